@@ -1,0 +1,27 @@
+# Every dependency comes from the system (Debian packages); nothing is vendored.
+# See scripts/install-deps for the package names.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(TIFF REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(Fontconfig REQUIRED)
+find_package(OpenAL REQUIRED)
+
+pkg_check_modules(TS_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(TS_GLES REQUIRED IMPORTED_TARGET glesv2)
+pkg_check_modules(TS_EGL REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(TS_TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+pkg_check_modules(TS_MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(TS_WEBP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(TS_CJSON REQUIRED IMPORTED_TARGET libcjson)
+pkg_check_modules(TS_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
+
+find_path(UTHASH_INCLUDE_DIR uthash.h REQUIRED)
+find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
+find_path(B64_INCLUDE_DIR b64/cencode.h REQUIRED)
+find_library(B64_LIBRARY b64 REQUIRED)

@@ -1,0 +1,25 @@
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+install(TARGETS tessera EXPORT TesseraTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/tessera/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera
+  FILES_MATCHING PATTERN "*.h"
+  PATTERN "platform/*" EXCLUDE)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/tessera/platform/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera/platform
+  FILES_MATCHING PATTERN "*.h"
+  PATTERN "ios" EXCLUDE)
+install(EXPORT TesseraTargets NAMESPACE Tessera:: FILE TesseraTargets.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tessera)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TesseraConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/TesseraConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tessera)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/TesseraConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/TesseraConfig.cmake ${PROJECT_BINARY_DIR}/TesseraConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tessera)
