@@ -411,30 +411,26 @@ void TSScheduler::unscheduleAll()
 
 void TSScheduler::pauseTarget(TSObject* target)
 {
-    if (!target)
-        return;
-    TimerHashEntry* timers = nullptr;
-    HASH_FIND_PTR(m_pTimerHash, &target, timers);
-    if (timers)
-        timers->paused = true;
-    UpdateHashEntry* update = nullptr;
-    HASH_FIND_PTR(m_pUpdateHash, &target, update);
-    if (update)
-        update->entry->paused = true;
+    setTargetPaused(target, true);
 }
 
 void TSScheduler::resumeTarget(TSObject* target)
+{
+    setTargetPaused(target, false);
+}
+
+void TSScheduler::setTargetPaused(TSObject* target, bool paused)
 {
     if (!target)
         return;
     TimerHashEntry* timers = nullptr;
     HASH_FIND_PTR(m_pTimerHash, &target, timers);
     if (timers)
-        timers->paused = false;
+        timers->paused = paused;
     UpdateHashEntry* update = nullptr;
     HASH_FIND_PTR(m_pUpdateHash, &target, update);
     if (update)
-        update->entry->paused = false;
+        update->entry->paused = paused;
 }
 
 void TSScheduler::update(float dt)

@@ -122,6 +122,7 @@ public:
     void update(float dt) override;
 
 private:
+    void setTargetPaused(TSObject* target, bool paused);
     void removeHashElement(TimerHashEntry* element);
     void removeUpdateFromHash(UpdateHashEntry* element);
     void addUpdateEntrySorted(UpdateEntry** list, TSObject* target, int priority, bool paused);
