@@ -1,0 +1,586 @@
+#include "platform/linux/TSFileUtilsLinux.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <tinyxml2.h>
+
+#include "base/TSArray.h"
+#include "base/TSDictionary.h"
+#include "base/TSString.h"
+#include "platform/TSCommon.h"
+
+namespace tessera {
+
+// ---------------------------------------------------------------------------
+// Locations
+
+namespace {
+
+struct Locations {
+    std::mutex mutex;
+    std::string resourceRoot;
+    std::string writablePath;
+    std::string cachesPath;
+    std::string applicationName;
+};
+
+Locations& locations()
+{
+    static Locations* s_locations = new Locations(); // lives for the whole process
+    return *s_locations;
+}
+
+std::string withSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string executablePath()
+{
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return std::string();
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string homeDirectory()
+{
+    std::string home = environment("HOME");
+    if (!home.empty())
+        return home;
+    struct passwd entry;
+    struct passwd* result = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir)
+        return result->pw_dir;
+    return std::string();
+}
+
+/** Makes every missing folder of the path (like mkdir -p). */
+void makeDirectories(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0755);
+    mkdir(path.c_str(), 0755);
+}
+
+std::string applicationName()
+{
+    {
+        std::lock_guard<std::mutex> lock(locations().mutex);
+        if (!locations().applicationName.empty())
+            return locations().applicationName;
+    }
+    const std::string exe = executablePath();
+    const size_t slash = exe.find_last_of('/');
+    const std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
+    return name.empty() ? std::string("tessera") : name;
+}
+
+/** The set folder, else the environment's, else the XDG base folder (absolute only) + <app>. */
+std::string userFolder(std::string Locations::*member, const char* overrideVariable, const char* xdgVariable,
+                       const char* homeRelative)
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(locations().mutex);
+        path = locations().*member;
+    }
+    if (path.empty())
+        path = environment(overrideVariable);
+    if (path.empty()) {
+        std::string base = environment(xdgVariable);
+        if (base.empty() || base[0] != '/') {
+            const std::string home = homeDirectory();
+            base = home.empty() ? std::string("/tmp") : home + "/" + homeRelative;
+        }
+        path = withSlash(base) + applicationName();
+    }
+    path = withSlash(path);
+    if (!isDirectory(path))
+        makeDirectories(path);
+    return path;
+}
+
+} // namespace
+
+void TSFileUtilsLinux::setResourceRoot(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(locations().mutex);
+    locations().resourceRoot = path;
+}
+
+void TSFileUtilsLinux::setWritablePath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(locations().mutex);
+    locations().writablePath = path;
+}
+
+void TSFileUtilsLinux::setCachesPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(locations().mutex);
+    locations().cachesPath = path;
+}
+
+void TSFileUtilsLinux::setApplicationName(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(locations().mutex);
+    locations().applicationName = name;
+}
+
+std::string TSFileUtilsLinux::getResourceRoot()
+{
+    std::string root;
+    {
+        std::lock_guard<std::mutex> lock(locations().mutex);
+        root = locations().resourceRoot;
+    }
+    if (root.empty())
+        root = environment("TESSERA_RESOURCE_ROOT");
+    if (root.empty()) {
+        const std::string exe = executablePath();
+        const size_t slash = exe.find_last_of('/');
+        if (slash != std::string::npos) {
+            const std::string folder = exe.substr(0, slash + 1);
+            if (isDirectory(folder + "Resources"))
+                root = folder + "Resources";
+            else if (isDirectory(folder + "resources"))
+                root = folder + "resources";
+        }
+    }
+    if (root.empty())
+        return root;
+    // An absolute root keeps resolved paths absolute, which worker threads rely on.
+    if (root[0] != '/') {
+        char resolved[PATH_MAX];
+        if (realpath(root.c_str(), resolved))
+            root = resolved;
+    }
+    return withSlash(root);
+}
+
+std::string TSFileUtilsLinux::getCachesPath()
+{
+    return userFolder(&Locations::cachesPath, "TESSERA_CACHES_PATH", "XDG_CACHE_HOME", ".cache");
+}
+
+std::string TSFileUtilsLinux::getWritablePath()
+{
+    return userFolder(&Locations::writablePath, "TESSERA_WRITABLE_PATH", "XDG_DATA_HOME", ".local/share");
+}
+
+// ---------------------------------------------------------------------------
+// The instance and lookups
+
+TSFileUtils* TSFileUtils::sharedFileUtils()
+{
+    if (!s_sharedFileUtils) {
+        s_sharedFileUtils = new TSFileUtilsLinux();
+        s_sharedFileUtils->init();
+    }
+    return s_sharedFileUtils;
+}
+
+TSFileUtilsLinux::TSFileUtilsLinux() = default;
+
+bool TSFileUtilsLinux::isAbsolutePath(const std::string& path)
+{
+    return !path.empty() && path[0] == '/';
+}
+
+bool TSFileUtilsLinux::isFileExist(const std::string& filePath)
+{
+    if (filePath.empty())
+        return false;
+    if (isAbsolutePath(filePath))
+        return isRegularFile(filePath);
+    return isRegularFile(getResourceRoot() + filePath);
+}
+
+std::string TSFileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                                 const std::string& fileName)
+{
+    std::string path = isAbsolutePath(directory) ? directory + fileName : getResourceRoot() + directory + fileName;
+    return isRegularFile(path) ? path : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Atomic writes
+
+bool TSFileUtilsLinux::writeDataAtomically(const std::string& path, const char* data, size_t size)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty() || (size > 0 && !data))
+        return false;
+
+    std::string temporary = folder + "." + base + ".XXXXXX";
+    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0)
+        return false;
+
+    // Keep the permissions of the file being replaced.
+    struct stat info;
+    mode_t mode = 0644;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        mode = info.st_mode & 07777;
+    bool ok = fchmod(fd, mode) == 0;
+
+    size_t done = 0;
+    while (ok && done < size) {
+        const ssize_t wrote = ::write(fd, data + done, size - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(wrote);
+    }
+    if (ok && fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && rename(temporary.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    // Make the rename itself durable. Some file systems cannot sync a folder;
+    // the data is in place either way.
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Property lists
+//
+// XML property lists, version 1.0. dict, array and string become TSDictionary,
+// TSArray and TSString; integer and real the text of the element; true and
+// false "1" and "0"; data, date and anything else are skipped. Texts are kept
+// byte for byte: the document is parsed with white space preserved, and the
+// writer escapes what an XML reader would otherwise normalise (carriage
+// returns, white-space-only texts).
+
+namespace {
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+using tinyxml2::XMLNode;
+using tinyxml2::XMLPrinter;
+using tinyxml2::XMLText;
+
+/** Deepest container nesting (the root included) that the XML reader accepts back. */
+constexpr int kMaxPlistNesting = TINYXML2_MAX_ELEMENT_DEPTH - 4;
+
+void appendElementText(const XMLElement* element, std::string& text)
+{
+    text.clear();
+    for (const XMLNode* node = element->FirstChild(); node; node = node->NextSibling())
+        if (const XMLText* part = node->ToText())
+            text += part->Value();
+}
+
+bool named(const XMLElement* element, const char* name)
+{
+    return std::strcmp(element->Name(), name) == 0;
+}
+
+TSObject* createPlistObject(const XMLElement* element, std::string& scratch);
+
+TSDictionary* createPlistDictionary(const XMLElement* element, std::string& scratch)
+{
+    auto* dict = new TSDictionary();
+    const XMLElement* child = element->FirstChildElement();
+    while (child) {
+        if (!named(child, "key")) { // a value without a key
+            child = child->NextSiblingElement();
+            continue;
+        }
+        const XMLElement* value = child->NextSiblingElement();
+        if (!value)
+            break;
+        if (named(value, "key")) { // a key without a value
+            child = value;
+            continue;
+        }
+        std::string key;
+        appendElementText(child, key);
+        if (TSObject* object = createPlistObject(value, scratch)) {
+            dict->setObject(object, key);
+            object->release();
+        }
+        child = value->NextSiblingElement();
+    }
+    return dict;
+}
+
+TSArray* createPlistArray(const XMLElement* element, std::string& scratch)
+{
+    auto* array = new TSArray();
+    array->init();
+    for (const XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        if (TSObject* object = createPlistObject(child, scratch)) {
+            array->addObject(object);
+            object->release();
+        }
+    }
+    return array;
+}
+
+TSObject* createPlistObject(const XMLElement* element, std::string& scratch)
+{
+    const char* name = element->Name();
+    switch (name[0]) {
+    case 'd':
+        if (named(element, "dict"))
+            return createPlistDictionary(element, scratch);
+        break;
+    case 'a':
+        if (named(element, "array"))
+            return createPlistArray(element, scratch);
+        break;
+    case 's':
+    case 'i':
+    case 'r':
+        if (named(element, "string") || named(element, "integer") || named(element, "real")) {
+            // The common case, one text node, needs no copy into the scratch.
+            const XMLNode* first = element->FirstChild();
+            if (first && !first->NextSibling() && first->ToText())
+                return new TSString(first->Value());
+            appendElementText(element, scratch);
+            return new TSString(scratch);
+        }
+        break;
+    case 't':
+        if (named(element, "true"))
+            return new TSString("1");
+        break;
+    case 'f':
+        if (named(element, "false"))
+            return new TSString("0");
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+/**
+ * Parses the file into doc and returns its top-level value element, or null
+ * (missing file: silently; malformed file: with a log line).
+ */
+const XMLElement* loadPlistRoot(TSFileUtils* utils, const std::string& fileName, XMLDocument& doc)
+{
+    const std::string fullPath = utils->fullPathForFilename(fileName.c_str());
+    unsigned long size = 0;
+    unsigned char* data = utils->getFileData(fullPath.c_str(), "rb", &size);
+    if (!data)
+        return nullptr;
+    const tinyxml2::XMLError error = doc.Parse(reinterpret_cast<const char*>(data), size);
+    delete[] data;
+    if (error != tinyxml2::XML_SUCCESS) {
+        tsLog("property list %s is malformed: %s", fullPath.c_str(), doc.ErrorStr());
+        return nullptr;
+    }
+    const XMLElement* root = doc.RootElement();
+    if (root && named(root, "plist"))
+        root = root->FirstChildElement();
+    if (!root) {
+        tsLog("property list %s holds no value", fullPath.c_str());
+        return nullptr;
+    }
+    return root;
+}
+
+/** Writes a property-list document through tinyxml2's printer with our own escaping. */
+class PlistWriter {
+public:
+    PlistWriter()
+    {
+        // A document without entity processing makes the printer pass texts
+        // through unchanged; escapeText does the escaping instead.
+        XMLDocument verbatim(false);
+        m_printer.VisitEnter(verbatim);
+    }
+
+    bool write(TSDictionary* dict)
+    {
+        m_printer.PushDeclaration("xml version=\"1.0\" encoding=\"UTF-8\"");
+        m_printer.PushUnknown(
+            "DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
+        m_printer.OpenElement("plist");
+        m_printer.PushAttribute("version", "1.0");
+        const bool ok = writeDictionary(dict, 1);
+        m_printer.CloseElement();
+        return ok;
+    }
+
+    const char* text() const { return m_printer.CStr(); }
+    size_t size() const { return static_cast<size_t>(m_printer.CStrSize() - 1); }
+
+private:
+    void pushText(const char* name, const char* text)
+    {
+        escapeText(text);
+        m_printer.OpenElement(name);
+        m_printer.PushText(m_escaped.c_str());
+        m_printer.CloseElement();
+    }
+
+    void escapeText(const char* text)
+    {
+        bool blank = true;
+        for (const char* p = text; *p; ++p)
+            if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') {
+                blank = false;
+                break;
+            }
+        // A reader drops texts made only of white space, and turns every
+        // carriage return into a line feed: character references survive both.
+        m_escaped.clear();
+        for (const char* p = text; *p; ++p) {
+            switch (*p) {
+            case '&': m_escaped += "&amp;"; break;
+            case '<': m_escaped += "&lt;"; break;
+            case '>': m_escaped += "&gt;"; break;
+            case '\r': m_escaped += "&#13;"; break;
+            case ' ': m_escaped += blank ? "&#32;" : " "; break;
+            case '\t': m_escaped += blank ? "&#9;" : "\t"; break;
+            case '\n': m_escaped += blank ? "&#10;" : "\n"; break;
+            default: m_escaped += *p; break;
+            }
+        }
+    }
+
+    bool writeObject(TSObject* object, int depth)
+    {
+        if (auto* string = dynamic_cast<TSString*>(object)) {
+            pushText("string", string->getCString());
+            return true;
+        }
+        if (auto* dict = dynamic_cast<TSDictionary*>(object))
+            return writeDictionary(dict, depth);
+        if (auto* array = dynamic_cast<TSArray*>(object))
+            return writeArray(array, depth);
+        return true; // other objects are not written
+    }
+
+    bool writeDictionary(TSDictionary* dict, int depth)
+    {
+        if (depth > kMaxPlistNesting)
+            return false;
+        m_printer.OpenElement("dict");
+        bool ok = true;
+        const bool intKeys = dict->getKeyType() == kDictKeyInt;
+        for (TSDictElement* element = dict->firstElement(); element && ok;
+             element = TSDictionary::nextElement(element)) {
+            TSObject* object = element->getObject();
+            if (!dynamic_cast<TSString*>(object) && !dynamic_cast<TSDictionary*>(object) &&
+                !dynamic_cast<TSArray*>(object))
+                continue;
+            pushText("key", intKeys ? std::to_string(element->getIntKey()).c_str() : element->getStrKey());
+            ok = writeObject(object, depth + 1);
+        }
+        m_printer.CloseElement();
+        return ok;
+    }
+
+    bool writeArray(TSArray* array, int depth)
+    {
+        if (depth > kMaxPlistNesting)
+            return false;
+        m_printer.OpenElement("array");
+        bool ok = true;
+        for (TSObject* object : *array) {
+            if (!object || !ok)
+                break;
+            ok = writeObject(object, depth + 1);
+        }
+        m_printer.CloseElement();
+        return ok;
+    }
+
+    XMLPrinter m_printer;
+    std::string m_escaped;
+};
+
+} // namespace
+
+TSDictionary* TSFileUtilsLinux::createTSDictionaryWithContentsOfFile(const std::string& fileName)
+{
+    XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    const XMLElement* root = loadPlistRoot(this, fileName, doc);
+    if (!root)
+        return nullptr;
+    if (!named(root, "dict")) {
+        tsLog("property list %s does not hold a dictionary", fileName.c_str());
+        return nullptr;
+    }
+    std::string scratch;
+    return createPlistDictionary(root, scratch);
+}
+
+TSArray* TSFileUtilsLinux::createTSArrayWithContentsOfFile(const std::string& fileName)
+{
+    XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    const XMLElement* root = loadPlistRoot(this, fileName, doc);
+    std::string scratch;
+    if (root && named(root, "array"))
+        return createPlistArray(root, scratch);
+    if (root)
+        tsLog("property list %s does not hold an array", fileName.c_str());
+    auto* empty = new TSArray();
+    empty->init();
+    return empty;
+}
+
+bool TSFileUtilsLinux::writeToFile(TSDictionary* dict, const std::string& fullPath)
+{
+    if (!dict || fullPath.empty())
+        return false;
+    PlistWriter writer;
+    if (!writer.write(dict)) {
+        tsLog("property list %s nests too deeply to be written", fullPath.c_str());
+        return false;
+    }
+    return writeDataAtomically(fullPath, writer.text(), writer.size());
+}
+
+} // namespace tessera

@@ -1,0 +1,64 @@
+#ifndef TESSERA_PLATFORM_LINUX_TSFILEUTILSLINUX_H
+#define TESSERA_PLATFORM_LINUX_TSFILEUTILSLINUX_H
+
+#include <cstddef>
+#include <string>
+
+#include "platform/TSFileUtils.h"
+
+namespace tessera {
+
+/**
+ * File utilities on Linux.
+ *
+ * - Resource root (what relative search paths are looked up in): the folder
+ *   given to setResourceRoot (the application's command line), else
+ *   $TESSERA_RESOURCE_ROOT, else a "Resources" or "resources" folder next to
+ *   the executable, else the current directory.
+ * - Writable path: setWritablePath, else $TESSERA_WRITABLE_PATH, else
+ *   $XDG_DATA_HOME/<app>/ (default ~/.local/share/<app>/).
+ * - Caches path: setCachesPath, else $TESSERA_CACHES_PATH, else
+ *   $XDG_CACHE_HOME/<app>/ (default ~/.cache/<app>/).
+ *   Both are created on demand. <app> is setApplicationName's name, else the
+ *   executable's name.
+ * - Property lists are XML property lists (version 1.0).
+ *
+ * The setters may be called before the shared instance exists; an empty
+ * string returns to the default.
+ */
+class TSFileUtilsLinux : public TSFileUtils {
+public:
+    static void setResourceRoot(const std::string& path);
+    static void setWritablePath(const std::string& path);
+    static void setCachesPath(const std::string& path);
+    static void setApplicationName(const std::string& name);
+
+    /** The resource root, ending with "/" (empty: the current directory). */
+    static std::string getResourceRoot();
+    /** The caches folder, ending with "/"; created when missing. */
+    static std::string getCachesPath();
+
+    /**
+     * Replaces the file at path with the bytes: a temporary file in the same
+     * folder is written, flushed to disk and renamed over the target, so the
+     * path holds either the old or the new content at any instant.
+     */
+    static bool writeDataAtomically(const std::string& path, const char* data, size_t size);
+
+    std::string getWritablePath() override;
+    bool isFileExist(const std::string& filePath) override;
+    bool isAbsolutePath(const std::string& path) override;
+    std::string getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                   const std::string& fileName) override;
+    TSDictionary* createTSDictionaryWithContentsOfFile(const std::string& fileName) override;
+    bool writeToFile(TSDictionary* dict, const std::string& fullPath) override;
+    TSArray* createTSArrayWithContentsOfFile(const std::string& fileName) override;
+
+private:
+    friend class TSFileUtils;
+    TSFileUtilsLinux();
+};
+
+} // namespace tessera
+
+#endif
