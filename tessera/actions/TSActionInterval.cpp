@@ -1,0 +1,557 @@
+#include "actions/TSActionInterval.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "actions/TSActionInstant.h"
+#include "base/TSArray.h"
+
+namespace tessera {
+
+namespace {
+
+// A stored duration is never 0: normalised times divide by it.
+float nonZeroDuration(float duration)
+{
+    return duration == 0.0f ? FLT_EPSILON : duration;
+}
+
+// A deep copy of an inner action, owned by the current autorelease pool.
+template <class T>
+T* autoreleasedCopy(T* action)
+{
+    return static_cast<T*>(action->copy()->autorelease());
+}
+
+// Replaces a retained action pointer, retaining the new one first.
+template <class T>
+void assignRetained(T*& slot, T* action)
+{
+    TS_SAFE_RETAIN(action);
+    TS_SAFE_RELEASE(slot);
+    slot = action;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TSActionInterval
+
+TSActionInterval::TSActionInterval()
+    : m_fElapsed(0.0f)
+    , m_bFirstTick(true)
+{
+}
+
+bool TSActionInterval::initWithDuration(float duration)
+{
+    m_fDuration = nonZeroDuration(duration);
+    m_fElapsed = 0.0f;
+    m_bFirstTick = true;
+    return true;
+}
+
+TSObject* TSActionInterval::copyWithZone(CopyZone* zone)
+{
+    CopyZone scratch;
+    TSActionInterval* copy = tsActionCopyTarget<TSActionInterval>(zone, scratch);
+    TSFiniteTimeAction::copyWithZone(zone);
+    copy->initWithDuration(m_fDuration);
+    return copy;
+}
+
+bool TSActionInterval::isDone()
+{
+    return m_fElapsed >= m_fDuration;
+}
+
+void TSActionInterval::startWithTarget(TSNode* target)
+{
+    TSFiniteTimeAction::startWithTarget(target);
+    m_fElapsed = 0.0f;
+    m_bFirstTick = true;
+}
+
+void TSActionInterval::step(float dt)
+{
+    if (m_bFirstTick) {
+        m_bFirstTick = false;
+        m_fElapsed = 0.0f;
+    } else {
+        m_fElapsed += dt;
+    }
+    float t = m_fElapsed / (m_fDuration > FLT_EPSILON ? m_fDuration : FLT_EPSILON);
+    if (!(t < 1.0f))
+        t = 1.0f; // also catches NaN
+    else if (t <= 0.0f)
+        t = 0.0f;
+    update(t);
+}
+
+TSFiniteTimeAction* TSActionInterval::reverse()
+{
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TSSequence
+
+TSSequence::TSSequence()
+    : m_pActions{nullptr, nullptr}
+    , m_split(0.0f)
+    , m_last(-1)
+{
+}
+
+TSSequence::~TSSequence()
+{
+    TS_SAFE_RELEASE(m_pActions[0]);
+    TS_SAFE_RELEASE(m_pActions[1]);
+}
+
+TSSequence* TSSequence::createWithTwoActions(TSFiniteTimeAction* one, TSFiniteTimeAction* two)
+{
+    auto* sequence = new TSSequence();
+    sequence->initWithTwoActions(one, two);
+    sequence->autorelease();
+    return sequence;
+}
+
+TSSequence* TSSequence::createWithList(TSFiniteTimeAction* const* actions, unsigned int count)
+{
+    if (count == 0 || !actions[0])
+        return nullptr;
+    if (count == 1 || !actions[1])
+        return createWithTwoActions(actions[0], ExtraAction::create());
+    TSFiniteTimeAction* result = actions[0];
+    for (unsigned int i = 1; i < count && actions[i]; ++i)
+        result = createWithTwoActions(result, actions[i]);
+    return static_cast<TSSequence*>(result);
+}
+
+TSSequence* TSSequence::create(TSArray* actions)
+{
+    if (!actions || actions->count() == 0)
+        return nullptr;
+    const unsigned int count = actions->count();
+    auto* first = static_cast<TSFiniteTimeAction*>(actions->objectAtIndex(0));
+    if (count == 1)
+        return createWithTwoActions(first, ExtraAction::create());
+    TSFiniteTimeAction* result = first;
+    for (unsigned int i = 1; i < count; ++i)
+        result = createWithTwoActions(result, static_cast<TSFiniteTimeAction*>(actions->objectAtIndex(i)));
+    return static_cast<TSSequence*>(result);
+}
+
+bool TSSequence::initWithTwoActions(TSFiniteTimeAction* one, TSFiniteTimeAction* two)
+{
+    initWithDuration(one->getDuration() + two->getDuration());
+    assignRetained(m_pActions[0], one);
+    assignRetained(m_pActions[1], two);
+    return true;
+}
+
+TSObject* TSSequence::copyWithZone(CopyZone* zone)
+{
+    CopyZone scratch;
+    TSSequence* copy = tsActionCopyTarget<TSSequence>(zone, scratch);
+    TSActionInterval::copyWithZone(zone);
+    copy->initWithTwoActions(autoreleasedCopy(m_pActions[0]), autoreleasedCopy(m_pActions[1]));
+    return copy;
+}
+
+void TSSequence::startWithTarget(TSNode* target)
+{
+    TSActionInterval::startWithTarget(target);
+    m_split = m_pActions[0]->getDuration() / m_fDuration;
+    m_last = -1;
+}
+
+void TSSequence::stop()
+{
+    if (m_last != -1)
+        m_pActions[m_last]->stop();
+    TSActionInterval::stop();
+}
+
+void TSSequence::update(float t)
+{
+    int found = 0;
+    float localTime = 0.0f;
+
+    if (t < m_split) {
+        localTime = m_split != 0.0f ? t / m_split : 1.0f;
+        if (m_last == 1) {
+            // Time went backwards (a reversed sequence): undo the second part.
+            m_pActions[1]->update(0.0f);
+            m_pActions[1]->stop();
+        }
+    } else {
+        found = 1;
+        localTime = m_split == 1.0f ? 1.0f : (t - m_split) / (1.0f - m_split);
+        if (m_last == -1) {
+            // The first part was jumped over: run it to its end all the same.
+            m_pActions[0]->startWithTarget(m_pTarget);
+            m_pActions[0]->update(1.0f);
+            m_pActions[0]->stop();
+        } else if (m_last == 0) {
+            m_pActions[0]->update(1.0f);
+            m_pActions[0]->stop();
+        }
+    }
+
+    // A finished part (an instant one is finished at once) runs only once.
+    if (found == m_last && m_pActions[found]->isDone())
+        return;
+    if (found != m_last)
+        m_pActions[found]->startWithTarget(m_pTarget);
+    m_pActions[found]->update(localTime);
+    m_last = found;
+}
+
+TSFiniteTimeAction* TSSequence::reverse()
+{
+    return createWithTwoActions(m_pActions[1]->reverse(), m_pActions[0]->reverse());
+}
+
+// ---------------------------------------------------------------------------
+// TSRepeat
+
+TSRepeat::TSRepeat()
+    : m_uTimes(0)
+    , m_uTotal(0)
+    , m_bActionInstant(false)
+    , m_pInnerAction(nullptr)
+{
+}
+
+TSRepeat::~TSRepeat()
+{
+    TS_SAFE_RELEASE(m_pInnerAction);
+}
+
+TSRepeat* TSRepeat::create(TSFiniteTimeAction* action, unsigned int times)
+{
+    auto* repeat = new TSRepeat();
+    repeat->initWithAction(action, times);
+    repeat->autorelease();
+    return repeat;
+}
+
+bool TSRepeat::initWithAction(TSFiniteTimeAction* action, unsigned int times)
+{
+    initWithDuration(static_cast<float>(times) * action->getDuration());
+    m_uTimes = times;
+    assignRetained(m_pInnerAction, action);
+    m_bActionInstant = dynamic_cast<TSActionInstant*>(action) != nullptr;
+    m_uTotal = 0;
+    return true;
+}
+
+TSObject* TSRepeat::copyWithZone(CopyZone* zone)
+{
+    CopyZone scratch;
+    TSRepeat* copy = tsActionCopyTarget<TSRepeat>(zone, scratch);
+    TSActionInterval::copyWithZone(zone);
+    copy->initWithAction(autoreleasedCopy(m_pInnerAction), m_uTimes);
+    return copy;
+}
+
+void TSRepeat::startWithTarget(TSNode* target)
+{
+    m_uTotal = 0;
+    TSActionInterval::startWithTarget(target);
+    if (m_uTimes > 0)
+        m_pInnerAction->startWithTarget(target);
+}
+
+void TSRepeat::stop()
+{
+    // After the last repetition the inner action has been stopped already.
+    if (m_uTotal < m_uTimes)
+        m_pInnerAction->stop();
+    TSActionInterval::stop();
+}
+
+void TSRepeat::update(float t)
+{
+    // Repetition k (0-based) ends at t = (k + 1) / times. Which repetitions have
+    // ended is decided from the count, so the last one always ends at t = 1.
+    double progress = static_cast<double>(m_uTimes);
+    unsigned int reached = m_uTimes;
+    if (t < 1.0f) {
+        progress = t > 0.0f ? static_cast<double>(t) * m_uTimes : 0.0;
+        const double whole = std::floor(progress);
+        if (whole < static_cast<double>(m_uTimes))
+            reached = static_cast<unsigned int>(whole);
+    }
+
+    // A long frame may end several repetitions.
+    while (m_uTotal < reached) {
+        m_pInnerAction->update(1.0f);
+        m_pInnerAction->stop();
+        ++m_uTotal;
+        if (m_uTotal < m_uTimes)
+            m_pInnerAction->startWithTarget(m_pTarget);
+    }
+
+    // An instant action acts only when its repetition ends; a finished repeat
+    // has nothing left to drive.
+    if (m_bActionInstant || m_uTotal >= m_uTimes)
+        return;
+    m_pInnerAction->update(static_cast<float>(progress - std::floor(progress)));
+}
+
+bool TSRepeat::isDone()
+{
+    return m_uTotal == m_uTimes;
+}
+
+TSFiniteTimeAction* TSRepeat::reverse()
+{
+    return create(m_pInnerAction->reverse(), m_uTimes);
+}
+
+// ---------------------------------------------------------------------------
+// TSRepeatForever
+
+TSRepeatForever::TSRepeatForever()
+    : m_pInnerAction(nullptr)
+{
+}
+
+TSRepeatForever::~TSRepeatForever()
+{
+    TS_SAFE_RELEASE(m_pInnerAction);
+}
+
+TSRepeatForever* TSRepeatForever::create(TSActionInterval* action)
+{
+    auto* repeat = new TSRepeatForever();
+    repeat->initWithAction(action);
+    repeat->autorelease();
+    return repeat;
+}
+
+bool TSRepeatForever::initWithAction(TSActionInterval* action)
+{
+    assignRetained(m_pInnerAction, action);
+    return true;
+}
+
+TSObject* TSRepeatForever::copyWithZone(CopyZone* zone)
+{
+    CopyZone scratch;
+    TSRepeatForever* copy = tsActionCopyTarget<TSRepeatForever>(zone, scratch);
+    TSActionInterval::copyWithZone(zone);
+    copy->initWithAction(autoreleasedCopy(m_pInnerAction));
+    return copy;
+}
+
+void TSRepeatForever::startWithTarget(TSNode* target)
+{
+    TSActionInterval::startWithTarget(target);
+    m_pInnerAction->startWithTarget(target);
+}
+
+void TSRepeatForever::step(float dt)
+{
+    m_pInnerAction->step(dt);
+    if (m_pInnerAction->isDone()) {
+        // Carry the time past the end into the next run.
+        const float overshoot = m_pInnerAction->getElapsed() - m_pInnerAction->getDuration();
+        m_pInnerAction->startWithTarget(m_pTarget);
+        m_pInnerAction->step(0.0f);
+        m_pInnerAction->step(overshoot);
+    }
+}
+
+bool TSRepeatForever::isDone()
+{
+    return false;
+}
+
+TSFiniteTimeAction* TSRepeatForever::reverse()
+{
+    return create(static_cast<TSActionInterval*>(m_pInnerAction->reverse()));
+}
+
+// ---------------------------------------------------------------------------
+// TSSpawn
+
+TSSpawn::TSSpawn()
+    : m_pOne(nullptr)
+    , m_pTwo(nullptr)
+{
+}
+
+TSSpawn::~TSSpawn()
+{
+    TS_SAFE_RELEASE(m_pOne);
+    TS_SAFE_RELEASE(m_pTwo);
+}
+
+TSSpawn* TSSpawn::createWithTwoActions(TSFiniteTimeAction* one, TSFiniteTimeAction* two)
+{
+    auto* spawn = new TSSpawn();
+    spawn->initWithTwoActions(one, two);
+    spawn->autorelease();
+    return spawn;
+}
+
+TSSpawn* TSSpawn::create(TSArray* actions)
+{
+    if (!actions || actions->count() == 0)
+        return nullptr;
+    const unsigned int count = actions->count();
+    auto* first = static_cast<TSFiniteTimeAction*>(actions->objectAtIndex(0));
+    if (count == 1)
+        return createWithTwoActions(first, ExtraAction::create());
+    TSFiniteTimeAction* result = first;
+    for (unsigned int i = 1; i < count; ++i)
+        result = createWithTwoActions(result, static_cast<TSFiniteTimeAction*>(actions->objectAtIndex(i)));
+    return static_cast<TSSpawn*>(result);
+}
+
+bool TSSpawn::initWithTwoActions(TSFiniteTimeAction* one, TSFiniteTimeAction* two)
+{
+    const float d1 = one->getDuration();
+    const float d2 = two->getDuration();
+    initWithDuration(d1 > d2 ? d1 : d2);
+
+    // Both parts share the spawn's normalised time: pad the shorter one.
+    if (d1 > d2)
+        two = TSSequence::createWithTwoActions(two, TSDelayTime::create(d1 - d2));
+    else if (d1 < d2)
+        one = TSSequence::createWithTwoActions(one, TSDelayTime::create(d2 - d1));
+
+    assignRetained(m_pOne, one);
+    assignRetained(m_pTwo, two);
+    return true;
+}
+
+TSObject* TSSpawn::copyWithZone(CopyZone* zone)
+{
+    CopyZone scratch;
+    TSSpawn* copy = tsActionCopyTarget<TSSpawn>(zone, scratch);
+    TSActionInterval::copyWithZone(zone);
+    copy->initWithTwoActions(autoreleasedCopy(m_pOne), autoreleasedCopy(m_pTwo));
+    return copy;
+}
+
+void TSSpawn::startWithTarget(TSNode* target)
+{
+    TSActionInterval::startWithTarget(target);
+    m_pOne->startWithTarget(target);
+    m_pTwo->startWithTarget(target);
+}
+
+void TSSpawn::stop()
+{
+    m_pOne->stop();
+    m_pTwo->stop();
+    TSActionInterval::stop();
+}
+
+void TSSpawn::update(float t)
+{
+    if (m_pOne)
+        m_pOne->update(t);
+    if (m_pTwo)
+        m_pTwo->update(t);
+}
+
+TSFiniteTimeAction* TSSpawn::reverse()
+{
+    return createWithTwoActions(m_pOne->reverse(), m_pTwo->reverse());
+}
+
+// ---------------------------------------------------------------------------
+// TSDelayTime
+
+TSDelayTime* TSDelayTime::create(float duration)
+{
+    auto* delay = new TSDelayTime();
+    delay->initWithDuration(duration);
+    delay->autorelease();
+    return delay;
+}
+
+TSObject* TSDelayTime::copyWithZone(CopyZone* zone)
+{
+    CopyZone scratch;
+    TSDelayTime* copy = tsActionCopyTarget<TSDelayTime>(zone, scratch);
+    TSActionInterval::copyWithZone(zone);
+    return copy;
+}
+
+void TSDelayTime::update(float)
+{
+}
+
+TSFiniteTimeAction* TSDelayTime::reverse()
+{
+    return create(m_fDuration);
+}
+
+// ---------------------------------------------------------------------------
+// TSReverseTime
+
+TSReverseTime::TSReverseTime()
+    : m_pOther(nullptr)
+{
+}
+
+TSReverseTime::~TSReverseTime()
+{
+    TS_SAFE_RELEASE(m_pOther);
+}
+
+TSReverseTime* TSReverseTime::create(TSFiniteTimeAction* action)
+{
+    auto* reverse = new TSReverseTime();
+    reverse->initWithAction(action);
+    reverse->autorelease();
+    return reverse;
+}
+
+bool TSReverseTime::initWithAction(TSFiniteTimeAction* action)
+{
+    initWithDuration(action->getDuration());
+    assignRetained(m_pOther, action);
+    return true;
+}
+
+TSObject* TSReverseTime::copyWithZone(CopyZone* zone)
+{
+    CopyZone scratch;
+    TSReverseTime* copy = tsActionCopyTarget<TSReverseTime>(zone, scratch);
+    TSActionInterval::copyWithZone(zone);
+    copy->initWithAction(autoreleasedCopy(m_pOther));
+    return copy;
+}
+
+void TSReverseTime::startWithTarget(TSNode* target)
+{
+    TSActionInterval::startWithTarget(target);
+    m_pOther->startWithTarget(target);
+}
+
+void TSReverseTime::stop()
+{
+    m_pOther->stop();
+    TSActionInterval::stop();
+}
+
+void TSReverseTime::update(float t)
+{
+    if (m_pOther)
+        m_pOther->update(1.0f - t);
+}
+
+TSFiniteTimeAction* TSReverseTime::reverse()
+{
+    return autoreleasedCopy(m_pOther);
+}
+
+} // namespace tessera
