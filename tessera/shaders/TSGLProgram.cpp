@@ -5,6 +5,7 @@
 #include <cstring>
 #include <uthash.h>
 
+#include "base/TSDirector.h"
 #include "math/GL/matrix.h"
 #include "platform/TSCommon.h"
 #include "shaders/tsGLStateCache.h"
@@ -33,8 +34,8 @@ const char* const kBuiltinPrologue = "uniform mat4 TS_PMatrix;\n"
 /** Seconds of animation for the time uniforms: frames drawn x animation interval. */
 double shaderTime()
 {
-    // TODO(director): TSDirector::sharedDirector()->getTotalFrames() * getAnimationInterval().
-    return 0.0;
+    TSDirector* director = TSDirector::sharedDirector();
+    return static_cast<double>(director->getTotalFrames()) * director->getAnimationInterval();
 }
 
 void logInfoLog(const char* what, GLuint object, bool isProgram)

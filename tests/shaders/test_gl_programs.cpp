@@ -54,12 +54,6 @@ protected:
     }
 };
 
-const char* const kAllKeys[] = {
-    kTSShader_PositionTextureColor,   kTSShader_PositionTextureColorAlphaTest, kTSShader_PositionColor,
-    kTSShader_PositionTexture,        kTSShader_PositionTexture_uColor,        kTSShader_PositionTextureA8Color,
-    kTSShader_Position_uColor,        kTSShader_PositionLengthTexureColor,     kTSShader_ControlSwitch,
-};
-
 } // namespace
 
 TEST_F(GLPrograms, AllNineBuiltInProgramsLinkWithTheirAttributesAtFixedIndices)

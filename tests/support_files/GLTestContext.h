@@ -60,7 +60,7 @@ public:
             SDL_DestroyWindow(m_window);
         }
         if (m_sdlStarted) {
-            SDL_Quit();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
     }
 

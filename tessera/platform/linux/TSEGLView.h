@@ -1,0 +1,84 @@
+#ifndef TESSERA_PLATFORM_LINUX_TSEGLVIEW_H
+#define TESSERA_PLATFORM_LINUX_TSEGLVIEW_H
+
+#include <string>
+
+#include "platform/TSEGLViewProtocol.h"
+
+struct SDL_Window;
+
+namespace tessera {
+
+/** Settings of the GL window, read when the window opens. */
+struct TSGLWindowOptions {
+    /** Frame size in pixels. */
+    int width = 640;
+    int height = 960;
+    std::string title = "Tessera";
+    /**
+     * Render without a visible window (SDL's offscreen video driver). The
+     * view is headless also when there is no display (neither DISPLAY nor
+     * WAYLAND_DISPLAY is set).
+     */
+    bool headless = false;
+};
+
+/**
+ * The GL view of this platform: an SDL2 window with an OpenGL ES 2.0 context
+ * made through EGL (RGB565 asked, depth 24, stencil 8, double-buffered, no
+ * vsync: the frame timer paces the frames). There is one instance; the
+ * window opens when the instance is made, and again on the next
+ * `sharedOpenGLView` after `end` closed it.
+ */
+class TSEGLView : public TSEGLViewProtocol {
+public:
+    /** The single view; its window opens on first use (see isOpenGLReady). */
+    static TSEGLView* sharedOpenGLView();
+
+    /** Options for the next window opened (the current window is not changed). */
+    static void setWindowOptions(const TSGLWindowOptions& options);
+    static const TSGLWindowOptions& getWindowOptions();
+
+    /** Stops the frame timer and closes the window and its GL context. */
+    void end() override;
+    /** The window and its GL context exist. */
+    bool isOpenGLReady() override;
+    void swapBuffers() override;
+    /** Starts (true) or stops (false) SDL text input. */
+    void setIMEKeyboardState(bool open) override;
+    /** Only before any design resolution is set; a later call stops the program. */
+    virtual bool setContentScaleFactor(float contentScaleFactor);
+
+    /**
+     * Opens the window and its GL context when they are not open. On failure
+     * writes the reason to stderr and returns false.
+     */
+    bool openWindow();
+    /** Makes the view's GL context current on the calling thread; false without a context. */
+    bool makeCurrent();
+    bool isHeadless() const { return m_bHeadless; }
+    bool isIMEKeyboardOpen() const { return m_bIMEOpen; }
+    SDL_Window* getSDLWindow() const { return m_pWindow; }
+    /** Frame pixels per window coordinate unit (above 1 on high-density screens). */
+    float getPixelRatioX() const;
+    float getPixelRatioY() const;
+
+    ~TSEGLView() override;
+    TSEGLView(const TSEGLView&) = delete;
+    TSEGLView& operator=(const TSEGLView&) = delete;
+
+private:
+    TSEGLView();
+    void closeWindow();
+
+    SDL_Window* m_pWindow = nullptr;
+    void* m_pContext = nullptr;
+    bool m_bHeadless = false;
+    bool m_bIMEOpen = false;
+    bool m_bEnded = false;
+    bool m_bHadContext = false;
+};
+
+} // namespace tessera
+
+#endif

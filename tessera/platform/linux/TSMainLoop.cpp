@@ -1,0 +1,218 @@
+#include "platform/linux/TSMainLoop.h"
+
+#include <SDL2/SDL.h>
+#include <cstring>
+#include <thread>
+
+#include "platform/linux/TSEGLView.h"
+
+namespace tessera {
+
+namespace {
+
+enum TouchPhaseCode { kBegan, kMoved, kEnded, kCancelled };
+
+constexpr std::chrono::steady_clock::duration kRefreshPeriod =
+    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / TSMainLoop::kRefreshRate));
+
+void deliverTouch(int phase, int id, float x, float y)
+{
+    TSEGLView* view = TSEGLView::sharedOpenGLView();
+    int ids[1] = {id};
+    float xs[1] = {x};
+    float ys[1] = {y};
+    switch (phase) {
+    case kBegan:
+        view->handleTouchesBegin(1, ids, xs, ys);
+        break;
+    case kMoved:
+        view->handleTouchesMove(1, ids, xs, ys);
+        break;
+    case kEnded:
+        view->handleTouchesEnd(1, ids, xs, ys);
+        break;
+    default:
+        view->handleTouchesCancel(1, ids, xs, ys);
+        break;
+    }
+}
+
+} // namespace
+
+TSMainLoop* TSMainLoop::sharedMainLoop()
+{
+    static TSMainLoop loop;
+    return &loop;
+}
+
+int TSMainLoop::refreshesPerFrame(double interval)
+{
+    double refreshes = interval * kRefreshRate;
+    if (!(refreshes >= 1.0)) // also NaN and negative intervals
+        return 1;
+    if (refreshes >= 1.0e6)
+        return 1000000;
+    return static_cast<int>(refreshes);
+}
+
+void TSMainLoop::startMainLoop()
+{
+    m_bRunning = true;
+    m_nRefreshesUntilFrame = 0;
+}
+
+void TSMainLoop::setAnimationInterval(double interval)
+{
+    m_nFrameInterval = refreshesPerFrame(interval);
+    startMainLoop();
+}
+
+void TSMainLoop::destroy()
+{
+    m_bRunning = false;
+}
+
+bool TSMainLoop::displayRefresh()
+{
+    if (!m_bRunning)
+        return false;
+    if (m_nRefreshesUntilFrame > 0) {
+        --m_nRefreshesUntilFrame;
+        return false;
+    }
+    // Counted before the call: the callback may restart or stop the timer.
+    m_nRefreshesUntilFrame = m_nFrameInterval - 1;
+    ++m_uFrames;
+    if (m_frameCallback)
+        m_frameCallback();
+    return true;
+}
+
+void TSMainLoop::waitForNextRefresh()
+{
+    auto now = std::chrono::steady_clock::now();
+    if (!m_bPacingStarted) {
+        m_nextRefresh = now;
+        m_bPacingStarted = true;
+    }
+    if (m_nextRefresh > now)
+        std::this_thread::sleep_until(m_nextRefresh);
+    else if (now - m_nextRefresh > kRefreshPeriod)
+        m_nextRefresh = now; // fell behind: missed refreshes are dropped, not caught up
+    m_nextRefresh += kRefreshPeriod;
+}
+
+int TSMainLoop::run()
+{
+    while (m_bRunning) {
+        waitForNextRefresh();
+        if (!pumpEvents() || !m_bRunning)
+            continue;
+        displayRefresh();
+    }
+    return 0;
+}
+
+int TSMainLoop::runFrames(int frames)
+{
+    int done = 0;
+    while (m_bRunning && done < frames) {
+        waitForNextRefresh();
+        if (!pumpEvents() || !m_bRunning)
+            continue;
+        if (displayRefresh())
+            ++done;
+    }
+    return done;
+}
+
+void TSMainLoop::deliverMouse(int phase, int x, int y)
+{
+    TSEGLView* view = TSEGLView::sharedOpenGLView();
+    deliverTouch(phase, 0, static_cast<float>(x) * view->getPixelRatioX(),
+                 static_cast<float>(y) * view->getPixelRatioY());
+}
+
+void TSMainLoop::deliverFinger(int phase, long long fingerId, float x, float y)
+{
+    // Finger ids never collide with the mouse pointer's id 0.
+    int id = static_cast<int>(static_cast<unsigned long long>(fingerId) % 0x7ffffffeULL) + 1;
+    const TSSize& frame = TSEGLView::sharedOpenGLView()->getFrameSize();
+    deliverTouch(phase, id, x * frame.width, y * frame.height);
+}
+
+bool TSMainLoop::pumpEvents()
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+        return true;
+
+    bool keepRunning = true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            keepRunning = false;
+            if (m_quitHandler)
+                m_quitHandler();
+            else
+                destroy();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
+                !m_bMouseDown) {
+                m_bMouseDown = true;
+                deliverMouse(kBegan, event.button.x, event.button.y);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID && m_bMouseDown)
+                deliverMouse(kMoved, event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
+                m_bMouseDown) {
+                m_bMouseDown = false;
+                deliverMouse(kEnded, event.button.x, event.button.y);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_bMouseDown) {
+                // The button may come up elsewhere: the press is cancelled.
+                m_bMouseDown = false;
+                int x = 0;
+                int y = 0;
+                SDL_GetMouseState(&x, &y);
+                deliverMouse(kCancelled, x, y);
+            }
+            break;
+        case SDL_FINGERDOWN:
+            deliverFinger(kBegan, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x, event.tfinger.y);
+            break;
+        case SDL_FINGERMOTION:
+            deliverFinger(kMoved, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x, event.tfinger.y);
+            break;
+        case SDL_FINGERUP:
+            deliverFinger(kEnded, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x, event.tfinger.y);
+            break;
+        case SDL_TEXTINPUT:
+            if (m_textHandler)
+                m_textHandler(event.text.text, static_cast<int>(std::strlen(event.text.text)));
+            break;
+        case SDL_KEYDOWN:
+            if (SDL_IsTextInputActive()) {
+                if (event.key.keysym.sym == SDLK_BACKSPACE && m_deleteBackwardHandler)
+                    m_deleteBackwardHandler();
+                else if ((event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) &&
+                         m_textHandler)
+                    m_textHandler("\n", 1);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return keepRunning;
+}
+
+} // namespace tessera

@@ -1,0 +1,13 @@
+#include "platform/TSThread.h"
+
+namespace tessera {
+
+// No platform autorelease pools on this platform.
+PlatformThread::~PlatformThread() = default;
+
+void PlatformThread::createAutoreleasePool()
+{
+    m_pAutoreleasePool = nullptr;
+}
+
+} // namespace tessera
