@@ -1,28 +1,69 @@
 #ifndef TESSERA_BASE_TSDIRECTOR_H
 #define TESSERA_BASE_TSDIRECTOR_H
 
+#include <cstdint>
+
 #include "base/TSGeometry.h"
 #include "base/TSObject.h"
+#include "base/TSTypeInfo.h"
+#include "platform/TSCommon.h"
 
 namespace tessera {
 
+class Accelerometer;
 class TSActionManager;
+class TSArray;
+class TSEGLView;
+class TSEGLViewProtocol;
+class TSKeypadDispatcher;
+class TSNode;
+class TSScene;
 class TSScheduler;
+class TSTouchDispatcher;
+
+/** How the director sets up the projection matrix. */
+enum DirectorProjection {
+    /** Orthographic: one unit is one point, no depth. */
+    kProjection2D = 0,
+    /** Perspective with a 60-degree field of view; one unit is one point at z = 0. */
+    kProjection3D = 1,
+    /** The matrices are left to the embedding code. */
+    kProjectionCustom = 2,
+    kProjectionDefault = kProjection3D,
+};
 
 /**
- * The one object that runs the engine: it owns the scheduler and the action
- * manager (stepped first in every frame, at the system priority). Reached
- * through sharedDirector.
+ * The one object that runs the engine. It owns the scheduler, the action
+ * manager (stepped first in every frame, at the system priority), the touch
+ * and keypad dispatchers and the accelerometer facade; it keeps the stack of
+ * scenes and the running scene, and draws one frame per tick of the
+ * platform's frame timer: delta time, scheduler, scene switch, the running
+ * scene's tree, statistics, presentation. Reached through sharedDirector.
  */
-class TSDirector : public TSObject {
+class TSDirector : public TSObject, public TypeInfo {
+    // A new design resolution sets the window size in points.
+    friend class TSEGLViewProtocol;
+
 public:
     /** The director, created (and initialised) on first use. */
     static TSDirector* sharedDirector();
 
     ~TSDirector() override;
+    TSDirector(const TSDirector&) = delete;
+    TSDirector& operator=(const TSDirector&) = delete;
 
-    /** Creates the scheduler and the action manager; always true. */
+    /** Creates the owned services and the first autorelease pool; always true. */
     virtual bool init();
+    uint32_t getClassTypeInfo() override;
+
+    /** Seconds between frames; restarts the frame timer while animating. */
+    virtual void setAnimationInterval(double interval) = 0;
+    /** Stops drawing; the frame timer keeps ticking. */
+    virtual void stopAnimation() = 0;
+    /** Starts (or restarts) the frame timer at the animation interval. */
+    virtual void startAnimation() = 0;
+    /** One tick of the frame timer. */
+    virtual void mainLoop() = 0;
 
     virtual TSScheduler* getScheduler();
     /** Retains the new scheduler and releases the old one. */
@@ -30,24 +71,132 @@ public:
     virtual TSActionManager* getActionManager();
     /** Retains the new action manager and releases the old one. */
     virtual void setActionManager(TSActionManager* actionManager);
+    virtual TSTouchDispatcher* getTouchDispatcher();
+    virtual void setTouchDispatcher(TSTouchDispatcher* touchDispatcher);
+    virtual TSKeypadDispatcher* getKeypadDispatcher();
+    virtual void setKeypadDispatcher(TSKeypadDispatcher* keypadDispatcher);
+    virtual Accelerometer* getAccelerometer();
+    /** Deletes the previous facade. */
+    virtual void setAccelerometer(Accelerometer* accelerometer);
     /** Seconds since the previous frame. */
     virtual float getDeltaTime();
 
+    // Scenes.
+    TSScene* getRunningScene() { return m_pRunningScene; }
+    /** Puts the scene on the stack and starts the animation; it runs from the next frame. */
+    void runWithScene(TSScene* scene);
+    /** Shows the scene over the current one, which keeps its state. */
+    void pushScene(TSScene* scene);
+    /** Replaces the top scene (a scene must have been run); the old one is cleaned up. */
+    void replaceScene(TSScene* scene);
+    /** Drops the top scene; popping the last one ends the director. */
+    void popScene();
+    /** Ends the director at the next tick. */
+    void end();
+    /** Keeps drawing (4 frames a second) but stops the scheduler. */
+    void pause();
+    void resume();
+    bool isPaused() const { return m_bPaused; }
+    bool isSendCleanupToScene() const { return m_bSendCleanupToScene; }
+    /** The number of scenes on the stack. */
+    unsigned int getSceneCount() const;
+
+    /** One frame: delta time, scheduler, scene switch, tree, statistics, swap. */
+    void drawScene();
+
+    // Timing and statistics.
+    double getAnimationInterval() const { return m_dAnimationInterval; }
+    bool isDisplayStats() const { return m_bDisplayStats; }
+    void setDisplayStats(bool displayStats) { m_bDisplayStats = displayStats; }
+    float getSecondsPerFrame() const { return m_fSecondsPerFrame; }
+    unsigned int getTotalFrames() const { return m_uTotalFrames; }
+    /** Builds the statistics labels from the digit image stored in the program. */
+    void createStatsLabel();
+
+    // Window, view and coordinates.
+    TSEGLView* getOpenGLView() { return m_pobOpenGLView; }
+    /**
+     * Binds the view: GPU facts, window size from its design resolution,
+     * statistics labels, GL defaults, touch delegate. The previous view is
+     * not the director's and is left alone.
+     */
+    void setOpenGLView(TSEGLView* openGLView);
     /** The window size in points ((0, 0) until a GL view is set). */
     TSSize getWinSize();
     /** The window size in pixels. */
     TSSize getWinSizeInPixels();
+    /** The visible part of the design area, in points; (0, 0) without a view. */
+    TSSize getVisibleSize();
+    TSPoint getVisibleOrigin();
     /** Pixels per point. */
     float getContentScaleFactor();
+    void setContentScaleFactor(float scaleFactor);
+    void setViewport();
+    DirectorProjection getProjection() const { return m_eProjection; }
+    void setProjection(DirectorProjection projection);
+    /** Premultiplied blending, no depth test, the projection, black clear colour. */
+    void setGLDefaultValues();
+    /** A point of the view (points, origin top-left) in GL coordinates; needs a GL view. */
+    TSPoint convertToGL(const TSPoint& point);
 
 protected:
     TSDirector();
 
+    /** Reads the engine settings from the configuration. */
+    void setDefaultValues();
+    void purgeDirector();
+    void setNextScene();
+    void showStats();
+    void calculateDeltaTime();
+
     TSScheduler* m_pScheduler;
     TSActionManager* m_pActionManager;
+    TSTouchDispatcher* m_pTouchDispatcher;
+    TSKeypadDispatcher* m_pKeypadDispatcher;
+    Accelerometer* m_pAccelerometer;
     float m_fDeltaTime;
+    bool m_bPurgeDirectorInNextLoop;
+    TSEGLView* m_pobOpenGLView;
+    double m_dAnimationInterval;
+    double m_dOldAnimationInterval;
+    bool m_bDisplayStats;
+    float m_fAccumDt;
+    float m_fFrameRate;
+    TSNode* m_pFPSLabel;
+    TSNode* m_pSPFLabel;
+    TSNode* m_pDrawsLabel;
+    bool m_bPaused;
+    unsigned int m_uTotalFrames;
+    unsigned int m_uFrames;
+    float m_fSecondsPerFrame;
+    TSScene* m_pRunningScene;
+    TSScene* m_pNextScene;
+    bool m_bSendCleanupToScene;
+    TSArray* m_pobScenesStack;
+    tsTimeValue* m_pLastUpdate;
+    DirectorProjection m_eProjection;
     TSSize m_obWinSizeInPoints;
     float m_fContentScaleFactor;
+    char* m_pszFPS;
+};
+
+/**
+ * The director driven by the platform's frame timer: the timer calls
+ * mainLoop once per tick at the animation interval.
+ */
+class TSDisplayLinkDirector : public TSDirector {
+public:
+    TSDisplayLinkDirector() : m_bInvalid(false) {}
+
+    void mainLoop() override;
+    void setAnimationInterval(double interval) override;
+    void startAnimation() override;
+    void stopAnimation() override;
+
+    bool isAnimationStopped() const { return m_bInvalid; }
+
+protected:
+    bool m_bInvalid;
 };
 
 } // namespace tessera

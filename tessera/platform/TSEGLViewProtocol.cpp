@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/TSDictionary.h"
+#include "base/TSDirector.h"
 #include "base/TSInteger.h"
 #include "base/TSSet.h"
 #include "touch_dispatcher/EGLTouchDelegate.h"
@@ -90,9 +91,10 @@ void TSEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
 
     m_eResolutionPolicy = policy;
 
-    // TODO(director): when the shared director shows this view, its window
-    // size in points becomes the design resolution, then createStatsLabel and
-    // setGLDefaultValues.
+    TSDirector* director = TSDirector::sharedDirector();
+    director->m_obWinSizeInPoints = m_obDesignResolutionSize;
+    director->createStatsLabel();
+    director->setGLDefaultValues();
 }
 
 const TSSize& TSEGLViewProtocol::getDesignResolutionSize() const
