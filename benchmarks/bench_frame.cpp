@@ -1,10 +1,9 @@
-// Frame cost and start-up of the engine's GL view beside a bare SDL2 + EGL
-// context doing the same work (clear and present), in the same run. Both
-// render headless on the offscreen driver unless a display is available and
-// TESSERA_BENCH_WINDOW is set. Report: engine / bare per frame and at start-up.
-//
-// The engine half draws only through the GL view for now; the director's
-// empty-scene frame (drawScene) replaces the plain clear once it exists.
+// Frame cost and start-up of the engine beside a bare SDL2 + EGL context, in
+// the same run. The engine draws an empty scene through the director's main
+// loop (delta time, scheduler, clear, visit, present); the bare context clears
+// and presents. Both render headless on the offscreen driver unless a display
+// is available and TESSERA_BENCH_WINDOW is set.
+// Report: engine / bare per frame and at start-up.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "TSApplication.h"
 #include "TSEGLView.h"
+#include "base/TSDirector.h"
+#include "layers_scenes_transitions_nodes/TSScene.h"
 
 using namespace tessera;
 
@@ -88,10 +90,27 @@ void useEngineOptions()
     TSEGLView::setWindowOptions(options);
 }
 
-void engineFrame(TSEGLView* view)
+class BenchApplication : public TSApplication {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+/** The engine's start-up as a game does it: view, design size, director, an empty scene. */
+TSDirector* startEngine(TSEGLView* view)
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    view->swapBuffers();
+    view->setDesignResolutionSize(320, 480, kResolutionShowAll);
+    TSDirector* director = TSDirector::sharedDirector();
+    director->setOpenGLView(view);
+    director->runWithScene(TSScene::create());
+    return director;
+}
+
+void stopEngine(TSDirector* director)
+{
+    director->end();
+    director->mainLoop(); // the purge also ends the view
 }
 
 // Start-up: window and context made, first frame presented, all torn down.
@@ -115,21 +134,21 @@ BENCHMARK(BM_StartupBare)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_StartupEngine(benchmark::State& state)
 {
+    BenchApplication app;
     useEngineOptions();
-    TSEGLView* view = TSEGLView::sharedOpenGLView();
     for (auto _ : state) {
-        state.PauseTiming();
-        view->end(); // the next sharedOpenGLView opens a new window
-        state.ResumeTiming();
-        view = TSEGLView::sharedOpenGLView();
+        TSEGLView* view = TSEGLView::sharedOpenGLView();
         if (!view->isOpenGLReady()) {
             state.SkipWithError("no GL context");
             break;
         }
-        engineFrame(view);
+        TSDirector* director = startEngine(view);
+        director->mainLoop();
         glFinish();
+        state.PauseTiming();
+        stopEngine(director);
+        state.ResumeTiming();
     }
-    view->end();
 }
 BENCHMARK(BM_StartupEngine)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -152,17 +171,19 @@ BENCHMARK(BM_FrameBare)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameEngine(benchmark::State& state)
 {
+    BenchApplication app;
     useEngineOptions();
     TSEGLView* view = TSEGLView::sharedOpenGLView();
     if (!view->isOpenGLReady() || !view->makeCurrent()) {
         state.SkipWithError("no GL context");
         return;
     }
+    TSDirector* director = startEngine(view);
     for (auto _ : state) {
-        engineFrame(view);
+        director->mainLoop();
         glFinish();
     }
-    view->end();
+    stopEngine(director);
 }
 BENCHMARK(BM_FrameEngine)->Unit(benchmark::kMicrosecond);
 

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         GLTestFixture::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure())
             return;
         m_app = new FixtureApplication();
         m_view->setDesignResolutionSize(kDesignWidth, kDesignHeight, tessera::kResolutionShowAll);

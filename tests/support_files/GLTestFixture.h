@@ -52,7 +52,7 @@ protected:
 
         m_view = tessera::TSEGLView::sharedOpenGLView();
         if (!m_view->isOpenGLReady() || !m_view->makeCurrent())
-            GTEST_SKIP() << "no OpenGL ES 2.0 context";
+            GTEST_FAIL() << "no OpenGL ES 2.0 context";
         tessera::tsGLInvalidateStateCache();
         const tessera::TSSize& frame = m_view->getFrameSize();
         glViewport(0, 0, static_cast<GLsizei>(frame.width), static_cast<GLsizei>(frame.height));
