@@ -10,6 +10,9 @@
 
 namespace tessera {
 
+/** Draw calls of the current frame: every draw adds 1; the statistics read and reset it. */
+extern unsigned int tsDrawCallCounter;
+
 class Accelerometer;
 class TSActionManager;
 class TSArray;

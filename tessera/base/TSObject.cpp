@@ -6,7 +6,7 @@
 
 namespace tessera {
 
-unsigned int TSObject::s_uObjectCount = 0;
+std::atomic<unsigned int> TSObject::s_uObjectCount{0};
 
 TSObject* TSCopying::copyWithZone(CopyZone*)
 {

@@ -1,6 +1,7 @@
 #ifndef TESSERA_BASE_TSOBJECT_H
 #define TESSERA_BASE_TSOBJECT_H
 
+#include <atomic>
 #include <cstdint>
 
 namespace tessera {
@@ -57,7 +58,8 @@ public:
     unsigned int m_uAutoReleaseCount;
 
 private:
-    static unsigned int s_uObjectCount;
+    /** Ids are taken on the texture loader thread too. */
+    static std::atomic<unsigned int> s_uObjectCount;
 };
 
 /** Helpers used by the engine's property accessors. */

@@ -57,26 +57,22 @@ void TSTouchDispatcher::insertHandlerByPriority(TSTouchHandler* handler, TSArray
 
 void TSTouchDispatcher::addStandardDelegate(TSTouchDelegate* delegate, int priority)
 {
-    TSTouchHandler* handler = TSStandardTouchHandler::create(delegate, priority);
-    if (!m_bLocked) {
-        insertHandlerByPriority(handler, m_pStandardHandlers);
-        return;
-    }
-    if (tsValueArrayContainsValue(m_pHandlersToRemove, delegate)) {
-        tsValueArrayRemoveValue(m_pHandlersToRemove, delegate);
-        return;
-    }
-    m_pHandlersToAdd->addObject(handler);
-    m_bToAdd = true;
+    addHandler(TSStandardTouchHandler::create(delegate, priority), m_pStandardHandlers);
 }
 
 void TSTouchDispatcher::addTargetedDelegate(TSTouchDelegate* delegate, int priority, bool swallowsTouches)
 {
-    TSTouchHandler* handler = TSTargetedTouchHandler::create(delegate, priority, swallowsTouches);
+    addHandler(TSTargetedTouchHandler::create(delegate, priority, swallowsTouches), m_pTargetedHandlers);
+}
+
+void TSTouchDispatcher::addHandler(TSTouchHandler* handler, TSArray* handlers)
+{
     if (!m_bLocked) {
-        insertHandlerByPriority(handler, m_pTargetedHandlers);
+        insertHandlerByPriority(handler, handlers);
         return;
     }
+    // During a dispatch: re-adding a delegate queued for removal cancels the removal.
+    TSTouchDelegate* delegate = handler->getDelegate();
     if (tsValueArrayContainsValue(m_pHandlersToRemove, delegate)) {
         tsValueArrayRemoveValue(m_pHandlersToRemove, delegate);
         return;

@@ -59,6 +59,7 @@ public:
 
 protected:
     void insertHandlerByPriority(TSTouchHandler* handler, TSArray* array);
+    void addHandler(TSTouchHandler* handler, TSArray* handlers);
     void removeDelegateNow(TSTouchDelegate* delegate);
     static TSTouchHandler* findHandler(TSArray* array, TSTouchDelegate* delegate);
 

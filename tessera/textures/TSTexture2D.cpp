@@ -1,0 +1,295 @@
+#include "textures/TSTexture2D.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <new>
+
+#include "base/TSConfiguration.h"
+#include "base/TSDirector.h"
+#include "platform/TSImage.h"
+#include "shaders/TSGLProgram.h"
+#include "shaders/TSShaderCache.h"
+#include "shaders/tsGLStateCache.h"
+
+namespace tessera {
+
+namespace {
+
+TexturePixelFormat s_defaultAlphaPixelFormat = kTexturePixelFormatDefault;
+bool s_PVRHaveAlphaPremultiplied = false;
+
+/** Largest texture side the GL accepts; asked of GL when the configuration has no GPU facts yet. */
+int maxTextureSize()
+{
+    int size = TSConfiguration::sharedConfiguration()->getMaxTextureSize();
+    if (size <= 0) {
+        GLint value = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+        size = value;
+    }
+    return size;
+}
+
+} // namespace
+
+TSTexture2D::TSTexture2D()
+    : m_ePixelFormat(kTexturePixelFormatDefault), m_uPixelsWide(0), m_uPixelsHigh(0), m_uName(0),
+      m_fMaxS(0), m_fMaxT(0), m_tContentSize(0, 0), m_bHasPremultipliedAlpha(false),
+      m_bHasMipmaps(false), m_pShaderProgram(nullptr)
+{
+}
+
+TSTexture2D::~TSTexture2D()
+{
+    TS_SAFE_RELEASE(m_pShaderProgram);
+    if (m_uName) {
+        tsGLDeleteTexture(m_uName);
+    }
+}
+
+TSSize TSTexture2D::getContentSize()
+{
+    const float scale = TSDirector::sharedDirector()->getContentScaleFactor();
+    return TSSize(m_tContentSize.width / scale, m_tContentSize.height / scale);
+}
+
+void TSTexture2D::setShaderProgram(TSGLProgram* program)
+{
+    TS_SAFE_RETAIN(program);
+    TS_SAFE_RELEASE(m_pShaderProgram);
+    m_pShaderProgram = program;
+}
+
+unsigned int TSTexture2D::bitsPerPixelForFormat(TexturePixelFormat format)
+{
+    switch (format) {
+    case kTexturePixelFormatRGBA8888:
+    case kTexturePixelFormatRGB888:
+        return 32;
+    case kTexturePixelFormatRGB565:
+    case kTexturePixelFormatAI88:
+    case kTexturePixelFormatRGBA4444:
+    case kTexturePixelFormatRGB5A1:
+        return 16;
+    case kTexturePixelFormatA8:
+    case kTexturePixelFormatI8:
+        return 8;
+    case kTexturePixelFormatPVRTC4:
+        return 4;
+    case kTexturePixelFormatPVRTC2:
+        return 2;
+    }
+    return static_cast<unsigned int>(-1);
+}
+
+bool TSTexture2D::initWithData(const void* data, TexturePixelFormat pixelFormat, unsigned int pixelsWide,
+                               unsigned int pixelsHigh, const TSSize& contentSize)
+{
+    const unsigned int bitsPerPixel =
+        pixelFormat == kTexturePixelFormatRGB888 ? 24 : bitsPerPixelForFormat(pixelFormat);
+    const unsigned int bytesPerRow = static_cast<unsigned int>(
+        (static_cast<uint64_t>(pixelsWide) * bitsPerPixel) / 8);
+    if (bytesPerRow % 8 == 0) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    } else if (bytesPerRow % 4 == 0) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    } else if (bytesPerRow % 2 == 0) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    } else {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
+
+    glGenTextures(1, &m_uName);
+    tsGLBindTexture2D(m_uName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    const GLsizei w = static_cast<GLsizei>(pixelsWide);
+    const GLsizei h = static_cast<GLsizei>(pixelsHigh);
+    switch (pixelFormat) {
+    case kTexturePixelFormatRGBA8888:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+        break;
+    case kTexturePixelFormatRGB888:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, data);
+        break;
+    case kTexturePixelFormatRGB565:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, data);
+        break;
+    case kTexturePixelFormatA8:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, w, h, 0, GL_ALPHA, GL_UNSIGNED_BYTE, data);
+        break;
+    case kTexturePixelFormatI8:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, w, h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, data);
+        break;
+    case kTexturePixelFormatAI88:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                     data);
+        break;
+    case kTexturePixelFormatRGBA4444:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, data);
+        break;
+    case kTexturePixelFormatRGB5A1:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, data);
+        break;
+    default:
+        // Compressed formats are uploaded by their own loaders.
+        break;
+    }
+
+    m_tContentSize = contentSize;
+    m_uPixelsWide = pixelsWide;
+    m_uPixelsHigh = pixelsHigh;
+    m_ePixelFormat = pixelFormat;
+    m_fMaxS = contentSize.width / static_cast<float>(pixelsWide);
+    m_fMaxT = contentSize.height / static_cast<float>(pixelsHigh);
+    m_bHasPremultipliedAlpha = false;
+    m_bHasMipmaps = false;
+    setShaderProgram(TSShaderCache::sharedShaderCache()->programForKey(kTSShader_PositionTexture));
+    return true;
+}
+
+bool TSTexture2D::initWithImage(TSImage* image)
+{
+    if (!image) {
+        return false;
+    }
+    const unsigned int width = image->getWidth();
+    const unsigned int height = image->getHeight();
+    const unsigned int maxSize = static_cast<unsigned int>(maxTextureSize());
+    if (width > maxSize || height > maxSize) {
+        return false;
+    }
+    return uploadImage(image, width, height);
+}
+
+bool TSTexture2D::uploadImage(TSImage* image, unsigned int width, unsigned int height)
+{
+    const bool hasAlpha = image->hasAlpha();
+    TexturePixelFormat format;
+    if (hasAlpha) {
+        format = s_defaultAlphaPixelFormat;
+    } else if (image->getBitsPerComponent() >= 8) {
+        format = kTexturePixelFormatRGB888;
+    } else {
+        format = kTexturePixelFormatRGB565;
+    }
+
+    const TSSize contentSize(static_cast<float>(width), static_cast<float>(height));
+    const size_t count = static_cast<size_t>(width) * height;
+    const unsigned char* source = image->getData();
+    const unsigned int sourceBytes = hasAlpha ? 4 : 3;
+
+    // One pass of shifts and masks into a buffer for the whole image; the
+    // formats without a conversion upload the image's own buffer.
+    unsigned char* converted = nullptr;
+    if (source) {
+        switch (format) {
+        case kTexturePixelFormatRGB565: {
+            converted = new (std::nothrow) unsigned char[count * 2];
+            if (converted) {
+                uint16_t* out = reinterpret_cast<uint16_t*>(converted);
+                for (size_t i = 0; i < count; ++i) {
+                    const unsigned char* p = source + i * sourceBytes;
+                    out[i] = static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+                }
+            }
+            break;
+        }
+        case kTexturePixelFormatRGBA4444:
+        case kTexturePixelFormatRGB5A1: {
+            if (!hasAlpha) {
+                break;
+            }
+            converted = new (std::nothrow) unsigned char[count * 2];
+            if (converted) {
+                uint16_t* out = reinterpret_cast<uint16_t*>(converted);
+                const bool nibbles = format == kTexturePixelFormatRGBA4444;
+                for (size_t i = 0; i < count; ++i) {
+                    const unsigned char* p = source + i * 4;
+                    out[i] = nibbles ? static_cast<uint16_t>(((p[0] >> 4) << 12) | ((p[1] >> 4) << 8) |
+                                                             ((p[2] >> 4) << 4) | (p[3] >> 4))
+                                     : static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 3) << 6) |
+                                                             ((p[2] >> 3) << 1) | (p[3] >> 7));
+                }
+            }
+            break;
+        }
+        case kTexturePixelFormatA8:
+            if (hasAlpha) {
+                converted = new (std::nothrow) unsigned char[count];
+                if (converted) {
+                    for (size_t i = 0; i < count; ++i) {
+                        converted[i] = source[i * 4 + 3];
+                    }
+                }
+            }
+            break;
+        case kTexturePixelFormatRGB888:
+            if (hasAlpha) {
+                converted = new (std::nothrow) unsigned char[count * 3];
+                if (converted) {
+                    for (size_t i = 0; i < count; ++i) {
+                        converted[i * 3] = source[i * 4];
+                        converted[i * 3 + 1] = source[i * 4 + 1];
+                        converted[i * 3 + 2] = source[i * 4 + 2];
+                    }
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    initWithData(converted ? converted : source, format, width, height, contentSize);
+    delete[] converted;
+    m_bHasPremultipliedAlpha = image->isPremultipliedAlpha();
+    return true;
+}
+
+bool TSTexture2D::initWithPVRFile(const char* path)
+{
+    // PVR containers are read by their own loader, not built on this
+    // platform yet: the file is not loaded.
+    (void)path;
+    return false;
+}
+
+bool TSTexture2D::initWithETCFile(const char* path)
+{
+    (void)path;
+    return false;
+}
+
+void TSTexture2D::setAliasTexParameters()
+{
+    tsGLBindTexture2D(m_uName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_bHasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+void TSTexture2D::setDefaultAlphaPixelFormat(TexturePixelFormat format)
+{
+    s_defaultAlphaPixelFormat = format;
+}
+
+TexturePixelFormat TSTexture2D::getDefaultAlphaPixelFormat()
+{
+    return s_defaultAlphaPixelFormat;
+}
+
+void TSTexture2D::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied)
+{
+    s_PVRHaveAlphaPremultiplied = haveAlphaPremultiplied;
+}
+
+bool TSTexture2D::getPVRImagesHavePremultipliedAlpha()
+{
+    return s_PVRHaveAlphaPremultiplied;
+}
+
+} // namespace tessera

@@ -1,0 +1,102 @@
+#ifndef TESSERA_TEXTURES_TSTEXTURE2D_H
+#define TESSERA_TEXTURES_TSTEXTURE2D_H
+
+#include "base/TSGeometry.h"
+#include "base/TSObject.h"
+
+namespace tessera {
+
+class TSGLProgram;
+class TSImage;
+
+/** Pixel layouts of textures. */
+enum TexturePixelFormat {
+    kTexturePixelFormatRGBA8888 = 0,
+    kTexturePixelFormatRGB888 = 1,
+    kTexturePixelFormatRGB565 = 2,
+    kTexturePixelFormatA8 = 3,
+    kTexturePixelFormatI8 = 4,
+    kTexturePixelFormatAI88 = 5,
+    kTexturePixelFormatRGBA4444 = 6,
+    kTexturePixelFormatRGB5A1 = 7,
+    kTexturePixelFormatPVRTC4 = 8,
+    kTexturePixelFormatPVRTC2 = 9,
+    kTexturePixelFormatDefault = kTexturePixelFormatRGBA8888,
+};
+
+/**
+ * One GL 2D texture: its pixel format, its size in pixels, the part of it
+ * holding content (content size, largest texture coordinates S and T),
+ * whether its colours are premultiplied by alpha and whether it has
+ * mipmaps. Images are uploaded at their own size. GL thread only.
+ */
+class TSTexture2D : public TSObject {
+public:
+    TSTexture2D();
+    ~TSTexture2D() override;
+
+    virtual TexturePixelFormat getPixelFormat() { return m_ePixelFormat; }
+    virtual unsigned int getPixelsWide() { return m_uPixelsWide; }
+    virtual unsigned int getPixelsHigh() { return m_uPixelsHigh; }
+    virtual unsigned int getName() { return m_uName; }
+    virtual float getMaxS() { return m_fMaxS; }
+    virtual void setMaxS(float maxS) { m_fMaxS = maxS; }
+    virtual float getMaxT() { return m_fMaxT; }
+    virtual void setMaxT(float maxT) { m_fMaxT = maxT; }
+    /** The content size in points (pixels divided by the content scale factor). */
+    virtual TSSize getContentSize();
+    virtual TSGLProgram* getShaderProgram() { return m_pShaderProgram; }
+    /** Retains the new program, then releases the old one. */
+    virtual void setShaderProgram(TSGLProgram* program);
+
+    const TSSize& getContentSizeInPixels() { return m_tContentSize; }
+    bool hasPremultipliedAlpha() { return m_bHasPremultipliedAlpha; }
+    bool hasMipmaps() { return m_bHasMipmaps; }
+
+    /**
+     * Creates the GL texture from `data` (may be null: uninitialised pixels)
+     * in `pixelFormat`; always true.
+     */
+    bool initWithData(const void* data, TexturePixelFormat pixelFormat, unsigned int pixelsWide,
+                      unsigned int pixelsHigh, const TSSize& contentSize);
+    /** False for a null image or one larger than the GL maximum texture size. */
+    bool initWithImage(TSImage* image);
+    /** Loads a PVR file (version 2 or 3, also TSZ or gzip compressed). */
+    bool initWithPVRFile(const char* path);
+    /** ETC files are not supported on this platform: always false. */
+    bool initWithETCFile(const char* path);
+
+    /** Nearest-neighbour filtering (mipmapped when the texture has mipmaps). */
+    void setAliasTexParameters();
+
+    /** Bits per pixel of a format; -1 (all bits) for unknown formats. */
+    static unsigned int bitsPerPixelForFormat(TexturePixelFormat format);
+
+    /** The pixel format of textures made from images with alpha. */
+    static void setDefaultAlphaPixelFormat(TexturePixelFormat format);
+    static TexturePixelFormat getDefaultAlphaPixelFormat();
+    /** Whether PVR files hold premultiplied alpha (copied into their textures). */
+    static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
+    static bool getPVRImagesHavePremultipliedAlpha();
+
+private:
+    TSTexture2D(const TSTexture2D&) = delete;
+    TSTexture2D& operator=(const TSTexture2D&) = delete;
+
+    bool uploadImage(TSImage* image, unsigned int width, unsigned int height);
+
+    TexturePixelFormat m_ePixelFormat;
+    unsigned int m_uPixelsWide;
+    unsigned int m_uPixelsHigh;
+    unsigned int m_uName;
+    float m_fMaxS;
+    float m_fMaxT;
+    TSSize m_tContentSize;
+    bool m_bHasPremultipliedAlpha;
+    bool m_bHasMipmaps;
+    TSGLProgram* m_pShaderProgram;
+};
+
+} // namespace tessera
+
+#endif

@@ -1,0 +1,99 @@
+#ifndef TESSERA_TEXTURES_TSTEXTUREATLAS_H
+#define TESSERA_TEXTURES_TSTEXTUREATLAS_H
+
+#include "base/TSObject.h"
+#include "textures/tsTextureTypes.h"
+
+namespace tessera {
+
+class TSTexture2D;
+
+/**
+ * Many textured quads sharing one texture, drawn with a single indexed draw
+ * call. The quads live in memory and are mirrored in a GL array buffer
+ * (uploaded at the next draw after an edit), with a static index buffer of
+ * six indices per slot, both recorded in one vertex array object. 16-bit
+ * indices limit an atlas to kTextureAtlasMaxCapacity slots. GL thread only.
+ */
+class TSTextureAtlas : public TSObject {
+public:
+    TSTextureAtlas();
+    ~TSTextureAtlas() override;
+
+    /** A new autoreleased atlas, or null when init fails. */
+    static TSTextureAtlas* createWithTexture(TSTexture2D* texture, unsigned int capacity);
+    /** False when the memory cannot be allocated or the capacity is above the limit. */
+    bool initWithTexture(TSTexture2D* texture, unsigned int capacity);
+
+    virtual unsigned int getTotalQuads() { return m_uTotalQuads; }
+    virtual unsigned int getCapacity() { return m_uCapacity; }
+    virtual TSTexture2D* getTexture() { return m_pTexture; }
+    /** Retains the new texture, then releases the old one. */
+    virtual void setTexture(TSTexture2D* texture);
+    /** The quad array; marks the atlas dirty (the caller is presumed to edit it). */
+    virtual tsTexturedQuad* getQuads();
+    /** Replaces the array pointer (not marked dirty). */
+    virtual void setQuads(tsTexturedQuad* quads) { m_pQuads = quads; }
+
+    /** Copies `quad` into slot `index` (< capacity); total grows to cover it. */
+    void updateQuad(const tsTexturedQuad* quad, unsigned int index);
+    /** Inserts at `index` (<= total < capacity), moving later quads up. */
+    void insertQuad(const tsTexturedQuad* quad, unsigned int index);
+    /** Removes quad `index` (< total), moving later quads down. */
+    void removeQuadAtIndex(unsigned int index);
+    /** Removes `amount` quads from `index` (index + amount <= total). */
+    void removeQuadsAtIndex(unsigned int index, unsigned int amount);
+    /** Total becomes 0; nothing is drawn until quads are added again. */
+    void removeAllQuads();
+    /** Total grows by `amount`; the caller fills the quads. */
+    void increaseTotalQuadsWith(unsigned int amount);
+    /** Relocates `amount` quads from `oldIndex` to `newIndex`, others keeping their order. */
+    void moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex);
+    /** Moves the quads index..total-1 so that they start at `newIndex`; total unchanged. */
+    void moveQuadsFromIndex(unsigned int index, unsigned int newIndex);
+    /** Zeroes `amount` quads from `index`. */
+    void fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount);
+    /** Grows or shrinks the slots; on failure the atlas is left empty and false is returned. */
+    bool resizeCapacity(unsigned int newCapacity);
+
+    /** Draws the quads in use. */
+    void drawQuads();
+    /**
+     * Draws `n` quads from slot `start` with one call, uploading first what
+     * the draw reads when it changed. The caller has made its program
+     * current and set the built-in uniforms and the blend function.
+     */
+    void drawNumberOfQuads(unsigned int n, unsigned int start);
+
+    /** Rewrites the index pattern of every slot. */
+    void setupIndices();
+    /** Uploads every slot's quad and the indices again. */
+    void mapBuffers();
+
+private:
+    TSTextureAtlas(const TSTextureAtlas&) = delete;
+    TSTextureAtlas& operator=(const TSTextureAtlas&) = delete;
+
+    void setupBuffers();
+    /** Binds the buffers and the attribute layout (VAO or, without one, directly). */
+    void bindGeometry();
+    void uploadQuads(unsigned int count);
+
+    unsigned short* m_pIndices;
+    unsigned int m_uVAOname;
+    unsigned int m_pBuffersVBO[2];
+    bool m_bDirty;
+    unsigned int m_uTotalQuads;
+    unsigned int m_uCapacity;
+    TSTexture2D* m_pTexture;
+    tsTexturedQuad* m_pQuads;
+    /** Quads from slot 0 that the array buffer holds up to date. */
+    unsigned int m_uUploadedQuads;
+};
+
+/** Largest number of quad slots 16-bit indices can address. */
+constexpr unsigned int kTextureAtlasMaxCapacity = 16384;
+
+} // namespace tessera
+
+#endif

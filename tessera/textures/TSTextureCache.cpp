@@ -1,0 +1,410 @@
+#include "textures/TSTextureCache.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "base/TSDictionary.h"
+#include "base/TSDirector.h"
+#include "base/TSScheduler.h"
+#include "platform/TSFileUtils.h"
+#include "platform/TSImage.h"
+#include "platform/TSThread.h"
+#include "textures/TSTexture2D.h"
+
+namespace tessera {
+
+namespace {
+
+TSTextureCache* s_sharedTextureCache = nullptr;
+
+/** One asynchronous request. */
+struct AsyncStruct {
+    std::string filename; // full path
+    TSObject* target;     // retained while pending; may be null
+    CallFuncOSelector selector;
+};
+
+/** One finished decode; a null image marks a request the loader dropped. */
+struct ImageInfo {
+    AsyncStruct* asyncStruct;
+    TSImage* image;
+    ImageFormat imageType;
+};
+
+std::string lowerCase(const std::string& text)
+{
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+bool contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+/** The format the loader thread accepts for a path (case-sensitive), or false. */
+bool loaderFormatForPath(const std::string& path, ImageFormat* format)
+{
+    if (contains(path, ".jpg") || contains(path, ".jpeg")) {
+        *format = kImageFormatJPG;
+    } else if (contains(path, ".png") || contains(path, ".PNG")) {
+        *format = kImageFormatPNG;
+    } else if (contains(path, ".tiff") || contains(path, ".TIFF")) {
+        *format = kImageFormatTIFF;
+    } else if (contains(path, ".webp") || contains(path, ".WEBP")) {
+        *format = kImageFormatWEBP;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+/** The loader thread and what it shares with the main thread. */
+struct TSTextureCache::Loader {
+    std::deque<AsyncStruct*> requests;
+    std::deque<ImageInfo*> results;
+    std::mutex requestMutex;
+    std::mutex resultMutex;
+    std::mutex sleepMutex;
+    std::condition_variable sleepCondition;
+    bool quit = false;
+    std::thread thread;
+
+    void run();
+};
+
+// The loader touches only its queues (under their mutexes), the quit flag,
+// the images it decodes and the files of full paths.
+void TSTextureCache::Loader::run()
+{
+    for (;;) {
+        PlatformThread thread;
+        thread.createAutoreleasePool();
+
+        AsyncStruct* request = nullptr;
+        {
+            // Checking for work and going to sleep happen under the sleep
+            // mutex, which the requesters and the destructor hold to signal:
+            // no wake-up is lost.
+            std::unique_lock<std::mutex> sleep(sleepMutex);
+            {
+                std::lock_guard<std::mutex> lock(requestMutex);
+                if (!requests.empty()) {
+                    request = requests.front();
+                    requests.pop_front();
+                }
+            }
+            if (!request) {
+                if (quit) {
+                    break;
+                }
+                sleepCondition.wait(sleep);
+                continue;
+            }
+        }
+
+        ImageFormat format = kImageFormatUnknown;
+        TSImage* image = nullptr;
+        if (loaderFormatForPath(request->filename, &format)) {
+            image = new TSImage();
+            if (!image->initWithImageFileThreadSafe(request->filename.c_str(), format)) {
+                image->release();
+                image = nullptr;
+            }
+        }
+        // Dropped requests travel back too, so that the main thread releases
+        // their target and stops waiting for them.
+        ImageInfo* info = new ImageInfo{request, image, format};
+        std::lock_guard<std::mutex> lock(resultMutex);
+        results.push_back(info);
+    }
+}
+
+TSTextureCache* TSTextureCache::sharedTextureCache()
+{
+    if (!s_sharedTextureCache) {
+        s_sharedTextureCache = new TSTextureCache();
+    }
+    return s_sharedTextureCache;
+}
+
+void TSTextureCache::purgeSharedTextureCache()
+{
+    TS_SAFE_RELEASE_NULL(s_sharedTextureCache);
+}
+
+TSTextureCache::TSTextureCache() : m_pTextures(new TSDictionary()), m_pLoader(nullptr), m_nAsyncRefCount(0)
+{
+}
+
+TSTextureCache::~TSTextureCache()
+{
+    if (m_pLoader) {
+        {
+            std::lock_guard<std::mutex> sleep(m_pLoader->sleepMutex);
+            m_pLoader->quit = true;
+            m_pLoader->sleepCondition.notify_one();
+        }
+        m_pLoader->thread.join();
+        // Whatever was not delivered is dropped with its target's reference.
+        for (AsyncStruct* request : m_pLoader->requests) {
+            TS_SAFE_RELEASE(request->target);
+            delete request;
+        }
+        for (ImageInfo* info : m_pLoader->results) {
+            TS_SAFE_RELEASE(info->asyncStruct->target);
+            TS_SAFE_RELEASE(info->image);
+            delete info->asyncStruct;
+            delete info;
+        }
+        delete m_pLoader;
+        m_pLoader = nullptr;
+    }
+    TS_SAFE_RELEASE(m_pTextures);
+}
+
+TSTexture2D* TSTextureCache::addImage(const char* path)
+{
+    if (!path) {
+        return nullptr;
+    }
+    const std::string key = TSFileUtils::sharedFileUtils()->fullPathForFilename(path);
+    if (key.empty()) {
+        return nullptr;
+    }
+    TSTexture2D* texture = static_cast<TSTexture2D*>(m_pTextures->objectForKey(key));
+    if (texture) {
+        return texture;
+    }
+
+    const std::string lower = lowerCase(key);
+    if (contains(lower, ".pvr")) {
+        return addPVRImage(key.c_str());
+    }
+    if (contains(lower, ".pkm")) {
+        return addETCImage(key.c_str());
+    }
+    ImageFormat format = kImageFormatUnknown;
+    if (contains(lower, ".png")) {
+        format = kImageFormatPNG;
+    } else if (contains(lower, ".jpg") || contains(lower, ".jpeg")) {
+        format = kImageFormatJPG;
+    } else if (contains(lower, ".tif") || contains(lower, ".tiff")) {
+        format = kImageFormatTIFF;
+    } else if (contains(lower, ".webp")) {
+        format = kImageFormatWEBP;
+    }
+
+    TSImage* image = new TSImage();
+    if (image->initWithImageFile(key.c_str(), format)) {
+        texture = new TSTexture2D();
+        if (texture->initWithImage(image)) {
+            m_pTextures->setObject(texture, key);
+            texture->release();
+        } else {
+            // Nothing half-made is cached or handed out.
+            texture->release();
+            texture = nullptr;
+        }
+    }
+    image->release();
+    return texture;
+}
+
+TSTexture2D* TSTextureCache::addImage(TSImage* image, const char* key)
+{
+    if (!image) {
+        return nullptr;
+    }
+    std::string fullKey;
+    if (key) {
+        fullKey = TSFileUtils::sharedFileUtils()->fullPathForFilename(key);
+        TSTexture2D* cached = static_cast<TSTexture2D*>(m_pTextures->objectForKey(fullKey));
+        if (cached) {
+            return cached;
+        }
+    }
+    TSTexture2D* texture = new TSTexture2D();
+    if (!texture->initWithImage(image)) {
+        texture->release();
+        return nullptr;
+    }
+    if (key) {
+        m_pTextures->setObject(texture, fullKey);
+        texture->autorelease();
+    }
+    return texture;
+}
+
+TSTexture2D* TSTextureCache::addPVRImage(const char* path)
+{
+    if (!path) {
+        return nullptr;
+    }
+    TSTexture2D* texture = static_cast<TSTexture2D*>(m_pTextures->objectForKey(path));
+    if (texture) {
+        return texture;
+    }
+    const std::string fullPath = TSFileUtils::sharedFileUtils()->fullPathForFilename(path);
+    texture = new TSTexture2D();
+    if (!texture->initWithPVRFile(fullPath.c_str())) {
+        texture->release();
+        return nullptr;
+    }
+    m_pTextures->setObject(texture, path);
+    texture->autorelease();
+    return texture;
+}
+
+TSTexture2D* TSTextureCache::addETCImage(const char* path)
+{
+    if (!path) {
+        return nullptr;
+    }
+    TSTexture2D* texture = static_cast<TSTexture2D*>(m_pTextures->objectForKey(path));
+    if (texture) {
+        return texture;
+    }
+    const std::string fullPath = TSFileUtils::sharedFileUtils()->fullPathForFilename(path);
+    texture = new TSTexture2D();
+    if (!texture->initWithETCFile(fullPath.c_str())) {
+        texture->release();
+        return nullptr;
+    }
+    m_pTextures->setObject(texture, path);
+    texture->autorelease();
+    return texture;
+}
+
+TSTexture2D* TSTextureCache::textureForKey(const char* key)
+{
+    if (!key) {
+        return nullptr;
+    }
+    return static_cast<TSTexture2D*>(
+        m_pTextures->objectForKey(TSFileUtils::sharedFileUtils()->fullPathForFilename(key)));
+}
+
+void TSTextureCache::removeTextureForKey(const char* key)
+{
+    if (!key) {
+        return;
+    }
+    m_pTextures->removeObjectForKey(TSFileUtils::sharedFileUtils()->fullPathForFilename(key));
+}
+
+void TSTextureCache::startLoader()
+{
+    m_pLoader = new Loader();
+    Loader* loader = m_pLoader;
+    m_pLoader->thread = std::thread([loader]() { loader->run(); });
+}
+
+void TSTextureCache::addImageAsync(const char* path, TSObject* target, CallFuncOSelector callback)
+{
+    if (!path) {
+        return;
+    }
+    TSFileUtils* fileUtils = TSFileUtils::sharedFileUtils();
+    const std::string key = fileUtils->fullPathForFilename(path);
+    if (key.empty()) {
+        return;
+    }
+    TSTexture2D* texture = static_cast<TSTexture2D*>(m_pTextures->objectForKey(key));
+    if (texture) {
+        if (target && callback) {
+            (target->*callback)(texture);
+        }
+        return;
+    }
+    // The loader reads full paths only: a name the search paths cannot
+    // resolve would make it consult the file utilities' shared state.
+    if (!fileUtils->isAbsolutePath(key)) {
+        return;
+    }
+
+    if (!m_pLoader) {
+        startLoader();
+    }
+    if (m_nAsyncRefCount == 0) {
+        TSDirector::sharedDirector()->getScheduler()->scheduleSelector(
+            static_cast<ScheduleSelector>(&TSTextureCache::addImageAsyncCallBack), this, 0, false);
+    }
+    ++m_nAsyncRefCount;
+
+    TS_SAFE_RETAIN(target);
+    AsyncStruct* request = new AsyncStruct{key, target, callback};
+    {
+        std::lock_guard<std::mutex> lock(m_pLoader->requestMutex);
+        m_pLoader->requests.push_back(request);
+    }
+    std::lock_guard<std::mutex> sleep(m_pLoader->sleepMutex);
+    m_pLoader->sleepCondition.notify_one();
+}
+
+void TSTextureCache::finishRequest()
+{
+    --m_nAsyncRefCount;
+    if (m_nAsyncRefCount == 0) {
+        TSDirector::sharedDirector()->getScheduler()->unscheduleSelector(
+            static_cast<ScheduleSelector>(&TSTextureCache::addImageAsyncCallBack), this);
+    }
+}
+
+void TSTextureCache::addImageAsyncCallBack(float)
+{
+    if (!m_pLoader) {
+        return;
+    }
+    // Dropped requests are settled on the way; at most one texture is made per frame.
+    for (;;) {
+        ImageInfo* info = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_pLoader->resultMutex);
+            if (m_pLoader->results.empty()) {
+                return;
+            }
+            info = m_pLoader->results.front();
+            m_pLoader->results.pop_front();
+        }
+        AsyncStruct* request = info->asyncStruct;
+        TSImage* image = info->image;
+        bool delivered = false;
+        if (image) {
+            TSTexture2D* texture = new TSTexture2D();
+            if (texture->initWithImage(image)) {
+                m_pTextures->setObject(texture, request->filename);
+                texture->autorelease();
+                if (request->target && request->selector) {
+                    (request->target->*request->selector)(texture);
+                }
+                delivered = true;
+            } else {
+                texture->release();
+            }
+            image->release();
+        }
+        TS_SAFE_RELEASE(request->target);
+        delete request;
+        delete info;
+        // The last request unschedules this callback, which may release the
+        // cache itself: nothing is touched after that.
+        const bool last = m_nAsyncRefCount == 1;
+        finishRequest();
+        if (delivered || last) {
+            return;
+        }
+    }
+}
+
+} // namespace tessera

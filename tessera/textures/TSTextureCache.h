@@ -1,0 +1,83 @@
+#ifndef TESSERA_TEXTURES_TSTEXTURECACHE_H
+#define TESSERA_TEXTURES_TSTEXTURECACHE_H
+
+#include "base/TSObject.h"
+
+namespace tessera {
+
+class TSDictionary;
+class TSImage;
+class TSTexture2D;
+
+/** A member function of a target taking one object (the loaded texture). */
+typedef void (TSObject::*CallFuncOSelector)(TSObject*);
+
+/**
+ * The process-wide store of textures by file: the key is the full path the
+ * file utilities resolve, so each file is decoded and uploaded once while
+ * the cache holds it. addImageAsync decodes on a background loader thread
+ * and hands the texture to a callback on the main thread, one texture per
+ * frame, in request order. Everything but the decoding runs on the main
+ * (GL) thread.
+ */
+class TSTextureCache : public TSObject {
+public:
+    static TSTextureCache* sharedTextureCache();
+    /** Releases the shared cache; the next sharedTextureCache makes a new one. */
+    static void purgeSharedTextureCache();
+
+    TSTextureCache();
+    /** Stops and joins the loader thread; pending requests are dropped. */
+    ~TSTextureCache() override;
+
+    /**
+     * The texture of an image file, loading it on first use; null when the
+     * file cannot be found, read or decoded, or the texture cannot be made.
+     */
+    TSTexture2D* addImage(const char* path);
+    /**
+     * The texture of a decoded image, cached under `key` (a file name made
+     * a full path) when a key is given. Without a key the texture is not
+     * cached and the caller owns its reference. Null when the texture
+     * cannot be made.
+     */
+    TSTexture2D* addImage(TSImage* image, const char* key);
+    /** A PVR file's texture, cached under the path as passed; null when it does not load. */
+    TSTexture2D* addPVRImage(const char* path);
+    /** ETC files do not load on this platform: always null. */
+    TSTexture2D* addETCImage(const char* path);
+
+    /**
+     * Loads an image file on the loader thread; `callback` is then called on
+     * `target` (retained meanwhile) with the texture, on the main thread.
+     * A file already cached calls back at once. Requests that cannot be
+     * decoded are dropped: their callback never runs.
+     */
+    void addImageAsync(const char* path, TSObject* target, CallFuncOSelector callback);
+    /** Scheduled every frame while requests are pending: delivers one texture. */
+    void addImageAsyncCallBack(float dt);
+
+    /** The texture cached for a file name, or null. */
+    TSTexture2D* textureForKey(const char* key);
+    /** Forgets the texture of a file name (holders keep theirs); null does nothing. */
+    void removeTextureForKey(const char* key);
+
+private:
+    TSTextureCache(const TSTextureCache&) = delete;
+    TSTextureCache& operator=(const TSTextureCache&) = delete;
+
+    struct Loader;
+    void startLoader();
+    /** Ends a request's wait: releases its target and lowers the pending count. */
+    void finishRequest();
+
+    TSDictionary* m_pTextures;
+    /** The loader thread with its queues; null until the first asynchronous request. */
+    Loader* m_pLoader;
+    /** Asynchronous requests not delivered (or dropped) yet. */
+    int m_nAsyncRefCount;
+};
+
+} // namespace tessera
+
+#endif

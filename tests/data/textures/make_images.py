@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+"""Writes the small test pictures of the texture and sprite tests (run from this folder)."""
+from PIL import Image
+
+# 4 x 2 RGBA, straight alpha: row 0 opaque red, green, blue, white; row 1 half-transparent
+# (255, 128, 0, 128), fully transparent (10, 20, 30, 0), (200, 100, 50, 255), (0, 0, 255, 64).
+rgba = Image.new("RGBA", (4, 2))
+rgba.putdata([(255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255),
+              (255, 128, 0, 128), (10, 20, 30, 0), (200, 100, 50, 255), (0, 0, 255, 64)])
+rgba.save("rgba_4x2.png")
+rgba.save("rgba_4x2.tiff", compression="tiff_deflate")
+rgba.save("rgba_4x2.webp", lossless=True)
+rgba.save("rgba_4x2_interlaced.png", interlace=1)
+
+# Opaque pictures in each format: a uniform colour so that lossy JPEG stays close.
+solid = Image.new("RGB", (8, 8), (40, 160, 220))
+solid.save("opaque_8x8.png")
+solid.save("opaque_8x8.jpg", quality=100, subsampling=0)
+solid.save("opaque_8x8.tiff")
+solid.save("opaque_8x8.webp", lossless=True)
+solid.convert("CMYK").save("cmyk_8x8.jpg", quality=100)
+Image.new("L", (3, 3), 77).save("gray_3x3.png")
+
+# Palette picture with one transparent entry (tRNS): left pixel opaque, right transparent.
+pal = Image.new("P", (2, 1))
+pal.putpalette([255, 0, 0, 0, 0, 255] + [0] * (254 * 3))
+pal.putdata([0, 1])
+pal.save("palette_trns_2x1.png", transparency=1)
+
+# 16-bit grey with alpha.
+Image.new("I;16", (2, 2), 0x8080).save("gray16_2x2.png")
+
+# 16 x 16 opaque quadrants for sprite placement, rectangles and flips (rows from the top):
+# top-left red, top-right green, bottom-left blue, bottom-right yellow.
+quad = Image.new("RGBA", (16, 16))
+for y in range(16):
+    for x in range(16):
+        if y < 8:
+            quad.putpixel((x, y), (255, 0, 0, 255) if x < 8 else (0, 255, 0, 255))
+        else:
+            quad.putpixel((x, y), (0, 0, 255, 255) if x < 8 else (255, 255, 0, 255))
+quad.save("quadrants_16x16.png")
+quad.save("QUADRANTS.PNG")
+quad.convert("RGB").save("quadrants.JPG", quality=100, subsampling=0)
+quad.save("quadrants_copy.png")
+quad.save("quadrants_async_a.png")
+quad.save("quadrants_async_b.png")
+quad.save("quadrants_async_c.png")
+
+# Uniform half-transparent white, for the blend-pair checks.
+Image.new("RGBA", (8, 8), (255, 255, 255, 128)).save("white_half_8x8.png")
+
+with open("not_an_image.png", "wb") as f:
+    f.write(b"this is not a picture\n")

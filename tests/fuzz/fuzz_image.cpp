@@ -1,0 +1,36 @@
+// Image decoding: arbitrary bytes given as PNG, JPEG, TIFF (recognised from
+// the bytes) or WebP (RIFF container) either fail or give a buffer of
+// width x height RGBA pixels whose alpha flags follow the decoder's rules.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/TSImage.h"
+
+using namespace tessera;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const bool webp = size >= 4 && std::memcmp(data, "RIFF", 4) == 0;
+    TSImage* image = new TSImage();
+    if (image->initWithImageData(data, static_cast<long>(size), webp ? kImageFormatWEBP : kImageFormatUnknown)) {
+        const size_t bytes = static_cast<size_t>(image->getWidth()) * image->getHeight() * 4;
+        if (bytes == 0 || !image->getData() || !image->hasAlpha() || image->getBitsPerComponent() != 8)
+            abort();
+        // Touch every byte so that a short buffer shows up under ASan.
+        unsigned sum = 0;
+        const unsigned char* p = image->getData();
+        for (size_t i = 0; i < bytes; ++i)
+            sum += p[i];
+        if (image->isPremultipliedAlpha()) {
+            for (size_t i = 0; i < bytes; i += 4) {
+                if (p[i] > p[i + 3] || p[i + 1] > p[i + 3] || p[i + 2] > p[i + 3])
+                    abort();
+            }
+        }
+        (void)sum;
+    }
+    image->release();
+    return 0;
+}
