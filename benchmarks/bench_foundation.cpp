@@ -85,6 +85,20 @@ public:
     }
 };
 
+/** Times steady frames of a scheduler serving `targets`, then releases the scheduler and the targets. */
+void measureFramesThenRelease(benchmark::State& state, TSScheduler* scheduler, const std::vector<Ticker*>& targets)
+{
+    AllocationWindow window;
+    for (auto _ : state)
+        scheduler->update(kFrame);
+    window.finish(state, kEntries);
+
+    benchmark::DoNotOptimize(targets[0]->sum);
+    scheduler->release();
+    for (Ticker* t : targets)
+        t->release();
+}
+
 void BM_SchedulerUpdates(benchmark::State& state)
 {
     auto* scheduler = new TSScheduler();
@@ -96,16 +110,7 @@ void BM_SchedulerUpdates(benchmark::State& state)
         targets.push_back(t);
     }
     scheduler->update(kFrame); // first frame outside the measurement
-
-    AllocationWindow window;
-    for (auto _ : state)
-        scheduler->update(kFrame);
-    window.finish(state, kEntries);
-
-    benchmark::DoNotOptimize(targets[0]->sum);
-    scheduler->release();
-    for (Ticker* t : targets)
-        t->release();
+    measureFramesThenRelease(state, scheduler, targets);
 }
 BENCHMARK(BM_SchedulerUpdates);
 
@@ -121,16 +126,7 @@ void BM_SchedulerTimers(benchmark::State& state)
         targets.push_back(t);
     }
     scheduler->update(kFrame); // starts every timer
-
-    AllocationWindow window;
-    for (auto _ : state)
-        scheduler->update(kFrame);
-    window.finish(state, kEntries);
-
-    benchmark::DoNotOptimize(targets[0]->sum);
-    scheduler->release();
-    for (Ticker* t : targets)
-        t->release();
+    measureFramesThenRelease(state, scheduler, targets);
 }
 BENCHMARK(BM_SchedulerTimers)->Arg(0)->Arg(500);
 

@@ -32,6 +32,35 @@ void assignRetained(T*& slot, T* action)
     slot = action;
 }
 
+// A new action set up by its initialiser `init`, owned by the current
+// autorelease pool.
+template <class T, class Init, class... Args>
+T* createAutoreleased(Init init, Args... args)
+{
+    auto* action = new T();
+    (action->*init)(args...);
+    action->autorelease();
+    return action;
+}
+
+// The elements of an array folded from the left into nested pairs made by
+// T::createWithTwoActions; one element is paired with an ExtraAction; null
+// for a missing or empty array.
+template <class T>
+T* foldIntoPairs(TSArray* actions)
+{
+    if (!actions || actions->count() == 0)
+        return nullptr;
+    const unsigned int count = actions->count();
+    auto* first = static_cast<TSFiniteTimeAction*>(actions->objectAtIndex(0));
+    if (count == 1)
+        return T::createWithTwoActions(first, ExtraAction::create());
+    TSFiniteTimeAction* result = first;
+    for (unsigned int i = 1; i < count; ++i)
+        result = T::createWithTwoActions(result, static_cast<TSFiniteTimeAction*>(actions->objectAtIndex(i)));
+    return static_cast<T*>(result);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -111,10 +140,7 @@ TSSequence::~TSSequence()
 
 TSSequence* TSSequence::createWithTwoActions(TSFiniteTimeAction* one, TSFiniteTimeAction* two)
 {
-    auto* sequence = new TSSequence();
-    sequence->initWithTwoActions(one, two);
-    sequence->autorelease();
-    return sequence;
+    return createAutoreleased<TSSequence>(&TSSequence::initWithTwoActions, one, two);
 }
 
 TSSequence* TSSequence::createWithList(TSFiniteTimeAction* const* actions, unsigned int count)
@@ -131,16 +157,7 @@ TSSequence* TSSequence::createWithList(TSFiniteTimeAction* const* actions, unsig
 
 TSSequence* TSSequence::create(TSArray* actions)
 {
-    if (!actions || actions->count() == 0)
-        return nullptr;
-    const unsigned int count = actions->count();
-    auto* first = static_cast<TSFiniteTimeAction*>(actions->objectAtIndex(0));
-    if (count == 1)
-        return createWithTwoActions(first, ExtraAction::create());
-    TSFiniteTimeAction* result = first;
-    for (unsigned int i = 1; i < count; ++i)
-        result = createWithTwoActions(result, static_cast<TSFiniteTimeAction*>(actions->objectAtIndex(i)));
-    return static_cast<TSSequence*>(result);
+    return foldIntoPairs<TSSequence>(actions);
 }
 
 bool TSSequence::initWithTwoActions(TSFiniteTimeAction* one, TSFiniteTimeAction* two)
@@ -232,10 +249,7 @@ TSRepeat::~TSRepeat()
 
 TSRepeat* TSRepeat::create(TSFiniteTimeAction* action, unsigned int times)
 {
-    auto* repeat = new TSRepeat();
-    repeat->initWithAction(action, times);
-    repeat->autorelease();
-    return repeat;
+    return createAutoreleased<TSRepeat>(&TSRepeat::initWithAction, action, times);
 }
 
 bool TSRepeat::initWithAction(TSFiniteTimeAction* action, unsigned int times)
@@ -327,10 +341,7 @@ TSRepeatForever::~TSRepeatForever()
 
 TSRepeatForever* TSRepeatForever::create(TSActionInterval* action)
 {
-    auto* repeat = new TSRepeatForever();
-    repeat->initWithAction(action);
-    repeat->autorelease();
-    return repeat;
+    return createAutoreleased<TSRepeatForever>(&TSRepeatForever::initWithAction, action);
 }
 
 bool TSRepeatForever::initWithAction(TSActionInterval* action)
@@ -393,24 +404,12 @@ TSSpawn::~TSSpawn()
 
 TSSpawn* TSSpawn::createWithTwoActions(TSFiniteTimeAction* one, TSFiniteTimeAction* two)
 {
-    auto* spawn = new TSSpawn();
-    spawn->initWithTwoActions(one, two);
-    spawn->autorelease();
-    return spawn;
+    return createAutoreleased<TSSpawn>(&TSSpawn::initWithTwoActions, one, two);
 }
 
 TSSpawn* TSSpawn::create(TSArray* actions)
 {
-    if (!actions || actions->count() == 0)
-        return nullptr;
-    const unsigned int count = actions->count();
-    auto* first = static_cast<TSFiniteTimeAction*>(actions->objectAtIndex(0));
-    if (count == 1)
-        return createWithTwoActions(first, ExtraAction::create());
-    TSFiniteTimeAction* result = first;
-    for (unsigned int i = 1; i < count; ++i)
-        result = createWithTwoActions(result, static_cast<TSFiniteTimeAction*>(actions->objectAtIndex(i)));
-    return static_cast<TSSpawn*>(result);
+    return foldIntoPairs<TSSpawn>(actions);
 }
 
 bool TSSpawn::initWithTwoActions(TSFiniteTimeAction* one, TSFiniteTimeAction* two)
@@ -471,10 +470,7 @@ TSFiniteTimeAction* TSSpawn::reverse()
 
 TSDelayTime* TSDelayTime::create(float duration)
 {
-    auto* delay = new TSDelayTime();
-    delay->initWithDuration(duration);
-    delay->autorelease();
-    return delay;
+    return createAutoreleased<TSDelayTime>(&TSDelayTime::initWithDuration, duration);
 }
 
 TSObject* TSDelayTime::copyWithZone(CopyZone* zone)
@@ -509,10 +505,7 @@ TSReverseTime::~TSReverseTime()
 
 TSReverseTime* TSReverseTime::create(TSFiniteTimeAction* action)
 {
-    auto* reverse = new TSReverseTime();
-    reverse->initWithAction(action);
-    reverse->autorelease();
-    return reverse;
+    return createAutoreleased<TSReverseTime>(&TSReverseTime::initWithAction, action);
 }
 
 bool TSReverseTime::initWithAction(TSFiniteTimeAction* action)

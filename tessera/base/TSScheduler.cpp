@@ -55,6 +55,26 @@ inline TSTimer* timerAt(const tsObjectArray* timers, unsigned int index)
     return static_cast<TSTimer*>(timers->arr[index]);
 }
 
+UpdateEntry* newUpdateEntry(TSObject* target, int priority, bool paused)
+{
+    auto* entry = allocZeroed<UpdateEntry>();
+    entry->target = target;
+    entry->priority = priority;
+    entry->paused = paused;
+    return entry;
+}
+
+/** Makes an entry, already in its list, findable by its target; the lookup holds the target's reference. */
+void addUpdateHashEntry(UpdateHashEntry*& hash, UpdateEntry** list, UpdateEntry* entry)
+{
+    auto* hashEntry = allocZeroed<UpdateHashEntry>();
+    hashEntry->list = list;
+    hashEntry->entry = entry;
+    hashEntry->target = entry->target;
+    entry->target->retain();
+    HASH_ADD_PTR(hash, target, hashEntry);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -245,10 +265,7 @@ void TSScheduler::unscheduleSelector(ScheduleSelector selector, TSObject* target
 
 void TSScheduler::addUpdateEntrySorted(UpdateEntry** list, TSObject* target, int priority, bool paused)
 {
-    auto* entry = allocZeroed<UpdateEntry>();
-    entry->target = target;
-    entry->priority = priority;
-    entry->paused = paused;
+    UpdateEntry* entry = newUpdateEntry(target, priority, paused);
 
     UpdateEntry* before = nullptr;
     for (UpdateEntry* e = *list; e; e = e->next) {
@@ -262,28 +279,14 @@ void TSScheduler::addUpdateEntrySorted(UpdateEntry** list, TSObject* target, int
     } else {
         DL_APPEND(*list, entry);
     }
-
-    auto* hashEntry = allocZeroed<UpdateHashEntry>();
-    hashEntry->list = list;
-    hashEntry->entry = entry;
-    hashEntry->target = target;
-    target->retain();
-    HASH_ADD_PTR(m_pUpdateHash, target, hashEntry);
+    addUpdateHashEntry(m_pUpdateHash, list, entry);
 }
 
 void TSScheduler::addUpdateEntryAppended(UpdateEntry** list, TSObject* target, bool paused)
 {
-    auto* entry = allocZeroed<UpdateEntry>();
-    entry->target = target;
-    entry->paused = paused;
+    UpdateEntry* entry = newUpdateEntry(target, 0, paused);
     DL_APPEND(*list, entry);
-
-    auto* hashEntry = allocZeroed<UpdateHashEntry>();
-    hashEntry->list = list;
-    hashEntry->entry = entry;
-    hashEntry->target = target;
-    target->retain();
-    HASH_ADD_PTR(m_pUpdateHash, target, hashEntry);
+    addUpdateHashEntry(m_pUpdateHash, list, entry);
 }
 
 void TSScheduler::scheduleUpdateForTarget(TSObject* target, int priority, bool paused)

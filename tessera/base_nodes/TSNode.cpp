@@ -7,6 +7,7 @@
 #include "actions/TSActionManager.h"
 #include "base/TSDirector.h"
 #include "base_nodes/TSCamera.h"
+#include "base_nodes/internal/tsRGBACascade.h"
 #include "effects/TSGrid.h"
 #include "math/GL/matrix.h"
 #include "shaders/TSGLProgram.h"
@@ -1133,26 +1134,15 @@ unsigned char TSNodeRGBA::getDisplayedOpacity()
 void TSNodeRGBA::setOpacity(unsigned char opacity)
 {
     m_cDisplayedOpacity = m_cRealOpacity = opacity;
-    if (m_bCascadeOpacityEnabled) {
-        unsigned char parentOpacity = 255;
-        TSRGBAProtocol* parent = dynamic_cast<TSRGBAProtocol*>(m_pParent);
-        if (parent && parent->isCascadeOpacityEnabled()) {
-            parentOpacity = parent->getDisplayedOpacity();
-        }
-        updateDisplayedOpacity(parentOpacity);
-    }
+    if (m_bCascadeOpacityEnabled)
+        updateDisplayedOpacity(tsOpacityFromParent(m_pParent));
 }
 
 void TSNodeRGBA::updateDisplayedOpacity(unsigned char parentOpacity)
 {
-    m_cDisplayedOpacity = static_cast<unsigned char>(parentOpacity * m_cRealOpacity / 255.0);
-    if (m_bCascadeOpacityEnabled && m_pChildren) {
-        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
-            if (TSRGBAProtocol* item = dynamic_cast<TSRGBAProtocol*>(m_pChildren->objectAtIndex(i))) {
-                item->updateDisplayedOpacity(m_cDisplayedOpacity);
-            }
-        }
-    }
+    m_cDisplayedOpacity = tsCascadedComponent(parentOpacity, m_cRealOpacity);
+    if (m_bCascadeOpacityEnabled)
+        tsCascadeOpacityToChildren(m_pChildren, m_cDisplayedOpacity);
 }
 
 bool TSNodeRGBA::isCascadeOpacityEnabled()
@@ -1178,28 +1168,15 @@ const tsColorRGB8& TSNodeRGBA::getDisplayedColor()
 void TSNodeRGBA::setColor(const tsColorRGB8& color)
 {
     m_sDisplayedColor = m_sRealColor = color;
-    if (m_bCascadeColorEnabled) {
-        tsColorRGB8 parentColor = {255, 255, 255};
-        TSRGBAProtocol* parent = dynamic_cast<TSRGBAProtocol*>(m_pParent);
-        if (parent && parent->isCascadeColorEnabled()) {
-            parentColor = parent->getDisplayedColor();
-        }
-        updateDisplayedColor(parentColor);
-    }
+    if (m_bCascadeColorEnabled)
+        updateDisplayedColor(tsColorFromParent(m_pParent));
 }
 
 void TSNodeRGBA::updateDisplayedColor(const tsColorRGB8& parentColor)
 {
-    m_sDisplayedColor.r = static_cast<unsigned char>(parentColor.r * m_sRealColor.r / 255.0);
-    m_sDisplayedColor.g = static_cast<unsigned char>(parentColor.g * m_sRealColor.g / 255.0);
-    m_sDisplayedColor.b = static_cast<unsigned char>(parentColor.b * m_sRealColor.b / 255.0);
-    if (m_bCascadeColorEnabled && m_pChildren) {
-        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
-            if (TSRGBAProtocol* item = dynamic_cast<TSRGBAProtocol*>(m_pChildren->objectAtIndex(i))) {
-                item->updateDisplayedColor(m_sDisplayedColor);
-            }
-        }
-    }
+    m_sDisplayedColor = tsCascadedColor(parentColor, m_sRealColor);
+    if (m_bCascadeColorEnabled)
+        tsCascadeColorToChildren(m_pChildren, m_sDisplayedColor);
 }
 
 bool TSNodeRGBA::isCascadeColorEnabled()

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/TSDirector.h"
+#include "base_nodes/internal/tsRGBACascade.h"
 #include "keypad_dispatcher/TSKeypadDispatcher.h"
 #include "platform/linux/TSAccelerometer.h"
 #include "script_support/TSScriptSupport.h"
@@ -354,23 +355,15 @@ unsigned char TSLayerRGBA::getDisplayedOpacity()
 void TSLayerRGBA::setOpacity(unsigned char opacity)
 {
     m_cDisplayedOpacity = m_cRealOpacity = opacity;
-    if (m_bCascadeOpacityEnabled) {
-        unsigned char parentOpacity = 255;
-        auto* parent = dynamic_cast<TSRGBAProtocol*>(m_pParent);
-        if (parent && parent->isCascadeOpacityEnabled())
-            parentOpacity = parent->getDisplayedOpacity();
-        updateDisplayedOpacity(parentOpacity);
-    }
+    if (m_bCascadeOpacityEnabled)
+        updateDisplayedOpacity(tsOpacityFromParent(m_pParent));
 }
 
 void TSLayerRGBA::updateDisplayedOpacity(unsigned char parentOpacity)
 {
-    m_cDisplayedOpacity = static_cast<unsigned char>(parentOpacity * m_cRealOpacity / 255.0);
-    if (m_bCascadeOpacityEnabled && m_pChildren) {
-        for (TSObject* object : *m_pChildren)
-            if (auto* item = dynamic_cast<TSRGBAProtocol*>(object))
-                item->updateDisplayedOpacity(m_cDisplayedOpacity);
-    }
+    m_cDisplayedOpacity = tsCascadedComponent(parentOpacity, m_cRealOpacity);
+    if (m_bCascadeOpacityEnabled)
+        tsCascadeOpacityToChildren(m_pChildren, m_cDisplayedOpacity);
 }
 
 bool TSLayerRGBA::isCascadeOpacityEnabled()
@@ -396,25 +389,15 @@ const tsColorRGB8& TSLayerRGBA::getDisplayedColor()
 void TSLayerRGBA::setColor(const tsColorRGB8& color)
 {
     m_tDisplayedColor = m_tRealColor = color;
-    if (m_bCascadeColorEnabled) {
-        tsColorRGB8 parentColor = {255, 255, 255};
-        auto* parent = dynamic_cast<TSRGBAProtocol*>(m_pParent);
-        if (parent && parent->isCascadeColorEnabled())
-            parentColor = parent->getDisplayedColor();
-        updateDisplayedColor(parentColor);
-    }
+    if (m_bCascadeColorEnabled)
+        updateDisplayedColor(tsColorFromParent(m_pParent));
 }
 
 void TSLayerRGBA::updateDisplayedColor(const tsColorRGB8& parentColor)
 {
-    m_tDisplayedColor.r = static_cast<unsigned char>(parentColor.r * m_tRealColor.r / 255.0);
-    m_tDisplayedColor.g = static_cast<unsigned char>(parentColor.g * m_tRealColor.g / 255.0);
-    m_tDisplayedColor.b = static_cast<unsigned char>(parentColor.b * m_tRealColor.b / 255.0);
-    if (m_bCascadeColorEnabled && m_pChildren) {
-        for (TSObject* object : *m_pChildren)
-            if (auto* item = dynamic_cast<TSRGBAProtocol*>(object))
-                item->updateDisplayedColor(m_tDisplayedColor);
-    }
+    m_tDisplayedColor = tsCascadedColor(parentColor, m_tRealColor);
+    if (m_bCascadeColorEnabled)
+        tsCascadeColorToChildren(m_pChildren, m_tDisplayedColor);
 }
 
 bool TSLayerRGBA::isCascadeColorEnabled()

@@ -4,6 +4,27 @@
 
 namespace tessera {
 
+namespace {
+
+// Puts `image` in the place of the item's image held in `slot`: the new one
+// becomes a child with `tag`, anchored at its lower left corner, the old one
+// is removed. False, with nothing done, when it is the same image.
+bool replaceImage(TSNode* item, TSNode*& slot, TSNode* image, int tag)
+{
+    if (image == slot)
+        return false;
+    if (image) {
+        item->addChild(image, 0, tag);
+        image->setAnchorPoint(TSPoint(0, 0));
+    }
+    if (slot)
+        item->removeChild(slot, true);
+    slot = image;
+    return true;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // TSMenuItem
 
@@ -115,15 +136,8 @@ TSNode* TSMenuItemSprite::getNormalImage()
 
 void TSMenuItemSprite::setNormalImage(TSNode* image)
 {
-    if (image == m_pNormalImage)
+    if (!replaceImage(this, m_pNormalImage, image, kNormalTag))
         return;
-    if (image) {
-        addChild(image, 0, kNormalTag);
-        image->setAnchorPoint(TSPoint(0, 0));
-    }
-    if (m_pNormalImage)
-        removeChild(m_pNormalImage, true);
-    m_pNormalImage = image;
     // Without a normal image the item keeps its size.
     if (m_pNormalImage)
         setContentSize(m_pNormalImage->getContentSize());
@@ -137,16 +151,8 @@ TSNode* TSMenuItemSprite::getSelectedImage()
 
 void TSMenuItemSprite::setSelectedImage(TSNode* image)
 {
-    if (image == m_pSelectedImage)
-        return;
-    if (image) {
-        addChild(image, 0, kSelectedTag);
-        image->setAnchorPoint(TSPoint(0, 0));
-    }
-    if (m_pSelectedImage)
-        removeChild(m_pSelectedImage, true);
-    m_pSelectedImage = image;
-    updateImagesVisibility();
+    if (replaceImage(this, m_pSelectedImage, image, kSelectedTag))
+        updateImagesVisibility();
 }
 
 TSNode* TSMenuItemSprite::getDisabledImage()
@@ -156,16 +162,8 @@ TSNode* TSMenuItemSprite::getDisabledImage()
 
 void TSMenuItemSprite::setDisabledImage(TSNode* image)
 {
-    if (image == m_pDisabledImage)
-        return;
-    if (image) {
-        addChild(image, 0, kDisabledTag);
-        image->setAnchorPoint(TSPoint(0, 0));
-    }
-    if (m_pDisabledImage)
-        removeChild(m_pDisabledImage, true);
-    m_pDisabledImage = image;
-    updateImagesVisibility();
+    if (replaceImage(this, m_pDisabledImage, image, kDisabledTag))
+        updateImagesVisibility();
 }
 
 void TSMenuItemSprite::selected()

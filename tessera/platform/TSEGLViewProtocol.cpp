@@ -193,9 +193,8 @@ void TSEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float
     m_pDelegate->touchesBegan(&set, nullptr);
 }
 
-void TSEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float ys[])
+bool TSEGLViewProtocol::collectActiveTouches(TSSet& set, int num, int ids[], float xs[], float ys[], bool freeSlots)
 {
-    TSSet set;
     TSDictionary& map = touchIdReorderMap();
     for (int i = 0; i < num; ++i) {
         auto* slotBox = map.count() > 0 ? static_cast<TSInteger*>(map.objectForIntKey(ids[i])) : nullptr;
@@ -204,11 +203,26 @@ void TSEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float 
         int slot = slotBox->getValue();
         TSTouch* touch = s_pTouches[slot];
         if (!touch)
-            return; // inconsistent state: the whole event is dropped
+            return false; // inconsistent state: the caller decides what becomes of the event
         touch->setTouchInfo(slot, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
                             (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
         set.addObject(touch);
+        if (freeSlots) {
+            // The set keeps the touch alive until the delegate has seen it.
+            touch->release();
+            s_pTouches[slot] = nullptr;
+            removeUsedIndexBit(slot);
+            map.removeObjectForIntKey(ids[i]);
+        }
     }
+    return true;
+}
+
+void TSEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float ys[])
+{
+    TSSet set;
+    if (!collectActiveTouches(set, num, ids, xs, ys, false))
+        return; // inconsistent state: the whole event is dropped
 
     if (set.count() == 0 || !m_pDelegate)
         return;
@@ -217,24 +231,9 @@ void TSEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float 
 
 void TSEGLViewProtocol::getSetOfTouchesEndOrCancel(TSSet& set, int num, int ids[], float xs[], float ys[])
 {
-    TSDictionary& map = touchIdReorderMap();
-    for (int i = 0; i < num; ++i) {
-        auto* slotBox = map.count() > 0 ? static_cast<TSInteger*>(map.objectForIntKey(ids[i])) : nullptr;
-        if (!slotBox)
-            continue;
-        int slot = slotBox->getValue();
-        TSTouch* touch = s_pTouches[slot];
-        if (!touch)
-            return; // inconsistent state: stop collecting
-        touch->setTouchInfo(slot, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
-                            (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
-        set.addObject(touch);
-        // The set keeps the touch alive until the delegate has seen it.
-        touch->release();
-        s_pTouches[slot] = nullptr;
-        removeUsedIndexBit(slot);
-        map.removeObjectForIntKey(ids[i]);
-    }
+    // On an inconsistent state collecting stops; what was collected is still
+    // delivered.
+    collectActiveTouches(set, num, ids, xs, ys, true);
 }
 
 void TSEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float ys[])

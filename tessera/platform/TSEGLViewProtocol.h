@@ -84,6 +84,10 @@ public:
     static void resetTouches();
 
 private:
+    // Updates the touches of the known ids among `ids` and adds them to `set`;
+    // with `freeSlots` their slots are given back too. False as soon as an id
+    // leads to an empty slot (the rest of the event is not looked at).
+    bool collectActiveTouches(TSSet& set, int num, int ids[], float xs[], float ys[], bool freeSlots);
     void getSetOfTouchesEndOrCancel(TSSet& set, int num, int ids[], float xs[], float ys[]);
 
 protected:

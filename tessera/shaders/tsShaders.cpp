@@ -2,8 +2,11 @@
 
 namespace tessera {
 
+// Sources used by more than one program are kept once, in arrays, so that
+// the exported pointers are set before any other code runs.
+
 // Position + colour + texture coordinates: shared by the textured programs.
-const GLchar* tsPositionTextureColor_vert = R"(
+static const GLchar kPositionTextureColorVert[] = R"(
 attribute vec4 a_position;
 attribute vec2 a_texCoord;
 attribute vec4 a_color;
@@ -23,6 +26,8 @@ void main()
     v_texCoord = a_texCoord;
 }
 )";
+
+const GLchar* tsPositionTextureColor_vert = kPositionTextureColorVert;
 
 const GLchar* tsPositionTextureColor_frag = R"(
 #ifdef GL_ES
@@ -76,7 +81,9 @@ void main()
 }
 )";
 
-const GLchar* tsPositionColor_frag = R"(
+// Interpolated vertex colour only: the colour programs, whether the colour
+// comes from the vertices or from a uniform.
+static const GLchar kVaryingColorFrag[] = R"(
 #ifdef GL_ES
 precision lowp float;
 #endif
@@ -89,7 +96,11 @@ void main()
 }
 )";
 
-const GLchar* tsPositionTexture_vert = R"(
+const GLchar* tsPositionColor_frag = kVaryingColorFrag;
+
+// Position + texture coordinates: the plain texture program and the one
+// tinted by a uniform colour.
+static const GLchar kPositionTextureVert[] = R"(
 attribute vec4 a_position;
 attribute vec2 a_texCoord;
 
@@ -105,6 +116,8 @@ void main()
     v_texCoord = a_texCoord;
 }
 )";
+
+const GLchar* tsPositionTexture_vert = kPositionTextureVert;
 
 const GLchar* tsPositionTexture_frag = R"(
 #ifdef GL_ES
@@ -120,22 +133,7 @@ void main()
 }
 )";
 
-const GLchar* tsPositionTexture_uColor_vert = R"(
-attribute vec4 a_position;
-attribute vec2 a_texCoord;
-
-#ifdef GL_ES
-varying mediump vec2 v_texCoord;
-#else
-varying vec2 v_texCoord;
-#endif
-
-void main()
-{
-    gl_Position = TS_MVPMatrix * a_position;
-    v_texCoord = a_texCoord;
-}
-)";
+const GLchar* tsPositionTexture_uColor_vert = kPositionTextureVert;
 
 const GLchar* tsPositionTexture_uColor_frag = R"(
 #ifdef GL_ES
@@ -152,7 +150,7 @@ void main()
 }
 )";
 
-const GLchar* tsPositionTextureA8Color_vert = tsPositionTextureColor_vert;
+const GLchar* tsPositionTextureA8Color_vert = kPositionTextureColorVert;
 
 const GLchar* tsPositionTextureA8Color_frag = R"(
 #ifdef GL_ES
@@ -189,18 +187,7 @@ void main()
 }
 )";
 
-const GLchar* tsPosition_uColor_frag = R"(
-#ifdef GL_ES
-precision lowp float;
-#endif
-
-varying vec4 v_fragmentColor;
-
-void main()
-{
-    gl_FragColor = v_fragmentColor;
-}
-)";
+const GLchar* tsPosition_uColor_frag = kVaryingColorFrag;
 
 const GLchar* tsPositionColorLengthTexture_vert = R"(
 #ifdef GL_ES

@@ -576,34 +576,15 @@ void TSSprite::sortAllChildren()
     if (!m_bReorderChildDirty) {
         return;
     }
-    if (m_pChildren) {
-        // Stable insertion sort by z order, then order of arrival.
+    TSNode::sortAllChildren();
+    // In a batch the children's own children are sorted here too.
+    if (m_pobBatchNode && m_pChildren) {
         TSObject** items = m_pChildren->data->arr;
         const unsigned int count = m_pChildren->data->num;
-        for (unsigned int i = 1; i < count; ++i) {
-            TSNode* moving = static_cast<TSNode*>(items[i]);
-            int j = static_cast<int>(i) - 1;
-            while (j >= 0) {
-                TSNode* before = static_cast<TSNode*>(items[j]);
-                const bool goesFirst =
-                    moving->getZOrder() < before->getZOrder() ||
-                    (moving->getZOrder() == before->getZOrder() &&
-                     moving->getArrivalOrder() < before->getArrivalOrder());
-                if (!goesFirst) {
-                    break;
-                }
-                items[j + 1] = items[j];
-                --j;
-            }
-            items[j + 1] = moving;
-        }
-        if (m_pobBatchNode) {
-            for (unsigned int i = 0; i < count; ++i) {
-                static_cast<TSNode*>(items[i])->sortAllChildren();
-            }
+        for (unsigned int i = 0; i < count; ++i) {
+            static_cast<TSNode*>(items[i])->sortAllChildren();
         }
     }
-    m_bReorderChildDirty = false;
 }
 
 void TSSprite::setReorderChildDirtyRecursively()

@@ -67,6 +67,30 @@ bool loaderFormatForPath(const std::string& path, ImageFormat* format)
     return true;
 }
 
+/**
+ * The texture cached under `path` as given, or one made from the file by
+ * `init` and cached under that path; null when it cannot be made.
+ */
+TSTexture2D* addTextureFromFile(TSDictionary* textures, const char* path, bool (TSTexture2D::*init)(const char*))
+{
+    if (!path) {
+        return nullptr;
+    }
+    TSTexture2D* texture = static_cast<TSTexture2D*>(textures->objectForKey(path));
+    if (texture) {
+        return texture;
+    }
+    const std::string fullPath = TSFileUtils::sharedFileUtils()->fullPathForFilename(path);
+    texture = new TSTexture2D();
+    if (!(texture->*init)(fullPath.c_str())) {
+        texture->release();
+        return nullptr;
+    }
+    textures->setObject(texture, path);
+    texture->autorelease();
+    return texture;
+}
+
 } // namespace
 
 /** The loader thread and what it shares with the main thread. */
@@ -248,42 +272,12 @@ TSTexture2D* TSTextureCache::addImage(TSImage* image, const char* key)
 
 TSTexture2D* TSTextureCache::addPVRImage(const char* path)
 {
-    if (!path) {
-        return nullptr;
-    }
-    TSTexture2D* texture = static_cast<TSTexture2D*>(m_pTextures->objectForKey(path));
-    if (texture) {
-        return texture;
-    }
-    const std::string fullPath = TSFileUtils::sharedFileUtils()->fullPathForFilename(path);
-    texture = new TSTexture2D();
-    if (!texture->initWithPVRFile(fullPath.c_str())) {
-        texture->release();
-        return nullptr;
-    }
-    m_pTextures->setObject(texture, path);
-    texture->autorelease();
-    return texture;
+    return addTextureFromFile(m_pTextures, path, &TSTexture2D::initWithPVRFile);
 }
 
 TSTexture2D* TSTextureCache::addETCImage(const char* path)
 {
-    if (!path) {
-        return nullptr;
-    }
-    TSTexture2D* texture = static_cast<TSTexture2D*>(m_pTextures->objectForKey(path));
-    if (texture) {
-        return texture;
-    }
-    const std::string fullPath = TSFileUtils::sharedFileUtils()->fullPathForFilename(path);
-    texture = new TSTexture2D();
-    if (!texture->initWithETCFile(fullPath.c_str())) {
-        texture->release();
-        return nullptr;
-    }
-    m_pTextures->setObject(texture, path);
-    texture->autorelease();
-    return texture;
+    return addTextureFromFile(m_pTextures, path, &TSTexture2D::initWithETCFile);
 }
 
 TSTexture2D* TSTextureCache::textureForKey(const char* key)

@@ -1,45 +1,15 @@
 // Inflation: memory streams with a small hint, gzip files and TSZ archives
 // (plain and enciphered) from arbitrary bytes.
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "support/zip_support/ZipUtils.h"
 
 using namespace tessera;
-
-namespace {
-
-std::string scratchFile()
-{
-    static std::string path;
-    if (path.empty()) {
-        char pattern[] = "/tmp/tessera-fuzz-inflate-XXXXXX";
-        if (!mkdtemp(pattern))
-            abort();
-        path = std::string(pattern) + "/input";
-        static const std::string folder = pattern;
-        std::atexit([] { std::filesystem::remove_all(folder); });
-    }
-    return path;
-}
-
-bool writeFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -62,10 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memset(out, 0, length); // the whole reported length must be ours
     delete[] out;
 
-    if (!writeFile(scratchFile(), data, size))
+    static const std::string input = fuzz::scratchFolder("inflate") + "input";
+    if (!fuzz::writeFile(input, data, size))
         return 0;
     out = nullptr;
-    int fileLength = ZipUtils::tsInflateGZipFile(scratchFile().c_str(), &out);
+    int fileLength = ZipUtils::tsInflateGZipFile(input.c_str(), &out);
     if ((fileLength < 0) != (out == nullptr))
         abort();
     if (out)
@@ -73,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::free(out);
 
     out = nullptr;
-    fileLength = ZipUtils::tsInflateTSZFile(scratchFile().c_str(), &out);
+    fileLength = ZipUtils::tsInflateTSZFile(input.c_str(), &out);
     if ((fileLength < 0) != (out == nullptr))
         abort();
     if (out)

@@ -1,44 +1,18 @@
 // Property-list reader: any bytes read as a dictionary or an array without
 // crashing; what reads as a dictionary writes back and reads back equal.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <cstdio>
 #include <string>
 
 #include "base/TSArray.h"
 #include "base/TSDictionary.h"
 #include "base/TSString.h"
 #include "platform/TSFileUtils.h"
+#include "fuzz_scratch.h"
 
 using namespace tessera;
 
 namespace {
-
-std::string scratchFolder()
-{
-    static std::string folder;
-    if (folder.empty()) {
-        char pattern[] = "/tmp/tessera-fuzz-plist-XXXXXX";
-        if (!mkdtemp(pattern))
-            abort();
-        folder = std::string(pattern) + "/";
-        std::atexit([] { std::filesystem::remove_all(folder); });
-    }
-    return folder;
-}
-
-bool writeFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
-}
 
 bool same(TSObject* a, TSObject* b)
 {
@@ -74,9 +48,9 @@ bool same(TSObject* a, TSObject* b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string input = scratchFolder() + "input.plist";
-    const std::string output = scratchFolder() + "output.plist";
-    if (!writeFile(input, data, size))
+    const std::string input = fuzz::scratchFolder("plist") + "input.plist";
+    const std::string output = fuzz::scratchFolder("plist") + "output.plist";
+    if (!fuzz::writeFile(input, data, size))
         return 0;
     TSFileUtils* utils = TSFileUtils::sharedFileUtils();
 

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
 #include <vector>
 
 #include "DirectorTestFixture.h"
+#include "TouchTestHelpers.h"
 #include "TSMainLoop.h"
 #include "base/TSArray.h"
 #include "layers_scenes_transitions_nodes/TSLayer.h"
@@ -15,7 +14,11 @@
 #include "touch_dispatcher/TSTouchDispatcher.h"
 
 using namespace tessera;
+using tessera_test::addOneByOneTouchLayer;
 using tessera_test::DirectorTestFixture;
+using tessera_test::pushMouseClick;
+using tessera_test::runNewScene;
+using tessera_test::sendTouch;
 
 namespace {
 
@@ -52,16 +55,8 @@ protected:
         DirectorTestFixture::SetUp();
         if (IsSkipped())
             return;
-        m_scene = TSScene::create();
-        m_director->runWithScene(m_scene);
-        frame();
-
-        m_back = new BackLayer();
-        m_back->init();
-        m_back->setTouchMode(kTouchesOneByOne);
-        m_back->setTouchEnabled(true);
-        m_scene->addChild(m_back);
-        m_back->release();
+        m_scene = runNewScene(m_director);
+        m_back = addOneByOneTouchLayer<BackLayer>(m_scene);
 
         m_target = new Target();
         m_a = makeItem(TSPoint(0, 0));
@@ -87,22 +82,9 @@ protected:
     }
 
     /** Touch entry points of the GL view take frame pixels: 2 per point, y down. */
-    void touch(int phase, float glX, float glY)
+    void touch(TouchPhase phase, float glX, float glY)
     {
-        int ids[1] = {1};
-        float xs[1] = {glX * 2};
-        float ys[1] = {(kDesignHeight - glY) * 2};
-        switch (phase) {
-        case 0:
-            m_view->handleTouchesBegin(1, ids, xs, ys);
-            break;
-        case 1:
-            m_view->handleTouchesMove(1, ids, xs, ys);
-            break;
-        default:
-            m_view->handleTouchesEnd(1, ids, xs, ys);
-            break;
-        }
+        sendTouch(m_view, phase, 1, glX * 2, (kDesignHeight - glY) * 2);
     }
 
 public:
@@ -119,12 +101,12 @@ public:
 TEST_F(Menus, ATapOnAnItemIsSwallowedAndFiresOnRelease)
 {
     EXPECT_EQ(kMenuHandlerPriority, m_menu->getTouchPriority());
-    touch(0, 160, 240);
+    touch(kTouchPhaseBegan, 160, 240);
     EXPECT_TRUE(m_a->isSelected());
     EXPECT_FALSE(m_a->getNormalImage()->isVisible());
     EXPECT_TRUE(m_a->getSelectedImage()->isVisible());
     EXPECT_TRUE(m_target->senders.empty());
-    touch(2, 165, 245);
+    touch(kTouchPhaseEnded, 165, 245);
     EXPECT_FALSE(m_a->isSelected());
     EXPECT_TRUE(m_a->getNormalImage()->isVisible());
     EXPECT_FALSE(m_a->getSelectedImage()->isVisible());
@@ -132,25 +114,25 @@ TEST_F(Menus, ATapOnAnItemIsSwallowedAndFiresOnRelease)
     EXPECT_EQ(0, m_back->began);
 
     // A tap that misses every item goes on to the layer at priority 0.
-    touch(0, 20, 20);
-    touch(2, 20, 20);
+    touch(kTouchPhaseBegan, 20, 20);
+    touch(kTouchPhaseEnded, 20, 20);
     EXPECT_EQ(1, m_back->began);
     EXPECT_EQ(1u, m_target->senders.size());
 }
 
 TEST_F(Menus, SlidingChangesTheTrackedItem)
 {
-    touch(0, 160, 240);
-    touch(1, 160, 340);
+    touch(kTouchPhaseBegan, 160, 240);
+    touch(kTouchPhaseMoved, 160, 340);
     EXPECT_FALSE(m_a->isSelected());
     EXPECT_TRUE(m_b->isSelected());
-    touch(2, 160, 340);
+    touch(kTouchPhaseEnded, 160, 340);
     EXPECT_EQ((std::vector<TSObject*>{m_b}), m_target->senders);
 
-    touch(0, 160, 240);
-    touch(1, 20, 20);
+    touch(kTouchPhaseBegan, 160, 240);
+    touch(kTouchPhaseMoved, 20, 20);
     EXPECT_FALSE(m_a->isSelected());
-    touch(2, 20, 20);
+    touch(kTouchPhaseEnded, 20, 20);
     EXPECT_EQ(1u, m_target->senders.size());
     EXPECT_EQ(kMenuStateWaiting, m_menu->getState());
 }
@@ -172,14 +154,14 @@ TEST_F(Menus, TouchesAreRefusedWhenTheMenuOrAnItemCannotTakeThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.apply(*this, true);
-        touch(0, 160, 240);
-        touch(2, 160, 240);
+        touch(kTouchPhaseBegan, 160, 240);
+        touch(kTouchPhaseEnded, 160, 240);
         EXPECT_EQ(++expectedBack, m_back->began);
         EXPECT_TRUE(m_target->senders.empty());
         c.apply(*this, false);
     }
-    touch(0, 160, 240);
-    touch(2, 160, 240);
+    touch(kTouchPhaseBegan, 160, 240);
+    touch(kTouchPhaseEnded, 160, 240);
     EXPECT_EQ(1u, m_target->senders.size());
 }
 
@@ -221,7 +203,7 @@ TEST_F(Menus, OverlappingItemsHitTheFirstAddedAndExitDropsAPress)
     // B moved over A: both contain the point; A was added first.
     m_b->setPosition(TSPoint(10, 0));
     frame(); // sorts the children by z order
-    touch(0, 165, 240);
+    touch(kTouchPhaseBegan, 165, 240);
     EXPECT_TRUE(m_a->isSelected());
     EXPECT_FALSE(m_b->isSelected());
 
@@ -229,29 +211,15 @@ TEST_F(Menus, OverlappingItemsHitTheFirstAddedAndExitDropsAPress)
     m_menu->removeFromParent();
     EXPECT_FALSE(m_a->isSelected());
     EXPECT_EQ(kMenuStateWaiting, m_menu->getState());
-    touch(2, 165, 240);
+    touch(kTouchPhaseEnded, 165, 240);
     EXPECT_TRUE(m_target->senders.empty());
     m_menu->release();
 }
 
 TEST_F(Menus, AnSDLMouseClickOnAnItemFiresIt)
 {
-    SDL_Window* window = m_view->getSDLWindow();
-    ASSERT_NE(nullptr, window);
-    const float ratio = m_view->getPixelRatioX();
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.windowID = SDL_GetWindowID(window);
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = SDL_PRESSED;
     // GL point (160, 340) is frame pixel (320, 280).
-    event.button.x = static_cast<int>(320 / ratio);
-    event.button.y = static_cast<int>(280 / ratio);
-    ASSERT_EQ(1, SDL_PushEvent(&event));
-    event.type = SDL_MOUSEBUTTONUP;
-    event.button.state = SDL_RELEASED;
-    ASSERT_EQ(1, SDL_PushEvent(&event));
+    ASSERT_TRUE(pushMouseClick(m_view, 320, 280));
 
     EXPECT_TRUE(TSMainLoop::sharedMainLoop()->pumpEvents());
     EXPECT_EQ((std::vector<TSObject*>{m_b}), m_target->senders);

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "DirectorTestFixture.h"
+#include "TouchTestHelpers.h"
 #include "TSMainLoop.h"
 #include "base/TSArray.h"
 #include "base/TSAutoreleasePool.h"
@@ -18,7 +17,11 @@
 #include "touch_dispatcher/TSTouchHandler.h"
 
 using namespace tessera;
+using tessera_test::addOneByOneTouchLayer;
 using tessera_test::DirectorTestFixture;
+using tessera_test::pushMouseClick;
+using tessera_test::runNewScene;
+using tessera_test::sendTouch;
 
 namespace {
 
@@ -254,15 +257,8 @@ protected:
         DirectorTestFixture::SetUp();
         if (IsSkipped())
             return;
-        m_scene = TSScene::create();
-        m_director->runWithScene(m_scene);
-        frame();
-        m_layer = new TouchLayer();
-        m_layer->init();
-        m_layer->setTouchMode(kTouchesOneByOne);
-        m_layer->setTouchEnabled(true);
-        m_scene->addChild(m_layer);
-        m_layer->release();
+        m_scene = runNewScene(m_director);
+        m_layer = addOneByOneTouchLayer<TouchLayer>(m_scene);
     }
 
     static void expectPoint(const TSPoint& expected, const TSPoint& actual)
@@ -279,13 +275,9 @@ protected:
 
 TEST_F(TouchRoad, GLViewTouchesInPixelsReachTheLayerInGLPoints)
 {
-    int ids[1] = {77};
-    float xs[1] = {100};
-    float ys[1] = {200};
-    m_view->handleTouchesBegin(1, ids, xs, ys);
-    xs[0] = 300;
-    m_view->handleTouchesMove(1, ids, xs, ys);
-    m_view->handleTouchesEnd(1, ids, xs, ys);
+    sendTouch(m_view, kTouchPhaseBegan, 77, 100, 200);
+    sendTouch(m_view, kTouchPhaseMoved, 77, 300, 200);
+    sendTouch(m_view, kTouchPhaseEnded, 77, 300, 200);
 
     // 2 pixels per point; y flips on a 480-point-high window.
     ASSERT_EQ(1u, m_layer->began.size());
@@ -297,24 +289,7 @@ TEST_F(TouchRoad, GLViewTouchesInPixelsReachTheLayerInGLPoints)
 
 TEST_F(TouchRoad, SDLMouseEventsPumpedByTheMainLoopReachTheLayer)
 {
-    SDL_Window* window = m_view->getSDLWindow();
-    ASSERT_NE(nullptr, window);
-    const Uint32 windowId = SDL_GetWindowID(window);
-    const float ratio = m_view->getPixelRatioX();
-
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.windowID = windowId;
-    event.button.which = 0;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = SDL_PRESSED;
-    event.button.x = static_cast<int>(40 / ratio);
-    event.button.y = static_cast<int>(900 / ratio);
-    ASSERT_EQ(1, SDL_PushEvent(&event));
-    event.type = SDL_MOUSEBUTTONUP;
-    event.button.state = SDL_RELEASED;
-    ASSERT_EQ(1, SDL_PushEvent(&event));
+    ASSERT_TRUE(pushMouseClick(m_view, 40, 900));
 
     EXPECT_TRUE(TSMainLoop::sharedMainLoop()->pumpEvents());
     ASSERT_EQ(1u, m_layer->began.size());
@@ -333,11 +308,8 @@ TEST_F(TouchRoad, APlainOneByOneLayerSwallowsEveryTouch)
     m_director->getTouchDispatcher()->addStandardDelegate(standard, 0);
     g_log.clear();
 
-    int ids[1] = {5};
-    float xs[1] = {10};
-    float ys[1] = {10};
-    m_view->handleTouchesBegin(1, ids, xs, ys);
-    m_view->handleTouchesEnd(1, ids, xs, ys);
+    sendTouch(m_view, kTouchPhaseBegan, 5, 10, 10);
+    sendTouch(m_view, kTouchPhaseEnded, 5, 10, 10);
     EXPECT_TRUE(g_log.empty());
     EXPECT_TRUE(m_layer->began.empty()); // served after the plain layer (priority 0)
 

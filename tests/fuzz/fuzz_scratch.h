@@ -1,0 +1,42 @@
+// Scratch files for the fuzz targets that go through the file system.
+#ifndef TESSERA_TESTS_FUZZ_FUZZ_SCRATCH_H
+#define TESSERA_TESTS_FUZZ_FUZZ_SCRATCH_H
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fuzz {
+
+// A private folder for this program's files, made under /tmp on the first
+// call (named after `tag`) and removed at exit; the path ends in '/'.
+inline const std::string& scratchFolder(const char* tag)
+{
+    static std::string folder;
+    if (folder.empty()) {
+        std::string pattern = std::string("/tmp/tessera-fuzz-") + tag + "-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            abort();
+        folder = pattern + "/";
+        std::atexit([] { std::filesystem::remove_all(folder); });
+    }
+    return folder;
+}
+
+// Writes the bytes as the whole file; false when any of it fails.
+inline bool writeFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && ok;
+}
+
+} // namespace fuzz
+
+#endif
