@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -115,6 +116,15 @@ TEST(Application, SharedApplicationAndTargetPlatform)
     // The destroyed application may be replaced by a new one.
     TestApp second(false);
     EXPECT_EQ(TSApplication::sharedApplication(), &second);
+}
+
+TEST(Application, KeepsTheCNumericLocale)
+{
+    // Whatever locale the embedding program chose, numbers keep the C forms.
+    ASSERT_NE(nullptr, std::setlocale(LC_ALL, "C.UTF-8"));
+    TestApp app(false);
+    EXPECT_STREQ("C", std::setlocale(LC_NUMERIC, nullptr));
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST(ApplicationDeathTest, SecondApplicationStopsTheProgram)

@@ -1,5 +1,6 @@
 #include "platform/linux/TSApplication.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,9 @@ TSApplication::TSApplication()
     if (sm_pSharedApplication)
         fatalAssert("! sm_pSharedApplication", "TSApplication");
     sm_pSharedApplication = this;
+    // Numbers in property lists, saves and labels read and print the same
+    // whatever locale the user runs under.
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 TSApplication::~TSApplication()
