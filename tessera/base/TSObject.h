@@ -48,7 +48,7 @@ public:
 
     virtual bool isEqual(const TSObject* other);
     virtual void acceptVisitor(TSDataVisitor& visitor);
-    virtual void update(float dt) {}
+    virtual void update(float /*dt*/) {}
 
     unsigned int m_uID;
     int m_nLuaID;

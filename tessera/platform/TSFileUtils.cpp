@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -118,7 +119,9 @@ unsigned char* TSFileUtils::getFileDataFromZip(const char* zipFilePath, const ch
         unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
         unzOpenCurrentFile(zip) == UNZ_OK) {
         const unsigned long expected = info.uncompressed_size;
-        buffer = new (std::nothrow) unsigned char[expected + 1];
+        // A zip64 size of all ones would wrap the terminator's room to nothing.
+        if (expected < ULONG_MAX)
+            buffer = new (std::nothrow) unsigned char[expected + 1];
         bool failed = buffer == nullptr;
         while (!failed && done < expected) {
             const unsigned long want = expected - done;

@@ -258,6 +258,10 @@ void TSTextureAtlas::removeAllQuads()
 
 void TSTextureAtlas::increaseTotalQuadsWith(unsigned int amount)
 {
+    // More quads in use than slots would send the edits past the arrays.
+    if (amount > m_uCapacity - m_uTotalQuads) {
+        return;
+    }
     m_uTotalQuads += amount;
 }
 

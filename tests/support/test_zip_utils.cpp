@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempFolder.h"
@@ -254,4 +256,37 @@ TEST_F(Archives, KeyStreamIsXXTEAOfAZeroBlock)
     uint32_t word = 0;
     ZipUtils::tsDecodeEncodedPvr(&word, 1);
     EXPECT_NE(0x84924cc8u, word);
+}
+
+TEST_F(Archives, KeyChangesNeverMixTwoStreamsInOneDecode)
+{
+    // Each decode of a zero block gives the stream of one key or the other,
+    // whole, while another thread keeps switching keys and decoding.
+    std::vector<uint32_t> streamA(512, 0), streamB(512, 0);
+    ZipUtils::tsDecodeEncodedPvr(streamA.data(), 512);
+    ZipUtils::tsSetPvrDecodeKey(9, 9, 9, 9);
+    ZipUtils::tsDecodeEncodedPvr(streamB.data(), 512);
+    ZipUtils::tsSetPvrDecodeKey(1, 2, 3, 4);
+
+    std::atomic<bool> stop{false};
+    std::thread switcher([&stop] {
+        std::vector<uint32_t> scratch(16);
+        for (int i = 0; !stop; ++i) {
+            if (i % 2)
+                ZipUtils::tsSetPvrDecodeKey(9, 9, 9, 9);
+            else
+                ZipUtils::tsSetPvrDecodeKey(1, 2, 3, 4);
+            ZipUtils::tsDecodeEncodedPvr(scratch.data(), 16); // remakes the stream
+        }
+    });
+    int mixed = 0;
+    for (int i = 0; i < 300 && mixed == 0; ++i) {
+        std::vector<uint32_t> words(512, 0);
+        ZipUtils::tsDecodeEncodedPvr(words.data(), 512);
+        if (words != streamA && words != streamB)
+            ++mixed;
+    }
+    stop = true;
+    switcher.join();
+    EXPECT_EQ(0, mixed);
 }

@@ -120,6 +120,12 @@ TEST_F(TextureAtlas, EditsKeepQuadOrder)
     EXPECT_EQ((std::vector<int>{3, 4, 5, 6, 0, 0}), ids(atlas));
     atlas->increaseTotalQuadsWith(2);
     EXPECT_EQ(8u, atlas->getTotalQuads());
+    // Never more quads in use than slots: the edits below would run off the arrays.
+    atlas->increaseTotalQuadsWith(5);
+    EXPECT_EQ(8u, atlas->getTotalQuads());
+    atlas->removeQuadAtIndex(0);
+    atlas->increaseTotalQuadsWith(5);
+    EXPECT_EQ(12u, atlas->getTotalQuads());
     atlas->removeAllQuads();
     EXPECT_EQ(0u, atlas->getTotalQuads());
 }

@@ -60,11 +60,10 @@ void makeKeyStream()
 template <typename Word>
 void applyKeyStream(Word word, size_t count)
 {
-    {
-        std::lock_guard<std::mutex> lock(s_keyMutex);
-        if (!s_keyStreamMade)
-            makeKeyStream();
-    }
+    // Held while the stream is read too: a new key remakes it in place.
+    std::lock_guard<std::mutex> lock(s_keyMutex);
+    if (!s_keyStreamMade)
+        makeKeyStream();
     size_t b = 0;
     size_t i = 0;
     for (; i < count && i < 512; ++i) {
