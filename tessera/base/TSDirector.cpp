@@ -158,6 +158,8 @@ TSDirector::~TSDirector()
     TS_SAFE_RELEASE(m_pobScenesStack);
     TS_SAFE_RELEASE(m_pScheduler);
     TS_SAFE_RELEASE(m_pActionManager);
+    if (m_pobOpenGLView && m_pobOpenGLView->getTouchDelegate() == m_pTouchDispatcher)
+        m_pobOpenGLView->setTouchDelegate(nullptr);
     TS_SAFE_RELEASE(m_pTouchDispatcher);
     TS_SAFE_RELEASE(m_pKeypadDispatcher);
     delete m_pAccelerometer;
@@ -207,6 +209,9 @@ void TSDirector::purgeDirector()
     tsGLInvalidateStateCache();
 
     if (m_pobOpenGLView) {
+        // The view outlives the director: it must not keep the dispatcher
+        // that is about to be destroyed as its touch delegate.
+        m_pobOpenGLView->setTouchDelegate(nullptr);
         m_pobOpenGLView->end();
         m_pobOpenGLView = nullptr;
     }
@@ -262,6 +267,9 @@ void TSDirector::setTouchDispatcher(TSTouchDispatcher* touchDispatcher)
         TS_SAFE_RETAIN(touchDispatcher);
         TS_SAFE_RELEASE(m_pTouchDispatcher);
         m_pTouchDispatcher = touchDispatcher;
+        // The view hands its touches to the dispatcher of the moment, never to a released one.
+        if (m_pobOpenGLView)
+            m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
     }
 }
 
@@ -486,6 +494,9 @@ void TSDirector::setOpenGLView(TSEGLView* openGLView)
     conf->gatherGPUInfo();
     conf->dumpInfo();
 
+    // A view left behind no longer hands touches to this director's dispatcher.
+    if (m_pobOpenGLView && m_pobOpenGLView->getTouchDelegate() == m_pTouchDispatcher)
+        m_pobOpenGLView->setTouchDelegate(nullptr);
     m_pobOpenGLView = openGLView;
     if (!m_pobOpenGLView)
         return;

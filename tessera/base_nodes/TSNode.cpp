@@ -484,6 +484,7 @@ void TSNode::removeAllChildrenWithCleanup(bool cleanup)
         if (!child) {
             continue;
         }
+        child->retain(); // its callbacks may take it out of the array
         if (m_bRunning) {
             child->onExitTransitionStarting();
             child->onExit();
@@ -492,6 +493,13 @@ void TSNode::removeAllChildrenWithCleanup(bool cleanup)
             child->cleanup();
         }
         child->setParent(nullptr);
+        // The callbacks may have removed children before this one: go on
+        // after this child wherever it is now, so that none is skipped.
+        if (i >= m_pChildren->count() || m_pChildren->objectAtIndex(i) != child) {
+            const unsigned int index = m_pChildren->indexOfObject(child);
+            i = index != TS_INVALID_INDEX ? index : i - 1; // wraps below 0 on purpose: the loop increments next
+        }
+        child->release();
     }
     m_pChildren->removeAllObjects();
 }

@@ -97,13 +97,14 @@ void TSTouchDispatcher::removeDelegate(TSTouchDelegate* delegate)
         removeDelegateNow(delegate);
         return;
     }
-    if (TSTouchHandler* queued = findHandler(m_pHandlersToAdd, delegate)) {
+    if (TSTouchHandler* queued = findHandler(m_pHandlersToAdd, delegate))
         m_pHandlersToAdd->removeObject(queued);
-        // A delegate that was registered before its queued re-add must still
-        // go: cancelling the add alone would leave the old handler live.
-        if (!findHandler(m_pStandardHandlers, delegate) && !findHandler(m_pTargetedHandlers, delegate))
-            return;
-    }
+    // A delegate that was registered before its queued re-add must still go:
+    // cancelling the add alone would leave the old handler live. One with no
+    // handler has nothing to remove, and a queued removal would swallow its
+    // next registration in this dispatch.
+    if (!findHandler(m_pStandardHandlers, delegate) && !findHandler(m_pTargetedHandlers, delegate))
+        return;
     if (!tsValueArrayContainsValue(m_pHandlersToRemove, delegate))
         tsValueArrayAppendValueWithResize(m_pHandlersToRemove, delegate);
     m_bToRemove = true;

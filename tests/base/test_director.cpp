@@ -367,3 +367,26 @@ TEST_F(Director, StatisticsCountDrawCallsPerFrameOnlyWhenShown)
     m_director->setContentScaleFactor(1.0f);
     a->release();
 }
+
+TEST_F(Director, TheViewNeverKeepsAReleasedDispatcherAsItsTouchDelegate)
+{
+    // A new dispatcher: the old one is destroyed, the view follows the new one.
+    auto* dispatcher = new TSTouchDispatcher();
+    dispatcher->init();
+    m_director->setTouchDispatcher(dispatcher);
+    dispatcher->release();
+    EXPECT_EQ(static_cast<EGLTouchDelegate*>(dispatcher), m_view->getTouchDelegate());
+    int id = 1;
+    float x = 10.0f;
+    float y = 10.0f;
+    m_view->handleTouchesBegin(1, &id, &x, &y);
+    m_view->handleTouchesEnd(1, &id, &x, &y);
+
+    // The purge destroys the director and its dispatcher; the view stays.
+    m_director->end();
+    frame();
+    m_director = nullptr;
+    EXPECT_EQ(nullptr, m_view->getTouchDelegate());
+    m_view->handleTouchesBegin(1, &id, &x, &y);
+    m_view->handleTouchesEnd(1, &id, &x, &y);
+}

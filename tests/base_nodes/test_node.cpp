@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -379,4 +381,38 @@ TEST_F(NodeTest, CascadingOpacityAndColor)
     EXPECT_EQ(full->getDisplayedColor().r, 128);
     EXPECT_EQ(full->getDisplayedColor().g, 100);
     EXPECT_EQ(full->getColor().r, 255);
+}
+
+TEST_F(NodeTest, RemoveAllChildrenReachesEveryChildWhenACallbackRemovesAnother)
+{
+    // c's exit takes an earlier sibling out of the array while the removal walks it.
+    struct ExitHookNode : LogNode {
+        using LogNode::LogNode;
+        void onExit() override
+        {
+            LogNode::onExit();
+            if (hook)
+                hook();
+        }
+        std::function<void()> hook;
+    };
+    LogNode* a = LogNode::make("a");
+    LogNode* b = LogNode::make("b");
+    auto* c = new ExitHookNode("c");
+    c->autorelease();
+    LogNode* d = LogNode::make("d");
+    for (LogNode* child : {a, b, static_cast<LogNode*>(c), d})
+        m_root->addChild(child);
+    m_root->onEnter();
+    c->hook = [&] { m_root->removeChild(a, true); };
+    d->retain();
+    g_log.clear();
+
+    m_root->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(0u, m_root->getChildrenCount());
+    EXPECT_FALSE(d->isRunning());
+    EXPECT_EQ(nullptr, d->getParent());
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "cleanup d"), g_log.end());
+    d->release();
+    m_root->onExit();
 }

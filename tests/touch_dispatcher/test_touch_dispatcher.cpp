@@ -187,17 +187,20 @@ TEST_F(TouchDispatch, RemovalAndReAddDuringADispatch)
         std::vector<bool> operations; // true: add, false: remove
         bool registeredAfter;
         int priorityAfter;
+        bool registeredBefore;
     };
     const Case cases[] = {
-        {"remove then add keeps the old handler", {false, true}, true, 5},
-        {"add then remove of a registered delegate removes it", {true, false}, false, 0},
-        {"remove, add, remove removes it", {false, true, false}, false, 0},
+        {"remove then add keeps the old handler", {false, true}, true, 5, true},
+        {"add then remove of a registered delegate removes it", {true, false}, false, 0, true},
+        {"remove, add, remove removes it", {false, true, false}, false, 0, true},
+        {"remove then add of an unregistered delegate registers it", {false, true}, true, -50, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder trigger("T", false);
         Recorder target("X", false);
-        m_dispatcher.addTargetedDelegate(&target, 5, false);
+        if (c.registeredBefore)
+            m_dispatcher.addTargetedDelegate(&target, 5, false);
         trigger.onBegan = [&] {
             for (bool add : c.operations) {
                 if (add)
