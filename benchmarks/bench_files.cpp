@@ -16,9 +16,9 @@
 #include <tinyxml2.h>
 #include <zlib.h>
 
-#include "base/TSDictionary.h"
-#include "platform/TSFileUtils.h"
-#include "support/zip_support/ZipUtils.h"
+#include "core/TSDictionary.h"
+#include "files/TSFileUtils.h"
+#include "files/ZipUtils.h"
 
 using namespace tessera;
 
@@ -46,9 +46,8 @@ struct Fixture {
         tszPath = folder + "texture.tsz";
 
         // A sprite sheet's frame list, grown to about 1 MB.
-        std::string xml =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-            "    <key>frames</key>\n    <dict>\n";
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                          "    <key>frames</key>\n    <dict>\n";
         char entry[1024];
         for (int i = 0; xml.size() < 1024 * 1024 - 400; ++i) {
             const int x = (i * 37) % 2000, y = (i * 91) % 2000;
@@ -88,9 +87,22 @@ struct Fixture {
                   reinterpret_cast<const Bytef*>(pixels.data()), pixels.size(), 9);
         compressed.resize(compressedSize);
         const uint32_t n = static_cast<uint32_t>(pixels.size());
-        const unsigned char header[16] = {'T', 'S', 'Z', '!', 0, 0, 0, 2, 0, 0, 0, 0,
-                                          static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
-                                          static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
+        const unsigned char header[16] = {'T',
+                                          'S',
+                                          'Z',
+                                          '!',
+                                          0,
+                                          0,
+                                          0,
+                                          2,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          static_cast<unsigned char>(n >> 24),
+                                          static_cast<unsigned char>(n >> 16),
+                                          static_cast<unsigned char>(n >> 8),
+                                          static_cast<unsigned char>(n)};
         tszBytes = std::string(reinterpret_cast<const char*>(header), sizeof header) + compressed;
         std::ofstream(tszPath, std::ios::binary) << tszBytes;
     }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "base/TSDictionary.h"
-#include "base/TSScheduler.h"
-#include "base/TSString.h"
+#include "core/TSDictionary.h"
+#include "core/TSScheduler.h"
+#include "core/TSString.h"
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -80,8 +80,8 @@ public:
         const double iterations = static_cast<double>(state.iterations());
         state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load()) / iterations;
         // Seconds per entry (shown with an SI prefix, e.g. "5.7n" = 5.7 ns).
-        state.counters["time_per_entry"] = benchmark::Counter(iterations * entriesPerIteration,
-                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["time_per_entry"] = benchmark::Counter(
+            iterations * entriesPerIteration, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 };
 

@@ -7,15 +7,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
 #include <cstdio>
 #include <cstdlib>
 
 #include "TSApplication.h"
 #include "TSEGLView.h"
-#include "base/TSDirector.h"
-#include "layers_scenes_transitions_nodes/TSScene.h"
+#include "director/TSDirector.h"
+#include "scene/TSScene.h"
 
 using namespace tessera;
 

@@ -11,10 +11,10 @@
 
 #include "actions/TSActionInterval.h"
 #include "actions/TSActionManager.h"
-#include "base/TSDirector.h"
-#include "base/TSScheduler.h"
-#include "base_nodes/TSNode.h"
+#include "core/TSScheduler.h"
+#include "director/TSDirector.h"
 #include "math/GL/matrix.h"
+#include "scene/TSNode.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -98,8 +98,7 @@ struct Tree {
 
 void reportAllocations(benchmark::State& state, long before)
 {
-    state.counters["allocs_per_frame"] =
-        double(g_allocations.load() - before) / double(state.iterations());
+    state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(state.iterations());
 }
 
 void BM_VisitStaticTree(benchmark::State& state)

@@ -8,8 +8,8 @@
 //
 // Usage: bench_sprites [max seconds per case, default 6]
 
-#include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "TSEGLView.h"
-#include "base/TSAutoreleasePool.h"
-#include "base_nodes/TSNode.h"
+#include "core/TSAutoreleasePool.h"
 #include "math/GL/matrix.h"
 #include "math/mat4.h"
-#include "platform/TSImage.h"
+#include "scene/TSNode.h"
 #include "shaders/tsGLStateCache.h"
-#include "sprite_nodes/TSSprite.h"
+#include "sprites/TSSprite.h"
+#include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
 #include "textures/TSTextureCache.h"
 
@@ -255,11 +255,13 @@ int main(int argc, char** argv)
         TSImage* image = new TSImage();
         image->initWithImageData(pixels.data(), static_cast<long>(pixels.size()), kImageFormatRawData, sizes[s],
                                  sizes[s], 8);
-        TSTexture2D* texture = TSTextureCache::sharedTextureCache()->addImage(image, sizes[s] == 32 ? "c32" : "c2");
+        TSTexture2D* texture =
+            TSTextureCache::sharedTextureCache()->addImage(image, sizes[s] == 32 ? "c32" : "c2");
         image->release();
         for (int c = 0; c < 3; ++c) {
             engine[s][c] = engineSprites(texture, counts[c], sizes[s], budget);
-            std::fprintf(stderr, "engine %dx%d N=%d: %.3f ms\n", sizes[s], sizes[s], counts[c], engine[s][c].frameMs);
+            std::fprintf(stderr, "engine %dx%d N=%d: %.3f ms\n", sizes[s], sizes[s], counts[c],
+                         engine[s][c].frameMs);
         }
     }
     AutoreleasePoolManager::purgePoolManager();
@@ -303,15 +305,16 @@ int main(int argc, char** argv)
     std::printf("Sprites, 800x600 headless, one texture, frame closed by a 1-pixel read-back.\n");
     std::printf("GL renderer: %s; SDL renderer: %s\n", glRenderer, info.name);
     std::printf("median frame time in ms (CPU ns per sprite on the main thread); ratio = engine / SDL\n\n");
-    std::printf("| size | N | engine sprites | SDL_RenderCopy | SDL_RenderGeometry | ratio vs Copy | ratio vs Geometry |\n");
+    std::printf("| size | N | engine sprites | SDL_RenderCopy | SDL_RenderGeometry | ratio vs Copy | ratio vs "
+                "Geometry |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (int s = 0; s < 2; ++s) {
         for (int c = 0; c < 3; ++c) {
             const Result& e = engine[s][c];
             const Result& r = copy[s][c];
             const Result& g = geometry[s][c];
-            std::printf("| %dx%d | %d | %.2f (%.0f) | %.2f (%.0f) | %.2f (%.0f) | %.2f | %.2f |\n", sizes[s], sizes[s],
-                        counts[c], e.frameMs, e.cpuNsPerSprite, r.frameMs, r.cpuNsPerSprite, g.frameMs,
+            std::printf("| %dx%d | %d | %.2f (%.0f) | %.2f (%.0f) | %.2f (%.0f) | %.2f | %.2f |\n", sizes[s],
+                        sizes[s], counts[c], e.frameMs, e.cpuNsPerSprite, r.frameMs, r.cpuNsPerSprite, g.frameMs,
                         g.cpuNsPerSprite, e.frameMs / r.frameMs, e.frameMs / g.frameMs);
         }
     }

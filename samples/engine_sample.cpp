@@ -19,11 +19,11 @@
 
 #include "actions/TSActionInstant.h"
 #include "actions/TSActionInterval.h"
-#include "base/TSDirector.h"
-#include "layers_scenes_transitions_nodes/TSLayer.h"
-#include "layers_scenes_transitions_nodes/TSScene.h"
+#include "director/TSDirector.h"
 #include "platform/linux/TSApplication.h"
 #include "platform/linux/TSEGLView.h"
+#include "scene/TSLayer.h"
+#include "scene/TSScene.h"
 
 using namespace tessera;
 
@@ -50,7 +50,8 @@ bool parseOptions(int argc, char** argv, Options& options)
             errno = 0;
             const long frames = std::strtol(argv[++i], &end, 10);
             if (errno != 0 || !end || *end != '\0' || frames <= 0 || frames > INT_MAX) {
-                std::fprintf(stderr, "tessera-sample: --frames needs a positive whole number, not \"%s\"\n", argv[i]);
+                std::fprintf(stderr, "tessera-sample: --frames needs a positive whole number, not \"%s\"\n",
+                             argv[i]);
                 return false;
             }
             options.frames = frames;
@@ -161,7 +162,8 @@ public:
 
         // Every half second the tiles pass their colours on to their neighbours.
         TSFiniteTimeAction* wait = TSDelayTime::create(0.5f);
-        TSFiniteTimeAction* shift = TSCallFunc::create(this, static_cast<CallFuncSelector>(&TilesLayer::shiftColours));
+        TSFiniteTimeAction* shift =
+            TSCallFunc::create(this, static_cast<CallFuncSelector>(&TilesLayer::shiftColours));
         runAction(TSRepeatForever::create(TSSequence::create(wait, shift)));
 
         schedule(static_cast<ScheduleSelector>(&TilesLayer::step));

@@ -2,12 +2,7 @@
 
 namespace tessera {
 
-TSAction::TSAction()
-    : m_pOriginalTarget(nullptr)
-    , m_pTarget(nullptr)
-    , m_nTag(kActionTagInvalid)
-{
-}
+TSAction::TSAction() : m_originalTarget(nullptr), m_target(nullptr), m_tag(kActionTagInvalid) {}
 
 TSAction::~TSAction() = default;
 
@@ -15,13 +10,11 @@ TSObject* TSAction::copyWithZone(CopyZone* zone)
 {
     CopyZone scratch;
     TSAction* copy = tsActionCopyTarget<TSAction>(zone, scratch);
-    copy->m_nTag = m_nTag;
+    copy->m_tag = m_tag;
     return copy;
 }
 
-void TSAction::update(float)
-{
-}
+void TSAction::update(float) {}
 
 bool TSAction::isDone()
 {
@@ -30,22 +23,17 @@ bool TSAction::isDone()
 
 void TSAction::startWithTarget(TSNode* target)
 {
-    m_pOriginalTarget = m_pTarget = target;
+    m_originalTarget = m_target = target;
 }
 
 void TSAction::stop()
 {
-    m_pTarget = nullptr;
+    m_target = nullptr;
 }
 
-void TSAction::step(float)
-{
-}
+void TSAction::step(float) {}
 
-TSFiniteTimeAction::TSFiniteTimeAction()
-    : m_fDuration(0.0f)
-{
-}
+TSFiniteTimeAction::TSFiniteTimeAction() : m_duration(0.0f) {}
 
 TSFiniteTimeAction* TSFiniteTimeAction::reverse()
 {

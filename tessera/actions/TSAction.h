@@ -1,7 +1,7 @@
 #ifndef TESSERA_ACTIONS_TSACTION_H
 #define TESSERA_ACTIONS_TSACTION_H
 
-#include "base/TSObject.h"
+#include "core/TSObject.h"
 
 namespace tessera {
 
@@ -35,17 +35,17 @@ public:
     /** Advances the action by the frame delta `dt` in seconds. */
     virtual void step(float dt);
 
-    TSNode* getTarget() const { return m_pTarget; }
-    int getTag() const { return m_nTag; }
-    void setTag(int tag) { m_nTag = tag; }
-    TSNode* getOriginalTarget() const { return m_pOriginalTarget; }
+    TSNode* getTarget() const { return m_target; }
+    int getTag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    TSNode* getOriginalTarget() const { return m_originalTarget; }
 
     /** The node of the last start, kept after `stop` (not retained). */
-    TSNode* m_pOriginalTarget;
+    TSNode* m_originalTarget;
     /** The node being run on; null before the first start and after `stop` (not retained). */
-    TSNode* m_pTarget;
+    TSNode* m_target;
     /** User tag; kActionTagInvalid when none. */
-    int m_nTag;
+    int m_tag;
 };
 
 /** An action with a known duration and, for some classes, a reverse. */
@@ -53,14 +53,14 @@ class TSFiniteTimeAction : public TSAction {
 public:
     TSFiniteTimeAction();
 
-    float getDuration() const { return m_fDuration; }
+    float getDuration() const { return m_duration; }
 
     /** A new autoreleased action that plays this one backwards; null when there is none. */
     virtual TSFiniteTimeAction* reverse();
 
 protected:
     /** Seconds; set only by the initialisers of subclasses. */
-    float m_fDuration;
+    float m_duration;
 };
 
 /**
@@ -71,10 +71,10 @@ protected:
 template <class T>
 T* tsActionCopyTarget(CopyZone*& zone, CopyZone& scratch)
 {
-    if (zone && zone->m_pCopyObject)
-        return static_cast<T*>(zone->m_pCopyObject);
+    if (zone && zone->m_copyObject)
+        return static_cast<T*>(zone->m_copyObject);
     T* copy = new T();
-    scratch.m_pCopyObject = copy;
+    scratch.m_copyObject = copy;
     zone = &scratch;
     return copy;
 }

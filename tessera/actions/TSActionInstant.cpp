@@ -1,7 +1,7 @@
 #include "actions/TSActionInstant.h"
 
-#include "base_nodes/TSNode.h"
-#include "script_support/TSScriptSupport.h"
+#include "scene/TSNode.h"
+#include "scene/TSScriptSupport.h"
 
 namespace tessera {
 
@@ -26,9 +26,7 @@ void TSActionInstant::step(float)
     update(1.0f);
 }
 
-void TSActionInstant::update(float)
-{
-}
+void TSActionInstant::update(float) {}
 
 TSFiniteTimeAction* TSActionInstant::reverse()
 {
@@ -55,32 +53,24 @@ TSFiniteTimeAction* ExtraAction::reverse()
     return ExtraAction::create();
 }
 
-void ExtraAction::update(float)
-{
-}
+void ExtraAction::update(float) {}
 
-void ExtraAction::step(float)
-{
-}
+void ExtraAction::step(float) {}
 
 // ---------------------------------------------------------------------------
 // TSCallFunc
 
-TSCallFunc::TSCallFunc()
-    : m_pSelectorTarget(nullptr)
-    , m_nScriptHandler(0)
-    , m_pCallFunc(nullptr)
-    , m_pCallFuncN(nullptr)
+TSCallFunc::TSCallFunc() : m_selectorTarget(nullptr), m_scriptHandler(0), m_callFunc(nullptr), m_callFuncN(nullptr)
 {
 }
 
 TSCallFunc::~TSCallFunc()
 {
-    if (m_nScriptHandler != 0) {
+    if (m_scriptHandler != 0) {
         if (ScriptEngineProtocol* engine = TSScriptEngineManager::sharedManager()->getScriptEngine())
-            engine->removeScriptHandler(m_nScriptHandler);
+            engine->removeScriptHandler(m_scriptHandler);
     }
-    TS_SAFE_RELEASE(m_pSelectorTarget);
+    TS_SAFE_RELEASE(m_selectorTarget);
 }
 
 TSCallFunc* TSCallFunc::create(TSObject* selectorTarget, CallFuncSelector selector)
@@ -90,7 +80,7 @@ TSCallFunc* TSCallFunc::create(TSObject* selectorTarget, CallFuncSelector select
         delete action;
         return nullptr;
     }
-    action->m_pCallFunc = selector;
+    action->m_callFunc = selector;
     action->autorelease();
     return action;
 }
@@ -98,8 +88,8 @@ TSCallFunc* TSCallFunc::create(TSObject* selectorTarget, CallFuncSelector select
 bool TSCallFunc::initWithTarget(TSObject* selectorTarget)
 {
     TS_SAFE_RETAIN(selectorTarget);
-    TS_SAFE_RELEASE(m_pSelectorTarget);
-    m_pSelectorTarget = selectorTarget;
+    TS_SAFE_RELEASE(m_selectorTarget);
+    m_selectorTarget = selectorTarget;
     return true;
 }
 
@@ -108,12 +98,12 @@ TSObject* TSCallFunc::copyWithZone(CopyZone* zone)
     CopyZone scratch;
     TSCallFunc* copy = tsActionCopyTarget<TSCallFunc>(zone, scratch);
     TSActionInstant::copyWithZone(zone);
-    copy->initWithTarget(m_pSelectorTarget);
-    copy->m_pCallFunc = m_pCallFunc;
-    copy->m_pCallFuncN = m_pCallFuncN;
-    if (m_nScriptHandler > 0) {
+    copy->initWithTarget(m_selectorTarget);
+    copy->m_callFunc = m_callFunc;
+    copy->m_callFuncN = m_callFuncN;
+    if (m_scriptHandler > 0) {
         if (ScriptEngineProtocol* engine = TSScriptEngineManager::sharedManager()->getScriptEngine())
-            copy->m_nScriptHandler = engine->reallocateScriptHandler(m_nScriptHandler);
+            copy->m_scriptHandler = engine->reallocateScriptHandler(m_scriptHandler);
     }
     return copy;
 }
@@ -125,11 +115,11 @@ void TSCallFunc::update(float)
 
 void TSCallFunc::execute()
 {
-    const CallFuncSelector selector = m_pCallFunc;
-    TSObject* object = m_pSelectorTarget;
+    const CallFuncSelector selector = m_callFunc;
+    TSObject* object = m_selectorTarget;
     if (selector)
         (object->*selector)();
-    if (m_nScriptHandler != 0) {
+    if (m_scriptHandler != 0) {
         if (ScriptEngineProtocol* engine = TSScriptEngineManager::sharedManager()->getScriptEngine())
             engine->executeCallFuncActionEvent(this, nullptr);
     }
@@ -153,7 +143,7 @@ bool TSCallFuncN::initWithTarget(TSObject* selectorTarget, CallFuncNSelector sel
 {
     if (!TSCallFunc::initWithTarget(selectorTarget))
         return false;
-    m_pCallFuncN = selector;
+    m_callFuncN = selector;
     return true;
 }
 
@@ -162,18 +152,18 @@ TSObject* TSCallFuncN::copyWithZone(CopyZone* zone)
     CopyZone scratch;
     TSCallFuncN* copy = tsActionCopyTarget<TSCallFuncN>(zone, scratch);
     TSCallFunc::copyWithZone(zone);
-    copy->initWithTarget(m_pSelectorTarget, m_pCallFuncN);
+    copy->initWithTarget(m_selectorTarget, m_callFuncN);
     return copy;
 }
 
 void TSCallFuncN::execute()
 {
-    const CallFuncNSelector selector = m_pCallFuncN;
-    TSObject* object = m_pSelectorTarget;
-    TSNode* node = m_pTarget;
+    const CallFuncNSelector selector = m_callFuncN;
+    TSObject* object = m_selectorTarget;
+    TSNode* node = m_target;
     if (selector)
         (object->*selector)(node);
-    if (m_nScriptHandler != 0) {
+    if (m_scriptHandler != 0) {
         if (ScriptEngineProtocol* engine = TSScriptEngineManager::sharedManager()->getScriptEngine())
             engine->executeCallFuncActionEvent(this, node);
     }

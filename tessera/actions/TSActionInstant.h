@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "actions/TSAction.h"
-#include "base/TSTypeInfo.h"
+#include "core/TSTypeInfo.h"
 
 namespace tessera {
 
@@ -59,11 +59,11 @@ public:
     virtual void execute();
 
 protected:
-    TSObject* m_pSelectorTarget;
+    TSObject* m_selectorTarget;
     /** Script callback handle; 0 when none (always, no script engine is installed). */
-    int m_nScriptHandler;
-    CallFuncSelector m_pCallFunc;
-    CallFuncNSelector m_pCallFuncN;
+    int m_scriptHandler;
+    CallFuncSelector m_callFunc;
+    CallFuncNSelector m_callFuncN;
 };
 
 /** Like `TSCallFunc`, but the callback receives the node the action runs on. */

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "actions/TSActionInstant.h"
-#include "base/TSArray.h"
+#include "core/TSArray.h"
 
 namespace tessera {
 
@@ -66,17 +66,13 @@ T* foldIntoPairs(TSArray* actions)
 // ---------------------------------------------------------------------------
 // TSActionInterval
 
-TSActionInterval::TSActionInterval()
-    : m_fElapsed(0.0f)
-    , m_bFirstTick(true)
-{
-}
+TSActionInterval::TSActionInterval() : m_elapsed(0.0f), m_firstTick(true) {}
 
 bool TSActionInterval::initWithDuration(float duration)
 {
-    m_fDuration = nonZeroDuration(duration);
-    m_fElapsed = 0.0f;
-    m_bFirstTick = true;
+    m_duration = nonZeroDuration(duration);
+    m_elapsed = 0.0f;
+    m_firstTick = true;
     return true;
 }
 
@@ -85,31 +81,31 @@ TSObject* TSActionInterval::copyWithZone(CopyZone* zone)
     CopyZone scratch;
     TSActionInterval* copy = tsActionCopyTarget<TSActionInterval>(zone, scratch);
     TSFiniteTimeAction::copyWithZone(zone);
-    copy->initWithDuration(m_fDuration);
+    copy->initWithDuration(m_duration);
     return copy;
 }
 
 bool TSActionInterval::isDone()
 {
-    return m_fElapsed >= m_fDuration;
+    return m_elapsed >= m_duration;
 }
 
 void TSActionInterval::startWithTarget(TSNode* target)
 {
     TSFiniteTimeAction::startWithTarget(target);
-    m_fElapsed = 0.0f;
-    m_bFirstTick = true;
+    m_elapsed = 0.0f;
+    m_firstTick = true;
 }
 
 void TSActionInterval::step(float dt)
 {
-    if (m_bFirstTick) {
-        m_bFirstTick = false;
-        m_fElapsed = 0.0f;
+    if (m_firstTick) {
+        m_firstTick = false;
+        m_elapsed = 0.0f;
     } else {
-        m_fElapsed += dt;
+        m_elapsed += dt;
     }
-    float t = m_fElapsed / (m_fDuration > FLT_EPSILON ? m_fDuration : FLT_EPSILON);
+    float t = m_elapsed / (m_duration > FLT_EPSILON ? m_duration : FLT_EPSILON);
     if (!(t < 1.0f))
         t = 1.0f; // also catches NaN
     else if (t <= 0.0f)
@@ -125,17 +121,12 @@ TSFiniteTimeAction* TSActionInterval::reverse()
 // ---------------------------------------------------------------------------
 // TSSequence
 
-TSSequence::TSSequence()
-    : m_pActions{nullptr, nullptr}
-    , m_split(0.0f)
-    , m_last(-1)
-{
-}
+TSSequence::TSSequence() : m_actions{nullptr, nullptr}, m_split(0.0f), m_last(-1) {}
 
 TSSequence::~TSSequence()
 {
-    TS_SAFE_RELEASE(m_pActions[0]);
-    TS_SAFE_RELEASE(m_pActions[1]);
+    TS_SAFE_RELEASE(m_actions[0]);
+    TS_SAFE_RELEASE(m_actions[1]);
 }
 
 TSSequence* TSSequence::createWithTwoActions(TSFiniteTimeAction* one, TSFiniteTimeAction* two)
@@ -163,8 +154,8 @@ TSSequence* TSSequence::create(TSArray* actions)
 bool TSSequence::initWithTwoActions(TSFiniteTimeAction* one, TSFiniteTimeAction* two)
 {
     initWithDuration(one->getDuration() + two->getDuration());
-    assignRetained(m_pActions[0], one);
-    assignRetained(m_pActions[1], two);
+    assignRetained(m_actions[0], one);
+    assignRetained(m_actions[1], two);
     return true;
 }
 
@@ -173,21 +164,21 @@ TSObject* TSSequence::copyWithZone(CopyZone* zone)
     CopyZone scratch;
     TSSequence* copy = tsActionCopyTarget<TSSequence>(zone, scratch);
     TSActionInterval::copyWithZone(zone);
-    copy->initWithTwoActions(autoreleasedCopy(m_pActions[0]), autoreleasedCopy(m_pActions[1]));
+    copy->initWithTwoActions(autoreleasedCopy(m_actions[0]), autoreleasedCopy(m_actions[1]));
     return copy;
 }
 
 void TSSequence::startWithTarget(TSNode* target)
 {
     TSActionInterval::startWithTarget(target);
-    m_split = m_pActions[0]->getDuration() / m_fDuration;
+    m_split = m_actions[0]->getDuration() / m_duration;
     m_last = -1;
 }
 
 void TSSequence::stop()
 {
     if (m_last != -1)
-        m_pActions[m_last]->stop();
+        m_actions[m_last]->stop();
     TSActionInterval::stop();
 }
 
@@ -200,51 +191,45 @@ void TSSequence::update(float t)
         localTime = m_split != 0.0f ? t / m_split : 1.0f;
         if (m_last == 1) {
             // Time went backwards (a reversed sequence): undo the second part.
-            m_pActions[1]->update(0.0f);
-            m_pActions[1]->stop();
+            m_actions[1]->update(0.0f);
+            m_actions[1]->stop();
         }
     } else {
         found = 1;
         localTime = m_split == 1.0f ? 1.0f : (t - m_split) / (1.0f - m_split);
         if (m_last == -1) {
             // The first part was jumped over: run it to its end all the same.
-            m_pActions[0]->startWithTarget(m_pTarget);
-            m_pActions[0]->update(1.0f);
-            m_pActions[0]->stop();
+            m_actions[0]->startWithTarget(m_target);
+            m_actions[0]->update(1.0f);
+            m_actions[0]->stop();
         } else if (m_last == 0) {
-            m_pActions[0]->update(1.0f);
-            m_pActions[0]->stop();
+            m_actions[0]->update(1.0f);
+            m_actions[0]->stop();
         }
     }
 
     // A finished part (an instant one is finished at once) runs only once.
-    if (found == m_last && m_pActions[found]->isDone())
+    if (found == m_last && m_actions[found]->isDone())
         return;
     if (found != m_last)
-        m_pActions[found]->startWithTarget(m_pTarget);
-    m_pActions[found]->update(localTime);
+        m_actions[found]->startWithTarget(m_target);
+    m_actions[found]->update(localTime);
     m_last = found;
 }
 
 TSFiniteTimeAction* TSSequence::reverse()
 {
-    return createWithTwoActions(m_pActions[1]->reverse(), m_pActions[0]->reverse());
+    return createWithTwoActions(m_actions[1]->reverse(), m_actions[0]->reverse());
 }
 
 // ---------------------------------------------------------------------------
 // TSRepeat
 
-TSRepeat::TSRepeat()
-    : m_uTimes(0)
-    , m_uTotal(0)
-    , m_bActionInstant(false)
-    , m_pInnerAction(nullptr)
-{
-}
+TSRepeat::TSRepeat() : m_times(0), m_total(0), m_actionInstant(false), m_innerAction(nullptr) {}
 
 TSRepeat::~TSRepeat()
 {
-    TS_SAFE_RELEASE(m_pInnerAction);
+    TS_SAFE_RELEASE(m_innerAction);
 }
 
 TSRepeat* TSRepeat::create(TSFiniteTimeAction* action, unsigned int times)
@@ -255,10 +240,10 @@ TSRepeat* TSRepeat::create(TSFiniteTimeAction* action, unsigned int times)
 bool TSRepeat::initWithAction(TSFiniteTimeAction* action, unsigned int times)
 {
     initWithDuration(static_cast<float>(times) * action->getDuration());
-    m_uTimes = times;
-    assignRetained(m_pInnerAction, action);
-    m_bActionInstant = dynamic_cast<TSActionInstant*>(action) != nullptr;
-    m_uTotal = 0;
+    m_times = times;
+    assignRetained(m_innerAction, action);
+    m_actionInstant = dynamic_cast<TSActionInstant*>(action) != nullptr;
+    m_total = 0;
     return true;
 }
 
@@ -267,23 +252,23 @@ TSObject* TSRepeat::copyWithZone(CopyZone* zone)
     CopyZone scratch;
     TSRepeat* copy = tsActionCopyTarget<TSRepeat>(zone, scratch);
     TSActionInterval::copyWithZone(zone);
-    copy->initWithAction(autoreleasedCopy(m_pInnerAction), m_uTimes);
+    copy->initWithAction(autoreleasedCopy(m_innerAction), m_times);
     return copy;
 }
 
 void TSRepeat::startWithTarget(TSNode* target)
 {
-    m_uTotal = 0;
+    m_total = 0;
     TSActionInterval::startWithTarget(target);
-    if (m_uTimes > 0)
-        m_pInnerAction->startWithTarget(target);
+    if (m_times > 0)
+        m_innerAction->startWithTarget(target);
 }
 
 void TSRepeat::stop()
 {
     // After the last repetition the inner action has been stopped already.
-    if (m_uTotal < m_uTimes)
-        m_pInnerAction->stop();
+    if (m_total < m_times)
+        m_innerAction->stop();
     TSActionInterval::stop();
 }
 
@@ -291,52 +276,49 @@ void TSRepeat::update(float t)
 {
     // Repetition k (0-based) ends at t = (k + 1) / times. Which repetitions have
     // ended is decided from the count, so the last one always ends at t = 1.
-    double progress = static_cast<double>(m_uTimes);
-    unsigned int reached = m_uTimes;
+    double progress = static_cast<double>(m_times);
+    unsigned int reached = m_times;
     if (t < 1.0f) {
-        progress = t > 0.0f ? static_cast<double>(t) * m_uTimes : 0.0;
+        progress = t > 0.0f ? static_cast<double>(t) * m_times : 0.0;
         const double whole = std::floor(progress);
-        if (whole < static_cast<double>(m_uTimes))
+        if (whole < static_cast<double>(m_times))
             reached = static_cast<unsigned int>(whole);
     }
 
     // A long frame may end several repetitions.
-    while (m_uTotal < reached) {
-        m_pInnerAction->update(1.0f);
-        m_pInnerAction->stop();
-        ++m_uTotal;
-        if (m_uTotal < m_uTimes)
-            m_pInnerAction->startWithTarget(m_pTarget);
+    while (m_total < reached) {
+        m_innerAction->update(1.0f);
+        m_innerAction->stop();
+        ++m_total;
+        if (m_total < m_times)
+            m_innerAction->startWithTarget(m_target);
     }
 
     // An instant action acts only when its repetition ends; a finished repeat
     // has nothing left to drive.
-    if (m_bActionInstant || m_uTotal >= m_uTimes)
+    if (m_actionInstant || m_total >= m_times)
         return;
-    m_pInnerAction->update(static_cast<float>(progress - std::floor(progress)));
+    m_innerAction->update(static_cast<float>(progress - std::floor(progress)));
 }
 
 bool TSRepeat::isDone()
 {
-    return m_uTotal == m_uTimes;
+    return m_total == m_times;
 }
 
 TSFiniteTimeAction* TSRepeat::reverse()
 {
-    return create(m_pInnerAction->reverse(), m_uTimes);
+    return create(m_innerAction->reverse(), m_times);
 }
 
 // ---------------------------------------------------------------------------
 // TSRepeatForever
 
-TSRepeatForever::TSRepeatForever()
-    : m_pInnerAction(nullptr)
-{
-}
+TSRepeatForever::TSRepeatForever() : m_innerAction(nullptr) {}
 
 TSRepeatForever::~TSRepeatForever()
 {
-    TS_SAFE_RELEASE(m_pInnerAction);
+    TS_SAFE_RELEASE(m_innerAction);
 }
 
 TSRepeatForever* TSRepeatForever::create(TSActionInterval* action)
@@ -346,7 +328,7 @@ TSRepeatForever* TSRepeatForever::create(TSActionInterval* action)
 
 bool TSRepeatForever::initWithAction(TSActionInterval* action)
 {
-    assignRetained(m_pInnerAction, action);
+    assignRetained(m_innerAction, action);
     return true;
 }
 
@@ -355,25 +337,25 @@ TSObject* TSRepeatForever::copyWithZone(CopyZone* zone)
     CopyZone scratch;
     TSRepeatForever* copy = tsActionCopyTarget<TSRepeatForever>(zone, scratch);
     TSActionInterval::copyWithZone(zone);
-    copy->initWithAction(autoreleasedCopy(m_pInnerAction));
+    copy->initWithAction(autoreleasedCopy(m_innerAction));
     return copy;
 }
 
 void TSRepeatForever::startWithTarget(TSNode* target)
 {
     TSActionInterval::startWithTarget(target);
-    m_pInnerAction->startWithTarget(target);
+    m_innerAction->startWithTarget(target);
 }
 
 void TSRepeatForever::step(float dt)
 {
-    m_pInnerAction->step(dt);
-    if (m_pInnerAction->isDone()) {
+    m_innerAction->step(dt);
+    if (m_innerAction->isDone()) {
         // Carry the time past the end into the next run.
-        const float overshoot = m_pInnerAction->getElapsed() - m_pInnerAction->getDuration();
-        m_pInnerAction->startWithTarget(m_pTarget);
-        m_pInnerAction->step(0.0f);
-        m_pInnerAction->step(overshoot);
+        const float overshoot = m_innerAction->getElapsed() - m_innerAction->getDuration();
+        m_innerAction->startWithTarget(m_target);
+        m_innerAction->step(0.0f);
+        m_innerAction->step(overshoot);
     }
 }
 
@@ -384,22 +366,18 @@ bool TSRepeatForever::isDone()
 
 TSFiniteTimeAction* TSRepeatForever::reverse()
 {
-    return create(static_cast<TSActionInterval*>(m_pInnerAction->reverse()));
+    return create(static_cast<TSActionInterval*>(m_innerAction->reverse()));
 }
 
 // ---------------------------------------------------------------------------
 // TSSpawn
 
-TSSpawn::TSSpawn()
-    : m_pOne(nullptr)
-    , m_pTwo(nullptr)
-{
-}
+TSSpawn::TSSpawn() : m_one(nullptr), m_two(nullptr) {}
 
 TSSpawn::~TSSpawn()
 {
-    TS_SAFE_RELEASE(m_pOne);
-    TS_SAFE_RELEASE(m_pTwo);
+    TS_SAFE_RELEASE(m_one);
+    TS_SAFE_RELEASE(m_two);
 }
 
 TSSpawn* TSSpawn::createWithTwoActions(TSFiniteTimeAction* one, TSFiniteTimeAction* two)
@@ -424,8 +402,8 @@ bool TSSpawn::initWithTwoActions(TSFiniteTimeAction* one, TSFiniteTimeAction* tw
     else if (d1 < d2)
         one = TSSequence::createWithTwoActions(one, TSDelayTime::create(d2 - d1));
 
-    assignRetained(m_pOne, one);
-    assignRetained(m_pTwo, two);
+    assignRetained(m_one, one);
+    assignRetained(m_two, two);
     return true;
 }
 
@@ -434,35 +412,35 @@ TSObject* TSSpawn::copyWithZone(CopyZone* zone)
     CopyZone scratch;
     TSSpawn* copy = tsActionCopyTarget<TSSpawn>(zone, scratch);
     TSActionInterval::copyWithZone(zone);
-    copy->initWithTwoActions(autoreleasedCopy(m_pOne), autoreleasedCopy(m_pTwo));
+    copy->initWithTwoActions(autoreleasedCopy(m_one), autoreleasedCopy(m_two));
     return copy;
 }
 
 void TSSpawn::startWithTarget(TSNode* target)
 {
     TSActionInterval::startWithTarget(target);
-    m_pOne->startWithTarget(target);
-    m_pTwo->startWithTarget(target);
+    m_one->startWithTarget(target);
+    m_two->startWithTarget(target);
 }
 
 void TSSpawn::stop()
 {
-    m_pOne->stop();
-    m_pTwo->stop();
+    m_one->stop();
+    m_two->stop();
     TSActionInterval::stop();
 }
 
 void TSSpawn::update(float t)
 {
-    if (m_pOne)
-        m_pOne->update(t);
-    if (m_pTwo)
-        m_pTwo->update(t);
+    if (m_one)
+        m_one->update(t);
+    if (m_two)
+        m_two->update(t);
 }
 
 TSFiniteTimeAction* TSSpawn::reverse()
 {
-    return createWithTwoActions(m_pOne->reverse(), m_pTwo->reverse());
+    return createWithTwoActions(m_one->reverse(), m_two->reverse());
 }
 
 // ---------------------------------------------------------------------------
@@ -481,26 +459,21 @@ TSObject* TSDelayTime::copyWithZone(CopyZone* zone)
     return copy;
 }
 
-void TSDelayTime::update(float)
-{
-}
+void TSDelayTime::update(float) {}
 
 TSFiniteTimeAction* TSDelayTime::reverse()
 {
-    return create(m_fDuration);
+    return create(m_duration);
 }
 
 // ---------------------------------------------------------------------------
 // TSReverseTime
 
-TSReverseTime::TSReverseTime()
-    : m_pOther(nullptr)
-{
-}
+TSReverseTime::TSReverseTime() : m_other(nullptr) {}
 
 TSReverseTime::~TSReverseTime()
 {
-    TS_SAFE_RELEASE(m_pOther);
+    TS_SAFE_RELEASE(m_other);
 }
 
 TSReverseTime* TSReverseTime::create(TSFiniteTimeAction* action)
@@ -511,7 +484,7 @@ TSReverseTime* TSReverseTime::create(TSFiniteTimeAction* action)
 bool TSReverseTime::initWithAction(TSFiniteTimeAction* action)
 {
     initWithDuration(action->getDuration());
-    assignRetained(m_pOther, action);
+    assignRetained(m_other, action);
     return true;
 }
 
@@ -520,31 +493,31 @@ TSObject* TSReverseTime::copyWithZone(CopyZone* zone)
     CopyZone scratch;
     TSReverseTime* copy = tsActionCopyTarget<TSReverseTime>(zone, scratch);
     TSActionInterval::copyWithZone(zone);
-    copy->initWithAction(autoreleasedCopy(m_pOther));
+    copy->initWithAction(autoreleasedCopy(m_other));
     return copy;
 }
 
 void TSReverseTime::startWithTarget(TSNode* target)
 {
     TSActionInterval::startWithTarget(target);
-    m_pOther->startWithTarget(target);
+    m_other->startWithTarget(target);
 }
 
 void TSReverseTime::stop()
 {
-    m_pOther->stop();
+    m_other->stop();
     TSActionInterval::stop();
 }
 
 void TSReverseTime::update(float t)
 {
-    if (m_pOther)
-        m_pOther->update(1.0f - t);
+    if (m_other)
+        m_other->update(1.0f - t);
 }
 
 TSFiniteTimeAction* TSReverseTime::reverse()
 {
-    return autoreleasedCopy(m_pOther);
+    return autoreleasedCopy(m_other);
 }
 
 } // namespace tessera

@@ -22,7 +22,7 @@ public:
 
     bool initWithDuration(float duration);
 
-    float getElapsed() const { return m_fElapsed; }
+    float getElapsed() const { return m_elapsed; }
 
     TSObject* copyWithZone(CopyZone* zone) override;
     bool isDone() override;
@@ -32,9 +32,9 @@ public:
 
 protected:
     /** Seconds since the start. */
-    float m_fElapsed;
+    float m_elapsed;
     /** True until the first step after a start. */
-    bool m_bFirstTick;
+    bool m_firstTick;
 };
 
 /** Runs two actions one after the other; longer lists fold into nested pairs. */
@@ -69,7 +69,7 @@ public:
 private:
     static TSSequence* createWithList(TSFiniteTimeAction* const* actions, unsigned int count);
 
-    TSFiniteTimeAction* m_pActions[2];
+    TSFiniteTimeAction* m_actions[2];
     /** The first part's share of the duration. */
     float m_split;
     /** Index of the part updated last; -1 before the first. */
@@ -86,8 +86,8 @@ public:
     static TSRepeat* create(TSFiniteTimeAction* action, unsigned int times);
     bool initWithAction(TSFiniteTimeAction* action, unsigned int times);
 
-    TSFiniteTimeAction* getInnerAction() const { return m_pInnerAction; }
-    unsigned int getTimes() const { return m_uTimes; }
+    TSFiniteTimeAction* getInnerAction() const { return m_innerAction; }
+    unsigned int getTimes() const { return m_times; }
 
     TSObject* copyWithZone(CopyZone* zone) override;
     void startWithTarget(TSNode* target) override;
@@ -97,12 +97,12 @@ public:
     TSFiniteTimeAction* reverse() override;
 
 private:
-    unsigned int m_uTimes;
+    unsigned int m_times;
     /** Repetitions completed since the start. */
-    unsigned int m_uTotal;
+    unsigned int m_total;
     /** The inner action is instant: it acts only when a repetition completes. */
-    bool m_bActionInstant;
-    TSFiniteTimeAction* m_pInnerAction;
+    bool m_actionInstant;
+    TSFiniteTimeAction* m_innerAction;
 };
 
 /** Runs an interval action over and over until it is removed. */
@@ -114,7 +114,7 @@ public:
     static TSRepeatForever* create(TSActionInterval* action);
     bool initWithAction(TSActionInterval* action);
 
-    TSActionInterval* getInnerAction() const { return m_pInnerAction; }
+    TSActionInterval* getInnerAction() const { return m_innerAction; }
 
     TSObject* copyWithZone(CopyZone* zone) override;
     void startWithTarget(TSNode* target) override;
@@ -123,7 +123,7 @@ public:
     TSFiniteTimeAction* reverse() override;
 
 private:
-    TSActionInterval* m_pInnerAction;
+    TSActionInterval* m_innerAction;
 };
 
 /** Runs two actions side by side; the shorter one is padded with a delay. */
@@ -144,8 +144,8 @@ public:
     TSFiniteTimeAction* reverse() override;
 
 private:
-    TSFiniteTimeAction* m_pOne;
-    TSFiniteTimeAction* m_pTwo;
+    TSFiniteTimeAction* m_one;
+    TSFiniteTimeAction* m_two;
 };
 
 /** Waits. */
@@ -174,7 +174,7 @@ public:
     TSFiniteTimeAction* reverse() override;
 
 private:
-    TSFiniteTimeAction* m_pOther;
+    TSFiniteTimeAction* m_other;
 };
 
 } // namespace tessera

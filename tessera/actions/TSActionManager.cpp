@@ -5,8 +5,8 @@
 #include <uthash.h>
 
 #include "actions/TSAction.h"
-#include "base/tsObjectArray.h"
-#include "base_nodes/TSNode.h"
+#include "core/tsObjectArray.h"
+#include "scene/TSNode.h"
 
 namespace tessera {
 
@@ -29,16 +29,13 @@ struct ActionTargetEntry {
     UT_hash_handle hh;
 };
 
-TSActionManager::TSActionManager()
-    : m_pTargets(nullptr)
-    , m_pCurrentTarget(nullptr)
-    , m_bCurrentTargetSalvaged(false)
+TSActionManager::TSActionManager() : m_targets(nullptr), m_currentTarget(nullptr), m_currentTargetSalvaged(false)
 {
 }
 
 TSActionManager::~TSActionManager()
 {
-    for (ActionTargetEntry* entry = m_pTargets; entry != nullptr;) {
+    for (ActionTargetEntry* entry = m_targets; entry != nullptr;) {
         auto* next = static_cast<ActionTargetEntry*>(entry->hh.next);
         removeAllActionsFromTarget(entry->target);
         entry = next;
@@ -49,7 +46,7 @@ ActionTargetEntry* TSActionManager::findEntry(TSObject* target) const
 {
     ActionTargetEntry* entry = nullptr;
     // Keyed by the whole pointer: two targets never share an entry.
-    HASH_FIND_PTR(m_pTargets, &target, entry);
+    HASH_FIND_PTR(m_targets, &target, entry);
     return entry;
 }
 
@@ -57,7 +54,7 @@ void TSActionManager::deleteTargetEntry(ActionTargetEntry* entry)
 {
     // Out of the table first: whatever the releases below set off no longer
     // finds this entry.
-    HASH_DEL(m_pTargets, entry);
+    HASH_DEL(m_targets, entry);
     tsObjectArrayFree(&entry->actions);
     TSObject* target = entry->target;
     std::free(entry);
@@ -78,7 +75,7 @@ void TSActionManager::addAction(TSAction* action, TSObject* target, bool paused)
         entry->target = target;
         entry->actions = tsObjectArrayNew(4);
         target->retain();
-        HASH_ADD_PTR(m_pTargets, target, entry);
+        HASH_ADD_PTR(m_targets, target, entry);
     }
 
     tsObjectArrayAppendObjectWithResize(entry->actions, action);
@@ -99,8 +96,8 @@ void TSActionManager::removeActionAtIndex(unsigned int index, ActionTargetEntry*
         --entry->actionIndex;
 
     if (entry->actions->num == 0) {
-        if (entry == m_pCurrentTarget)
-            m_bCurrentTargetSalvaged = true;
+        if (entry == m_currentTarget)
+            m_currentTargetSalvaged = true;
         else
             deleteTargetEntry(entry);
     }
@@ -111,7 +108,7 @@ void TSActionManager::removeAction(TSAction* action)
 {
     if (!action)
         return;
-    ActionTargetEntry* entry = findEntry(action->m_pOriginalTarget);
+    ActionTargetEntry* entry = findEntry(action->m_originalTarget);
     if (!entry)
         return;
     const unsigned int index = tsObjectArrayIndexOfObject(entry->actions, action);
@@ -136,8 +133,8 @@ void TSActionManager::removeAllActionsFromTarget(TSObject* target)
     entry->actionIndex = -1;
     tsObjectArrayRemoveAllObjects(entry->actions);
 
-    if (entry == m_pCurrentTarget)
-        m_bCurrentTargetSalvaged = true;
+    if (entry == m_currentTarget)
+        m_currentTargetSalvaged = true;
     else
         deleteTargetEntry(entry);
 }
@@ -162,9 +159,9 @@ unsigned int TSActionManager::getNumberOfRunningActionsInTarget(TSObject* target
 
 void TSActionManager::update(float dt)
 {
-    for (ActionTargetEntry* entry = m_pTargets; entry != nullptr;) {
-        m_pCurrentTarget = entry;
-        m_bCurrentTargetSalvaged = false;
+    for (ActionTargetEntry* entry = m_targets; entry != nullptr;) {
+        m_currentTarget = entry;
+        m_currentTargetSalvaged = false;
 
         if (!entry->paused) {
             // The count is read anew for every slot: actions may come and go
@@ -203,11 +200,11 @@ void TSActionManager::update(float dt)
 
         // Taken only now: the run may have deleted the entry that followed.
         auto* next = static_cast<ActionTargetEntry*>(entry->hh.next);
-        if (m_bCurrentTargetSalvaged && entry->actions->num == 0)
+        if (m_currentTargetSalvaged && entry->actions->num == 0)
             deleteTargetEntry(entry);
         entry = next;
     }
-    m_pCurrentTarget = nullptr;
+    m_currentTarget = nullptr;
 }
 
 } // namespace tessera

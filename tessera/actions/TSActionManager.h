@@ -1,7 +1,7 @@
 #ifndef TESSERA_ACTIONS_TSACTIONMANAGER_H
 #define TESSERA_ACTIONS_TSACTIONMANAGER_H
 
-#include "base/TSObject.h"
+#include "core/TSObject.h"
 
 namespace tessera {
 
@@ -52,11 +52,11 @@ private:
     void deleteTargetEntry(ActionTargetEntry* entry);
 
     /** Entries by target, in order of creation. */
-    ActionTargetEntry* m_pTargets;
+    ActionTargetEntry* m_targets;
     /** The entry `update` is running. */
-    ActionTargetEntry* m_pCurrentTarget;
+    ActionTargetEntry* m_currentTarget;
     /** The current entry lost all its actions during its run: delete it afterwards. */
-    bool m_bCurrentTargetSalvaged;
+    bool m_currentTargetSalvaged;
 };
 
 } // namespace tessera

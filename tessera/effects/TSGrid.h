@@ -1,7 +1,7 @@
 #ifndef TESSERA_EFFECTS_TSGRID_H
 #define TESSERA_EFFECTS_TSGRID_H
 
-#include "base/TSObject.h"
+#include "core/TSObject.h"
 
 namespace tessera {
 
@@ -16,7 +16,7 @@ class TSNode;
 class TSGridBase : public TSObject {
 public:
     /** While true the grid replaces the node's normal drawing. */
-    bool isActive() const { return m_bActive; }
+    bool isActive() const { return m_active; }
 
     /** Redirects drawing into the grid's texture. */
     virtual void beforeDraw() = 0;
@@ -24,9 +24,9 @@ public:
     virtual void afterDraw(TSNode* target) = 0;
 
 protected:
-    TSGridBase() : m_bActive(false) {}
+    TSGridBase() : m_active(false) {}
 
-    bool m_bActive;
+    bool m_active;
 };
 
 } // namespace tessera

@@ -145,8 +145,8 @@ mxMat4* mxMat4PerspectiveProjection(mxMat4* out, float fovY, float aspect, float
     return out;
 }
 
-mxMat4* mxMat4OrthographicProjection(mxMat4* out, float left, float right, float bottom, float top,
-                                     float nearVal, float farVal)
+mxMat4* mxMat4OrthographicProjection(mxMat4* out, float left, float right, float bottom, float top, float nearVal,
+                                     float farVal)
 {
     std::memset(out->m, 0, sizeof(out->m));
     out->m[0] = 2.0f / (right - left);
@@ -219,8 +219,7 @@ mxVec3* mxVec3Normalize(mxVec3* out, const mxVec3* in)
 
 mxVec3* mxVec3Cross(mxVec3* out, const mxVec3* a, const mxVec3* b)
 {
-    const mxVec3 v = {a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z,
-                      a->x * b->y - a->y * b->x};
+    const mxVec3 v = {a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x};
     *out = v;
     return out;
 }

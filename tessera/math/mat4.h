@@ -40,8 +40,8 @@ mxMat4* mxMat4Translation(mxMat4* out, float x, float y, float z);
  */
 mxMat4* mxMat4PerspectiveProjection(mxMat4* out, float fovY, float aspect, float zNear, float zFar);
 /** Orthographic projection; the bounds are not checked. */
-mxMat4* mxMat4OrthographicProjection(mxMat4* out, float left, float right, float bottom, float top,
-                                     float nearVal, float farVal);
+mxMat4* mxMat4OrthographicProjection(mxMat4* out, float left, float right, float bottom, float top, float nearVal,
+                                     float farVal);
 /** A view matrix looking from `eye` at `centre` with `up` pointing up. */
 mxMat4* mxMat4LookAt(mxMat4* out, const mxVec3* eye, const mxVec3* centre, const mxVec3* up);
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/TSDictionary.h"
-#include "base/TSDirector.h"
-#include "base/TSInteger.h"
-#include "base/TSSet.h"
-#include "touch_dispatcher/EGLTouchDelegate.h"
-#include "touch_dispatcher/TSTouch.h"
+#include "core/TSDictionary.h"
+#include "core/TSInteger.h"
+#include "core/TSSet.h"
+#include "director/TSDirector.h"
+#include "input/EGLTouchDelegate.h"
+#include "input/TSTouch.h"
 
 namespace tessera {
 
@@ -17,7 +17,7 @@ namespace {
 
 // Touches in progress, shared by every view: the touch object of each slot,
 // the slots in use, and platform touch id -> slot number.
-TSTouch* s_pTouches[kMaxTouches];
+TSTouch* s_touches[kMaxTouches];
 unsigned int s_indexBitsUsed = 0;
 
 TSDictionary& touchIdReorderMap()
@@ -49,9 +49,9 @@ void removeUsedIndexBit(int index)
 } // namespace
 
 TSEGLViewProtocol::TSEGLViewProtocol()
-    : m_pDelegate(nullptr), m_fScaleX(1.0f), m_fScaleY(1.0f), m_eResolutionPolicy(kResolutionUnKnown)
+    : m_delegate(nullptr), m_scaleX(1.0f), m_scaleY(1.0f), m_eResolutionPolicy(kResolutionUnKnown)
 {
-    std::memset(m_szViewName, 0, sizeof m_szViewName);
+    std::memset(m_viewName, 0, sizeof m_viewName);
 }
 
 TSEGLViewProtocol::~TSEGLViewProtocol() = default;
@@ -61,89 +61,89 @@ void TSEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
     if (width == 0.0f || height == 0.0f)
         return;
 
-    m_obDesignResolutionSize.setSize(width, height);
-    m_fScaleX = m_obScreenSize.width / m_obDesignResolutionSize.width;
-    m_fScaleY = m_obScreenSize.height / m_obDesignResolutionSize.height;
+    m_designResolutionSize.setSize(width, height);
+    m_scaleX = m_screenSize.width / m_designResolutionSize.width;
+    m_scaleY = m_screenSize.height / m_designResolutionSize.height;
 
     switch (policy) {
     case kResolutionNoBorder:
-        m_fScaleX = m_fScaleY = std::fmax(m_fScaleX, m_fScaleY);
+        m_scaleX = m_scaleY = std::fmax(m_scaleX, m_scaleY);
         break;
     case kResolutionShowAll:
-        m_fScaleX = m_fScaleY = std::fmin(m_fScaleX, m_fScaleY);
+        m_scaleX = m_scaleY = std::fmin(m_scaleX, m_scaleY);
         break;
     case kResolutionFixedHeight:
-        m_fScaleX = m_fScaleY;
-        m_obDesignResolutionSize.width = std::ceil(m_obScreenSize.width / m_fScaleX);
+        m_scaleX = m_scaleY;
+        m_designResolutionSize.width = std::ceil(m_screenSize.width / m_scaleX);
         break;
     case kResolutionFixedWidth:
-        m_fScaleY = m_fScaleX;
-        m_obDesignResolutionSize.height = std::ceil(m_obScreenSize.height / m_fScaleY);
+        m_scaleY = m_scaleX;
+        m_designResolutionSize.height = std::ceil(m_screenSize.height / m_scaleY);
         break;
     default:
         break;
     }
 
-    float viewPortW = m_obDesignResolutionSize.width * m_fScaleX;
-    float viewPortH = m_obDesignResolutionSize.height * m_fScaleY;
-    m_obViewPortRect.setRect((m_obScreenSize.width - viewPortW) / 2, (m_obScreenSize.height - viewPortH) / 2,
-                             viewPortW, viewPortH);
+    float viewPortW = m_designResolutionSize.width * m_scaleX;
+    float viewPortH = m_designResolutionSize.height * m_scaleY;
+    m_viewPortRect.setRect((m_screenSize.width - viewPortW) / 2, (m_screenSize.height - viewPortH) / 2, viewPortW,
+                           viewPortH);
 
     m_eResolutionPolicy = policy;
 
     TSDirector* director = TSDirector::sharedDirector();
-    director->m_obWinSizeInPoints = m_obDesignResolutionSize;
+    director->m_winSizeInPoints = m_designResolutionSize;
     director->createStatsLabel();
     director->setGLDefaultValues();
 }
 
 const TSSize& TSEGLViewProtocol::getDesignResolutionSize() const
 {
-    return m_obDesignResolutionSize;
+    return m_designResolutionSize;
 }
 
 const TSSize& TSEGLViewProtocol::getFrameSize() const
 {
-    return m_obScreenSize;
+    return m_screenSize;
 }
 
 void TSEGLViewProtocol::setFrameSize(float width, float height)
 {
-    m_obDesignResolutionSize = m_obScreenSize = TSSize(width, height);
+    m_designResolutionSize = m_screenSize = TSSize(width, height);
 }
 
 TSSize TSEGLViewProtocol::getVisibleSize() const
 {
     if (m_eResolutionPolicy == kResolutionNoBorder)
-        return TSSize(m_obScreenSize.width / m_fScaleX, m_obScreenSize.height / m_fScaleY);
-    return m_obDesignResolutionSize;
+        return TSSize(m_screenSize.width / m_scaleX, m_screenSize.height / m_scaleY);
+    return m_designResolutionSize;
 }
 
 TSPoint TSEGLViewProtocol::getVisibleOrigin() const
 {
     if (m_eResolutionPolicy == kResolutionNoBorder)
-        return TSPoint((m_obDesignResolutionSize.width - m_obScreenSize.width / m_fScaleX) / 2,
-                       (m_obDesignResolutionSize.height - m_obScreenSize.height / m_fScaleY) / 2);
+        return TSPoint((m_designResolutionSize.width - m_screenSize.width / m_scaleX) / 2,
+                       (m_designResolutionSize.height - m_screenSize.height / m_scaleY) / 2);
     return TSPoint(0, 0);
 }
 
 void TSEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* delegate)
 {
-    m_pDelegate = delegate;
+    m_delegate = delegate;
 }
 
 void TSEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
 {
-    glViewport(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-               static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
-               static_cast<GLsizei>(h * m_fScaleY));
+    glViewport(static_cast<GLint>(x * m_scaleX + m_viewPortRect.origin.x),
+               static_cast<GLint>(y * m_scaleY + m_viewPortRect.origin.y), static_cast<GLsizei>(w * m_scaleX),
+               static_cast<GLsizei>(h * m_scaleY));
 }
 
 void TSEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h)
 {
-    glScissor(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-              static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
-              static_cast<GLsizei>(h * m_fScaleY));
+    glScissor(static_cast<GLint>(x * m_scaleX + m_viewPortRect.origin.x),
+              static_cast<GLint>(y * m_scaleY + m_viewPortRect.origin.y), static_cast<GLsizei>(w * m_scaleX),
+              static_cast<GLsizei>(h * m_scaleY));
 }
 
 bool TSEGLViewProtocol::isScissorEnabled()
@@ -155,16 +155,16 @@ Rect TSEGLViewProtocol::getScissorRect()
 {
     GLfloat box[4];
     glGetFloatv(GL_SCISSOR_BOX, box);
-    return Rect((box[0] - m_obViewPortRect.origin.x) / m_fScaleX, (box[1] - m_obViewPortRect.origin.y) / m_fScaleY,
-                box[2] / m_fScaleX, box[3] / m_fScaleY);
+    return Rect((box[0] - m_viewPortRect.origin.x) / m_scaleX, (box[1] - m_viewPortRect.origin.y) / m_scaleY,
+                box[2] / m_scaleX, box[3] / m_scaleY);
 }
 
 void TSEGLViewProtocol::setViewName(const char* name)
 {
     if (name && name[0] != '\0') {
         // Always terminated: a longer name is cut.
-        std::strncpy(m_szViewName, name, sizeof m_szViewName - 1);
-        m_szViewName[sizeof m_szViewName - 1] = '\0';
+        std::strncpy(m_viewName, name, sizeof m_viewName - 1);
+        m_viewName[sizeof m_viewName - 1] = '\0';
     }
 }
 
@@ -179,21 +179,22 @@ void TSEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float
         if (slot == -1)
             continue; // all slots taken: this touch is ignored for its whole life
 
-        TSTouch* touch = s_pTouches[slot] = new TSTouch();
-        touch->setTouchInfo(slot, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
-                            (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+        TSTouch* touch = s_touches[slot] = new TSTouch();
+        touch->setTouchInfo(slot, (xs[i] - m_viewPortRect.origin.x) / m_scaleX,
+                            (ys[i] - m_viewPortRect.origin.y) / m_scaleY);
         auto* slotBox = new TSInteger(slot);
         map.setObjectForIntKey(slotBox, ids[i]);
         slotBox->release();
         set.addObject(touch);
     }
 
-    if (set.count() == 0 || !m_pDelegate)
+    if (set.count() == 0 || !m_delegate)
         return;
-    m_pDelegate->touchesBegan(&set, nullptr);
+    m_delegate->touchesBegan(&set, nullptr);
 }
 
-bool TSEGLViewProtocol::collectActiveTouches(TSSet& set, int num, int ids[], float xs[], float ys[], bool freeSlots)
+bool TSEGLViewProtocol::collectActiveTouches(TSSet& set, int num, int ids[], float xs[], float ys[],
+                                             bool freeSlots)
 {
     TSDictionary& map = touchIdReorderMap();
     for (int i = 0; i < num; ++i) {
@@ -201,16 +202,16 @@ bool TSEGLViewProtocol::collectActiveTouches(TSSet& set, int num, int ids[], flo
         if (!slotBox)
             continue;
         int slot = slotBox->getValue();
-        TSTouch* touch = s_pTouches[slot];
+        TSTouch* touch = s_touches[slot];
         if (!touch)
             return false; // inconsistent state: the caller decides what becomes of the event
-        touch->setTouchInfo(slot, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
-                            (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+        touch->setTouchInfo(slot, (xs[i] - m_viewPortRect.origin.x) / m_scaleX,
+                            (ys[i] - m_viewPortRect.origin.y) / m_scaleY);
         set.addObject(touch);
         if (freeSlots) {
             // The set keeps the touch alive until the delegate has seen it.
             touch->release();
-            s_pTouches[slot] = nullptr;
+            s_touches[slot] = nullptr;
             removeUsedIndexBit(slot);
             map.removeObjectForIntKey(ids[i]);
         }
@@ -224,9 +225,9 @@ void TSEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float 
     if (!collectActiveTouches(set, num, ids, xs, ys, false))
         return; // inconsistent state: the whole event is dropped
 
-    if (set.count() == 0 || !m_pDelegate)
+    if (set.count() == 0 || !m_delegate)
         return;
-    m_pDelegate->touchesMoved(&set, nullptr);
+    m_delegate->touchesMoved(&set, nullptr);
 }
 
 void TSEGLViewProtocol::getSetOfTouchesEndOrCancel(TSSet& set, int num, int ids[], float xs[], float ys[])
@@ -240,21 +241,21 @@ void TSEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float y
 {
     TSSet set;
     getSetOfTouchesEndOrCancel(set, num, ids, xs, ys);
-    if (m_pDelegate)
-        m_pDelegate->touchesEnded(&set, nullptr);
+    if (m_delegate)
+        m_delegate->touchesEnded(&set, nullptr);
 }
 
 void TSEGLViewProtocol::handleTouchesCancel(int num, int ids[], float xs[], float ys[])
 {
     TSSet set;
     getSetOfTouchesEndOrCancel(set, num, ids, xs, ys);
-    if (m_pDelegate)
-        m_pDelegate->touchesCancelled(&set, nullptr);
+    if (m_delegate)
+        m_delegate->touchesCancelled(&set, nullptr);
 }
 
 void TSEGLViewProtocol::resetTouches()
 {
-    for (TSTouch*& touch : s_pTouches)
+    for (TSTouch*& touch : s_touches)
         TS_SAFE_RELEASE_NULL(touch);
     s_indexBitsUsed = 0;
     touchIdReorderMap().removeAllObjects();

@@ -1,7 +1,7 @@
 #ifndef TESSERA_PLATFORM_TSEGLVIEWPROTOCOL_H
 #define TESSERA_PLATFORM_TSEGLVIEWPROTOCOL_H
 
-#include "base/TSGeometry.h"
+#include "core/TSGeometry.h"
 
 namespace tessera {
 
@@ -73,12 +73,12 @@ public:
     virtual void handleTouchesEnd(int num, int ids[], float xs[], float ys[]);
     virtual void handleTouchesCancel(int num, int ids[], float xs[], float ys[]);
 
-    const Rect& getViewPortRect() const { return m_obViewPortRect; }
-    float getScaleX() const { return m_fScaleX; }
-    float getScaleY() const { return m_fScaleY; }
+    const Rect& getViewPortRect() const { return m_viewPortRect; }
+    float getScaleX() const { return m_scaleX; }
+    float getScaleY() const { return m_scaleY; }
     ResolutionPolicy getResolutionPolicy() const { return m_eResolutionPolicy; }
-    EGLTouchDelegate* getTouchDelegate() const { return m_pDelegate; }
-    const char* getViewName() const { return m_szViewName; }
+    EGLTouchDelegate* getTouchDelegate() const { return m_delegate; }
+    const char* getViewName() const { return m_viewName; }
 
     /** Frees every touch slot (the touches are forgotten without notice). */
     static void resetTouches();
@@ -91,13 +91,13 @@ private:
     void getSetOfTouchesEndOrCancel(TSSet& set, int num, int ids[], float xs[], float ys[]);
 
 protected:
-    EGLTouchDelegate* m_pDelegate;
-    TSSize m_obScreenSize;
-    TSSize m_obDesignResolutionSize;
-    Rect m_obViewPortRect;
-    char m_szViewName[50];
-    float m_fScaleX;
-    float m_fScaleY;
+    EGLTouchDelegate* m_delegate;
+    TSSize m_screenSize;
+    TSSize m_designResolutionSize;
+    Rect m_viewPortRect;
+    char m_viewName[50];
+    float m_scaleX;
+    float m_scaleY;
     ResolutionPolicy m_eResolutionPolicy;
 };
 

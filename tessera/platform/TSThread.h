@@ -18,7 +18,7 @@ public:
     void createAutoreleasePool();
 
 private:
-    void* m_pAutoreleasePool = nullptr;
+    void* m_autoreleasePool = nullptr;
 };
 
 } // namespace tessera

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <uthash.h>
 
-#include "base/TSDirector.h"
+#include "director/TSDirector.h"
 #include "math/GL/matrix.h"
 #include "platform/TSCommon.h"
 #include "shaders/tsGLStateCache.h"
@@ -65,25 +65,25 @@ void logInfoLog(const char* what, GLuint object, bool isProgram)
 } // namespace
 
 TSGLProgram::TSGLProgram()
-    : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_pHashForUniforms(nullptr), m_bUsesTime(false)
+    : m_program(0), m_vertShader(0), m_fragShader(0), m_hashForUniforms(nullptr), m_usesTime(false)
 {
-    std::memset(m_uUniforms, 0, sizeof m_uUniforms);
+    std::memset(m_uniforms, 0, sizeof m_uniforms);
 }
 
 TSGLProgram::~TSGLProgram()
 {
-    if (m_uVertShader)
-        glDeleteShader(m_uVertShader);
-    if (m_uFragShader)
-        glDeleteShader(m_uFragShader);
-    if (m_uProgram)
-        tsGLDeleteProgram(m_uProgram);
+    if (m_vertShader)
+        glDeleteShader(m_vertShader);
+    if (m_fragShader)
+        glDeleteShader(m_fragShader);
+    if (m_program)
+        tsGLDeleteProgram(m_program);
 
     _hashUniformEntry* entry = nullptr;
     _hashUniformEntry* tmp = nullptr;
-    HASH_ITER(hh, m_pHashForUniforms, entry, tmp)
+    HASH_ITER(hh, m_hashForUniforms, entry, tmp)
     {
-        HASH_DEL(m_pHashForUniforms, entry);
+        HASH_DEL(m_hashForUniforms, entry);
         std::free(entry->value);
         std::free(entry);
     }
@@ -91,19 +91,19 @@ TSGLProgram::~TSGLProgram()
 
 bool TSGLProgram::initWithShaderSources(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray)
 {
-    m_uProgram = glCreateProgram();
-    m_uVertShader = m_uFragShader = 0;
+    m_program = glCreateProgram();
+    m_vertShader = m_fragShader = 0;
 
-    if (vShaderByteArray && !compileShader(&m_uVertShader, GL_VERTEX_SHADER, vShaderByteArray))
+    if (vShaderByteArray && !compileShader(&m_vertShader, GL_VERTEX_SHADER, vShaderByteArray))
         return false;
-    if (fShaderByteArray && !compileShader(&m_uFragShader, GL_FRAGMENT_SHADER, fShaderByteArray))
+    if (fShaderByteArray && !compileShader(&m_fragShader, GL_FRAGMENT_SHADER, fShaderByteArray))
         return false;
 
-    if (m_uVertShader)
-        glAttachShader(m_uProgram, m_uVertShader);
-    if (m_uFragShader)
-        glAttachShader(m_uProgram, m_uFragShader);
-    m_pHashForUniforms = nullptr;
+    if (m_vertShader)
+        glAttachShader(m_program, m_vertShader);
+    if (m_fragShader)
+        glAttachShader(m_program, m_fragShader);
+    m_hashForUniforms = nullptr;
     return true;
 }
 
@@ -124,7 +124,8 @@ bool TSGLProgram::compileShader(GLuint* shader, GLenum type, const GLchar* sourc
     GLint status = 0;
     glGetShaderiv(*shader, GL_COMPILE_STATUS, &status);
     if (status != GL_TRUE) {
-        logInfoLog(type == GL_VERTEX_SHADER ? "vertex shader does not compile" : "fragment shader does not compile",
+        logInfoLog(type == GL_VERTEX_SHADER ? "vertex shader does not compile"
+                                            : "fragment shader does not compile",
                    *shader, false);
         glDeleteShader(*shader);
         *shader = 0;
@@ -135,23 +136,23 @@ bool TSGLProgram::compileShader(GLuint* shader, GLenum type, const GLchar* sourc
 
 void TSGLProgram::addAttribute(const char* attributeName, GLuint index)
 {
-    glBindAttribLocation(m_uProgram, index, attributeName);
+    glBindAttribLocation(m_program, index, attributeName);
 }
 
 bool TSGLProgram::link()
 {
-    glLinkProgram(m_uProgram);
+    glLinkProgram(m_program);
 
-    if (m_uVertShader)
-        glDeleteShader(m_uVertShader);
-    if (m_uFragShader)
-        glDeleteShader(m_uFragShader);
-    m_uVertShader = m_uFragShader = 0;
+    if (m_vertShader)
+        glDeleteShader(m_vertShader);
+    if (m_fragShader)
+        glDeleteShader(m_fragShader);
+    m_vertShader = m_fragShader = 0;
 
     GLint status = GL_FALSE;
-    glGetProgramiv(m_uProgram, GL_LINK_STATUS, &status);
+    glGetProgramiv(m_program, GL_LINK_STATUS, &status);
     if (status != GL_TRUE) {
-        logInfoLog("program does not link", m_uProgram, true);
+        logInfoLog("program does not link", m_program, true);
         return false;
     }
     return true;
@@ -159,34 +160,34 @@ bool TSGLProgram::link()
 
 void TSGLProgram::updateUniforms()
 {
-    m_uUniforms[kTSUniformPMatrix] = glGetUniformLocation(m_uProgram, kTSUniformPMatrix_s);
-    m_uUniforms[kTSUniformMVMatrix] = glGetUniformLocation(m_uProgram, kTSUniformMVMatrix_s);
-    m_uUniforms[kTSUniformMVPMatrix] = glGetUniformLocation(m_uProgram, kTSUniformMVPMatrix_s);
-    m_uUniforms[kTSUniformTime] = glGetUniformLocation(m_uProgram, kTSUniformTime_s);
-    m_uUniforms[kTSUniformSinTime] = glGetUniformLocation(m_uProgram, kTSUniformSinTime_s);
-    m_uUniforms[kTSUniformCosTime] = glGetUniformLocation(m_uProgram, kTSUniformCosTime_s);
+    m_uniforms[kTSUniformPMatrix] = glGetUniformLocation(m_program, kTSUniformPMatrix_s);
+    m_uniforms[kTSUniformMVMatrix] = glGetUniformLocation(m_program, kTSUniformMVMatrix_s);
+    m_uniforms[kTSUniformMVPMatrix] = glGetUniformLocation(m_program, kTSUniformMVPMatrix_s);
+    m_uniforms[kTSUniformTime] = glGetUniformLocation(m_program, kTSUniformTime_s);
+    m_uniforms[kTSUniformSinTime] = glGetUniformLocation(m_program, kTSUniformSinTime_s);
+    m_uniforms[kTSUniformCosTime] = glGetUniformLocation(m_program, kTSUniformCosTime_s);
 
-    m_bUsesTime = m_uUniforms[kTSUniformTime] != -1 || m_uUniforms[kTSUniformSinTime] != -1 ||
-                  m_uUniforms[kTSUniformCosTime] != -1;
+    m_usesTime = m_uniforms[kTSUniformTime] != -1 || m_uniforms[kTSUniformSinTime] != -1 ||
+                 m_uniforms[kTSUniformCosTime] != -1;
 
-    m_uUniforms[kTSUniformRandom01] = glGetUniformLocation(m_uProgram, kTSUniformRandom01_s);
-    m_uUniforms[kTSUniformSampler] = glGetUniformLocation(m_uProgram, kTSUniformSampler_s);
+    m_uniforms[kTSUniformRandom01] = glGetUniformLocation(m_program, kTSUniformRandom01_s);
+    m_uniforms[kTSUniformSampler] = glGetUniformLocation(m_program, kTSUniformSampler_s);
 
     use();
     // Samplers read texture unit 0.
-    setUniformLocationWith1i(m_uUniforms[kTSUniformSampler], 0);
+    setUniformLocationWith1i(m_uniforms[kTSUniformSampler], 0);
 }
 
 void TSGLProgram::use()
 {
-    tsGLUseProgram(m_uProgram);
+    tsGLUseProgram(m_program);
 }
 
 GLint TSGLProgram::getUniformLocationForName(const char* name) const
 {
-    if (!name || !m_uProgram)
+    if (!name || !m_program)
         return -1;
-    return glGetUniformLocation(m_uProgram, name);
+    return glGetUniformLocation(m_program, name);
 }
 
 bool TSGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes)
@@ -195,7 +196,7 @@ bool TSGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsi
         return false;
 
     _hashUniformEntry* element = nullptr;
-    HASH_FIND_INT(m_pHashForUniforms, &location, element);
+    HASH_FIND_INT(m_hashForUniforms, &location, element);
     if (!element) {
         element = static_cast<_hashUniformEntry*>(std::calloc(1, sizeof(_hashUniformEntry)));
         if (!element)
@@ -208,7 +209,7 @@ bool TSGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsi
         }
         std::memcpy(element->value, data, bytes);
         element->bytes = bytes;
-        HASH_ADD_INT(m_pHashForUniforms, location, element);
+        HASH_ADD_INT(m_hashForUniforms, location, element);
         return true;
     }
 
@@ -268,26 +269,26 @@ void TSGLProgram::setUniformsForBuiltins()
     mxGLGetMatrix(MX_GL_MODELVIEW, &matrixMV);
     mxMat4Multiply(&matrixMVP, &matrixP, &matrixMV);
 
-    setUniformLocationWithMatrix4fv(m_uUniforms[kTSUniformPMatrix], matrixP.m, 1);
-    setUniformLocationWithMatrix4fv(m_uUniforms[kTSUniformMVMatrix], matrixMV.m, 1);
-    setUniformLocationWithMatrix4fv(m_uUniforms[kTSUniformMVPMatrix], matrixMVP.m, 1);
+    setUniformLocationWithMatrix4fv(m_uniforms[kTSUniformPMatrix], matrixP.m, 1);
+    setUniformLocationWithMatrix4fv(m_uniforms[kTSUniformMVMatrix], matrixMV.m, 1);
+    setUniformLocationWithMatrix4fv(m_uniforms[kTSUniformMVPMatrix], matrixMVP.m, 1);
 
-    if (m_bUsesTime) {
+    if (m_usesTime) {
         float time = static_cast<float>(shaderTime());
-        setUniformLocationWith4f(m_uUniforms[kTSUniformTime], time / 10.0f, time, time * 2, time * 4);
-        setUniformLocationWith4f(m_uUniforms[kTSUniformSinTime], time / 8.0f, time / 4.0f, time / 2.0f,
+        setUniformLocationWith4f(m_uniforms[kTSUniformTime], time / 10.0f, time, time * 2, time * 4);
+        setUniformLocationWith4f(m_uniforms[kTSUniformSinTime], time / 8.0f, time / 4.0f, time / 2.0f,
                                  std::sin(time));
-        setUniformLocationWith4f(m_uUniforms[kTSUniformCosTime], time / 8.0f, time / 4.0f, time / 2.0f,
+        setUniformLocationWith4f(m_uniforms[kTSUniformCosTime], time / 8.0f, time / 4.0f, time / 2.0f,
                                  std::cos(time));
     }
 
-    if (m_uUniforms[kTSUniformRandom01] != -1) {
+    if (m_uniforms[kTSUniformRandom01] != -1) {
         const float scale = 4.656613e-10f; // 2^-31
         float x = static_cast<float>(std::rand()) * scale;
         float y = static_cast<float>(std::rand()) * scale;
         float z = static_cast<float>(std::rand()) * scale;
         float w = static_cast<float>(std::rand()) * scale;
-        setUniformLocationWith4f(m_uUniforms[kTSUniformRandom01], x, y, z, w);
+        setUniformLocationWith4f(m_uniforms[kTSUniformRandom01], x, y, z, w);
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include <GLES2/gl2.h>
 
-#include "base/TSObject.h"
+#include "core/TSObject.h"
 
 namespace tessera {
 
@@ -82,19 +82,19 @@ public:
 
     /** Location of a uniform of the linked program (-1 when absent). */
     GLint getUniformLocationForName(const char* name) const;
-    GLint getUniformLocation(int builtin) const { return m_uUniforms[builtin]; }
-    GLuint getProgram() const { return m_uProgram; }
-    bool usesTime() const { return m_bUsesTime; }
+    GLint getUniformLocation(int builtin) const { return m_uniforms[builtin]; }
+    GLuint getProgram() const { return m_program; }
+    bool usesTime() const { return m_usesTime; }
 
 private:
     bool compileShader(GLuint* shader, GLenum type, const GLchar* source);
 
-    GLuint m_uProgram;
-    GLuint m_uVertShader;
-    GLuint m_uFragShader;
-    GLint m_uUniforms[kTSUniform_MAX];
-    _hashUniformEntry* m_pHashForUniforms;
-    bool m_bUsesTime;
+    GLuint m_program;
+    GLuint m_vertShader;
+    GLuint m_fragShader;
+    GLint m_uniforms[kTSUniform_MAX];
+    _hashUniformEntry* m_hashForUniforms;
+    bool m_usesTime;
 };
 
 } // namespace tessera

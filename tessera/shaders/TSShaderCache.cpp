@@ -1,6 +1,6 @@
 #include "shaders/TSShaderCache.h"
 
-#include "base/TSDictionary.h"
+#include "core/TSDictionary.h"
 #include "platform/TSCommon.h"
 #include "shaders/TSGLProgram.h"
 #include "shaders/tsGLStateCache.h"
@@ -13,9 +13,9 @@ namespace {
 TSShaderCache* s_sharedShaderCache = nullptr;
 
 const char* const kProgramKeys[kTSShaderType_MAX] = {
-    kTSShader_PositionTextureColor,   kTSShader_PositionTextureColorAlphaTest, kTSShader_PositionColor,
-    kTSShader_PositionTexture,        kTSShader_PositionTexture_uColor,        kTSShader_PositionTextureA8Color,
-    kTSShader_Position_uColor,        kTSShader_PositionLengthTexureColor,     kTSShader_ControlSwitch,
+    kTSShader_PositionTextureColor, kTSShader_PositionTextureColorAlphaTest, kTSShader_PositionColor,
+    kTSShader_PositionTexture,      kTSShader_PositionTexture_uColor,        kTSShader_PositionTextureA8Color,
+    kTSShader_Position_uColor,      kTSShader_PositionLengthTexureColor,     kTSShader_ControlSwitch,
 };
 
 } // namespace
@@ -36,12 +36,12 @@ void TSShaderCache::purgeSharedShaderCache()
 
 TSShaderCache::~TSShaderCache()
 {
-    TS_SAFE_RELEASE(m_pPrograms);
+    TS_SAFE_RELEASE(m_programs);
 }
 
 bool TSShaderCache::init()
 {
-    m_pPrograms = new TSDictionary();
+    m_programs = new TSDictionary();
     loadDefaultShaders();
     return true;
 }
@@ -51,7 +51,7 @@ void TSShaderCache::loadDefaultShaders()
     for (int type = 0; type < kTSShaderType_MAX; ++type) {
         auto* program = new TSGLProgram();
         if (loadDefaultShader(program, type))
-            m_pPrograms->setObject(program, kProgramKeys[type]);
+            m_programs->setObject(program, kProgramKeys[type]);
         else
             tsLog("built-in program %s is not available", kProgramKeys[type]);
         program->release();
@@ -141,7 +141,7 @@ TSGLProgram* TSShaderCache::programForKey(const char* key)
 {
     if (!key)
         return nullptr;
-    return static_cast<TSGLProgram*>(m_pPrograms->objectForKey(key));
+    return static_cast<TSGLProgram*>(m_programs->objectForKey(key));
 }
 
 } // namespace tessera

@@ -1,7 +1,7 @@
 #ifndef TESSERA_SHADERS_TSSHADERCACHE_H
 #define TESSERA_SHADERS_TSSHADERCACHE_H
 
-#include "base/TSObject.h"
+#include "core/TSObject.h"
 
 namespace tessera {
 
@@ -54,7 +54,7 @@ private:
     TSShaderCache() = default;
     bool loadDefaultShader(TSGLProgram* program, int type);
 
-    TSDictionary* m_pPrograms = nullptr;
+    TSDictionary* m_programs = nullptr;
 };
 
 } // namespace tessera

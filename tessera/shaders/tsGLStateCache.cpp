@@ -15,8 +15,7 @@ GLuint s_currentProgram = kNone;
 GLenum s_blendSource = static_cast<GLenum>(-1);
 GLenum s_blendDest = static_cast<GLenum>(-1);
 GLuint s_currentBoundTexture[kMaxActiveTextures] = {
-    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
-    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
 };
 GLuint s_currentVAO = 0;
 bool s_positionEnabled = false;
@@ -147,11 +146,9 @@ void tsGLEnableVertexAttribs(unsigned int flags)
         s_currentVAO = 0;
         bindVertexArray(0);
     }
-    setAttribArray((flags & kVertexAttribFlagPosition) != 0, s_positionEnabled,
-                   kVertexAttribPosition);
+    setAttribArray((flags & kVertexAttribFlagPosition) != 0, s_positionEnabled, kVertexAttribPosition);
     setAttribArray((flags & kVertexAttribFlagColor) != 0, s_colorEnabled, kVertexAttribColor);
-    setAttribArray((flags & kVertexAttribFlagTexCoords) != 0, s_texCoordsEnabled,
-                   kVertexAttribTexCoords);
+    setAttribArray((flags & kVertexAttribFlagTexCoords) != 0, s_texCoordsEnabled, kVertexAttribTexCoords);
 }
 
 void tsGLEnable(int flags)
@@ -159,8 +156,6 @@ void tsGLEnable(int flags)
     (void)flags;
 }
 
-void tsSetProjectionMatrixDirty()
-{
-}
+void tsSetProjectionMatrixDirty() {}
 
 } // namespace tessera

@@ -18,8 +18,7 @@ enum VertexAttribFlag {
     kVertexAttribFlagPosition = 1 << 0,
     kVertexAttribFlagColor = 1 << 1,
     kVertexAttribFlagTexCoords = 1 << 2,
-    kVertexAttribFlagPosColorTex =
-        kVertexAttribFlagPosition | kVertexAttribFlagColor | kVertexAttribFlagTexCoords,
+    kVertexAttribFlagPosColorTex = kVertexAttribFlagPosition | kVertexAttribFlagColor | kVertexAttribFlagTexCoords,
 };
 
 /*

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <new>
 
-#include "base/TSConfiguration.h"
-#include "base/TSDirector.h"
-#include "platform/TSImage.h"
+#include "director/TSConfiguration.h"
+#include "director/TSDirector.h"
 #include "shaders/TSGLProgram.h"
 #include "shaders/TSShaderCache.h"
 #include "shaders/tsGLStateCache.h"
+#include "textures/TSImage.h"
 
 namespace tessera {
 
@@ -34,31 +34,30 @@ int maxTextureSize()
 } // namespace
 
 TSTexture2D::TSTexture2D()
-    : m_ePixelFormat(kTexturePixelFormatDefault), m_uPixelsWide(0), m_uPixelsHigh(0), m_uName(0),
-      m_fMaxS(0), m_fMaxT(0), m_tContentSize(0, 0), m_bHasPremultipliedAlpha(false),
-      m_bHasMipmaps(false), m_pShaderProgram(nullptr)
+    : m_pixelFormat(kTexturePixelFormatDefault), m_pixelsWide(0), m_pixelsHigh(0), m_name(0), m_maxS(0), m_maxT(0),
+      m_contentSize(0, 0), m_hasPremultipliedAlpha(false), m_hasMipmaps(false), m_shaderProgram(nullptr)
 {
 }
 
 TSTexture2D::~TSTexture2D()
 {
-    TS_SAFE_RELEASE(m_pShaderProgram);
-    if (m_uName) {
-        tsGLDeleteTexture(m_uName);
+    TS_SAFE_RELEASE(m_shaderProgram);
+    if (m_name) {
+        tsGLDeleteTexture(m_name);
     }
 }
 
 TSSize TSTexture2D::getContentSize()
 {
     const float scale = TSDirector::sharedDirector()->getContentScaleFactor();
-    return TSSize(m_tContentSize.width / scale, m_tContentSize.height / scale);
+    return TSSize(m_contentSize.width / scale, m_contentSize.height / scale);
 }
 
 void TSTexture2D::setShaderProgram(TSGLProgram* program)
 {
     TS_SAFE_RETAIN(program);
-    TS_SAFE_RELEASE(m_pShaderProgram);
-    m_pShaderProgram = program;
+    TS_SAFE_RELEASE(m_shaderProgram);
+    m_shaderProgram = program;
 }
 
 unsigned int TSTexture2D::bitsPerPixelForFormat(TexturePixelFormat format)
@@ -88,8 +87,8 @@ bool TSTexture2D::initWithData(const void* data, TexturePixelFormat pixelFormat,
 {
     const unsigned int bitsPerPixel =
         pixelFormat == kTexturePixelFormatRGB888 ? 24 : bitsPerPixelForFormat(pixelFormat);
-    const unsigned int bytesPerRow = static_cast<unsigned int>(
-        (static_cast<uint64_t>(pixelsWide) * bitsPerPixel) / 8);
+    const unsigned int bytesPerRow =
+        static_cast<unsigned int>((static_cast<uint64_t>(pixelsWide) * bitsPerPixel) / 8);
     if (bytesPerRow % 8 == 0) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
     } else if (bytesPerRow % 4 == 0) {
@@ -100,8 +99,8 @@ bool TSTexture2D::initWithData(const void* data, TexturePixelFormat pixelFormat,
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     }
 
-    glGenTextures(1, &m_uName);
-    tsGLBindTexture2D(m_uName);
+    glGenTextures(1, &m_name);
+    tsGLBindTexture2D(m_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -126,8 +125,7 @@ bool TSTexture2D::initWithData(const void* data, TexturePixelFormat pixelFormat,
         glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, w, h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, data);
         break;
     case kTexturePixelFormatAI88:
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
-                     data);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, data);
         break;
     case kTexturePixelFormatRGBA4444:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, data);
@@ -140,14 +138,14 @@ bool TSTexture2D::initWithData(const void* data, TexturePixelFormat pixelFormat,
         break;
     }
 
-    m_tContentSize = contentSize;
-    m_uPixelsWide = pixelsWide;
-    m_uPixelsHigh = pixelsHigh;
-    m_ePixelFormat = pixelFormat;
-    m_fMaxS = contentSize.width / static_cast<float>(pixelsWide);
-    m_fMaxT = contentSize.height / static_cast<float>(pixelsHigh);
-    m_bHasPremultipliedAlpha = false;
-    m_bHasMipmaps = false;
+    m_contentSize = contentSize;
+    m_pixelsWide = pixelsWide;
+    m_pixelsHigh = pixelsHigh;
+    m_pixelFormat = pixelFormat;
+    m_maxS = contentSize.width / static_cast<float>(pixelsWide);
+    m_maxT = contentSize.height / static_cast<float>(pixelsHigh);
+    m_hasPremultipliedAlpha = false;
+    m_hasMipmaps = false;
     setShaderProgram(TSShaderCache::sharedShaderCache()->programForKey(kTSShader_PositionTexture));
     return true;
 }
@@ -247,7 +245,7 @@ bool TSTexture2D::uploadImage(TSImage* image, unsigned int width, unsigned int h
 
     initWithData(converted ? converted : source, format, width, height, contentSize);
     delete[] converted;
-    m_bHasPremultipliedAlpha = image->isPremultipliedAlpha();
+    m_hasPremultipliedAlpha = image->isPremultipliedAlpha();
     return true;
 }
 
@@ -267,8 +265,8 @@ bool TSTexture2D::initWithETCFile(const char* path)
 
 void TSTexture2D::setAliasTexParameters()
 {
-    tsGLBindTexture2D(m_uName);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_bHasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    tsGLBindTexture2D(m_name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_hasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 

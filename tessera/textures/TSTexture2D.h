@@ -1,8 +1,8 @@
 #ifndef TESSERA_TEXTURES_TSTEXTURE2D_H
 #define TESSERA_TEXTURES_TSTEXTURE2D_H
 
-#include "base/TSGeometry.h"
-#include "base/TSObject.h"
+#include "core/TSGeometry.h"
+#include "core/TSObject.h"
 
 namespace tessera {
 
@@ -35,23 +35,23 @@ public:
     TSTexture2D();
     ~TSTexture2D() override;
 
-    virtual TexturePixelFormat getPixelFormat() { return m_ePixelFormat; }
-    virtual unsigned int getPixelsWide() { return m_uPixelsWide; }
-    virtual unsigned int getPixelsHigh() { return m_uPixelsHigh; }
-    virtual unsigned int getName() { return m_uName; }
-    virtual float getMaxS() { return m_fMaxS; }
-    virtual void setMaxS(float maxS) { m_fMaxS = maxS; }
-    virtual float getMaxT() { return m_fMaxT; }
-    virtual void setMaxT(float maxT) { m_fMaxT = maxT; }
+    virtual TexturePixelFormat getPixelFormat() { return m_pixelFormat; }
+    virtual unsigned int getPixelsWide() { return m_pixelsWide; }
+    virtual unsigned int getPixelsHigh() { return m_pixelsHigh; }
+    virtual unsigned int getName() { return m_name; }
+    virtual float getMaxS() { return m_maxS; }
+    virtual void setMaxS(float maxS) { m_maxS = maxS; }
+    virtual float getMaxT() { return m_maxT; }
+    virtual void setMaxT(float maxT) { m_maxT = maxT; }
     /** The content size in points (pixels divided by the content scale factor). */
     virtual TSSize getContentSize();
-    virtual TSGLProgram* getShaderProgram() { return m_pShaderProgram; }
+    virtual TSGLProgram* getShaderProgram() { return m_shaderProgram; }
     /** Retains the new program, then releases the old one. */
     virtual void setShaderProgram(TSGLProgram* program);
 
-    const TSSize& getContentSizeInPixels() { return m_tContentSize; }
-    bool hasPremultipliedAlpha() { return m_bHasPremultipliedAlpha; }
-    bool hasMipmaps() { return m_bHasMipmaps; }
+    const TSSize& getContentSizeInPixels() { return m_contentSize; }
+    bool hasPremultipliedAlpha() { return m_hasPremultipliedAlpha; }
+    bool hasMipmaps() { return m_hasMipmaps; }
 
     /**
      * Creates the GL texture from `data` (may be null: uninitialised pixels)
@@ -85,16 +85,16 @@ private:
 
     bool uploadImage(TSImage* image, unsigned int width, unsigned int height);
 
-    TexturePixelFormat m_ePixelFormat;
-    unsigned int m_uPixelsWide;
-    unsigned int m_uPixelsHigh;
-    unsigned int m_uName;
-    float m_fMaxS;
-    float m_fMaxT;
-    TSSize m_tContentSize;
-    bool m_bHasPremultipliedAlpha;
-    bool m_bHasMipmaps;
-    TSGLProgram* m_pShaderProgram;
+    TexturePixelFormat m_pixelFormat;
+    unsigned int m_pixelsWide;
+    unsigned int m_pixelsHigh;
+    unsigned int m_name;
+    float m_maxS;
+    float m_maxT;
+    TSSize m_contentSize;
+    bool m_hasPremultipliedAlpha;
+    bool m_hasMipmaps;
+    TSGLProgram* m_shaderProgram;
 };
 
 } // namespace tessera

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/TSDirector.h"
+#include "director/TSDirector.h"
 #include "shaders/tsGLStateCache.h"
 #include "textures/TSTexture2D.h"
 
@@ -32,7 +32,7 @@ const GLExtensions& extensions()
     static bool s_looked = false;
     if (!s_looked) {
         s_looked = true;
-        s_ext.genVertexArrays = 
+        s_ext.genVertexArrays =
             reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
         s_ext.deleteVertexArrays =
             reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
@@ -67,25 +67,25 @@ void setAttributePointers()
 } // namespace
 
 TSTextureAtlas::TSTextureAtlas()
-    : m_pIndices(nullptr), m_uVAOname(0), m_pBuffersVBO{0, 0}, m_bDirty(false), m_uTotalQuads(0),
-      m_uCapacity(0), m_pTexture(nullptr), m_pQuads(nullptr), m_uUploadedQuads(0)
+    : m_indices(nullptr), m_vaoName(0), m_vertexBuffers{0, 0}, m_dirty(false), m_totalQuads(0), m_capacity(0),
+      m_texture(nullptr), m_quads(nullptr), m_uploadedQuads(0)
 {
 }
 
 TSTextureAtlas::~TSTextureAtlas()
 {
-    std::free(m_pQuads);
-    std::free(m_pIndices);
-    if (m_pBuffersVBO[0] || m_pBuffersVBO[1]) {
-        glDeleteBuffers(2, m_pBuffersVBO);
+    std::free(m_quads);
+    std::free(m_indices);
+    if (m_vertexBuffers[0] || m_vertexBuffers[1]) {
+        glDeleteBuffers(2, m_vertexBuffers);
     }
-    if (m_uVAOname) {
+    if (m_vaoName) {
         tsGLBindVAO(0);
         if (extensions().deleteVertexArrays) {
-            extensions().deleteVertexArrays(1, &m_uVAOname);
+            extensions().deleteVertexArrays(1, &m_vaoName);
         }
     }
-    TS_SAFE_RELEASE(m_pTexture);
+    TS_SAFE_RELEASE(m_texture);
 }
 
 TSTextureAtlas* TSTextureAtlas::createWithTexture(TSTexture2D* texture, unsigned int capacity)
@@ -104,49 +104,49 @@ bool TSTextureAtlas::initWithTexture(TSTexture2D* texture, unsigned int capacity
     if (capacity > kTextureAtlasMaxCapacity) {
         return false;
     }
-    m_uCapacity = capacity;
-    m_uTotalQuads = 0;
-    m_pTexture = texture;
-    TS_SAFE_RETAIN(m_pTexture);
+    m_capacity = capacity;
+    m_totalQuads = 0;
+    m_texture = texture;
+    TS_SAFE_RETAIN(m_texture);
 
-    m_pQuads = static_cast<tsTexturedQuad*>(std::malloc(static_cast<size_t>(capacity) * kQuadBytes));
-    m_pIndices = static_cast<unsigned short*>(std::malloc(static_cast<size_t>(capacity) * kIndexBytesPerQuad));
-    if (capacity != 0 && (!m_pQuads || !m_pIndices)) {
-        std::free(m_pQuads);
-        std::free(m_pIndices);
-        m_pQuads = nullptr;
-        m_pIndices = nullptr;
-        TS_SAFE_RELEASE_NULL(m_pTexture);
-        m_uCapacity = 0;
+    m_quads = static_cast<tsTexturedQuad*>(std::malloc(static_cast<size_t>(capacity) * kQuadBytes));
+    m_indices = static_cast<unsigned short*>(std::malloc(static_cast<size_t>(capacity) * kIndexBytesPerQuad));
+    if (capacity != 0 && (!m_quads || !m_indices)) {
+        std::free(m_quads);
+        std::free(m_indices);
+        m_quads = nullptr;
+        m_indices = nullptr;
+        TS_SAFE_RELEASE_NULL(m_texture);
+        m_capacity = 0;
         return false;
     }
     if (capacity != 0) {
-        std::memset(m_pQuads, 0, static_cast<size_t>(capacity) * kQuadBytes);
-        std::memset(m_pIndices, 0, static_cast<size_t>(capacity) * kIndexBytesPerQuad);
+        std::memset(m_quads, 0, static_cast<size_t>(capacity) * kQuadBytes);
+        std::memset(m_indices, 0, static_cast<size_t>(capacity) * kIndexBytesPerQuad);
     }
     setupIndices();
     setupBuffers();
-    m_bDirty = true;
+    m_dirty = true;
     return true;
 }
 
 void TSTextureAtlas::setTexture(TSTexture2D* texture)
 {
     TS_SAFE_RETAIN(texture);
-    TS_SAFE_RELEASE(m_pTexture);
-    m_pTexture = texture;
+    TS_SAFE_RELEASE(m_texture);
+    m_texture = texture;
 }
 
 tsTexturedQuad* TSTextureAtlas::getQuads()
 {
-    m_bDirty = true;
-    return m_pQuads;
+    m_dirty = true;
+    return m_quads;
 }
 
 void TSTextureAtlas::setupIndices()
 {
-    for (unsigned int i = 0; i < m_uCapacity; ++i) {
-        unsigned short* entry = m_pIndices + i * 6;
+    for (unsigned int i = 0; i < m_capacity; ++i) {
+        unsigned short* entry = m_indices + i * 6;
         const unsigned short base = static_cast<unsigned short>(i * 4);
         entry[0] = base;
         entry[1] = static_cast<unsigned short>(base + 1);
@@ -160,25 +160,24 @@ void TSTextureAtlas::setupIndices()
 void TSTextureAtlas::setupBuffers()
 {
     const GLExtensions& ext = extensions();
-    glGenBuffers(2, m_pBuffersVBO);
+    glGenBuffers(2, m_vertexBuffers);
     if (ext.genVertexArrays) {
-        ext.genVertexArrays(1, &m_uVAOname);
-        tsGLBindVAO(m_uVAOname);
+        ext.genVertexArrays(1, &m_vaoName);
+        tsGLBindVAO(m_vaoName);
     }
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity) * kQuadBytes, m_pQuads,
-                 GL_DYNAMIC_DRAW);
-    m_uUploadedQuads = m_uCapacity;
-    if (m_uVAOname) {
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_capacity) * kQuadBytes, m_quads, GL_DYNAMIC_DRAW);
+    m_uploadedQuads = m_capacity;
+    if (m_vaoName) {
         glEnableVertexAttribArray(kVertexAttribPosition);
         glEnableVertexAttribArray(kVertexAttribColor);
         glEnableVertexAttribArray(kVertexAttribTexCoords);
         setAttributePointers();
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity) * kIndexBytesPerQuad,
-                 m_pIndices, GL_STATIC_DRAW);
-    if (m_uVAOname) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_vertexBuffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_capacity) * kIndexBytesPerQuad, m_indices,
+                 GL_STATIC_DRAW);
+    if (m_vaoName) {
         tsGLBindVAO(0);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -188,81 +187,79 @@ void TSTextureAtlas::setupBuffers()
 void TSTextureAtlas::mapBuffers()
 {
     tsGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity) * kQuadBytes, m_pQuads,
-                 GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_capacity) * kQuadBytes, m_quads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    m_uUploadedQuads = m_uCapacity;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity) * kIndexBytesPerQuad,
-                 m_pIndices, GL_STATIC_DRAW);
+    m_uploadedQuads = m_capacity;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_vertexBuffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_capacity) * kIndexBytesPerQuad, m_indices,
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void TSTextureAtlas::updateQuad(const tsTexturedQuad* quad, unsigned int index)
 {
-    if (index >= m_uCapacity) {
+    if (index >= m_capacity) {
         return;
     }
-    m_uTotalQuads = index + 1 > m_uTotalQuads ? index + 1 : m_uTotalQuads;
-    m_pQuads[index] = *quad;
-    m_bDirty = true;
+    m_totalQuads = index + 1 > m_totalQuads ? index + 1 : m_totalQuads;
+    m_quads[index] = *quad;
+    m_dirty = true;
 }
 
 void TSTextureAtlas::insertQuad(const tsTexturedQuad* quad, unsigned int index)
 {
-    if (index > m_uTotalQuads || m_uTotalQuads >= m_uCapacity) {
+    if (index > m_totalQuads || m_totalQuads >= m_capacity) {
         return;
     }
-    const unsigned int oldTotal = m_uTotalQuads;
-    ++m_uTotalQuads;
+    const unsigned int oldTotal = m_totalQuads;
+    ++m_totalQuads;
     if (index != oldTotal) {
-        std::memmove(m_pQuads + index + 1, m_pQuads + index,
-                     static_cast<size_t>(oldTotal - index) * kQuadBytes);
+        std::memmove(m_quads + index + 1, m_quads + index, static_cast<size_t>(oldTotal - index) * kQuadBytes);
     }
-    m_pQuads[index] = *quad;
-    m_bDirty = true;
+    m_quads[index] = *quad;
+    m_dirty = true;
 }
 
 void TSTextureAtlas::removeQuadAtIndex(unsigned int index)
 {
-    if (index >= m_uTotalQuads) {
+    if (index >= m_totalQuads) {
         return;
     }
-    const unsigned int after = m_uTotalQuads - index - 1;
+    const unsigned int after = m_totalQuads - index - 1;
     if (after != 0) {
-        std::memmove(m_pQuads + index, m_pQuads + index + 1, static_cast<size_t>(after) * kQuadBytes);
+        std::memmove(m_quads + index, m_quads + index + 1, static_cast<size_t>(after) * kQuadBytes);
     }
-    --m_uTotalQuads;
-    m_bDirty = true;
+    --m_totalQuads;
+    m_dirty = true;
 }
 
 void TSTextureAtlas::removeQuadsAtIndex(unsigned int index, unsigned int amount)
 {
-    if (index > m_uTotalQuads || amount > m_uTotalQuads - index) {
+    if (index > m_totalQuads || amount > m_totalQuads - index) {
         return;
     }
-    const unsigned int oldTotal = m_uTotalQuads;
-    m_uTotalQuads -= amount;
+    const unsigned int oldTotal = m_totalQuads;
+    m_totalQuads -= amount;
     if (index + amount != oldTotal) {
-        std::memmove(m_pQuads + index, m_pQuads + index + amount,
+        std::memmove(m_quads + index, m_quads + index + amount,
                      static_cast<size_t>(oldTotal - index - amount) * kQuadBytes);
     }
-    m_bDirty = true;
+    m_dirty = true;
 }
 
 void TSTextureAtlas::removeAllQuads()
 {
-    m_uTotalQuads = 0;
+    m_totalQuads = 0;
 }
 
 void TSTextureAtlas::increaseTotalQuadsWith(unsigned int amount)
 {
     // More quads in use than slots would send the edits past the arrays.
-    if (amount > m_uCapacity - m_uTotalQuads) {
+    if (amount > m_capacity - m_totalQuads) {
         return;
     }
-    m_uTotalQuads += amount;
+    m_totalQuads += amount;
 }
 
 void TSTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex)
@@ -270,8 +267,8 @@ void TSTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amou
     if (oldIndex == newIndex || amount == 0) {
         return;
     }
-    if (oldIndex >= m_uTotalQuads || newIndex > m_uTotalQuads || amount > m_uTotalQuads - newIndex ||
-        amount > m_uTotalQuads - oldIndex) {
+    if (oldIndex >= m_totalQuads || newIndex > m_totalQuads || amount > m_totalQuads - newIndex ||
+        amount > m_totalQuads - oldIndex) {
         return;
     }
     const size_t blockBytes = static_cast<size_t>(amount) * kQuadBytes;
@@ -279,42 +276,41 @@ void TSTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amou
     if (!block) {
         return;
     }
-    std::memcpy(block, m_pQuads + oldIndex, blockBytes);
+    std::memcpy(block, m_quads + oldIndex, blockBytes);
     if (newIndex < oldIndex) {
-        std::memmove(m_pQuads + newIndex + amount, m_pQuads + newIndex,
+        std::memmove(m_quads + newIndex + amount, m_quads + newIndex,
                      static_cast<size_t>(oldIndex - newIndex) * kQuadBytes);
     } else {
-        std::memmove(m_pQuads + oldIndex, m_pQuads + oldIndex + amount,
+        std::memmove(m_quads + oldIndex, m_quads + oldIndex + amount,
                      static_cast<size_t>(newIndex - oldIndex) * kQuadBytes);
     }
-    std::memcpy(m_pQuads + newIndex, block, blockBytes);
+    std::memcpy(m_quads + newIndex, block, blockBytes);
     std::free(block);
-    m_bDirty = true;
+    m_dirty = true;
 }
 
 void TSTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newIndex)
 {
-    if (index > m_uTotalQuads || newIndex > m_uCapacity || m_uTotalQuads - index > m_uCapacity - newIndex) {
+    if (index > m_totalQuads || newIndex > m_capacity || m_totalQuads - index > m_capacity - newIndex) {
         return;
     }
-    std::memmove(m_pQuads + newIndex, m_pQuads + index,
-                 static_cast<size_t>(m_uTotalQuads - index) * kQuadBytes);
+    std::memmove(m_quads + newIndex, m_quads + index, static_cast<size_t>(m_totalQuads - index) * kQuadBytes);
 }
 
 void TSTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount)
 {
-    if (index > m_uCapacity || amount > m_uCapacity - index) {
+    if (index > m_capacity || amount > m_capacity - index) {
         return;
     }
-    std::memset(m_pQuads + index, 0, static_cast<size_t>(amount) * kQuadBytes);
+    std::memset(m_quads + index, 0, static_cast<size_t>(amount) * kQuadBytes);
 }
 
 bool TSTextureAtlas::resizeCapacity(unsigned int newCapacity)
 {
-    if (newCapacity == m_uCapacity) {
+    if (newCapacity == m_capacity) {
         return true;
     }
-    const unsigned int oldCapacity = m_uCapacity;
+    const unsigned int oldCapacity = m_capacity;
     tsTexturedQuad* quads = nullptr;
     unsigned short* indices = nullptr;
     bool ok = newCapacity <= kTextureAtlasMaxCapacity;
@@ -323,24 +319,24 @@ bool TSTextureAtlas::resizeCapacity(unsigned int newCapacity)
         const size_t indexBytes = static_cast<size_t>(newCapacity) * kIndexBytesPerQuad;
         // A block that realloc moved replaces the old pointer at once, so
         // that each block is freed exactly once on any path below.
-        if (!m_pQuads) {
+        if (!m_quads) {
             quads = static_cast<tsTexturedQuad*>(std::calloc(newCapacity ? newCapacity : 1, kQuadBytes));
         } else {
-            quads = static_cast<tsTexturedQuad*>(std::realloc(m_pQuads, quadBytes ? quadBytes : 1));
+            quads = static_cast<tsTexturedQuad*>(std::realloc(m_quads, quadBytes ? quadBytes : 1));
             if (quads) {
-                m_pQuads = nullptr;
+                m_quads = nullptr;
                 if (newCapacity > oldCapacity) {
                     std::memset(quads + oldCapacity, 0,
                                 static_cast<size_t>(newCapacity - oldCapacity) * kQuadBytes);
                 }
             }
         }
-        if (!m_pIndices) {
+        if (!m_indices) {
             indices = static_cast<unsigned short*>(std::calloc(newCapacity ? newCapacity : 1, kIndexBytesPerQuad));
         } else {
-            indices = static_cast<unsigned short*>(std::realloc(m_pIndices, indexBytes ? indexBytes : 1));
+            indices = static_cast<unsigned short*>(std::realloc(m_indices, indexBytes ? indexBytes : 1));
             if (indices) {
-                m_pIndices = nullptr;
+                m_indices = nullptr;
             }
         }
         ok = quads && indices;
@@ -348,84 +344,84 @@ bool TSTextureAtlas::resizeCapacity(unsigned int newCapacity)
     if (!ok) {
         std::free(quads);
         std::free(indices);
-        std::free(m_pQuads);
-        std::free(m_pIndices);
-        m_pQuads = nullptr;
-        m_pIndices = nullptr;
-        m_uCapacity = 0;
-        m_uTotalQuads = 0;
-        m_uUploadedQuads = 0;
+        std::free(m_quads);
+        std::free(m_indices);
+        m_quads = nullptr;
+        m_indices = nullptr;
+        m_capacity = 0;
+        m_totalQuads = 0;
+        m_uploadedQuads = 0;
         return false;
     }
-    m_pQuads = quads;
-    m_pIndices = indices;
-    m_uCapacity = newCapacity;
-    if (m_uTotalQuads > newCapacity) {
-        m_uTotalQuads = newCapacity;
+    m_quads = quads;
+    m_indices = indices;
+    m_capacity = newCapacity;
+    if (m_totalQuads > newCapacity) {
+        m_totalQuads = newCapacity;
     }
     setupIndices();
     mapBuffers();
-    m_bDirty = true;
+    m_dirty = true;
     return true;
 }
 
 void TSTextureAtlas::drawQuads()
 {
-    drawNumberOfQuads(m_uTotalQuads, 0);
+    drawNumberOfQuads(m_totalQuads, 0);
 }
 
 void TSTextureAtlas::uploadQuads(unsigned int count)
 {
     const GLExtensions& ext = extensions();
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * kQuadBytes;
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[0]);
     // Orphan the old storage, which the previous frame may still read.
     glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
     void* mapped = ext.mapBuffer ? ext.mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
     if (mapped) {
-        std::memcpy(mapped, m_pQuads, static_cast<size_t>(bytes));
+        std::memcpy(mapped, m_quads, static_cast<size_t>(bytes));
         ext.unmapBuffer(GL_ARRAY_BUFFER);
     } else {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, m_pQuads);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, m_quads);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    m_uUploadedQuads = count;
+    m_uploadedQuads = count;
 }
 
 void TSTextureAtlas::bindGeometry()
 {
-    if (m_uVAOname) {
-        tsGLBindVAO(m_uVAOname);
+    if (m_vaoName) {
+        tsGLBindVAO(m_vaoName);
         return;
     }
     tsGLEnableVertexAttribs(kVertexAttribFlagPosColorTex);
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[0]);
     setAttributePointers();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_vertexBuffers[1]);
 }
 
 void TSTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
 {
-    if (n == 0 || start >= m_uCapacity) {
+    if (n == 0 || start >= m_capacity) {
         return;
     }
-    if (n > m_uCapacity - start) {
-        n = m_uCapacity - start;
+    if (n > m_capacity - start) {
+        n = m_capacity - start;
     }
-    tsGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
+    tsGLBindTexture2D(m_texture ? m_texture->getName() : 0);
 
     // Upload every quad the draw reads (slots 0 .. start + n - 1) when the
     // memory copy changed or the buffer does not reach that far yet.
     const unsigned int needed = start + n;
-    if (m_bDirty || needed > m_uUploadedQuads) {
+    if (m_dirty || needed > m_uploadedQuads) {
         uploadQuads(needed);
-        m_bDirty = false;
+        m_dirty = false;
     }
 
     bindGeometry();
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT,
                    reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(start) * kIndexBytesPerQuad));
-    if (!m_uVAOname) {
+    if (!m_vaoName) {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }

@@ -1,7 +1,7 @@
 #ifndef TESSERA_TEXTURES_TSTEXTUREATLAS_H
 #define TESSERA_TEXTURES_TSTEXTUREATLAS_H
 
-#include "base/TSObject.h"
+#include "core/TSObject.h"
 #include "textures/tsTextureTypes.h"
 
 namespace tessera {
@@ -25,15 +25,15 @@ public:
     /** False when the memory cannot be allocated or the capacity is above the limit. */
     bool initWithTexture(TSTexture2D* texture, unsigned int capacity);
 
-    virtual unsigned int getTotalQuads() { return m_uTotalQuads; }
-    virtual unsigned int getCapacity() { return m_uCapacity; }
-    virtual TSTexture2D* getTexture() { return m_pTexture; }
+    virtual unsigned int getTotalQuads() { return m_totalQuads; }
+    virtual unsigned int getCapacity() { return m_capacity; }
+    virtual TSTexture2D* getTexture() { return m_texture; }
     /** Retains the new texture, then releases the old one. */
     virtual void setTexture(TSTexture2D* texture);
     /** The quad array; marks the atlas dirty (the caller is presumed to edit it). */
     virtual tsTexturedQuad* getQuads();
     /** Replaces the array pointer (not marked dirty). */
-    virtual void setQuads(tsTexturedQuad* quads) { m_pQuads = quads; }
+    virtual void setQuads(tsTexturedQuad* quads) { m_quads = quads; }
 
     /** Copies `quad` into slot `index` (< capacity); total grows to cover it. */
     void updateQuad(const tsTexturedQuad* quad, unsigned int index);
@@ -79,16 +79,16 @@ private:
     void bindGeometry();
     void uploadQuads(unsigned int count);
 
-    unsigned short* m_pIndices;
-    unsigned int m_uVAOname;
-    unsigned int m_pBuffersVBO[2];
-    bool m_bDirty;
-    unsigned int m_uTotalQuads;
-    unsigned int m_uCapacity;
-    TSTexture2D* m_pTexture;
-    tsTexturedQuad* m_pQuads;
+    unsigned short* m_indices;
+    unsigned int m_vaoName;
+    unsigned int m_vertexBuffers[2];
+    bool m_dirty;
+    unsigned int m_totalQuads;
+    unsigned int m_capacity;
+    TSTexture2D* m_texture;
+    tsTexturedQuad* m_quads;
     /** Quads from slot 0 that the array buffer holds up to date. */
-    unsigned int m_uUploadedQuads;
+    unsigned int m_uploadedQuads;
 };
 
 /** Largest number of quad slots 16-bit indices can address. */

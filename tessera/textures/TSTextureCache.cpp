@@ -6,12 +6,12 @@
 #include <string>
 #include <thread>
 
-#include "base/TSDictionary.h"
-#include "base/TSDirector.h"
-#include "base/TSScheduler.h"
-#include "platform/TSFileUtils.h"
-#include "platform/TSImage.h"
+#include "core/TSDictionary.h"
+#include "core/TSScheduler.h"
+#include "director/TSDirector.h"
+#include "files/TSFileUtils.h"
 #include "platform/TSThread.h"
+#include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
 
 namespace tessera {
@@ -167,34 +167,32 @@ void TSTextureCache::purgeSharedTextureCache()
     TS_SAFE_RELEASE_NULL(s_sharedTextureCache);
 }
 
-TSTextureCache::TSTextureCache() : m_pTextures(new TSDictionary()), m_pLoader(nullptr), m_nAsyncRefCount(0)
-{
-}
+TSTextureCache::TSTextureCache() : m_textures(new TSDictionary()), m_loader(nullptr), m_asyncRefCount(0) {}
 
 TSTextureCache::~TSTextureCache()
 {
-    if (m_pLoader) {
+    if (m_loader) {
         {
-            std::lock_guard<std::mutex> sleep(m_pLoader->sleepMutex);
-            m_pLoader->quit = true;
-            m_pLoader->sleepCondition.notify_one();
+            std::lock_guard<std::mutex> sleep(m_loader->sleepMutex);
+            m_loader->quit = true;
+            m_loader->sleepCondition.notify_one();
         }
-        m_pLoader->thread.join();
+        m_loader->thread.join();
         // Whatever was not delivered is dropped with its target's reference.
-        for (AsyncStruct* request : m_pLoader->requests) {
+        for (AsyncStruct* request : m_loader->requests) {
             TS_SAFE_RELEASE(request->target);
             delete request;
         }
-        for (ImageInfo* info : m_pLoader->results) {
+        for (ImageInfo* info : m_loader->results) {
             TS_SAFE_RELEASE(info->asyncStruct->target);
             TS_SAFE_RELEASE(info->image);
             delete info->asyncStruct;
             delete info;
         }
-        delete m_pLoader;
-        m_pLoader = nullptr;
+        delete m_loader;
+        m_loader = nullptr;
     }
-    TS_SAFE_RELEASE(m_pTextures);
+    TS_SAFE_RELEASE(m_textures);
 }
 
 TSTexture2D* TSTextureCache::addImage(const char* path)
@@ -206,7 +204,7 @@ TSTexture2D* TSTextureCache::addImage(const char* path)
     if (key.empty()) {
         return nullptr;
     }
-    TSTexture2D* texture = static_cast<TSTexture2D*>(m_pTextures->objectForKey(key));
+    TSTexture2D* texture = static_cast<TSTexture2D*>(m_textures->objectForKey(key));
     if (texture) {
         return texture;
     }
@@ -233,7 +231,7 @@ TSTexture2D* TSTextureCache::addImage(const char* path)
     if (image->initWithImageFile(key.c_str(), format)) {
         texture = new TSTexture2D();
         if (texture->initWithImage(image)) {
-            m_pTextures->setObject(texture, key);
+            m_textures->setObject(texture, key);
             texture->release();
         } else {
             // Nothing half-made is cached or handed out.
@@ -253,7 +251,7 @@ TSTexture2D* TSTextureCache::addImage(TSImage* image, const char* key)
     std::string fullKey;
     if (key) {
         fullKey = TSFileUtils::sharedFileUtils()->fullPathForFilename(key);
-        TSTexture2D* cached = static_cast<TSTexture2D*>(m_pTextures->objectForKey(fullKey));
+        TSTexture2D* cached = static_cast<TSTexture2D*>(m_textures->objectForKey(fullKey));
         if (cached) {
             return cached;
         }
@@ -264,7 +262,7 @@ TSTexture2D* TSTextureCache::addImage(TSImage* image, const char* key)
         return nullptr;
     }
     if (key) {
-        m_pTextures->setObject(texture, fullKey);
+        m_textures->setObject(texture, fullKey);
         texture->autorelease();
     }
     return texture;
@@ -272,12 +270,12 @@ TSTexture2D* TSTextureCache::addImage(TSImage* image, const char* key)
 
 TSTexture2D* TSTextureCache::addPVRImage(const char* path)
 {
-    return addTextureFromFile(m_pTextures, path, &TSTexture2D::initWithPVRFile);
+    return addTextureFromFile(m_textures, path, &TSTexture2D::initWithPVRFile);
 }
 
 TSTexture2D* TSTextureCache::addETCImage(const char* path)
 {
-    return addTextureFromFile(m_pTextures, path, &TSTexture2D::initWithETCFile);
+    return addTextureFromFile(m_textures, path, &TSTexture2D::initWithETCFile);
 }
 
 TSTexture2D* TSTextureCache::textureForKey(const char* key)
@@ -286,7 +284,7 @@ TSTexture2D* TSTextureCache::textureForKey(const char* key)
         return nullptr;
     }
     return static_cast<TSTexture2D*>(
-        m_pTextures->objectForKey(TSFileUtils::sharedFileUtils()->fullPathForFilename(key)));
+        m_textures->objectForKey(TSFileUtils::sharedFileUtils()->fullPathForFilename(key)));
 }
 
 void TSTextureCache::removeTextureForKey(const char* key)
@@ -294,14 +292,14 @@ void TSTextureCache::removeTextureForKey(const char* key)
     if (!key) {
         return;
     }
-    m_pTextures->removeObjectForKey(TSFileUtils::sharedFileUtils()->fullPathForFilename(key));
+    m_textures->removeObjectForKey(TSFileUtils::sharedFileUtils()->fullPathForFilename(key));
 }
 
 void TSTextureCache::startLoader()
 {
-    m_pLoader = new Loader();
-    Loader* loader = m_pLoader;
-    m_pLoader->thread = std::thread([loader]() { loader->run(); });
+    m_loader = new Loader();
+    Loader* loader = m_loader;
+    m_loader->thread = std::thread([loader]() { loader->run(); });
 }
 
 void TSTextureCache::addImageAsync(const char* path, TSObject* target, CallFuncOSelector callback)
@@ -314,7 +312,7 @@ void TSTextureCache::addImageAsync(const char* path, TSObject* target, CallFuncO
     if (key.empty()) {
         return;
     }
-    TSTexture2D* texture = static_cast<TSTexture2D*>(m_pTextures->objectForKey(key));
+    TSTexture2D* texture = static_cast<TSTexture2D*>(m_textures->objectForKey(key));
     if (texture) {
         if (target && callback) {
             (target->*callback)(texture);
@@ -327,29 +325,29 @@ void TSTextureCache::addImageAsync(const char* path, TSObject* target, CallFuncO
         return;
     }
 
-    if (!m_pLoader) {
+    if (!m_loader) {
         startLoader();
     }
-    if (m_nAsyncRefCount == 0) {
+    if (m_asyncRefCount == 0) {
         TSDirector::sharedDirector()->getScheduler()->scheduleSelector(
             static_cast<ScheduleSelector>(&TSTextureCache::addImageAsyncCallBack), this, 0, false);
     }
-    ++m_nAsyncRefCount;
+    ++m_asyncRefCount;
 
     TS_SAFE_RETAIN(target);
     AsyncStruct* request = new AsyncStruct{key, target, callback};
     {
-        std::lock_guard<std::mutex> lock(m_pLoader->requestMutex);
-        m_pLoader->requests.push_back(request);
+        std::lock_guard<std::mutex> lock(m_loader->requestMutex);
+        m_loader->requests.push_back(request);
     }
-    std::lock_guard<std::mutex> sleep(m_pLoader->sleepMutex);
-    m_pLoader->sleepCondition.notify_one();
+    std::lock_guard<std::mutex> sleep(m_loader->sleepMutex);
+    m_loader->sleepCondition.notify_one();
 }
 
 void TSTextureCache::finishRequest()
 {
-    --m_nAsyncRefCount;
-    if (m_nAsyncRefCount == 0) {
+    --m_asyncRefCount;
+    if (m_asyncRefCount == 0) {
         TSDirector::sharedDirector()->getScheduler()->unscheduleSelector(
             static_cast<ScheduleSelector>(&TSTextureCache::addImageAsyncCallBack), this);
     }
@@ -357,19 +355,19 @@ void TSTextureCache::finishRequest()
 
 void TSTextureCache::addImageAsyncCallBack(float)
 {
-    if (!m_pLoader) {
+    if (!m_loader) {
         return;
     }
     // Dropped requests are settled on the way; at most one texture is made per frame.
     for (;;) {
         ImageInfo* info = nullptr;
         {
-            std::lock_guard<std::mutex> lock(m_pLoader->resultMutex);
-            if (m_pLoader->results.empty()) {
+            std::lock_guard<std::mutex> lock(m_loader->resultMutex);
+            if (m_loader->results.empty()) {
                 return;
             }
-            info = m_pLoader->results.front();
-            m_pLoader->results.pop_front();
+            info = m_loader->results.front();
+            m_loader->results.pop_front();
         }
         AsyncStruct* request = info->asyncStruct;
         TSImage* image = info->image;
@@ -377,7 +375,7 @@ void TSTextureCache::addImageAsyncCallBack(float)
         if (image) {
             TSTexture2D* texture = new TSTexture2D();
             if (texture->initWithImage(image)) {
-                m_pTextures->setObject(texture, request->filename);
+                m_textures->setObject(texture, request->filename);
                 texture->autorelease();
                 if (request->target && request->selector) {
                     (request->target->*request->selector)(texture);
@@ -393,7 +391,7 @@ void TSTextureCache::addImageAsyncCallBack(float)
         delete info;
         // The last request unschedules this callback, which may release the
         // cache itself: nothing is touched after that.
-        const bool last = m_nAsyncRefCount == 1;
+        const bool last = m_asyncRefCount == 1;
         finishRequest();
         if (delivered || last) {
             return;

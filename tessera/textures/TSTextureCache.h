@@ -1,7 +1,7 @@
 #ifndef TESSERA_TEXTURES_TSTEXTURECACHE_H
 #define TESSERA_TEXTURES_TSTEXTURECACHE_H
 
-#include "base/TSObject.h"
+#include "core/TSObject.h"
 
 namespace tessera {
 
@@ -71,11 +71,11 @@ private:
     /** Ends a request's wait: releases its target and lowers the pending count. */
     void finishRequest();
 
-    TSDictionary* m_pTextures;
+    TSDictionary* m_textures;
     /** The loader thread with its queues; null until the first asynchronous request. */
-    Loader* m_pLoader;
+    Loader* m_loader;
     /** Asynchronous requests not delivered (or dropped) yet. */
-    int m_nAsyncRefCount;
+    int m_asyncRefCount;
 };
 
 } // namespace tessera

@@ -1,7 +1,7 @@
 #ifndef TESSERA_TEXTURES_TSTEXTURETYPES_H
 #define TESSERA_TEXTURES_TSTEXTURETYPES_H
 
-#include "base/TSGeometry.h"
+#include "core/TSGeometry.h"
 
 namespace tessera {
 
@@ -20,8 +20,8 @@ struct tsTexCoord2F {
 
 /** One vertex of a textured quad as laid out in GL buffers (24 bytes). */
 struct tsTexturedVertex3D {
-    tsVertex3F vertices;   // bytes 0-11
-    tsColorRGBA8 colors;   // bytes 12-15
+    tsVertex3F vertices;    // bytes 0-11
+    tsColorRGBA8 colors;    // bytes 12-15
     tsTexCoord2F texCoords; // bytes 16-23
 };
 
@@ -35,7 +35,6 @@ struct tsTexturedQuad {
 
 static_assert(sizeof(tsTexturedVertex3D) == 24, "vertex records are packed for GL");
 static_assert(sizeof(tsTexturedQuad) == 96, "quad records are packed for GL");
-
 
 } // namespace tessera
 

@@ -45,7 +45,7 @@ public:
         TSActionInterval::stop();
     }
     /** Plays backwards under the name "~name". */
-    TSFiniteTimeAction* reverse() override { return create(("~" + m_name).c_str(), m_fDuration, m_log); }
+    TSFiniteTimeAction* reverse() override { return create(("~" + m_name).c_str(), m_duration, m_log); }
     TSObject* copyWithZone(tessera::CopyZone* zone) override
     {
         tessera::CopyZone scratch;

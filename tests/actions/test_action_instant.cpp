@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "ActionProbe.h"
-#include "base/TSAutoreleasePool.h"
-#include "base_nodes/TSNode.h"
+#include "core/TSAutoreleasePool.h"
+#include "scene/TSNode.h"
 
 using namespace tessera;
 
@@ -37,7 +37,7 @@ TEST_F(InstantActions, NewActionsHaveNoTagNoTargetAndAreDone)
 {
     TSAction* plain = new TSAction();
     TSActionInstant* instant = new TSActionInstant();
-    EXPECT_EQ(kActionTagInvalid, plain->m_nTag);
+    EXPECT_EQ(kActionTagInvalid, plain->m_tag);
     EXPECT_EQ(nullptr, plain->getTarget());
     EXPECT_EQ(nullptr, plain->getOriginalTarget());
     EXPECT_TRUE(plain->isDone());
@@ -60,12 +60,12 @@ TEST_F(InstantActions, CopiesCarryTheTagButNoTarget)
     TSAction* originals[] = {new TSAction(), new TSActionInstant(), TSDelayTime::create(2.0f)};
     originals[2]->retain();
     for (TSAction* original : originals) {
-        original->m_nTag = 7;
+        original->m_tag = 7;
         original->startWithTarget(node);
         TSObject* object = original->copy();
         auto* copy = static_cast<TSAction*>(object);
         EXPECT_EQ(typeid(*original), typeid(*copy));
-        EXPECT_EQ(7, copy->m_nTag);
+        EXPECT_EQ(7, copy->m_tag);
         EXPECT_EQ(nullptr, copy->getTarget());
         EXPECT_EQ(nullptr, copy->getOriginalTarget());
         EXPECT_EQ(1u, copy->retainCount());
@@ -75,10 +75,10 @@ TEST_F(InstantActions, CopiesCarryTheTagButNoTarget)
 
     // ExtraAction copies are brand new: no tag.
     ExtraAction* extra = ExtraAction::create();
-    extra->m_nTag = 7;
+    extra->m_tag = 7;
     TSObject* copy = extra->copy();
     ASSERT_NE(nullptr, dynamic_cast<ExtraAction*>(copy));
-    EXPECT_EQ(kActionTagInvalid, static_cast<ExtraAction*>(copy)->m_nTag);
+    EXPECT_EQ(kActionTagInvalid, static_cast<ExtraAction*>(copy)->m_tag);
     copy->release();
 }
 
@@ -114,7 +114,7 @@ TEST_F(InstantActions, CallFuncKeepsItsObjectAliveAndReversesToACopy)
     TSFiniteTimeAction* reversed = call->reverse();
     ASSERT_NE(nullptr, reversed);
     EXPECT_NE(static_cast<TSFiniteTimeAction*>(call), reversed);
-    EXPECT_EQ(1u, reversed->m_uAutoReleaseCount);
+    EXPECT_EQ(1u, reversed->m_autoreleaseCount);
     EXPECT_EQ(3u, target->retainCount());
     reversed->step(0.0f);
     EXPECT_EQ((EventLog{"cb called"}), log);

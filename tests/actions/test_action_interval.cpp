@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "ActionProbe.h"
-#include "base/TSArray.h"
-#include "base/TSAutoreleasePool.h"
+#include "core/TSArray.h"
+#include "core/TSAutoreleasePool.h"
 
 using namespace tessera;
 
@@ -41,9 +41,13 @@ TEST_F(IntervalActions, StepTurnsElapsedTimeIntoNormalisedUpdates)
         EventLog expected;
     };
     const Case cases[] = {
-        {"first delta ignored, exact 1 at the end", 1.0f, {0.3f, 0.3f, 0.3f, 0.3f, 0.3f},
+        {"first delta ignored, exact 1 at the end",
+         1.0f,
+         {0.3f, 0.3f, 0.3f, 0.3f, 0.3f},
          {"p start", "p 0.00", "p 0.30", "p 0.60", "p 0.90", "p 1.00", "p stop"}},
-        {"zero duration stands for FLT_EPSILON", 0.0f, {0.5f, FLT_EPSILON},
+        {"zero duration stands for FLT_EPSILON",
+         0.0f,
+         {0.5f, FLT_EPSILON},
          {"p start", "p 0.00", "p 1.00", "p stop"}},
         {"overshoot clamps to 1", 1.0f, {0.0f, 5.0f}, {"p start", "p 0.00", "p 1.00", "p stop"}},
     };
@@ -72,27 +76,31 @@ TEST_F(IntervalActions, SequenceTimings)
         {"move then call-back: called right after the move ends",
          [&] { return TSSequence::create(probe("m", 1.0f), callFunc(a), nullptr); },
          {0.0f, 0.5f, 0.5f},
-         {"m start", "m 0.00", "m 0.50", "m 1.00", "m stop", "a called"}, 3},
+         {"m start", "m 0.00", "m 0.50", "m 1.00", "m stop", "a called"},
+         3},
         {"two call-backs: both in the first step",
          [&] { return TSSequence::create(callFunc(a), callFunc(b), nullptr); },
          {0.0f, 0.1f},
-         {"a called", "b called"}, 2},
+         {"a called", "b called"},
+         2},
         {"call-back then delay: called first, done a second later",
          [&] { return TSSequence::create(callFunc(a), TSDelayTime::create(1.0f), nullptr); },
          {0.0f, 0.5f, 0.5f},
-         {"a called"}, 3},
+         {"a called"},
+         3},
         {"a long frame ends the first part before the second starts",
          [&] { return TSSequence::createWithTwoActions(probe("p", 1.0f), probe("q", 1.0f)); },
          {0.0f, 1.5f, 0.5f},
-         {"p start", "p 0.00", "p 1.00", "p stop", "q start", "q 0.50", "q 1.00", "q stop"}, 3},
+         {"p start", "p 0.00", "p 1.00", "p stop", "q start", "q 0.50", "q 1.00", "q stop"},
+         3},
         {"four actions fold into one sequence",
          [&] {
-             return TSSequence::create(probe("p", 1.0f), probe("q", 1.0f), probe("r", 1.0f),
-                                       probe("s", 1.0f), nullptr);
+             return TSSequence::create(probe("p", 1.0f), probe("q", 1.0f), probe("r", 1.0f), probe("s", 1.0f),
+                                       nullptr);
          },
          {0.0f, 1.5f, 1.0f, 1.0f, 0.5f},
-         {"p start", "p 0.00", "p 1.00", "p stop", "q start", "q 0.50", "q 1.00", "q stop", "r start",
-          "r 0.50", "r 1.00", "r stop", "s start", "s 0.50", "s 1.00", "s stop"},
+         {"p start", "p 0.00", "p 1.00", "p stop", "q start", "q 0.50", "q 1.00", "q stop", "r start", "r 0.50",
+          "r 1.00", "r stop", "s start", "s 0.50", "s 1.00", "s stop"},
          5},
     };
     for (const Case& c : cases) {
@@ -149,10 +157,10 @@ TEST_F(IntervalActions, SpawnPadsTheShorterActionAndFinishesBoth)
     TSSpawn* spawn = TSSpawn::createWithTwoActions(probe("s", 1.0f), probe("l", 3.0f));
     EXPECT_FLOAT_EQ(3.0f, spawn->getDuration());
     expectDoneAt(runSteps(spawn, {0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f}), 6);
-    EXPECT_EQ((EventLog{"l start",                             // s waits for its sequence's first update
-                        "s start", "s 0.00", "l 0.00",         // t = 0
-                        "s 0.50", "l 0.17",                    // t = 1/6
-                        "s 1.00", "s stop", "l 0.33",          // t = 1/3: the short one ends and holds
+    EXPECT_EQ((EventLog{"l start",                     // s waits for its sequence's first update
+                        "s start", "s 0.00", "l 0.00", // t = 0
+                        "s 0.50", "l 0.17",            // t = 1/6
+                        "s 1.00", "s stop", "l 0.33",  // t = 1/3: the short one ends and holds
                         "l 0.50", "l 0.67", "l 1.00", "l stop"}),
               log);
 
@@ -171,7 +179,7 @@ TEST_F(IntervalActions, RepeatRunsExactlyTimesAndEndsOnTime)
         float dt;
     };
     const Case cases[] = {
-        {4, 1.0f, 0.25f}, {4, 1.0f, 1.0f}, {20, 1.0f, 0.5f}, {20, 0.05f, 1.0f / 60.0f},
+        {4, 1.0f, 0.25f},         {4, 1.0f, 1.0f}, {20, 1.0f, 0.5f}, {20, 0.05f, 1.0f / 60.0f},
         {12, 1.0f, 1.0f / 60.0f}, {3, 1.0f, 2.5f}, {1, 0.5f, 0.1f},
     };
     for (const Case& c : cases) {
@@ -203,10 +211,10 @@ TEST_F(IntervalActions, RepeatOfFourGivesEachRunItsOwnTime)
 {
     TSRepeat* repeat = TSRepeat::create(probe("p", 1.0f), 4);
     expectDoneAt(runSteps(repeat, {0.0f, 0.5f, 0.5f, 1.5f, 1.5f}), 5);
-    EXPECT_EQ((EventLog{"p start", "p 0.00",                                // t = 0
-                        "p 0.50",                                           // 0.5 s
-                        "p 1.00", "p stop", "p start", "p 0.00",            // 1 s: run 1 ends
-                        "p 1.00", "p stop", "p start", "p 0.50",            // 2.5 s: run 2 ends mid-frame
+    EXPECT_EQ((EventLog{"p start", "p 0.00",                                 // t = 0
+                        "p 0.50",                                            // 0.5 s
+                        "p 1.00", "p stop", "p start", "p 0.00",             // 1 s: run 1 ends
+                        "p 1.00", "p stop", "p start", "p 0.50",             // 2.5 s: run 2 ends mid-frame
                         "p 1.00", "p stop", "p start", "p 1.00", "p stop"}), // 4 s: runs 3 and 4 end
               log);
 }
@@ -267,13 +275,14 @@ TEST_F(IntervalActions, ReversedActionsPlayBackwards)
 
 TEST_F(IntervalActions, ReverseTimeTakesASequenceBackThroughBothParts)
 {
-    TSReverseTime* reverse = TSReverseTime::create(TSSequence::createWithTwoActions(probe("a", 1.0f), probe("b", 1.0f)));
+    TSReverseTime* reverse =
+        TSReverseTime::create(TSSequence::createWithTwoActions(probe("a", 1.0f), probe("b", 1.0f)));
     expectDoneAt(runSteps(reverse, {0.0f, 0.5f, 0.5f, 0.5f, 0.5f}), 5);
     EXPECT_EQ((EventLog{"a start", "a 1.00", "a stop", "b start", "b 1.00", // sequence at t = 1
-                        "b 0.50",                                         // 0.75
-                        "b 0.00",                                         // 0.5
-                        "b 0.00", "b stop", "a start", "a 0.50",          // 0.25: back into the first part
-                        "a 0.00", "a stop"}),                             // 0, then the stop
+                        "b 0.50",                                           // 0.75
+                        "b 0.00",                                           // 0.5
+                        "b 0.00", "b stop", "a start", "a 0.50",            // 0.25: back into the first part
+                        "a 0.00", "a stop"}),                               // 0, then the stop
               log);
 }
 
@@ -295,7 +304,7 @@ TEST_F(IntervalActions, CompositeCopiesAreDeepAndUnstarted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TSActionInterval* original = c.make();
-        original->m_nTag = 7;
+        original->m_tag = 7;
         original->startWithTarget(nullptr);
         original->step(0.0f);
         original->step(0.5f);
@@ -303,7 +312,7 @@ TEST_F(IntervalActions, CompositeCopiesAreDeepAndUnstarted)
 
         auto* copy = static_cast<TSActionInterval*>(original->copy());
         EXPECT_EQ(1u, copy->retainCount());
-        EXPECT_EQ(7, copy->m_nTag);
+        EXPECT_EQ(7, copy->m_tag);
         EXPECT_EQ(0.0f, copy->getElapsed());
         EXPECT_EQ(original->getDuration() > FLT_EPSILON ? original->getDuration() : FLT_EPSILON,
                   copy->getDuration());

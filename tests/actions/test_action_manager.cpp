@@ -6,10 +6,10 @@
 
 #include "ActionProbe.h"
 #include "actions/TSActionManager.h"
-#include "base/TSAutoreleasePool.h"
-#include "base/TSDirector.h"
-#include "base/TSScheduler.h"
-#include "base_nodes/TSNode.h"
+#include "core/TSAutoreleasePool.h"
+#include "core/TSScheduler.h"
+#include "director/TSDirector.h"
+#include "scene/TSNode.h"
 
 using namespace tessera;
 
@@ -22,7 +22,9 @@ namespace {
 class ScriptedAction : public TSAction {
 public:
     ScriptedAction(std::string name, EventLog* log, int steps = -1)
-        : m_name(std::move(name)), m_log(log), m_steps(steps) {}
+        : m_name(std::move(name)), m_log(log), m_steps(steps)
+    {
+    }
     ~ScriptedAction() override { m_log->push_back(m_name + " deleted"); }
 
     void step(float) override
@@ -191,40 +193,66 @@ TEST_F(ActionManager, RemovalsAndAdditionsWhileStepping)
         EventLog frame2;
     };
     const Case cases[] = {
-        {"a removes itself", 'a', [](Env& e) { e.manager->removeAction(e.a); },
-         {"a", "a deleted", "b", "c", "x"}, {"b", "c", "x"}},
-        {"a removes b", 'a', [](Env& e) { e.n1->stopAction(e.b); },
-         {"a", "b deleted", "c", "x"}, {"a", "c", "x"}},
-        {"b removes a: c is not skipped", 'b', [](Env& e) { e.manager->removeAction(e.a); },
-         {"a", "b", "a deleted", "c", "x"}, {"b", "c", "x"}},
-        {"b removes a and itself", 'b',
+        {"a removes itself",
+         'a',
+         [](Env& e) { e.manager->removeAction(e.a); },
+         {"a", "a deleted", "b", "c", "x"},
+         {"b", "c", "x"}},
+        {"a removes b", 'a', [](Env& e) { e.n1->stopAction(e.b); }, {"a", "b deleted", "c", "x"}, {"a", "c", "x"}},
+        {"b removes a: c is not skipped",
+         'b',
+         [](Env& e) { e.manager->removeAction(e.a); },
+         {"a", "b", "a deleted", "c", "x"},
+         {"b", "c", "x"}},
+        {"b removes a and itself",
+         'b',
          [](Env& e) {
              e.manager->removeAction(e.a);
              e.manager->removeAction(e.b);
          },
-         {"a", "b", "a deleted", "b deleted", "c", "x"}, {"c", "x"}},
-        {"a removes itself, then b", 'a',
+         {"a", "b", "a deleted", "b deleted", "c", "x"},
+         {"c", "x"}},
+        {"a removes itself, then b",
+         'a',
          [](Env& e) {
              e.manager->removeAction(e.a);
              e.manager->removeAction(e.b);
          },
-         {"a", "b deleted", "a deleted", "c", "x"}, {"c", "x"}},
-        {"a stops its own node", 'a', [](Env& e) { e.n1->stopAllActions(); },
-         {"a", "c deleted", "b deleted", "a deleted", "x"}, {"x"}},
-        {"a stops its own node, then runs a new action on it", 'a',
+         {"a", "b deleted", "a deleted", "c", "x"},
+         {"c", "x"}},
+        {"a stops its own node",
+         'a',
+         [](Env& e) { e.n1->stopAllActions(); },
+         {"a", "c deleted", "b deleted", "a deleted", "x"},
+         {"x"}},
+        {"a stops its own node, then runs a new action on it",
+         'a',
          [](Env& e) {
              e.n1->stopAllActions();
              e.fixture->run("d", e.n1);
          },
-         {"a", "c deleted", "b deleted", "a deleted", "d", "x"}, {"d", "x"}},
-        {"a runs a new action on its node: stepped in this frame, after the others", 'a',
-         [](Env& e) { e.fixture->run("d", e.n1); }, {"a", "b", "c", "d", "x"}, {"a", "b", "c", "d", "x"}},
-        {"a stops the next node before its turn", 'a', [](Env& e) { e.n2->stopAllActions(); },
-         {"a", "x deleted", "b", "c"}, {"a", "b", "c"}},
-        {"x stops a node already passed", 'x', [](Env& e) { e.n1->stopAllActions(); },
-         {"a", "b", "c", "x", "c deleted", "b deleted", "a deleted"}, {"x"}},
-        {"a runs an action on a new node: visited in the same pass", 'a',
-         [](Env& e) { e.fixture->run("y", e.n3); }, {"a", "b", "c", "x", "y"}, {"a", "b", "c", "x", "y"}},
+         {"a", "c deleted", "b deleted", "a deleted", "d", "x"},
+         {"d", "x"}},
+        {"a runs a new action on its node: stepped in this frame, after the others",
+         'a',
+         [](Env& e) { e.fixture->run("d", e.n1); },
+         {"a", "b", "c", "d", "x"},
+         {"a", "b", "c", "d", "x"}},
+        {"a stops the next node before its turn",
+         'a',
+         [](Env& e) { e.n2->stopAllActions(); },
+         {"a", "x deleted", "b", "c"},
+         {"a", "b", "c"}},
+        {"x stops a node already passed",
+         'x',
+         [](Env& e) { e.n1->stopAllActions(); },
+         {"a", "b", "c", "x", "c deleted", "b deleted", "a deleted"},
+         {"x"}},
+        {"a runs an action on a new node: visited in the same pass",
+         'a',
+         [](Env& e) { e.fixture->run("y", e.n3); },
+         {"a", "b", "c", "x", "y"},
+         {"a", "b", "c", "x", "y"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,11 +305,11 @@ TEST_F(ActionManager, NullAndUnknownArgumentsDoNothing)
     manager->addAction(nullptr, nodes[0], false);
     manager->addAction(stranger, nullptr, false);
     manager->removeAction(nullptr);
-    manager->removeAction(stranger);   // never started
+    manager->removeAction(stranger); // never started
     stranger->startWithTarget(nodes[1]);
-    manager->removeAction(stranger);   // its target has no entry
+    manager->removeAction(stranger); // its target has no entry
     stranger->startWithTarget(nodes[0]);
-    manager->removeAction(stranger);   // not in the entry's list
+    manager->removeAction(stranger); // not in the entry's list
     manager->removeAllActionsFromTarget(nullptr);
     manager->removeAllActionsFromTarget(nodes[1]);
     manager->pauseTarget(nodes[1]);

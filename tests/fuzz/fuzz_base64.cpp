@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "support/base64.h"
+#include "files/base64.h"
 
 using namespace tessera;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/TSGeometry.h"
+#include "core/TSGeometry.h"
 
 using namespace tessera;
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Points and sizes share one reader; any difference is a fault.
     const bool samePair = (point.x == size2.width || (point.x != point.x && size2.width != size2.width)) &&
-        (point.y == size2.height || (point.y != point.y && size2.height != size2.height));
+                          (point.y == size2.height || (point.y != point.y && size2.height != size2.height));
     if (!samePair)
         std::abort();
     return 0;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/TSImage.h"
+#include "textures/TSImage.h"
 
 using namespace tessera;
 

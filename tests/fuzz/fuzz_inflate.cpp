@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/ZipUtils.h"
 #include "fuzz_scratch.h"
-#include "support/zip_support/ZipUtils.h"
 
 using namespace tessera;
 
@@ -23,9 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // rest is the stream.
     const unsigned int hint = size > 0 ? data[0] * 16u : 0u;
     unsigned char* out = nullptr;
-    const unsigned int length = ZipUtils::tsInflateMemoryWithHint(size > 0 ? data + 1 : data,
-                                                                  static_cast<unsigned>(size > 0 ? size - 1 : 0),
-                                                                  &out, hint);
+    const unsigned int length = ZipUtils::tsInflateMemoryWithHint(
+        size > 0 ? data + 1 : data, static_cast<unsigned>(size > 0 ? size - 1 : 0), &out, hint);
     if (!out && length != 0)
         abort();
     if (out)

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/TSArray.h"
-#include "base/TSDictionary.h"
-#include "base/TSString.h"
-#include "platform/TSFileUtils.h"
+#include "core/TSArray.h"
+#include "core/TSDictionary.h"
+#include "core/TSString.h"
+#include "files/TSFileUtils.h"
 #include "fuzz_scratch.h"
 
 using namespace tessera;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TSSAXParser.h"
+#include "files/TSSAXParser.h"
 
 using namespace tessera;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/tsUTF8.h"
+#include "core/tsUTF8.h"
 
 using namespace tessera;
 

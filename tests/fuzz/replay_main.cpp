@@ -1,13 +1,13 @@
 // Replays fuzzer inputs: every regular file under the folders given on the
 // command line goes once through LLVMFuzzerTestOneInput. A crash or sanitizer
 // report fails the test; missing folders are skipped.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
-#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

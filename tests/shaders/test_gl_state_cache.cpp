@@ -5,9 +5,9 @@
 #include <EGL/egl.h>
 
 #include "GLTestContext.h"
-#include <GLES2/gl2ext.h>
 #include "math/GL/matrix.h"
 #include "shaders/tsGLStateCache.h"
+#include <GLES2/gl2ext.h>
 
 using namespace tessera;
 using tessera_test::GLTestContext;
@@ -186,10 +186,10 @@ TEST_F(GLStateCache, VertexAttribsAndVertexArrayObjects)
     EXPECT_TRUE(attribEnabled(0));
     EXPECT_TRUE(attribEnabled(1));
 
-    auto genVertexArrays = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(
-        eglGetProcAddress("glGenVertexArraysOES"));
-    auto deleteVertexArrays = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(
-        eglGetProcAddress("glDeleteVertexArraysOES"));
+    auto genVertexArrays =
+        reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
+    auto deleteVertexArrays =
+        reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!genVertexArrays || !extensions || !strstr(extensions, "GL_OES_vertex_array_object")) {
         GTEST_SKIP() << "no vertex array objects";

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "TextureTestFixture.h"
-#include "base/TSConfiguration.h"
-#include "platform/TSImage.h"
+#include "director/TSConfiguration.h"
+#include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
 
 using namespace tessera;

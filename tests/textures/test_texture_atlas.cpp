@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "TextureTestFixture.h"
-#include "base/TSDirector.h"
+#include "director/TSDirector.h"
 #include "textures/TSTexture2D.h"
 #include "textures/TSTextureAtlas.h"
 #include "textures/TSTextureCache.h"

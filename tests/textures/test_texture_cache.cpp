@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "TextureTestFixture.h"
-#include "base/TSDirector.h"
-#include "base/TSScheduler.h"
-#include "platform/TSFileUtils.h"
-#include "platform/TSImage.h"
+#include "core/TSScheduler.h"
+#include "director/TSDirector.h"
+#include "files/TSFileUtils.h"
+#include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
 #include "textures/TSTextureCache.h"
 

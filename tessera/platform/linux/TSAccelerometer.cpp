@@ -4,10 +4,10 @@ namespace tessera {
 
 void Accelerometer::injectSample(const TSAcceleration& sample)
 {
-    if (!m_pDelegate)
+    if (!m_delegate)
         return;
     TSAcceleration copy = sample;
-    m_pDelegate->didAccelerate(&copy);
+    m_delegate->didAccelerate(&copy);
 }
 
 } // namespace tessera

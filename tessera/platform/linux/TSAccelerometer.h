@@ -1,7 +1,7 @@
 #ifndef TESSERA_PLATFORM_LINUX_TSACCELEROMETER_H
 #define TESSERA_PLATFORM_LINUX_TSACCELEROMETER_H
 
-#include "platform/TSAccelerometerDelegate.h"
+#include "input/TSAccelerometerDelegate.h"
 
 namespace tessera {
 
@@ -16,18 +16,18 @@ public:
     ~Accelerometer() = default;
 
     /** The receiver of samples; null stops the delivery. */
-    void setDelegate(TSAccelerometerDelegate* delegate) { m_pDelegate = delegate; }
-    TSAccelerometerDelegate* getDelegate() const { return m_pDelegate; }
+    void setDelegate(TSAccelerometerDelegate* delegate) { m_delegate = delegate; }
+    TSAccelerometerDelegate* getDelegate() const { return m_delegate; }
 
-    void setAccelerometerInterval(float interval) { m_fInterval = interval; }
-    float getAccelerometerInterval() const { return m_fInterval; }
+    void setAccelerometerInterval(float interval) { m_interval = interval; }
+    float getAccelerometerInterval() const { return m_interval; }
 
     /** Delivers one sample to the delegate, as a hardware sensor would. */
     void injectSample(const TSAcceleration& sample);
 
 private:
-    TSAccelerometerDelegate* m_pDelegate = nullptr;
-    float m_fInterval = 0.0f;
+    TSAccelerometerDelegate* m_delegate = nullptr;
+    float m_interval = 0.0f;
 };
 
 } // namespace tessera

@@ -14,7 +14,7 @@ TSApplication* TSApplication::sm_pSharedApplication = nullptr;
 
 namespace {
 
-bool s_bTabletDevice = false;
+bool s_tabletDevice = false;
 
 [[noreturn]] void fatalAssert(const char* expression, const char* function)
 {
@@ -85,10 +85,10 @@ LanguageType TSApplication::languageFromLocale(const char* locale)
         const char* code;
         LanguageType language;
     } kLanguages[] = {
-        {"zh", kLanguageChinese},    {"en", kLanguageEnglish},   {"fr", kLanguageFrench},
-        {"it", kLanguageItalian},    {"de", kLanguageGerman},    {"es", kLanguageSpanish},
-        {"nl", kLanguageDutch},      {"ru", kLanguageRussian},   {"ko", kLanguageKorean},
-        {"ja", kLanguageJapanese},   {"hu", kLanguageHungarian}, {"pt", kLanguagePortuguese},
+        {"zh", kLanguageChinese},  {"en", kLanguageEnglish},   {"fr", kLanguageFrench},
+        {"it", kLanguageItalian},  {"de", kLanguageGerman},    {"es", kLanguageSpanish},
+        {"nl", kLanguageDutch},    {"ru", kLanguageRussian},   {"ko", kLanguageKorean},
+        {"ja", kLanguageJapanese}, {"hu", kLanguageHungarian}, {"pt", kLanguagePortuguese},
         {"ar", kLanguageArabic},
     };
     for (const auto& entry : kLanguages)
@@ -111,12 +111,12 @@ LanguageType TSApplication::getCurrentLanguage()
 
 TargetPlatform TSApplication::getTargetPlatform()
 {
-    return s_bTabletDevice ? kTargetIpad : kTargetIphone;
+    return s_tabletDevice ? kTargetIpad : kTargetIphone;
 }
 
 void TSApplication::setTabletDevice(bool tablet)
 {
-    s_bTabletDevice = tablet;
+    s_tabletDevice = tablet;
 }
 
 } // namespace tessera

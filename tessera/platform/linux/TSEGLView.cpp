@@ -36,14 +36,14 @@ bool hasDisplay()
 TSEGLView* TSEGLView::sharedOpenGLView()
 {
     static TSEGLView view;
-    if (view.m_pWindow && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    if (view.m_window && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         // SDL was shut down behind the view's back (SDL_Quit): its window
         // and context are gone with it.
-        view.m_pWindow = nullptr;
-        view.m_pContext = nullptr;
-        view.m_bEnded = true;
+        view.m_window = nullptr;
+        view.m_context = nullptr;
+        view.m_ended = true;
     }
-    if (view.m_bEnded && !view.m_pWindow)
+    if (view.m_ended && !view.m_window)
         view.openWindow();
     return &view;
 }
@@ -70,7 +70,7 @@ TSEGLView::~TSEGLView()
 
 bool TSEGLView::openWindow()
 {
-    if (m_pWindow)
+    if (m_window)
         return true;
 
     const TSGLWindowOptions& options = windowOptions();
@@ -80,8 +80,8 @@ bool TSEGLView::openWindow()
         return false;
     }
 
-    m_bHeadless = options.headless || !hasDisplay();
-    if (m_bHeadless)
+    m_headless = options.headless || !hasDisplay();
+    if (m_headless)
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     else
         SDL_ResetHint(SDL_HINT_VIDEODRIVER); // back to SDL_VIDEODRIVER or SDL's own choice
@@ -107,22 +107,22 @@ bool TSEGLView::openWindow()
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (m_bHeadless)
+    if (m_headless)
         flags |= SDL_WINDOW_HIDDEN;
-    m_pWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 options.width, options.height, flags);
-    if (!m_pWindow) {
+    m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                options.width, options.height, flags);
+    if (!m_window) {
         std::fprintf(stderr, "Tessera: cannot open the GL window (%s video driver): %s\n",
-                     m_bHeadless ? "offscreen" : "default", SDL_GetError());
+                     m_headless ? "offscreen" : "default", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
 
-    m_pContext = SDL_GL_CreateContext(m_pWindow);
-    if (!m_pContext) {
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context) {
         std::fprintf(stderr, "Tessera: cannot create the OpenGL ES 2.0 context: %s\n", SDL_GetError());
-        SDL_DestroyWindow(m_pWindow);
-        m_pWindow = nullptr;
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
@@ -131,42 +131,42 @@ bool TSEGLView::openWindow()
 
     int pixelsW = 0;
     int pixelsH = 0;
-    SDL_GL_GetDrawableSize(m_pWindow, &pixelsW, &pixelsH);
+    SDL_GL_GetDrawableSize(m_window, &pixelsW, &pixelsH);
     if (pixelsW <= 0 || pixelsH <= 0) {
         pixelsW = options.width;
         pixelsH = options.height;
     }
 
     // A new context knows none of the state the cache remembers.
-    if (m_bHadContext)
+    if (m_hadContext)
         tsGLInvalidateStateCache();
-    m_bHadContext = true;
+    m_hadContext = true;
 
     // A fresh view over the new window: frame = design = window pixels.
     resetTouches();
-    m_obViewPortRect = Rect();
-    m_fScaleX = m_fScaleY = 1.0f;
+    m_viewPortRect = Rect();
+    m_scaleX = m_scaleY = 1.0f;
     m_eResolutionPolicy = kResolutionUnKnown;
     setFrameSize(static_cast<float>(pixelsW), static_cast<float>(pixelsH));
 
-    m_bEnded = false;
-    m_bIMEOpen = false;
+    m_ended = false;
+    m_imeOpen = false;
     SDL_StopTextInput();
     return true;
 }
 
 void TSEGLView::closeWindow()
 {
-    if (!m_pWindow)
+    if (!m_window)
         return;
-    if (m_bIMEOpen)
+    if (m_imeOpen)
         SDL_StopTextInput();
-    m_bIMEOpen = false;
-    SDL_GL_MakeCurrent(m_pWindow, nullptr);
-    SDL_GL_DeleteContext(m_pContext);
-    m_pContext = nullptr;
-    SDL_DestroyWindow(m_pWindow);
-    m_pWindow = nullptr;
+    m_imeOpen = false;
+    SDL_GL_MakeCurrent(m_window, nullptr);
+    SDL_GL_DeleteContext(m_context);
+    m_context = nullptr;
+    SDL_DestroyWindow(m_window);
+    m_window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -174,32 +174,32 @@ void TSEGLView::end()
 {
     TSMainLoop::sharedMainLoop()->destroy();
     closeWindow();
-    m_bEnded = true;
+    m_ended = true;
 }
 
 bool TSEGLView::makeCurrent()
 {
-    if (!m_pWindow || !m_pContext)
+    if (!m_window || !m_context)
         return false;
-    return SDL_GL_MakeCurrent(m_pWindow, m_pContext) == 0;
+    return SDL_GL_MakeCurrent(m_window, m_context) == 0;
 }
 
 bool TSEGLView::isOpenGLReady()
 {
-    return m_pWindow != nullptr && m_pContext != nullptr;
+    return m_window != nullptr && m_context != nullptr;
 }
 
 void TSEGLView::swapBuffers()
 {
-    if (m_pWindow)
-        SDL_GL_SwapWindow(m_pWindow);
+    if (m_window)
+        SDL_GL_SwapWindow(m_window);
 }
 
 void TSEGLView::setIMEKeyboardState(bool open)
 {
-    if (!m_pWindow || open == m_bIMEOpen)
+    if (!m_window || open == m_imeOpen)
         return;
-    m_bIMEOpen = open;
+    m_imeOpen = open;
     if (open)
         SDL_StartTextInput();
     else
@@ -210,29 +210,29 @@ bool TSEGLView::setContentScaleFactor(float contentScaleFactor)
 {
     if (m_eResolutionPolicy != kResolutionUnKnown)
         fatalAssert("m_eResolutionPolicy == kResolutionUnKnown", "setContentScaleFactor");
-    m_fScaleX = m_fScaleY = contentScaleFactor;
+    m_scaleX = m_scaleY = contentScaleFactor;
     // The SDL window has no layout of its own to redo.
     return true;
 }
 
 float TSEGLView::getPixelRatioX() const
 {
-    if (!m_pWindow)
+    if (!m_window)
         return 1.0f;
     int windowW = 0;
     int windowH = 0;
-    SDL_GetWindowSize(m_pWindow, &windowW, &windowH);
-    return windowW > 0 ? m_obScreenSize.width / static_cast<float>(windowW) : 1.0f;
+    SDL_GetWindowSize(m_window, &windowW, &windowH);
+    return windowW > 0 ? m_screenSize.width / static_cast<float>(windowW) : 1.0f;
 }
 
 float TSEGLView::getPixelRatioY() const
 {
-    if (!m_pWindow)
+    if (!m_window)
         return 1.0f;
     int windowW = 0;
     int windowH = 0;
-    SDL_GetWindowSize(m_pWindow, &windowW, &windowH);
-    return windowH > 0 ? m_obScreenSize.height / static_cast<float>(windowH) : 1.0f;
+    SDL_GetWindowSize(m_window, &windowW, &windowH);
+    return windowH > 0 ? m_screenSize.height / static_cast<float>(windowH) : 1.0f;
 }
 
 } // namespace tessera

@@ -56,9 +56,9 @@ public:
     bool openWindow();
     /** Makes the view's GL context current on the calling thread; false without a context. */
     bool makeCurrent();
-    bool isHeadless() const { return m_bHeadless; }
-    bool isIMEKeyboardOpen() const { return m_bIMEOpen; }
-    SDL_Window* getSDLWindow() const { return m_pWindow; }
+    bool isHeadless() const { return m_headless; }
+    bool isIMEKeyboardOpen() const { return m_imeOpen; }
+    SDL_Window* getSDLWindow() const { return m_window; }
     /** Frame pixels per window coordinate unit (above 1 on high-density screens). */
     float getPixelRatioX() const;
     float getPixelRatioY() const;
@@ -71,12 +71,12 @@ private:
     TSEGLView();
     void closeWindow();
 
-    SDL_Window* m_pWindow = nullptr;
-    void* m_pContext = nullptr;
-    bool m_bHeadless = false;
-    bool m_bIMEOpen = false;
-    bool m_bEnded = false;
-    bool m_bHadContext = false;
+    SDL_Window* m_window = nullptr;
+    void* m_context = nullptr;
+    bool m_headless = false;
+    bool m_imeOpen = false;
+    bool m_ended = false;
+    bool m_hadContext = false;
 };
 
 } // namespace tessera

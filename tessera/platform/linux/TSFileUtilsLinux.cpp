@@ -14,9 +14,9 @@
 
 #include <tinyxml2.h>
 
-#include "base/TSArray.h"
-#include "base/TSDictionary.h"
-#include "base/TSString.h"
+#include "core/TSArray.h"
+#include "core/TSDictionary.h"
+#include "core/TSString.h"
 #include "platform/TSCommon.h"
 
 namespace tessera {
@@ -443,8 +443,8 @@ public:
     bool write(TSDictionary* dict)
     {
         m_printer.PushDeclaration("xml version=\"1.0\" encoding=\"UTF-8\"");
-        m_printer.PushUnknown(
-            "DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
+        m_printer.PushUnknown("DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
         m_printer.OpenElement("plist");
         m_printer.PushAttribute("version", "1.0");
         const bool ok = writeDictionary(dict, 1);
@@ -477,14 +477,30 @@ private:
         m_escaped.clear();
         for (const char* p = text; *p; ++p) {
             switch (*p) {
-            case '&': m_escaped += "&amp;"; break;
-            case '<': m_escaped += "&lt;"; break;
-            case '>': m_escaped += "&gt;"; break;
-            case '\r': m_escaped += "&#13;"; break;
-            case ' ': m_escaped += blank ? "&#32;" : " "; break;
-            case '\t': m_escaped += blank ? "&#9;" : "\t"; break;
-            case '\n': m_escaped += blank ? "&#10;" : "\n"; break;
-            default: m_escaped += *p; break;
+            case '&':
+                m_escaped += "&amp;";
+                break;
+            case '<':
+                m_escaped += "&lt;";
+                break;
+            case '>':
+                m_escaped += "&gt;";
+                break;
+            case '\r':
+                m_escaped += "&#13;";
+                break;
+            case ' ':
+                m_escaped += blank ? "&#32;" : " ";
+                break;
+            case '\t':
+                m_escaped += blank ? "&#9;" : "\t";
+                break;
+            case '\n':
+                m_escaped += blank ? "&#10;" : "\n";
+                break;
+            default:
+                m_escaped += *p;
+                break;
             }
         }
     }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/TSFileUtils.h"
+#include "files/TSFileUtils.h"
 
 namespace tessera {
 

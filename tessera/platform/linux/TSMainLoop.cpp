@@ -58,32 +58,32 @@ int TSMainLoop::refreshesPerFrame(double interval)
 
 void TSMainLoop::startMainLoop()
 {
-    m_bRunning = true;
-    m_nRefreshesUntilFrame = 0;
+    m_running = true;
+    m_refreshesUntilFrame = 0;
 }
 
 void TSMainLoop::setAnimationInterval(double interval)
 {
-    m_nFrameInterval = refreshesPerFrame(interval);
+    m_frameInterval = refreshesPerFrame(interval);
     startMainLoop();
 }
 
 void TSMainLoop::destroy()
 {
-    m_bRunning = false;
+    m_running = false;
 }
 
 bool TSMainLoop::displayRefresh()
 {
-    if (!m_bRunning)
+    if (!m_running)
         return false;
-    if (m_nRefreshesUntilFrame > 0) {
-        --m_nRefreshesUntilFrame;
+    if (m_refreshesUntilFrame > 0) {
+        --m_refreshesUntilFrame;
         return false;
     }
     // Counted before the call: the callback may restart or stop the timer.
-    m_nRefreshesUntilFrame = m_nFrameInterval - 1;
-    ++m_uFrames;
+    m_refreshesUntilFrame = m_frameInterval - 1;
+    ++m_frames;
     if (m_frameCallback)
         m_frameCallback();
     return true;
@@ -92,9 +92,9 @@ bool TSMainLoop::displayRefresh()
 void TSMainLoop::waitForNextRefresh()
 {
     auto now = std::chrono::steady_clock::now();
-    if (!m_bPacingStarted) {
+    if (!m_pacingStarted) {
         m_nextRefresh = now;
-        m_bPacingStarted = true;
+        m_pacingStarted = true;
     }
     if (m_nextRefresh > now)
         std::this_thread::sleep_until(m_nextRefresh);
@@ -105,9 +105,9 @@ void TSMainLoop::waitForNextRefresh()
 
 int TSMainLoop::run()
 {
-    while (m_bRunning) {
+    while (m_running) {
         waitForNextRefresh();
-        if (!pumpEvents() || !m_bRunning)
+        if (!pumpEvents() || !m_running)
             continue;
         displayRefresh();
     }
@@ -117,9 +117,9 @@ int TSMainLoop::run()
 int TSMainLoop::runFrames(int frames)
 {
     int done = 0;
-    while (m_bRunning && done < frames) {
+    while (m_running && done < frames) {
         waitForNextRefresh();
-        if (!pumpEvents() || !m_bRunning)
+        if (!pumpEvents() || !m_running)
             continue;
         if (displayRefresh())
             ++done;
@@ -160,26 +160,25 @@ bool TSMainLoop::pumpEvents()
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
-                !m_bMouseDown) {
-                m_bMouseDown = true;
+                !m_mouseDown) {
+                m_mouseDown = true;
                 deliverMouse(kBegan, event.button.x, event.button.y);
             }
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.which != SDL_TOUCH_MOUSEID && m_bMouseDown)
+            if (event.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown)
                 deliverMouse(kMoved, event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
-                m_bMouseDown) {
-                m_bMouseDown = false;
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+                m_mouseDown = false;
                 deliverMouse(kEnded, event.button.x, event.button.y);
             }
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_bMouseDown) {
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_mouseDown) {
                 // The button may come up elsewhere: the press is cancelled.
-                m_bMouseDown = false;
+                m_mouseDown = false;
                 int x = 0;
                 int y = 0;
                 SDL_GetMouseState(&x, &y);
@@ -187,13 +186,16 @@ bool TSMainLoop::pumpEvents()
             }
             break;
         case SDL_FINGERDOWN:
-            deliverFinger(kBegan, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x, event.tfinger.y);
+            deliverFinger(kBegan, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x,
+                          event.tfinger.y);
             break;
         case SDL_FINGERMOTION:
-            deliverFinger(kMoved, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x, event.tfinger.y);
+            deliverFinger(kMoved, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x,
+                          event.tfinger.y);
             break;
         case SDL_FINGERUP:
-            deliverFinger(kEnded, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x, event.tfinger.y);
+            deliverFinger(kEnded, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x,
+                          event.tfinger.y);
             break;
         case SDL_TEXTINPUT:
             if (m_textHandler)

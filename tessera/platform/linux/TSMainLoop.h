@@ -47,9 +47,9 @@ public:
     /** Stops the timer; run() returns after the current refresh. */
     void destroy();
 
-    bool isRunning() const { return m_bRunning; }
-    int getFrameInterval() const { return m_nFrameInterval; }
-    unsigned long getFrameCount() const { return m_uFrames; }
+    bool isRunning() const { return m_running; }
+    int getFrameInterval() const { return m_frameInterval; }
+    unsigned long getFrameCount() const { return m_frames; }
 
     /** Paced refreshes until the timer is destroyed; returns 0. */
     int run();
@@ -78,13 +78,13 @@ private:
     TextInputHandler m_textHandler;
     Handler m_deleteBackwardHandler;
 
-    bool m_bRunning = false;
-    bool m_bMouseDown = false;
-    int m_nFrameInterval = 1;
-    int m_nRefreshesUntilFrame = 0;
-    unsigned long m_uFrames = 0;
+    bool m_running = false;
+    bool m_mouseDown = false;
+    int m_frameInterval = 1;
+    int m_refreshesUntilFrame = 0;
+    unsigned long m_frames = 0;
     std::chrono::steady_clock::time_point m_nextRefresh;
-    bool m_bPacingStarted = false;
+    bool m_pacingStarted = false;
 };
 
 } // namespace tessera

@@ -7,7 +7,7 @@ PlatformThread::~PlatformThread() = default;
 
 void PlatformThread::createAutoreleasePool()
 {
-    m_pAutoreleasePool = nullptr;
+    m_autoreleasePool = nullptr;
 }
 
 } // namespace tessera

@@ -2,12 +2,24 @@
 
 #include "tessera.h"
 
+// Everything an application needs comes through the umbrella header: the
+// engine's classes and the platform's application object and GL view.
+class ConsumerApp : public tessera::TSApplication {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
 int main()
 {
     using namespace tessera;
     TSDictionary* dict = TSDictionary::create();
     dict->setObject(TSString::create(tsEngineVersion()), "version");
     std::printf("tessera %s\n", dict->valueForKey("version")->getCString());
+    ConsumerApp app;
+    std::printf("application %s, GL view %s\n", TSApplication::sharedApplication() == &app ? "ready" : "missing",
+                sizeof(TSEGLView) > 0 ? "declared" : "missing");
     AutoreleasePoolManager::sharedPoolManager()->pop();
     return 0;
 }

@@ -1,0 +1,143 @@
+#include "textures/TSImage.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include <webp/decode.h>
+
+#include "files/TSFileUtils.h"
+
+namespace tessera {
+
+TSImage::TSImage()
+    : m_width(0), m_height(0), m_bitsPerComponent(0), m_data(nullptr), m_hasAlpha(false), m_preMulti(false)
+{
+}
+
+TSImage::~TSImage()
+{
+    delete[] m_data;
+}
+
+void TSImage::adoptPixels(unsigned char* pixels, int width, int height, int bitsPerComponent, bool hasAlpha,
+                          bool premultiplied)
+{
+    // A second successful init replaces the first picture instead of leaking it.
+    delete[] m_data;
+    m_data = pixels;
+    m_width = static_cast<unsigned short>(width);
+    m_height = static_cast<unsigned short>(height);
+    m_bitsPerComponent = bitsPerComponent;
+    m_hasAlpha = hasAlpha;
+    m_preMulti = premultiplied;
+}
+
+static bool decodeFile(TSImage* image, const std::string& fullPath, ImageFormat format)
+{
+    unsigned long size = 0;
+    unsigned char* buffer = TSFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size);
+    bool ok = false;
+    if (buffer && size != 0) {
+        ok = image->initWithImageData(buffer, static_cast<long>(size), format, 0, 0, 8);
+    }
+    delete[] buffer;
+    return ok;
+}
+
+bool TSImage::initWithImageFile(const char* path, ImageFormat format)
+{
+    if (!path) {
+        return false;
+    }
+    return decodeFile(this, TSFileUtils::sharedFileUtils()->fullPathForFilename(path), format);
+}
+
+bool TSImage::initWithImageFileThreadSafe(const char* fullPath, ImageFormat format)
+{
+    if (!fullPath) {
+        return false;
+    }
+    return decodeFile(this, fullPath, format);
+}
+
+bool TSImage::initWithImageData(const void* data, long length, ImageFormat format, int width, int height,
+                                int bitsPerComponent)
+{
+    if (!data || length <= 0) {
+        return false;
+    }
+    switch (format) {
+    case kImageFormatWEBP:
+        return initWithWebpData(data, length);
+    case kImageFormatRawData:
+        return initWithRawData(data, length, width, height, bitsPerComponent);
+    default:
+        return initWithPlatformData(static_cast<const unsigned char*>(data), static_cast<size_t>(length));
+    }
+}
+
+bool TSImage::initWithRawData(const void* data, long length, int width, int height, int bitsPerComponent)
+{
+    if (!data || width <= 0 || height <= 0 || width > kImageMaxDimension || height > kImageMaxDimension) {
+        return false;
+    }
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    // Never read past the caller's buffer.
+    if (length < 0 || static_cast<size_t>(length) < bytes) {
+        return false;
+    }
+    unsigned char* pixels = new (std::nothrow) unsigned char[bytes];
+    if (!pixels) {
+        return false;
+    }
+    std::memcpy(pixels, data, bytes);
+    const bool premultiplied = m_preMulti;
+    adoptPixels(pixels, width, height, bitsPerComponent, true, premultiplied);
+    return true;
+}
+
+bool TSImage::initWithWebpData(const void* data, long length)
+{
+    if (!data || length <= 0) {
+        return false;
+    }
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        return false;
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    const size_t size = static_cast<size_t>(length);
+    if (WebPGetFeatures(bytes, size, &config.input) != VP8_STATUS_OK) {
+        return false;
+    }
+    const int width = config.input.width;
+    const int height = config.input.height;
+    if (width <= 0 || height <= 0 || width > kImageMaxDimension || height > kImageMaxDimension) {
+        return false;
+    }
+    const size_t stride = static_cast<size_t>(width) * 4;
+    const size_t bytesNeeded = stride * static_cast<size_t>(height);
+    unsigned char* pixels = new (std::nothrow) unsigned char[bytesNeeded];
+    if (!pixels) {
+        return false;
+    }
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.width = width;
+    config.output.height = height;
+    config.output.u.RGBA.rgba = pixels;
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = bytesNeeded;
+    if (WebPDecode(bytes, size, &config) != VP8_STATUS_OK) {
+        WebPFreeDecBuffer(&config.output);
+        delete[] pixels;
+        return false;
+    }
+    WebPFreeDecBuffer(&config.output);
+    // Straight alpha; an image without alpha decodes with alpha 255.
+    adoptPixels(pixels, width, height, 8, true, false);
+    return true;
+}
+
+} // namespace tessera

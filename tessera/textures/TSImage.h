@@ -1,0 +1,107 @@
+#ifndef TESSERA_PLATFORM_TSIMAGE_H
+#define TESSERA_PLATFORM_TSIMAGE_H
+
+#include <cstddef>
+
+#include "core/TSObject.h"
+
+namespace tessera {
+
+/** The kind of data a caller announces; only WebP and raw data pick the decoder. */
+enum ImageFormat {
+    kImageFormatJPG = 0,
+    kImageFormatPNG = 1,
+    kImageFormatTIFF = 2,
+    kImageFormatWEBP = 3,
+    kImageFormatRawData = 4,
+    kImageFormatUnknown = 5,
+};
+
+/**
+ * Text alignment of initWithString: the high nibble is vertical (1 top,
+ * 2 bottom, 3 centre), the low nibble horizontal (1 left, 2 right, 3 centre).
+ */
+enum ImageTextAlign {
+    kImageAlignCenter = 0x33,
+    kImageAlignTop = 0x13,
+    kImageAlignTopRight = 0x12,
+    kImageAlignRight = 0x32,
+    kImageAlignBottomRight = 0x22,
+    kImageAlignBottom = 0x23,
+    kImageAlignBottomLeft = 0x21,
+    kImageAlignLeft = 0x31,
+    kImageAlignTopLeft = 0x11,
+};
+
+/**
+ * A decoded picture: 8-bit RGBA pixels, rows from the top, in a buffer the
+ * image owns, with its size and two alpha flags. PNG, JPEG and TIFF are
+ * recognised from their bytes; WebP and raw RGBA are chosen by the caller.
+ * Images decoded from a source with an alpha channel hold premultiplied
+ * colours; opaque sources get alpha 255. An image is used by one thread at
+ * a time.
+ */
+class TSImage : public TSObject {
+public:
+    TSImage();
+    ~TSImage() override;
+
+    virtual unsigned short getWidth() { return m_width; }
+    virtual unsigned short getHeight() { return m_height; }
+    virtual int getBitsPerComponent() { return m_bitsPerComponent; }
+
+    unsigned char* getData() { return m_data; }
+    bool hasAlpha() { return m_hasAlpha; }
+    bool isPremultipliedAlpha() { return m_preMulti; }
+
+    /** Resolves `path` through the file utilities, reads and decodes it. */
+    bool initWithImageFile(const char* path, ImageFormat format = kImageFormatPNG);
+    /** Reads and decodes a full path without resolving it (safe on the loader thread). */
+    bool initWithImageFileThreadSafe(const char* fullPath, ImageFormat format = kImageFormatPNG);
+    /**
+     * Decodes `length` bytes. Raw data takes `width`, `height` and
+     * `bitsPerComponent` and needs width x height x 4 bytes; the other
+     * formats read the size from the data.
+     */
+    bool initWithImageData(const void* data, long length, ImageFormat format = kImageFormatUnknown, int width = 0,
+                           int height = 0, int bitsPerComponent = 8);
+    /** Copies width x height RGBA pixels; false when `length` is shorter than that. */
+    bool initWithRawData(const void* data, long length, int width, int height, int bitsPerComponent);
+    /** Decodes WebP into straight (not premultiplied) RGBA. */
+    bool initWithWebpData(const void* data, long length);
+    /**
+     * Renders text into a premultiplied RGBA bitmap. Text rendering comes
+     * with the font rasteriser; until then this returns false.
+     */
+    bool initWithString(const char* text, int width = 0, int height = 0,
+                        ImageTextAlign alignment = kImageAlignCenter, const char* fontName = nullptr,
+                        int fontSize = 0, float textTintR = 1, float textTintG = 1, float textTintB = 1,
+                        bool shadow = false, float shadowOffsetX = 0, float shadowOffsetY = 0,
+                        float shadowOpacity = 0, float shadowBlur = 0, bool stroke = false, float strokeR = 1,
+                        float strokeG = 1, float strokeB = 1, float strokeSize = 1);
+
+protected:
+    /** PNG, JPEG or TIFF, recognised from the bytes. */
+    bool initWithPlatformData(const unsigned char* data, size_t length);
+    /** Takes `pixels` (new[]-allocated, width x height x 4) as the image's buffer. */
+    void adoptPixels(unsigned char* pixels, int width, int height, int bitsPerComponent, bool hasAlpha,
+                     bool premultiplied);
+
+    unsigned short m_width;
+    unsigned short m_height;
+    int m_bitsPerComponent;
+    unsigned char* m_data;
+    bool m_hasAlpha;
+    bool m_preMulti;
+
+private:
+    TSImage(const TSImage&) = delete;
+    TSImage& operator=(const TSImage&) = delete;
+};
+
+/** Largest width or height an image can hold. */
+constexpr int kImageMaxDimension = 65535;
+
+} // namespace tessera
+
+#endif

@@ -1,0 +1,436 @@
+// Decoding of PNG, JPEG and TIFF into 8-bit RGBA rows from the top, with
+// libpng, libjpeg(-turbo) and libtiff. A source with an alpha channel gives
+// premultiplied colours; an opaque source gives alpha 255.
+
+#include "textures/TSImage.h"
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+namespace tessera {
+
+namespace {
+
+bool sizeAcceptable(unsigned long width, unsigned long height)
+{
+    return width > 0 && height > 0 && width <= static_cast<unsigned long>(kImageMaxDimension) &&
+           height <= static_cast<unsigned long>(kImageMaxDimension);
+}
+
+unsigned char* allocatePixels(unsigned long width, unsigned long height)
+{
+    return new (std::nothrow) unsigned char[static_cast<size_t>(width) * static_cast<size_t>(height) * 4];
+}
+
+/** Multiplies the colour channels of RGBA pixels by their alpha (rounded). */
+void premultiply(unsigned char* pixels, size_t count)
+{
+    for (size_t i = 0; i < count; ++i, pixels += 4) {
+        const unsigned a = pixels[3];
+        if (a == 255) {
+            continue;
+        }
+        pixels[0] = static_cast<unsigned char>((pixels[0] * a + 127) / 255);
+        pixels[1] = static_cast<unsigned char>((pixels[1] * a + 127) / 255);
+        pixels[2] = static_cast<unsigned char>((pixels[2] * a + 127) / 255);
+    }
+}
+
+// ---------------------------------------------------------------- PNG
+
+struct PngSource {
+    const unsigned char* data;
+    size_t size;
+    size_t offset;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t length)
+{
+    PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->offset) {
+        png_error(png, "truncated");
+    }
+    std::memcpy(out, source->data + source->offset, length);
+    source->offset += length;
+}
+
+void pngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+struct PngResult {
+    unsigned char* pixels = nullptr;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    bool hasAlpha = false;
+};
+
+// Kept free of objects with destructors: png_error unwinds with longjmp.
+bool decodePng(const unsigned char* data, size_t length, PngResult* result)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!png) {
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    PngSource source = {data, length, 0};
+    unsigned char* volatile pixels = nullptr;
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        delete[] pixels;
+        delete[] rows;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &source, pngRead);
+    png_set_user_limits(png, kImageMaxDimension, kImageMaxDimension);
+    png_read_info(png, info);
+
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const int colorType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    if (!sizeAcceptable(width, height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || hasTrns;
+
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);
+    }
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) {
+        png_set_expand_gray_1_2_4_to_8(png);
+    }
+    if (hasTrns) {
+        png_set_tRNS_to_alpha(png);
+    }
+    if (bitDepth == 16) {
+        png_set_strip_16(png);
+    }
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(png);
+    }
+    if (!hasAlpha) {
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+
+    pixels = allocatePixels(width, height);
+    rows = new (std::nothrow) png_bytep[height];
+    if (!pixels || !rows) {
+        delete[] pixels;
+        delete[] rows;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    for (png_uint_32 y = 0; y < height; ++y) {
+        rows[y] = pixels + static_cast<size_t>(y) * width * 4;
+    }
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    delete[] rows;
+
+    result->pixels = pixels;
+    result->width = width;
+    result->height = height;
+    result->hasAlpha = hasAlpha;
+    return true;
+}
+
+// ---------------------------------------------------------------- JPEG
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr info)
+{
+    longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void jpegOutputMessage(j_common_ptr) {}
+
+void jpegEmitMessage(j_common_ptr, int) {}
+
+// Kept free of objects with destructors: errors unwind with longjmp.
+bool decodeJpeg(const unsigned char* data, size_t length, unsigned char** outPixels, JDIMENSION* outWidth,
+                JDIMENSION* outHeight)
+{
+    jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof(info));
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.manager.output_message = jpegOutputMessage;
+    error.manager.emit_message = jpegEmitMessage;
+    unsigned char* volatile pixels = nullptr;
+    if (setjmp(error.jump)) {
+        delete[] pixels;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    const JDIMENSION width = info.output_width;
+    const JDIMENSION height = info.output_height;
+    if (!sizeAcceptable(width, height) || info.output_components != 4) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    pixels = allocatePixels(width, height);
+    if (!pixels) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < height) {
+        JSAMPROW row = pixels + static_cast<size_t>(info.output_scanline) * width * 4;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    const bool adobeInverted = info.saw_Adobe_marker;
+    jpeg_destroy_decompress(&info);
+
+    if (cmyk) {
+        // Ink coverage to RGB; Adobe files store the channels inverted.
+        unsigned char* p = pixels;
+        const size_t count = static_cast<size_t>(width) * height;
+        for (size_t i = 0; i < count; ++i, p += 4) {
+            unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+            if (!adobeInverted) {
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
+            }
+            p[0] = static_cast<unsigned char>((c * k + 127) / 255);
+            p[1] = static_cast<unsigned char>((m * k + 127) / 255);
+            p[2] = static_cast<unsigned char>((y * k + 127) / 255);
+            p[3] = 255;
+        }
+    }
+    *outPixels = pixels;
+    *outWidth = width;
+    *outHeight = height;
+    return true;
+}
+
+// ---------------------------------------------------------------- TIFF
+
+struct TiffSource {
+    const unsigned char* data;
+    toff_t size;
+    toff_t offset;
+};
+
+tmsize_t tiffRead(thandle_t handle, void* out, tmsize_t length)
+{
+    TiffSource* source = static_cast<TiffSource*>(handle);
+    if (length <= 0 || source->offset >= source->size) {
+        return 0;
+    }
+    toff_t available = source->size - source->offset;
+    toff_t count = static_cast<toff_t>(length) < available ? static_cast<toff_t>(length) : available;
+    std::memcpy(out, source->data + source->offset, static_cast<size_t>(count));
+    source->offset += count;
+    return static_cast<tmsize_t>(count);
+}
+
+tmsize_t tiffWrite(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence)
+{
+    TiffSource* source = static_cast<TiffSource*>(handle);
+    toff_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = source->offset;
+    } else if (whence == SEEK_END) {
+        base = source->size;
+    } else if (whence != SEEK_SET) {
+        return static_cast<toff_t>(-1);
+    }
+    // Offsets arrive as unsigned; a negative relative move wraps around.
+    const toff_t target = base + offset;
+    source->offset = target;
+    return target;
+}
+
+int tiffClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t tiffSize(thandle_t handle)
+{
+    return static_cast<TiffSource*>(handle)->size;
+}
+
+int tiffMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void tiffUnmap(thandle_t, void*, toff_t) {}
+
+int tiffQuiet(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+bool decodeTiff(const unsigned char* data, size_t length, unsigned char** outPixels, uint32_t* outWidth,
+                uint32_t* outHeight, bool* outHasAlpha)
+{
+    TiffSource source = {data, static_cast<toff_t>(length), 0};
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) {
+        return false;
+    }
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
+    // No single allocation inside libtiff may exceed the largest image we accept.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options,
+                                        static_cast<tmsize_t>(kImageMaxDimension) * kImageMaxDimension * 4);
+    TIFF* tiff = TIFFClientOpenExt("memory", "rm", &source, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
+                                   tiffMap, tiffUnmap, options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff) {
+        return false;
+    }
+    bool ok = false;
+    char message[1024];
+    TIFFRGBAImage image;
+    if (TIFFRGBAImageOK(tiff, message) && TIFFRGBAImageBegin(&image, tiff, 0, message)) {
+        const uint32_t width = image.width;
+        const uint32_t height = image.height;
+        const bool hasAlpha = image.alpha != 0;
+        unsigned char* pixels = sizeAcceptable(width, height) ? allocatePixels(width, height) : nullptr;
+        if (pixels) {
+            image.req_orientation = ORIENTATION_TOPLEFT;
+            uint32_t* raster = reinterpret_cast<uint32_t*>(pixels);
+            if (TIFFRGBAImageGet(&image, raster, width, height)) {
+                // Packed words to bytes R, G, B, A (associated alpha already).
+                const size_t count = static_cast<size_t>(width) * height;
+                for (size_t i = 0; i < count; ++i) {
+                    const uint32_t word = raster[i];
+                    unsigned char* p = pixels + i * 4;
+                    p[0] = static_cast<unsigned char>(TIFFGetR(word));
+                    p[1] = static_cast<unsigned char>(TIFFGetG(word));
+                    p[2] = static_cast<unsigned char>(TIFFGetB(word));
+                    p[3] = hasAlpha ? static_cast<unsigned char>(TIFFGetA(word)) : 255;
+                }
+                *outPixels = pixels;
+                *outWidth = width;
+                *outHeight = height;
+                *outHasAlpha = hasAlpha;
+                ok = true;
+            } else {
+                delete[] pixels;
+            }
+        }
+        TIFFRGBAImageEnd(&image);
+    }
+    TIFFClose(tiff);
+    return ok;
+}
+
+bool isPng(const unsigned char* d, size_t n)
+{
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return n >= 8 && std::memcmp(d, signature, 8) == 0;
+}
+
+bool isJpeg(const unsigned char* d, size_t n)
+{
+    return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF;
+}
+
+bool isTiff(const unsigned char* d, size_t n)
+{
+    return n >= 4 && ((d[0] == 'I' && d[1] == 'I' && (d[2] == 42 || d[2] == 43) && d[3] == 0) ||
+                      (d[0] == 'M' && d[1] == 'M' && d[2] == 0 && (d[3] == 42 || d[3] == 43)));
+}
+
+} // namespace
+
+bool TSImage::initWithPlatformData(const unsigned char* data, size_t length)
+{
+    if (!data || length == 0) {
+        return false;
+    }
+    if (isPng(data, length)) {
+        PngResult png;
+        if (!decodePng(data, length, &png)) {
+            return false;
+        }
+        if (png.hasAlpha) {
+            premultiply(png.pixels, static_cast<size_t>(png.width) * png.height);
+        }
+        adoptPixels(png.pixels, static_cast<int>(png.width), static_cast<int>(png.height), 8, true, png.hasAlpha);
+        return true;
+    }
+    if (isJpeg(data, length)) {
+        unsigned char* pixels = nullptr;
+        JDIMENSION width = 0;
+        JDIMENSION height = 0;
+        if (!decodeJpeg(data, length, &pixels, &width, &height)) {
+            return false;
+        }
+        adoptPixels(pixels, static_cast<int>(width), static_cast<int>(height), 8, true, false);
+        return true;
+    }
+    if (isTiff(data, length)) {
+        unsigned char* pixels = nullptr;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        bool hasAlpha = false;
+        if (!decodeTiff(data, length, &pixels, &width, &height, &hasAlpha)) {
+            return false;
+        }
+        adoptPixels(pixels, static_cast<int>(width), static_cast<int>(height), 8, true, hasAlpha);
+        return true;
+    }
+    return false;
+}
+
+bool TSImage::initWithString(const char* text, int, int, ImageTextAlign, const char* fontName, int, float, float,
+                             float, bool, float, float, float, float, bool, float, float, float, float)
+{
+    // The font rasteriser is not part of this platform layer yet.
+    (void)text;
+    (void)fontName;
+    return false;
+}
+
+} // namespace tessera

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TempFolder.h"
+#include "files/ZipUtils.h"
+
+using namespace tessera;
+
+namespace {
+
+// The bytes packed in the test data files.
+std::string pattern(size_t n)
+{
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<char>(((i * 7) ^ (i >> 10)) & 0xFF);
+    return bytes;
+}
+
+std::string dataFile(const std::string& name)
+{
+    return TESSERA_TEST_DATA_DIR "/files/" + name;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string inflate(const std::string& in, unsigned int hint)
+{
+    unsigned char* out = reinterpret_cast<unsigned char*>(&hint); // must be replaced
+    const unsigned int length = ZipUtils::tsInflateMemoryWithHint(
+        reinterpret_cast<const unsigned char*>(in.data()), static_cast<unsigned>(in.size()), &out, hint);
+    if (!out) {
+        EXPECT_EQ(0u, length);
+        return "<failed>";
+    }
+    std::string result(reinterpret_cast<char*>(out), length);
+    delete[] out;
+    return result;
+}
+
+std::string tszHeader(const char* signature, uint16_t compression, uint16_t version, uint32_t length)
+{
+    std::string header(signature, 4);
+    const unsigned char fields[12] = {static_cast<unsigned char>(compression >> 8),
+                                      static_cast<unsigned char>(compression), //
+                                      static_cast<unsigned char>(version >> 8),
+                                      static_cast<unsigned char>(version),
+                                      0xAA,
+                                      0xBB,
+                                      0xCC,
+                                      0xDD, // reserved, not read
+                                      static_cast<unsigned char>(length >> 24),
+                                      static_cast<unsigned char>(length >> 16),
+                                      static_cast<unsigned char>(length >> 8),
+                                      static_cast<unsigned char>(length)};
+    return header + std::string(reinterpret_cast<const char*>(fields), sizeof fields);
+}
+
+// Enciphers everything from byte 12 on, as the archive tool does.
+std::string encipher(std::string archive)
+{
+    std::vector<uint32_t> words((archive.size() - 12) / 4);
+    std::memcpy(words.data(), archive.data() + 12, words.size() * 4);
+    ZipUtils::tsDecodeEncodedPvr(words.data(), static_cast<int>(words.size()));
+    std::memcpy(&archive[12], words.data(), words.size() * 4);
+    return archive;
+}
+
+class Archives : public ::testing::Test {
+protected:
+    void SetUp() override { ZipUtils::tsSetPvrDecodeKey(1, 2, 3, 4); }
+
+    // Reads the bytes as a TSZ archive; "<failed>" when rejected.
+    std::string readTSZ(const std::string& bytes)
+    {
+        const std::string path = folder.write("archive.tsz", bytes);
+        unsigned char* out = reinterpret_cast<unsigned char*>(this);
+        const int length = ZipUtils::tsInflateTSZFile(path.c_str(), &out);
+        if (length < 0) {
+            EXPECT_EQ(nullptr, out);
+            return "<failed>";
+        }
+        std::string result(reinterpret_cast<char*>(out), static_cast<size_t>(length));
+        std::free(out);
+        return result;
+    }
+
+    TempFolder folder;
+    const std::string zlib300k = slurp(dataFile("pattern300k.zlib"));
+    const std::string expected300k = pattern(300000);
+};
+
+} // namespace
+
+TEST(InflateMemory, GrowsFromAnyHintAndTakesBothFramings)
+{
+    const std::string zlib = slurp(dataFile("pattern300k.zlib"));
+    const std::string gzip = slurp(dataFile("pattern300k.gz"));
+    ASSERT_FALSE(zlib.empty());
+    const std::string expected = pattern(300000);
+    for (unsigned int hint : {1u, 4096u, 300000u, 262144u, 1u << 20}) {
+        EXPECT_TRUE(inflate(zlib, hint) == expected) << hint;
+        EXPECT_TRUE(inflate(gzip, hint) == expected) << hint;
+    }
+    unsigned char* out = nullptr;
+    const unsigned int length = ZipUtils::tsInflateMemory(reinterpret_cast<const unsigned char*>(gzip.data()),
+                                                          static_cast<unsigned>(gzip.size()), &out);
+    ASSERT_EQ(300000u, length);
+    EXPECT_EQ(0, std::memcmp(out, expected.data(), length));
+    delete[] out;
+}
+
+TEST(InflateMemory, FailsInsteadOfLoopingOrGuessing)
+{
+    const std::string zlib = slurp(dataFile("pattern300k.zlib"));
+    std::string damaged = zlib;
+    damaged[damaged.size() / 2] ^= 0x5A;
+    const struct {
+        const char* what;
+        std::string input;
+        unsigned int hint;
+    } cases[] = {
+        {"hint 0", zlib, 0},
+        {"truncated", zlib.substr(0, zlib.size() / 2), 256},
+        {"truncated, big hint", zlib.substr(0, zlib.size() - 3), 1u << 20},
+        {"no data", std::string(), 256},
+        {"not a stream", "definitely not zlib", 256},
+        {"damaged", damaged, 256},
+        {"wrong checksum", zlib.substr(0, zlib.size() - 1) + char(zlib.back() ^ 1), 256},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ("<failed>", inflate(c.input, c.hint)) << c.what;
+}
+
+TEST(GZipFile, ReadsWholeFilesAndRejectsTruncatedOnes)
+{
+    const struct {
+        const char* file;
+        int expected; // -1: failure
+    } cases[] = {
+        {"pattern300k.gz", 300000},
+        {"pattern512k.gz", 524288}, // exactly the first chunk: a second read returns 0
+        {"pattern300k-truncated.gz", -1},
+        {"missing.gz", -1},
+    };
+    for (const auto& c : cases) {
+        unsigned char* out = reinterpret_cast<unsigned char*>(&out);
+        const int length = ZipUtils::tsInflateGZipFile(dataFile(c.file).c_str(), &out);
+        EXPECT_EQ(c.expected, length) << c.file;
+        if (c.expected < 0) {
+            EXPECT_EQ(nullptr, out);
+            continue;
+        }
+        ASSERT_NE(nullptr, out);
+        EXPECT_EQ(0, std::memcmp(out, pattern(static_cast<size_t>(length)).data(), static_cast<size_t>(length)));
+        std::free(out);
+    }
+}
+
+TEST_F(Archives, PlainArchivesByHeader)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool ok;
+    } cases[] = {
+        {"version 0", tszHeader("TSZ!", 0, 0, 300000) + zlib300k, true},
+        {"version 2", tszHeader("TSZ!", 0, 2, 300000) + zlib300k, true},
+        {"version 3", tszHeader("TSZ!", 0, 3, 300000) + zlib300k, false},
+        {"compression 1", tszHeader("TSZ!", 1, 0, 300000) + zlib300k, false},
+        {"fourth byte", tszHeader("TSZx", 0, 0, 300000) + zlib300k, false},
+        {"signature", tszHeader("PVR!", 0, 0, 300000) + zlib300k, false},
+        {"length too small", tszHeader("TSZ!", 0, 0, 299999) + zlib300k, false},
+        {"length too large", tszHeader("TSZ!", 0, 0, 300001) + zlib300k, false},
+        {"length absurd", tszHeader("TSZ!", 0, 0, 0xFFFFFFFFu) + zlib300k, false},
+        {"truncated data", tszHeader("TSZ!", 0, 0, 300000) + zlib300k.substr(0, 1000), false},
+        {"header only", tszHeader("TSZ!", 0, 0, 0), false},
+        {"short header", tszHeader("TSZ!", 0, 0, 0).substr(0, 15), false},
+        {"empty file", std::string(), false},
+    };
+    for (const auto& c : cases) {
+        const std::string result = readTSZ(c.bytes);
+        if (c.ok)
+            EXPECT_TRUE(result == expected300k) << c.what;
+        else
+            EXPECT_EQ("<failed>", result) << c.what;
+    }
+    unsigned char* out = reinterpret_cast<unsigned char*>(this);
+    EXPECT_EQ(-1, ZipUtils::tsInflateTSZFile((folder / "missing.tsz").c_str(), &out));
+    EXPECT_EQ(nullptr, out);
+}
+
+TEST_F(Archives, EncipheredArchivesNeedTheirKey)
+{
+    // Odd trailing bytes after the last whole word stay as they are.
+    const std::string plain = tszHeader("TSZp", 0, 0, 300000) + zlib300k;
+    const std::string enciphered = encipher(plain);
+    EXPECT_NE(plain, enciphered);
+    EXPECT_TRUE(readTSZ(enciphered) == expected300k);
+    EXPECT_EQ("<failed>", readTSZ(encipher(tszHeader("TSZp", 0, 1, 300000) + zlib300k)));
+
+    ZipUtils::tsSetPvrDecodeKey(1, 2, 3, 5);
+    EXPECT_EQ("<failed>", readTSZ(enciphered));
+    ZipUtils::tsSetPvrDecodeKey(1, 2, 3, 4);
+    EXPECT_TRUE(readTSZ(enciphered) == expected300k);
+}
+
+TEST_F(Archives, KeyStreamIsXXTEAOfAZeroBlock)
+{
+    // Known answers: the zero block enciphered under the key (1, 2, 3, 4).
+    std::vector<uint32_t> words(1024 + 64, 0);
+    ZipUtils::tsDecodeEncodedPvr(words.data(), static_cast<int>(words.size()));
+    EXPECT_EQ(0x84924cc8u, words[0]);
+    EXPECT_EQ(0x08ab52c5u, words[1]);
+    EXPECT_EQ(0x1522aa1au, words[2]);
+    EXPECT_EQ(0x6c5066dcu, words[511]);
+    EXPECT_EQ(0x2a296624u, words[512]); // stream word 512
+    EXPECT_EQ(0x3e25a8a6u, words[576]); // stream word 513
+    EXPECT_EQ(0u, words[513]);
+
+    // Which words change for a given count; applying twice restores them.
+    const struct {
+        int count;
+        std::set<int> changedBeyond511;
+        int firstCount;
+    } cases[] = {{600, {512, 576}, 512}, {1000, {512, 576, 640, 704, 768, 832, 896, 960}, 512}, {300, {}, 300}};
+    for (const auto& c : cases) {
+        std::vector<uint32_t> original(static_cast<size_t>(c.count));
+        for (size_t i = 0; i < original.size(); ++i)
+            original[i] = static_cast<uint32_t>(i * 2654435761u);
+        std::vector<uint32_t> w = original;
+        ZipUtils::tsDecodeEncodedPvr(w.data(), c.count);
+        std::set<int> changedBeyond;
+        int changedFirst = 0;
+        for (int i = 0; i < c.count; ++i) {
+            if (w[static_cast<size_t>(i)] == original[static_cast<size_t>(i)])
+                continue;
+            if (i < 512)
+                ++changedFirst;
+            else
+                changedBeyond.insert(i);
+        }
+        EXPECT_EQ(c.firstCount, changedFirst) << c.count;
+        EXPECT_EQ(c.changedBeyond511, changedBeyond) << c.count;
+        ZipUtils::tsDecodeEncodedPvr(w.data(), c.count);
+        EXPECT_EQ(original, w) << c.count;
+    }
+
+    // A new key makes a new stream.
+    ZipUtils::tsSetPvrDecodeKey(5, 6, 7, 8);
+    uint32_t word = 0;
+    ZipUtils::tsDecodeEncodedPvr(&word, 1);
+    EXPECT_NE(0x84924cc8u, word);
+}
+
+TEST_F(Archives, KeyChangesNeverMixTwoStreamsInOneDecode)
+{
+    // Each decode of a zero block gives the stream of one key or the other,
+    // whole, while another thread keeps switching keys and decoding.
+    std::vector<uint32_t> streamA(512, 0), streamB(512, 0);
+    ZipUtils::tsDecodeEncodedPvr(streamA.data(), 512);
+    ZipUtils::tsSetPvrDecodeKey(9, 9, 9, 9);
+    ZipUtils::tsDecodeEncodedPvr(streamB.data(), 512);
+    ZipUtils::tsSetPvrDecodeKey(1, 2, 3, 4);
+
+    std::atomic<bool> stop{false};
+    std::thread switcher([&stop] {
+        std::vector<uint32_t> scratch(16);
+        for (int i = 0; !stop; ++i) {
+            if (i % 2)
+                ZipUtils::tsSetPvrDecodeKey(9, 9, 9, 9);
+            else
+                ZipUtils::tsSetPvrDecodeKey(1, 2, 3, 4);
+            ZipUtils::tsDecodeEncodedPvr(scratch.data(), 16); // remakes the stream
+        }
+    });
+    int mixed = 0;
+    for (int i = 0; i < 300 && mixed == 0; ++i) {
+        std::vector<uint32_t> words(512, 0);
+        ZipUtils::tsDecodeEncodedPvr(words.data(), 512);
+        if (words != streamA && words != streamB)
+            ++mixed;
+    }
+    stop = true;
+    switcher.join();
+    EXPECT_EQ(0, mixed);
+}

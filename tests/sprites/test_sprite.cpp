@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include "TextureTestFixture.h"
+#include "director/TSDirector.h"
+#include "sprites/TSSprite.h"
+#include "sprites/TSSpriteFrame.h"
+#include "textures/TSImage.h"
+#include "textures/TSTexture2D.h"
+#include "textures/TSTextureCache.h"
+
+using namespace tessera;
+using namespace tessera_test;
+
+namespace {
+
+// quadrants_16x16.png, rows from the top: top-left red, top-right green,
+// bottom-left blue, bottom-right yellow.
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kGreen{0, 255, 0, 255};
+const Pixel kBlue{0, 0, 255, 255};
+const Pixel kYellow{255, 255, 0, 255};
+const Pixel kBlack{0, 0, 0, 255};
+
+class Sprite : public TextureTestFixture {
+protected:
+    TSSprite* quadrants()
+    {
+        TSSprite* sprite = TSSprite::create(texturePath("quadrants_16x16.png").c_str());
+        EXPECT_NE(nullptr, sprite);
+        return sprite;
+    }
+
+    /** Draws `sprite` on a cleared frame. */
+    void drawAlone(TSSprite* sprite)
+    {
+        clear(0, 0, 0);
+        sprite->visit();
+    }
+
+    /** Colours at the centres of the four 16 x 16 screen quadrants around (cx, cy). */
+    ::testing::AssertionResult quadrantsAre(int cx, int cy, Pixel topLeft, Pixel topRight, Pixel bottomLeft,
+                                            Pixel bottomRight)
+    {
+        const struct {
+            int x, y;
+            Pixel want;
+        } probes[] = {{cx - 16, cy + 16, topLeft},
+                      {cx + 16, cy + 16, topRight},
+                      {cx - 16, cy - 16, bottomLeft},
+                      {cx + 16, cy - 16, bottomRight}};
+        for (const auto& p : probes) {
+            auto result = rgbAt(p.x, p.y, p.want);
+            if (!result)
+                return result;
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+} // namespace
+
+TEST_F(Sprite, PlacementRotationAndFlips)
+{
+    TSSprite* sprite = quadrants();
+    ASSERT_NE(nullptr, sprite);
+    EXPECT_TRUE(sprite->getContentSize().equals(TSSize(16, 16)));
+    sprite->setPosition(TSPoint(200, 300));
+    sprite->setScale(4); // 64 x 64 pixels around the centre (anchor 0.5, 0.5)
+
+    drawAlone(sprite);
+    EXPECT_TRUE(quadrantsAre(200, 300, kRed, kGreen, kBlue, kYellow));
+    EXPECT_TRUE(rgbAt(200 - 34, 300, kBlack));
+    EXPECT_TRUE(rgbAt(200 + 34, 300, kBlack));
+    EXPECT_TRUE(rgbAt(200, 300 + 34, kBlack));
+
+    // Angles are clockwise on screen: the top-left quadrant moves to the top right.
+    sprite->setRotation(90);
+    drawAlone(sprite);
+    EXPECT_TRUE(quadrantsAre(200, 300, kBlue, kRed, kYellow, kGreen));
+    sprite->setRotation(0);
+
+    sprite->setFlipX(true);
+    drawAlone(sprite);
+    EXPECT_TRUE(quadrantsAre(200, 300, kGreen, kRed, kYellow, kBlue));
+    sprite->setFlipX(false);
+    sprite->setFlipY(true);
+    drawAlone(sprite);
+    EXPECT_TRUE(quadrantsAre(200, 300, kBlue, kYellow, kRed, kGreen));
+    sprite->setFlipY(false);
+
+    // Anchor (0, 0): the sprite's lower-left corner sits at the position.
+    sprite->setAnchorPoint(TSPoint(0, 0));
+    drawAlone(sprite);
+    EXPECT_TRUE(quadrantsAre(232, 332, kRed, kGreen, kBlue, kYellow));
+    EXPECT_TRUE(rgbAt(198, 310, kBlack));
+    EXPECT_TRUE(rgbAt(202, 302, kBlue));
+    // Scale per axis: 2 wide, 4 high.
+    sprite->setScaleX(2);
+    drawAlone(sprite);
+    EXPECT_TRUE(rgbAt(200 + 40, 300 + 10, kBlack));
+    EXPECT_TRUE(rgbAt(200 + 24, 300 + 10, kYellow));
+}
+
+TEST_F(Sprite, TextureRectsAndRotatedRectsMapTheRightTexels)
+{
+    TSTexture2D* texture =
+        TSTextureCache::sharedTextureCache()->addImage(texturePath("quadrants_16x16.png").c_str());
+    ASSERT_NE(nullptr, texture);
+    TSSprite* sprite = TSSprite::createWithTexture(texture);
+    sprite->setPosition(TSPoint(200, 300));
+    sprite->setScale(4);
+
+    // Rect (8, 0, 8, 8): the top-right quadrant only (rect y counts from the image top).
+    sprite->setTextureRect(Rect(8, 0, 8, 8));
+    EXPECT_TRUE(sprite->getContentSize().equals(TSSize(8, 8)));
+    drawAlone(sprite);
+    EXPECT_TRUE(rgbAt(190, 290, kGreen));
+    EXPECT_TRUE(rgbAt(210, 310, kGreen));
+    EXPECT_TRUE(rgbAt(200 - 20, 300, kBlack));
+
+    // A rotated rect (0, 0, 16, 8): stored with its width along the texture's
+    // y axis, so it covers the left column (red over blue) and shows it turned:
+    // red on the sprite's left, blue on its right.
+    sprite->setTextureRect(Rect(0, 0, 16, 8), true, TSSize(16, 8));
+    EXPECT_TRUE(sprite->isTextureRectRotated());
+    drawAlone(sprite);
+    EXPECT_TRUE(rgbAt(200 - 16, 300 - 8, kRed));
+    EXPECT_TRUE(rgbAt(200 - 16, 300 + 8, kRed));
+    EXPECT_TRUE(rgbAt(200 + 16, 300 - 8, kBlue));
+    EXPECT_TRUE(rgbAt(200 + 16, 300 + 8, kBlue));
+    EXPECT_TRUE(rgbAt(200, 300 + 20, kBlack));
+
+    // Flipping a rotated rect: flipX swaps its top and bottom texture coordinates.
+    sprite->setFlipX(true);
+    drawAlone(sprite);
+    EXPECT_TRUE(rgbAt(200 - 16, 300, kBlue));
+    EXPECT_TRUE(rgbAt(200 + 16, 300, kRed));
+}
+
+TEST_F(Sprite, ColourAndOpacityFollowPremultipliedAlpha)
+{
+    TSSprite* sprite = quadrants();
+    ASSERT_NE(nullptr, sprite);
+    // The PNG has an alpha channel: premultiplied, blend (ONE, ONE_MINUS_SRC_ALPHA).
+    EXPECT_TRUE(sprite->isOpacityModifyRGB());
+    EXPECT_EQ(static_cast<GLenum>(GL_ONE), sprite->getBlendFunc().src);
+    EXPECT_EQ(static_cast<GLenum>(GL_ONE_MINUS_SRC_ALPHA), sprite->getBlendFunc().dst);
+
+    sprite->setColor(tsColorRGB8{255, 128, 0});
+    sprite->setOpacity(128);
+    const tsColorRGBA8 corner = sprite->getQuad().bl.colors;
+    EXPECT_EQ(128, corner.r);
+    EXPECT_EQ(64, corner.g);
+    EXPECT_EQ(0, corner.b);
+    EXPECT_EQ(128, corner.a);
+
+    sprite->setPosition(TSPoint(200, 300));
+    sprite->setScale(4);
+    clear(0, 0, 1);
+    sprite->visit();
+    // Over blue: texel x colour, plus blue x (1 - 128/255).
+    EXPECT_TRUE(rgbAt(200 - 16, 300 + 16, {128, 0, 127, 255}));  // red texel
+    EXPECT_TRUE(rgbAt(200 + 16, 300 - 16, {128, 64, 127, 255})); // yellow texel
+
+    sprite->setOpacityModifyRGB(false);
+    const tsColorRGBA8 straight = sprite->getQuad().bl.colors;
+    EXPECT_EQ(255, straight.r);
+    EXPECT_EQ(128, straight.g);
+    EXPECT_EQ(128, straight.a);
+}
+
+TEST_F(Sprite, BlendPairFollowsTheTexture)
+{
+    // The same half-transparent white, premultiplied (PNG) and straight (WebP),
+    // gives the same pixels over blue because the blend pair follows the texture.
+    TSTextureCache* cache = TSTextureCache::sharedTextureCache();
+    TSTexture2D* premultiplied = cache->addImage(texturePath("white_half_8x8.png").c_str());
+    TSImage* image = new TSImage();
+    ASSERT_TRUE(image->initWithImageFile(texturePath("rgba_4x2.webp").c_str(), kImageFormatWEBP));
+    TSTexture2D* straight = cache->addImage(image, "straight");
+    image->release();
+    ASSERT_NE(nullptr, premultiplied);
+    ASSERT_NE(nullptr, straight);
+
+    TSSprite* sprite = TSSprite::createWithTexture(premultiplied);
+    sprite->setPosition(TSPoint(200, 300));
+    sprite->setScale(4);
+    clear(0, 0, 1);
+    sprite->visit();
+    EXPECT_TRUE(rgbAt(200, 300, {128, 128, 255, 255}));
+
+    straight->setAliasTexParameters(); // one texel, no filtering with its neighbours
+    sprite->setTexture(straight);
+    EXPECT_EQ(static_cast<GLenum>(GL_SRC_ALPHA), sprite->getBlendFunc().src);
+    EXPECT_FALSE(sprite->isOpacityModifyRGB());
+    // Texel (255, 128, 0, 128) of the WebP picture's second row, first column.
+    sprite->setTextureRect(Rect(0, 1, 1, 1));
+    sprite->setScale(16);
+    clear(0, 0, 1);
+    sprite->visit();
+    EXPECT_TRUE(rgbAt(200, 300, {128, 64, 127, 255}));
+
+    // Setting the same texture again changes nothing.
+    sprite->setBlendFunc(_tsBlendFunc{GL_ONE, GL_ZERO});
+    sprite->setTexture(straight);
+    EXPECT_EQ(static_cast<GLenum>(GL_ONE), sprite->getBlendFunc().src);
+}
+
+TEST_F(Sprite, EachSelfDrawnSpriteIsOneDrawCall)
+{
+    TSNode* parent = TSNode::create();
+    for (int i = 0; i < 3; ++i) {
+        TSSprite* sprite = quadrants();
+        sprite->setPosition(TSPoint(50.0f + 40 * i, 50));
+        parent->addChild(sprite);
+    }
+    const unsigned int before = tsDrawCallCounter;
+    parent->visit();
+    EXPECT_EQ(before + 3, tsDrawCallCounter);
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
+TEST_F(Sprite, DefaultSpriteShowsTheWhiteTexture)
+{
+    TSSprite* sprite = TSSprite::create();
+    ASSERT_NE(nullptr, sprite);
+    EXPECT_TRUE(sprite->getContentSize().equals(TSSize(0, 0)));
+    TSTexture2D* white = TSTextureCache::sharedTextureCache()->textureForKey("ts_2x2_white_image");
+    ASSERT_NE(nullptr, white);
+    EXPECT_EQ(white, sprite->getTexture());
+    TSSprite* other = TSSprite::create();
+    EXPECT_EQ(white, other->getTexture());
+
+    sprite->setTextureRect(Rect(0, 0, 20, 10));
+    sprite->setColor(tsColorRGB8{0, 200, 100});
+    sprite->setPosition(TSPoint(100, 100));
+    drawAlone(sprite);
+    EXPECT_TRUE(rgbAt(100, 100, {0, 200, 100, 255}));
+    EXPECT_TRUE(rgbAt(108, 103, {0, 200, 100, 255}));
+    EXPECT_TRUE(rgbAt(100, 108, kBlack));
+
+    // setTexture(null) on a self-drawn sprite installs the white texture again.
+    TSSprite* textured = quadrants();
+    textured->setTexture(nullptr);
+    EXPECT_EQ(white, textured->getTexture());
+}
+
+TEST_F(Sprite, MissingImagesAndFramesGiveNull)
+{
+    EXPECT_EQ(nullptr, TSSprite::create(texturePath("no_such_file.png").c_str()));
+    EXPECT_EQ(nullptr, TSSprite::createWithSpriteFrame(nullptr));
+    EXPECT_EQ(nullptr, TSSprite::createWithSpriteFrameName("no_such_frame.png"));
+}
+
+TEST_F(Sprite, FrameOffsetsPlaceTheTrimmedRect)
+{
+    TSTexture2D* texture =
+        TSTextureCache::sharedTextureCache()->addImage(texturePath("quadrants_16x16.png").c_str());
+    TSSpriteFrame* frame =
+        TSSpriteFrame::createWithTexture(texture, Rect(2, 3, 10, 20), false, TSPoint(1, -2), TSSize(16, 30));
+    TSSprite* sprite = TSSprite::createWithSpriteFrame(frame);
+    ASSERT_NE(nullptr, sprite);
+    EXPECT_TRUE(sprite->getContentSize().equals(TSSize(16, 30)));
+    EXPECT_TRUE(sprite->getOffsetPosition().equals(TSPoint(4, 3)));
+    EXPECT_TRUE(sprite->isFrameDisplayed(frame));
+    sprite->setFlipX(true);
+    EXPECT_TRUE(sprite->getOffsetPosition().equals(TSPoint(2, 3)));
+    sprite->setFlipX(true); // unchanged
+    EXPECT_TRUE(sprite->getOffsetPosition().equals(TSPoint(2, 3)));
+
+    TSSpriteFrame* shown = sprite->displayFrame();
+    EXPECT_TRUE(shown->getRect().equals(Rect(2, 3, 10, 20)));
+    EXPECT_TRUE(shown->getOffset().equals(TSPoint(1, -2)));
+    EXPECT_EQ(texture, shown->getTexture());
+}
+
+TEST_F(Sprite, ChildrenWithEqualZKeepTheirArrivalOrder)
+{
+    TSSprite* parent = TSSprite::create();
+    TSSprite* a = TSSprite::create();
+    TSSprite* b = TSSprite::create();
+    TSSprite* c = TSSprite::create();
+    parent->addChild(a, 1);
+    parent->addChild(b, 0);
+    parent->addChild(c, 1);
+    parent->sortAllChildren();
+    TSArray* children = parent->getChildren();
+    EXPECT_EQ(b, children->objectAtIndex(0));
+    EXPECT_EQ(a, children->objectAtIndex(1));
+    EXPECT_EQ(c, children->objectAtIndex(2));
+}

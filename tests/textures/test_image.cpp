@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/TSFileUtils.h"
+#include "textures/TSImage.h"
+
+using namespace tessera;
+
+namespace {
+
+const std::string kDir = std::string(TESSERA_TEST_DATA_DIR) + "/textures/";
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+::testing::AssertionResult pixelNear(const TSImage* image, int x, int y, Rgba want, int tolerance)
+{
+    TSImage* img = const_cast<TSImage*>(image);
+    const unsigned char* p = img->getData() + (static_cast<size_t>(y) * img->getWidth() + x) * 4;
+    const int got[4] = {p[0], p[1], p[2], p[3]};
+    const int expected[4] = {want.r, want.g, want.b, want.a};
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(got[i] - expected[i]) > tolerance) {
+            return ::testing::AssertionFailure()
+                   << "pixel (" << x << ", " << y << ") is (" << got[0] << ", " << got[1] << ", " << got[2] << ", "
+                   << got[3] << "), expected (" << want.r << ", " << want.g << ", " << want.b << ", " << want.a
+                   << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class Image : public ::testing::Test {
+protected:
+    void SetUp() override { image = new TSImage(); }
+    void TearDown() override { image->release(); }
+
+    bool load(const char* name, ImageFormat format)
+    {
+        return image->initWithImageFile((kDir + name).c_str(), format);
+    }
+
+    TSImage* image = nullptr;
+};
+
+} // namespace
+
+TEST_F(Image, FreshImageIsEmpty)
+{
+    EXPECT_EQ(0, image->getWidth());
+    EXPECT_EQ(0, image->getHeight());
+    EXPECT_EQ(0, image->getBitsPerComponent());
+    EXPECT_EQ(nullptr, image->getData());
+    EXPECT_FALSE(image->hasAlpha());
+    EXPECT_FALSE(image->isPremultipliedAlpha());
+}
+
+TEST_F(Image, RejectsMissingOrUndecodableInput)
+{
+    const unsigned char bytes[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(image->initWithImageData(nullptr, 10, kImageFormatPNG));
+    EXPECT_FALSE(image->initWithImageData(bytes, 0, kImageFormatPNG));
+    EXPECT_FALSE(image->initWithImageData(bytes, -1, kImageFormatPNG));
+    EXPECT_FALSE(image->initWithImageData(bytes, 4, kImageFormatUnknown));
+    EXPECT_FALSE(image->initWithImageData(bytes, 4, kImageFormatWEBP));
+    EXPECT_FALSE(load("not_an_image.png", kImageFormatPNG));
+    EXPECT_FALSE(load("no_such_file.png", kImageFormatPNG));
+    EXPECT_EQ(nullptr, image->getData());
+    EXPECT_EQ(0, image->getWidth());
+}
+
+TEST_F(Image, TruncatedFilesFailWithoutABuffer)
+{
+    for (const char* name : {"rgba_4x2.png", "opaque_8x8.jpg", "rgba_4x2.tiff", "rgba_4x2.webp"}) {
+        unsigned long size = 0;
+        unsigned char* data = TSFileUtils::sharedFileUtils()->getFileData((kDir + name).c_str(), "rb", &size);
+        ASSERT_NE(nullptr, data) << name;
+        const bool webp = std::strstr(name, ".webp") != nullptr;
+        TSImage* cut = new TSImage();
+        EXPECT_FALSE(cut->initWithImageData(data, static_cast<long>(size / 2),
+                                            webp ? kImageFormatWEBP : kImageFormatUnknown))
+            << name;
+        EXPECT_EQ(nullptr, cut->getData()) << name;
+        cut->release();
+        delete[] data;
+    }
+}
+
+TEST_F(Image, PngWithAlphaIsPremultiplied)
+{
+    ASSERT_TRUE(load("rgba_4x2.png", kImageFormatPNG));
+    EXPECT_EQ(4, image->getWidth());
+    EXPECT_EQ(2, image->getHeight());
+    EXPECT_EQ(8, image->getBitsPerComponent());
+    EXPECT_TRUE(image->hasAlpha());
+    EXPECT_TRUE(image->isPremultipliedAlpha());
+    EXPECT_TRUE(pixelNear(image, 0, 0, {255, 0, 0, 255}, 0)); // rows from the top
+    EXPECT_TRUE(pixelNear(image, 3, 0, {255, 255, 255, 255}, 0));
+    EXPECT_TRUE(pixelNear(image, 0, 1, {128, 64, 0, 128}, 1));
+    EXPECT_TRUE(pixelNear(image, 1, 1, {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(pixelNear(image, 3, 1, {0, 0, 64, 64}, 1));
+}
+
+TEST_F(Image, EveryFormatDecodesToTheSamePixels)
+{
+    // Pictures with alpha: PNG (plain and interlaced) and TIFF premultiply, WebP stays straight.
+    struct Case {
+        const char* name;
+        ImageFormat format;
+        bool premultiplied;
+    };
+    const Case withAlpha[] = {
+        {"rgba_4x2.png", kImageFormatPNG, true},
+        {"rgba_4x2_interlaced.png", kImageFormatPNG, true},
+        {"rgba_4x2.tiff", kImageFormatTIFF, true},
+        {"rgba_4x2.webp", kImageFormatWEBP, false},
+    };
+    for (const Case& c : withAlpha) {
+        SCOPED_TRACE(c.name);
+        TSImage* img = new TSImage();
+        ASSERT_TRUE(img->initWithImageFile((kDir + c.name).c_str(), c.format));
+        EXPECT_EQ(4, img->getWidth());
+        EXPECT_EQ(2, img->getHeight());
+        EXPECT_TRUE(img->hasAlpha());
+        EXPECT_EQ(c.premultiplied, img->isPremultipliedAlpha());
+        EXPECT_TRUE(pixelNear(img, 1, 0, {0, 255, 0, 255}, 0));
+        if (c.premultiplied)
+            EXPECT_TRUE(pixelNear(img, 0, 1, {128, 64, 0, 128}, 1));
+        else
+            EXPECT_TRUE(pixelNear(img, 0, 1, {255, 128, 0, 128}, 0));
+        img->release();
+    }
+
+    // Opaque pictures: alpha 255, has alpha set, not premultiplied.
+    const Case opaque[] = {
+        {"opaque_8x8.png", kImageFormatPNG, false},
+        {"opaque_8x8.jpg", kImageFormatJPG, false},
+        {"opaque_8x8.tiff", kImageFormatTIFF, false},
+        {"opaque_8x8.webp", kImageFormatWEBP, false},
+        {"cmyk_8x8.jpg", kImageFormatJPG, false},
+        // The format a caller announces does not matter for PNG, JPEG and TIFF.
+        {"opaque_8x8.jpg", kImageFormatUnknown, false},
+        {"opaque_8x8.png", kImageFormatTIFF, false},
+    };
+    for (const Case& c : opaque) {
+        SCOPED_TRACE(std::string(c.name) + " as " + std::to_string(c.format));
+        TSImage* img = new TSImage();
+        ASSERT_TRUE(img->initWithImageFile((kDir + c.name).c_str(), c.format));
+        EXPECT_EQ(8, img->getWidth());
+        EXPECT_EQ(8, img->getHeight());
+        EXPECT_TRUE(img->hasAlpha());
+        EXPECT_FALSE(img->isPremultipliedAlpha());
+        const int tolerance = std::strstr(c.name, ".jpg") ? 6 : 0;
+        for (int y = 0; y < 8; y += 7)
+            for (int x = 0; x < 8; x += 7)
+                EXPECT_TRUE(pixelNear(img, x, y, {40, 160, 220, 255}, tolerance));
+        img->release();
+    }
+}
+
+TEST_F(Image, PngColourTypesExpandToRgba)
+{
+    ASSERT_TRUE(load("gray_3x3.png", kImageFormatPNG));
+    EXPECT_FALSE(image->isPremultipliedAlpha());
+    EXPECT_TRUE(pixelNear(image, 2, 2, {77, 77, 77, 255}, 0));
+
+    TSImage* palette = new TSImage();
+    ASSERT_TRUE(palette->initWithImageFile((kDir + "palette_trns_2x1.png").c_str(), kImageFormatPNG));
+    EXPECT_TRUE(palette->isPremultipliedAlpha());
+    EXPECT_TRUE(pixelNear(palette, 0, 0, {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(pixelNear(palette, 1, 0, {0, 0, 0, 0}, 0));
+    palette->release();
+
+    TSImage* deep = new TSImage();
+    ASSERT_TRUE(deep->initWithImageFile((kDir + "gray16_2x2.png").c_str(), kImageFormatPNG));
+    EXPECT_EQ(8, deep->getBitsPerComponent());
+    EXPECT_TRUE(pixelNear(deep, 1, 1, {0x80, 0x80, 0x80, 255}, 0));
+    deep->release();
+}
+
+TEST_F(Image, RawDataIsCopiedAsGiven)
+{
+    unsigned char bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 13);
+    ASSERT_TRUE(image->initWithImageData(bytes, sizeof(bytes), kImageFormatRawData, 2, 2, 8));
+    EXPECT_EQ(2, image->getWidth());
+    EXPECT_EQ(2, image->getHeight());
+    EXPECT_EQ(8, image->getBitsPerComponent());
+    EXPECT_TRUE(image->hasAlpha());
+    EXPECT_FALSE(image->isPremultipliedAlpha());
+    EXPECT_NE(static_cast<const void*>(bytes), image->getData());
+    EXPECT_EQ(0, std::memcmp(bytes, image->getData(), sizeof(bytes)));
+
+    TSImage* other = new TSImage();
+    EXPECT_FALSE(other->initWithImageData(bytes, sizeof(bytes), kImageFormatRawData, 0, 2, 8));
+    EXPECT_FALSE(other->initWithImageData(bytes, sizeof(bytes), kImageFormatRawData, 2, -1, 8));
+    // A buffer shorter than width x height x 4 is refused instead of over-read.
+    EXPECT_FALSE(other->initWithImageData(bytes, sizeof(bytes), kImageFormatRawData, 3, 2, 8));
+    EXPECT_FALSE(other->initWithImageData(bytes, sizeof(bytes), kImageFormatRawData, 70000, 1, 8));
+    EXPECT_EQ(nullptr, other->getData());
+    other->release();
+}
+
+TEST_F(Image, ASecondInitReplacesTheFirstPicture)
+{
+    ASSERT_TRUE(load("rgba_4x2.png", kImageFormatPNG));
+    ASSERT_TRUE(load("opaque_8x8.png", kImageFormatPNG));
+    EXPECT_EQ(8, image->getWidth());
+    EXPECT_FALSE(image->isPremultipliedAlpha());
+    EXPECT_TRUE(pixelNear(image, 7, 7, {40, 160, 220, 255}, 0));
+}
+
+TEST_F(Image, TextRenderingIsNotAvailableYet)
+{
+    EXPECT_FALSE(image->initWithString("hello", 0, 0, kImageAlignCenter, "Arial", 12));
+    EXPECT_EQ(nullptr, image->getData());
+}
+
+TEST_F(Image, ThreadSafeInitTakesTheFullPath)
+{
+    EXPECT_TRUE(image->initWithImageFileThreadSafe((kDir + "rgba_4x2.webp").c_str(), kImageFormatWEBP));
+    EXPECT_EQ(4, image->getWidth());
+}
