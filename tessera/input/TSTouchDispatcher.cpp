@@ -34,6 +34,7 @@ bool TSTouchDispatcher::init()
     m_handlersToRemove = tsValueArrayNew(8);
 
     m_locked = false;
+    m_dispatchDepth = 0;
     m_toAdd = false;
     m_toRemove = false;
     m_toQuit = false;
@@ -141,6 +142,9 @@ TSTouchHandler* TSTouchDispatcher::findHandler(TSTouchDelegate* delegate)
 
 void TSTouchDispatcher::dispatchTouches(TSSet* touches, TSEvent* event, unsigned int phase)
 {
+    // A callback may dispatch again (cancelling other touches, say): the
+    // handlers stay as they are until the outermost dispatch ends.
+    ++m_dispatchDepth;
     m_locked = true;
 
     const unsigned int targetedCount = m_targetedHandlers->count();
@@ -151,7 +155,7 @@ void TSTouchDispatcher::dispatchTouches(TSSet* touches, TSEvent* event, unsigned
     if (targetedCount > 0) {
         for (TSObject* object : *touches) {
             auto* touch = static_cast<TSTouch*>(object);
-            // Walk by index: the array does not change while locked.
+            // Walk by index: the array does not change while any dispatch runs.
             for (unsigned int i = 0; i < m_targetedHandlers->count(); ++i) {
                 auto* handler = static_cast<TSTargetedTouchHandler*>(m_targetedHandlers->objectAtIndex(i));
                 if (!handler)
@@ -218,6 +222,8 @@ void TSTouchDispatcher::dispatchTouches(TSSet* touches, TSEvent* event, unsigned
     if (needsCopy)
         rest->release();
 
+    if (--m_dispatchDepth > 0)
+        return;
     m_locked = false;
     if (m_toRemove) {
         m_toRemove = false;
