@@ -72,10 +72,18 @@ void TSTouchDispatcher::addHandler(TSTouchHandler* handler, TSArray* handlers)
         insertHandlerByPriority(handler, handlers);
         return;
     }
-    // During a dispatch: re-adding a delegate queued for removal cancels the removal.
+    // During a dispatch: re-adding a delegate queued for removal cancels the
+    // removal. The delegate has been away all the same (a layer or menu that
+    // left and came back has reset itself), so like a new registration its
+    // handler follows none of the touches claimed before.
     TSTouchDelegate* delegate = handler->getDelegate();
     if (tsValueArrayContainsValue(m_handlersToRemove, delegate)) {
         tsValueArrayRemoveValue(m_handlersToRemove, delegate);
+        if (TSTouchHandler* kept = findHandler(m_targetedHandlers, delegate)) {
+            TSSet* claimed = static_cast<TSTargetedTouchHandler*>(kept)->getClaimedTouches();
+            while (claimed->count() > 0)
+                claimed->removeObject(*claimed->begin());
+        }
         return;
     }
     m_handlersToAdd->addObject(handler);
