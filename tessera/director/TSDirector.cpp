@@ -202,9 +202,10 @@ void TSDirector::purgeDirector()
     TSSpriteFrameCache::purgeSharedSpriteFrameCache();
     TSTextureCache::purgeSharedTextureCache();
     TSShaderCache::purgeSharedShaderCache();
+    // User defaults save what is left through the file utilities: they go first.
+    UserDefault::purgeSharedUserDefault();
     TSFileUtils::purgeFileUtils();
     TSConfiguration::purgeConfiguration();
-    UserDefault::purgeSharedUserDefault();
     tsGLInvalidateStateCache();
 
     if (m_openGLView) {

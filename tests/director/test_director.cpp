@@ -2,16 +2,19 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DirectorTestFixture.h"
 #include "TSMainLoop.h"
+#include "TempFolder.h"
 #include "actions/TSActionInterval.h"
 #include "core/TSArray.h"
 #include "core/TSAutoreleasePool.h"
 #include "core/TSScheduler.h"
+#include "files/TSUserDefault.h"
 #include "input/TSTouchDispatcher.h"
 #include "math/GL/matrix.h"
 #include "scene/TSScene.h"
@@ -451,4 +454,29 @@ TEST_F(Director, TheViewNeverKeepsAReleasedDispatcherAsItsTouchDelegate)
     EXPECT_EQ(nullptr, m_view->getTouchDelegate());
     m_view->handleTouchesBegin(1, &id, &x, &y);
     m_view->handleTouchesEnd(1, &id, &x, &y);
+}
+
+namespace {
+
+/** Tells whether a shared file-utilities object exists, without making one. */
+struct FileUtilsProbe : TSFileUtils {
+    static bool exists() { return s_sharedFileUtils != nullptr; }
+};
+
+} // namespace
+
+TEST_F(Director, ThePurgeSavesUserDefaultsWhileTheFileUtilitiesStillExist)
+{
+    FileUtilsSandbox sandbox;
+    // A folder in the store's place makes the change stay unsaved until the purge.
+    const std::string store = sandbox.folder / "data/UserDefaults.plist";
+    std::filesystem::create_directories(store);
+    UserDefault::sharedUserDefault()->setBoolForKey("IsRatingEntered", true);
+    std::filesystem::remove(store);
+
+    m_director->end();
+    frame();
+    m_director = nullptr;
+    EXPECT_NE(std::string::npos, sandbox.folder.read("data/UserDefaults.plist").find("IsRatingEntered"));
+    EXPECT_FALSE(FileUtilsProbe::exists());
 }
