@@ -90,7 +90,7 @@ public:
     void runWithScene(TSScene* scene);
     /** Shows the scene over the current one, which keeps its state while it stays on the stack. */
     void pushScene(TSScene* scene);
-    /** Replaces the top scene (a scene must have been run); the old one is cleaned up. */
+    /** Replaces the top scene (a scene must have been run); the old one is cleaned up unless still on the stack. */
     void replaceScene(TSScene* scene);
     /** Drops the top scene; popping the last one ends the director. */
     void popScene();
