@@ -202,9 +202,10 @@ void TSDirector::purgeDirector()
     TSSpriteFrameCache::purgeSharedSpriteFrameCache();
     TSTextureCache::purgeSharedTextureCache();
     TSShaderCache::purgeSharedShaderCache();
+    // User defaults save what is left through the file utilities: they go first.
+    UserDefault::purgeSharedUserDefault();
     TSFileUtils::purgeFileUtils();
     TSConfiguration::purgeConfiguration();
-    UserDefault::purgeSharedUserDefault();
     tsGLInvalidateStateCache();
 
     if (m_openGLView) {
@@ -351,11 +352,21 @@ void TSDirector::drawScene()
 
 void TSDirector::setNextScene()
 {
+    // Back to the scene on screen (a push undone by a pop, a scene replaced
+    // by itself): it stays as it is, timers and actions included.
+    if (m_nextScene == m_runningScene) {
+        m_nextScene = nullptr;
+        return;
+    }
     // This engine has no transition scenes: every switch is immediate.
     if (m_runningScene) {
         m_runningScene->onExitTransitionStarting();
         m_runningScene->onExit();
-        if (m_sendCleanupToScene)
+        // Decided by the stack, not by the last scene operation alone: a
+        // scene still on it comes back later with its state, and one that
+        // has left it is gone for good, whatever order the operations of
+        // the frame came in.
+        if (!m_scenesStack->containsObject(m_runningScene))
             m_runningScene->cleanup();
         m_runningScene->release();
     }

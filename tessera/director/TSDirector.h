@@ -88,9 +88,9 @@ public:
     TSScene* getRunningScene() { return m_runningScene; }
     /** Puts the scene on the stack and starts the animation; it runs from the next frame. */
     void runWithScene(TSScene* scene);
-    /** Shows the scene over the current one, which keeps its state. */
+    /** Shows the scene over the current one, which keeps its state while it stays on the stack. */
     void pushScene(TSScene* scene);
-    /** Replaces the top scene (a scene must have been run); the old one is cleaned up. */
+    /** Replaces the top scene (a scene must have been run); the old one is cleaned up unless still on the stack. */
     void replaceScene(TSScene* scene);
     /** Drops the top scene; popping the last one ends the director. */
     void popScene();
@@ -100,6 +100,10 @@ public:
     void pause();
     void resume();
     bool isPaused() const { return m_paused; }
+    /**
+     * Whether the last scene operation replaced or popped a scene. The switch
+     * itself cleans up the outgoing scene only when it has left the stack.
+     */
     bool isSendCleanupToScene() const { return m_sendCleanupToScene; }
     /** The number of scenes on the stack. */
     unsigned int getSceneCount() const;

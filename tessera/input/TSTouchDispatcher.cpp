@@ -34,6 +34,7 @@ bool TSTouchDispatcher::init()
     m_handlersToRemove = tsValueArrayNew(8);
 
     m_locked = false;
+    m_dispatchDepth = 0;
     m_toAdd = false;
     m_toRemove = false;
     m_toQuit = false;
@@ -71,10 +72,18 @@ void TSTouchDispatcher::addHandler(TSTouchHandler* handler, TSArray* handlers)
         insertHandlerByPriority(handler, handlers);
         return;
     }
-    // During a dispatch: re-adding a delegate queued for removal cancels the removal.
+    // During a dispatch: re-adding a delegate queued for removal cancels the
+    // removal. The delegate has been away all the same (a layer or menu that
+    // left and came back has reset itself), so like a new registration its
+    // handler follows none of the touches claimed before.
     TSTouchDelegate* delegate = handler->getDelegate();
     if (tsValueArrayContainsValue(m_handlersToRemove, delegate)) {
         tsValueArrayRemoveValue(m_handlersToRemove, delegate);
+        if (TSTouchHandler* kept = findHandler(m_targetedHandlers, delegate)) {
+            TSSet* claimed = static_cast<TSTargetedTouchHandler*>(kept)->getClaimedTouches();
+            while (claimed->count() > 0)
+                claimed->removeObject(*claimed->begin());
+        }
         return;
     }
     m_handlersToAdd->addObject(handler);
@@ -141,6 +150,9 @@ TSTouchHandler* TSTouchDispatcher::findHandler(TSTouchDelegate* delegate)
 
 void TSTouchDispatcher::dispatchTouches(TSSet* touches, TSEvent* event, unsigned int phase)
 {
+    // A callback may dispatch again (cancelling other touches, say): the
+    // handlers stay as they are until the outermost dispatch ends.
+    ++m_dispatchDepth;
     m_locked = true;
 
     const unsigned int targetedCount = m_targetedHandlers->count();
@@ -151,7 +163,7 @@ void TSTouchDispatcher::dispatchTouches(TSSet* touches, TSEvent* event, unsigned
     if (targetedCount > 0) {
         for (TSObject* object : *touches) {
             auto* touch = static_cast<TSTouch*>(object);
-            // Walk by index: the array does not change while locked.
+            // Walk by index: the array does not change while any dispatch runs.
             for (unsigned int i = 0; i < m_targetedHandlers->count(); ++i) {
                 auto* handler = static_cast<TSTargetedTouchHandler*>(m_targetedHandlers->objectAtIndex(i));
                 if (!handler)
@@ -218,6 +230,8 @@ void TSTouchDispatcher::dispatchTouches(TSSet* touches, TSEvent* event, unsigned
     if (needsCopy)
         rest->release();
 
+    if (--m_dispatchDepth > 0)
+        return;
     m_locked = false;
     if (m_toRemove) {
         m_toRemove = false;

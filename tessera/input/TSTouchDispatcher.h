@@ -20,7 +20,7 @@ constexpr int kMenuHandlerPriority = -128;
  * equal priorities the most recently added first), claiming touches at their
  * began and optionally swallowing them; then standard handlers with the
  * touches that are left. Registrations made during a dispatch are queued and
- * applied when it ends.
+ * applied when it ends (the outermost one, when a callback dispatches again).
  */
 class TSTouchDispatcher : public TSObject, public EGLTouchDelegate {
 public:
@@ -65,7 +65,10 @@ protected:
 
     TSArray* m_targetedHandlers = nullptr;
     TSArray* m_standardHandlers = nullptr;
+    /** True while a dispatch runs. */
     bool m_locked = false;
+    /** Dispatches under way, counting those started from callbacks. */
+    unsigned int m_dispatchDepth = 0;
     bool m_toAdd = false;
     bool m_toRemove = false;
     TSArray* m_handlersToAdd = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
 
 #include "actions/TSAction.h"
 #include "actions/TSActionManager.h"
@@ -33,6 +34,60 @@ bool isIdentity(const AffineTransform& t)
 {
     return t.a == 1.0f && t.b == 0.0f && t.c == 0.0f && t.d == 1.0f && t.tx == 0.0f && t.ty == 0.0f;
 }
+
+/**
+ * The children of `node` as they are when a life-cycle walk begins, each
+ * retained with the node itself until the walk ends. A callback may take any
+ * of them (or the node) out of the tree: no sibling is skipped or reached
+ * twice, and none is freed while the walk still holds it. Up to 16 children
+ * are held without allocating.
+ */
+class ChildrenWalk {
+public:
+    explicit ChildrenWalk(TSNode* node) : m_node(node), m_nodes(m_inline), m_count(0)
+    {
+        TSArray* children = node->getChildren();
+        if (!children || children->count() == 0) {
+            return;
+        }
+        if (children->count() > kInlineCount) {
+            m_heap.reset(new TSNode*[children->count()]);
+            m_nodes = m_heap.get();
+        }
+        for (TSObject* object : *children) {
+            if (object) {
+                m_nodes[m_count] = static_cast<TSNode*>(object);
+                m_nodes[m_count]->retain();
+                ++m_count;
+            }
+        }
+        m_node->retain();
+    }
+    ~ChildrenWalk()
+    {
+        if (m_count == 0) {
+            return;
+        }
+        for (unsigned int i = 0; i < m_count; ++i) {
+            m_nodes[i]->release();
+        }
+        m_node->release();
+    }
+    ChildrenWalk(const ChildrenWalk&) = delete;
+    ChildrenWalk& operator=(const ChildrenWalk&) = delete;
+
+    TSNode** begin() const { return m_nodes; }
+    TSNode** end() const { return m_nodes + m_count; }
+
+private:
+    static constexpr unsigned int kInlineCount = 16;
+
+    TSNode* m_node;
+    TSNode* m_inline[kInlineCount];
+    std::unique_ptr<TSNode*[]> m_heap;
+    TSNode** m_nodes;
+    unsigned int m_count;
+};
 
 } // namespace
 
@@ -648,12 +703,10 @@ void TSNode::onEnter()
             engine->executeNodeEvent(this, kNodeEventEnter);
         }
     }
-    if (m_children) {
-        for (unsigned int i = 0; i < m_children->count(); ++i) {
-            TSNode* child = static_cast<TSNode*>(m_children->objectAtIndex(i));
-            if (child && !child->isRunning()) {
-                child->onEnter();
-            }
+    // A child taken out before its turn stays out of the running tree.
+    for (TSNode* child : ChildrenWalk(this)) {
+        if (child->m_parent == this && !child->isRunning()) {
+            child->onEnter();
         }
     }
     if (m_scheduler) {
@@ -671,22 +724,19 @@ void TSNode::onEnterTransitionFinished()
             engine->executeNodeEvent(this, kNodeEventEnterTransitionFinished);
         }
     }
-    if (m_children) {
-        for (unsigned int i = 0; i < m_children->count(); ++i) {
-            if (TSNode* child = static_cast<TSNode*>(m_children->objectAtIndex(i))) {
-                child->onEnterTransitionFinished();
-            }
+    for (TSNode* child : ChildrenWalk(this)) {
+        if (child->m_parent == this) {
+            child->onEnterTransitionFinished();
         }
     }
 }
 
 void TSNode::onExitTransitionStarting()
 {
-    if (m_children) {
-        for (unsigned int i = 0; i < m_children->count(); ++i) {
-            if (TSNode* child = static_cast<TSNode*>(m_children->objectAtIndex(i))) {
-                child->onExitTransitionStarting();
-            }
+    // A child taken out before its turn had the whole exit from its removal.
+    for (TSNode* child : ChildrenWalk(this)) {
+        if (child->m_parent == this) {
+            child->onExitTransitionStarting();
         }
     }
     if (m_scriptType != kScriptTypeNone) {
@@ -705,11 +755,13 @@ void TSNode::onExit()
         m_actionManager->pauseTarget(this);
     }
     m_running = false;
-    if (m_children) {
-        for (unsigned int i = 0; i < m_children->count(); ++i) {
-            if (TSNode* child = static_cast<TSNode*>(m_children->objectAtIndex(i))) {
-                child->onExit();
-            }
+    for (TSNode* child : ChildrenWalk(this)) {
+        // A child taken out before its turn had no exit from its removal,
+        // since this node no longer runs: it still needs one, unless it has
+        // gone on under a running parent.
+        TSNode* parent = child->m_parent;
+        if (parent == this || (child->isRunning() && !(parent && parent->isRunning()))) {
+            child->onExit();
         }
     }
     if (m_scriptType != kScriptTypeNone) {
@@ -728,11 +780,11 @@ void TSNode::cleanup()
             engine->executeNodeEvent(this, kNodeEventCleanup);
         }
     }
-    if (m_children) {
-        for (unsigned int i = 0; i < m_children->count(); ++i) {
-            if (TSNode* child = static_cast<TSNode*>(m_children->objectAtIndex(i))) {
-                child->cleanup();
-            }
+    // A child taken out before its turn was cleaned up by its removal, or
+    // kept on purpose by a removal without cleanup.
+    for (TSNode* child : ChildrenWalk(this)) {
+        if (child->m_parent == this) {
+            child->cleanup();
         }
     }
 }

@@ -121,6 +121,11 @@ void TSTextureCache::Loader::run()
             // mutex, which the requesters and the destructor hold to signal:
             // no wake-up is lost.
             std::unique_lock<std::mutex> sleep(sleepMutex);
+            // A cache being destroyed wants nothing more decoded: what is
+            // still queued is dropped there.
+            if (quit) {
+                break;
+            }
             {
                 std::lock_guard<std::mutex> lock(requestMutex);
                 if (!requests.empty()) {
@@ -129,9 +134,6 @@ void TSTextureCache::Loader::run()
                 }
             }
             if (!request) {
-                if (quit) {
-                    break;
-                }
                 sleepCondition.wait(sleep);
                 continue;
             }
@@ -177,12 +179,18 @@ TSTextureCache::~TSTextureCache()
             m_loader->quit = true;
             m_loader->sleepCondition.notify_one();
         }
-        m_loader->thread.join();
-        // Whatever was not delivered is dropped with its target's reference.
-        for (AsyncStruct* request : m_loader->requests) {
+        // Requests not yet taken are dropped with their target's reference
+        // at once: only the decode under way is waited for.
+        std::deque<AsyncStruct*> dropped;
+        {
+            std::lock_guard<std::mutex> lock(m_loader->requestMutex);
+            dropped.swap(m_loader->requests);
+        }
+        for (AsyncStruct* request : dropped) {
             TS_SAFE_RELEASE(request->target);
             delete request;
         }
+        m_loader->thread.join();
         for (ImageInfo* info : m_loader->results) {
             TS_SAFE_RELEASE(info->asyncStruct->target);
             TS_SAFE_RELEASE(info->image);

@@ -27,7 +27,11 @@ public:
     static void purgeSharedTextureCache();
 
     TSTextureCache();
-    /** Stops and joins the loader thread; pending requests are dropped. */
+    /**
+     * Drops the requests not yet decoded or delivered (releasing their
+     * targets) and stops the loader thread, waiting only for the decode under
+     * way.
+     */
     ~TSTextureCache() override;
 
     /**

@@ -2,16 +2,19 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DirectorTestFixture.h"
 #include "TSMainLoop.h"
+#include "TempFolder.h"
 #include "actions/TSActionInterval.h"
 #include "core/TSArray.h"
 #include "core/TSAutoreleasePool.h"
 #include "core/TSScheduler.h"
+#include "files/TSUserDefault.h"
 #include "input/TSTouchDispatcher.h"
 #include "math/GL/matrix.h"
 #include "scene/TSScene.h"
@@ -60,6 +63,7 @@ public:
         g_events.push_back(m_name + ":visit");
         TSScene::visit();
     }
+    const std::string& name() const { return m_name; }
 
 private:
     std::string m_name;
@@ -166,25 +170,81 @@ TEST_F(Director, ReplaceCleansUpTheOldSceneBeforeTheNewOneEnters)
     b->release();
 }
 
-TEST_F(Director, TwoSceneOperationsInOneFrameMakeOneSwitch)
+TEST_F(Director, TwoSceneOperationsInOneFrameMakeOneSwitchAndCleanUpOnlyAScenePastTheStack)
 {
-    LogScene* a = scene("A");
-    LogScene* b = scene("B");
-    LogScene* c = scene("C");
-    m_director->runWithScene(a);
-    frame();
-    g_events.clear();
+    using Ops = void (*)(TSDirector*, TSScene * a, TSScene * b, TSScene * c);
+    struct Case {
+        const char* name;
+        Ops ops;
+        const char* running;
+        std::vector<std::string> events;
+        bool aKeepsItsState;
+    };
+    const Case cases[] = {
+        {"push then pop returns to the running scene",
+         [](TSDirector* d, TSScene*, TSScene* b, TSScene*) {
+             d->pushScene(b);
+             d->popScene();
+         },
+         "A",
+         {"A:visit"},
+         true},
+        {"replace by the running scene",
+         [](TSDirector* d, TSScene* a, TSScene*, TSScene*) { d->replaceScene(a); },
+         "A",
+         {"A:visit"},
+         true},
+        {"push then replace keeps the scene below on the stack",
+         [](TSDirector* d, TSScene*, TSScene* b, TSScene* c) {
+             d->pushScene(b);
+             d->replaceScene(c);
+         },
+         "C",
+         {"A:exitStarting", "A:exit", "C:enter", "C:entered", "C:visit"},
+         true},
+        {"replace then push takes the old scene off the stack",
+         [](TSDirector* d, TSScene*, TSScene* b, TSScene* c) {
+             d->replaceScene(b);
+             d->pushScene(c);
+         },
+         "C",
+         {"A:exitStarting", "A:exit", "A:cleanup", "C:enter", "C:entered", "C:visit"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogScene* a = scene("A");
+        LogScene* b = scene("B");
+        LogScene* cScene = scene("C");
+        if (m_director->getRunningScene())
+            m_director->replaceScene(a);
+        else
+            m_director->runWithScene(a);
+        frame();
+        a->runAction(TSDelayTime::create(10.0f));
+        g_events.clear();
 
-    m_director->pushScene(b);
-    m_director->replaceScene(c);
-    frame();
-    EXPECT_EQ(c, m_director->getRunningScene());
-    EXPECT_EQ(
-        (std::vector<std::string>{"A:exitStarting", "A:exit", "A:cleanup", "C:enter", "C:entered", "C:visit"}),
-        g_events);
-    a->release();
-    b->release();
-    c->release();
+        c.ops(m_director, a, b, cScene);
+        frame();
+        ASSERT_NE(nullptr, m_director->getRunningScene());
+        EXPECT_EQ(c.running, static_cast<LogScene*>(m_director->getRunningScene())->name());
+        EXPECT_EQ(c.events, g_events);
+        EXPECT_EQ(c.aKeepsItsState ? 1u : 0u, a->getNumberOfRunningActions());
+
+        // A scene kept on the stack comes back with its actions when the ones above it go.
+        while (m_director->getSceneCount() > 1) {
+            m_director->popScene();
+            frame();
+        }
+        if (c.aKeepsItsState) {
+            EXPECT_EQ(a, m_director->getRunningScene());
+            EXPECT_TRUE(a->isRunning());
+            EXPECT_EQ(1u, a->getNumberOfRunningActions());
+        }
+        a->release();
+        b->release();
+        cScene->release();
+    }
 }
 
 TEST_F(Director, PoppingTheLastSceneOrEndPurgesOnTheNextTick)
@@ -394,4 +454,29 @@ TEST_F(Director, TheViewNeverKeepsAReleasedDispatcherAsItsTouchDelegate)
     EXPECT_EQ(nullptr, m_view->getTouchDelegate());
     m_view->handleTouchesBegin(1, &id, &x, &y);
     m_view->handleTouchesEnd(1, &id, &x, &y);
+}
+
+namespace {
+
+/** Tells whether a shared file-utilities object exists, without making one. */
+struct FileUtilsProbe : TSFileUtils {
+    static bool exists() { return s_sharedFileUtils != nullptr; }
+};
+
+} // namespace
+
+TEST_F(Director, ThePurgeSavesUserDefaultsWhileTheFileUtilitiesStillExist)
+{
+    FileUtilsSandbox sandbox;
+    // A folder in the store's place makes the change stay unsaved until the purge.
+    const std::string store = sandbox.folder / "data/UserDefaults.plist";
+    std::filesystem::create_directories(store);
+    UserDefault::sharedUserDefault()->setBoolForKey("IsRatingEntered", true);
+    std::filesystem::remove(store);
+
+    m_director->end();
+    frame();
+    m_director = nullptr;
+    EXPECT_NE(std::string::npos, sandbox.folder.read("data/UserDefaults.plist").find("IsRatingEntered"));
+    EXPECT_FALSE(FileUtilsProbe::exists());
 }

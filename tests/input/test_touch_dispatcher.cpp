@@ -250,10 +250,12 @@ public:
     }
     void tsTouchMoved(TSTouch* touch, TSEvent*) override { moved.push_back(touch->getLocation()); }
     void tsTouchEnded(TSTouch* touch, TSEvent*) override { ended.push_back(touch->getLocation()); }
+    void tsTouchCancelled(TSTouch* touch, TSEvent*) override { cancelled.push_back(touch->getLocation()); }
 
     std::vector<TSPoint> began;
     std::vector<TSPoint> moved;
     std::vector<TSPoint> ended;
+    std::vector<TSPoint> cancelled;
 };
 
 class TouchRoad : public DirectorTestFixture {
@@ -321,4 +323,40 @@ TEST_F(TouchRoad, APlainOneByOneLayerSwallowsEveryTouch)
 
     m_director->getTouchDispatcher()->removeDelegate(standard);
     standard->release();
+}
+
+TEST_F(TouchRoad, AHandlerThatLeavesAndDispatchesAgainInItsCallbackLastsUntilTheOuterDispatchEnds)
+{
+    // A layer served first that, on its first touch, unregisters and cancels
+    // the touch the game's layer holds, from inside the dispatch.
+    struct Canceller : TSLayer {
+        bool tsTouchBegan(TSTouch*, TSEvent*) override
+        {
+            ++began;
+            setTouchEnabled(false);
+            sendTouch(view, kTouchPhaseCancelled, 1, 100, 200);
+            return true;
+        }
+        TSEGLViewProtocol* view = nullptr;
+        int began = 0;
+    };
+    sendTouch(m_view, kTouchPhaseBegan, 1, 100, 200);
+    auto* canceller = addOneByOneTouchLayer<Canceller>(m_scene);
+    canceller->view = m_view;
+    frame(); // the dispatcher alone holds the new handler now
+
+    sendTouch(m_view, kTouchPhaseBegan, 2, 300, 400);
+    EXPECT_EQ(1, canceller->began);
+    EXPECT_EQ(1u, m_layer->cancelled.size());
+    EXPECT_EQ(1u, m_layer->began.size()); // the new touch was swallowed
+    TSTouchDispatcher* dispatcher = m_director->getTouchDispatcher();
+    EXPECT_EQ(nullptr, dispatcher->findHandler(canceller));
+    EXPECT_FALSE(dispatcher->isLocked());
+
+    // The queues were applied once the outer dispatch ended: the next touch
+    // reaches the game's layer.
+    sendTouch(m_view, kTouchPhaseEnded, 2, 300, 400);
+    sendTouch(m_view, kTouchPhaseBegan, 3, 300, 400);
+    EXPECT_EQ(1, canceller->began);
+    EXPECT_EQ(2u, m_layer->began.size());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "DirectorTestFixture.h"
@@ -35,9 +36,12 @@ public:
     bool tsTouchBegan(TSTouch*, TSEvent*) override
     {
         ++began;
+        if (onBegan)
+            onBegan();
         return true;
     }
     int began = 0;
+    std::function<void()> onBegan;
 };
 
 TSNode* image(float size)
@@ -224,4 +228,33 @@ TEST_F(Menus, AnSDLMouseClickOnAnItemFiresIt)
     EXPECT_TRUE(TSMainLoop::sharedMainLoop()->pumpEvents());
     EXPECT_EQ((std::vector<TSObject*>{m_b}), m_target->senders);
     EXPECT_EQ(0, m_back->began);
+}
+
+TEST_F(Menus, AMenuTakenOutAndPutBackInOneDispatchForgetsTheTouchItTracked)
+{
+    // A second finger on the layer below rebuilds the screen: the menu leaves
+    // and comes back within that touch's dispatch.
+    m_back->onBegan = [this] {
+        m_menu->retain();
+        m_menu->removeFromParentAndCleanup(false);
+        m_scene->addChild(m_menu);
+        m_menu->release();
+    };
+    touch(kTouchPhaseBegan, 160, 240);
+    EXPECT_TRUE(m_a->isSelected());
+    sendTouch(m_view, kTouchPhaseBegan, 2, 40, 920); // GL (20, 20): no item there
+    EXPECT_EQ(1, m_back->began);
+    EXPECT_FALSE(m_a->isSelected());
+    EXPECT_EQ(kMenuStateWaiting, m_menu->getState());
+
+    // The first finger slides onto B and lifts: the menu dropped that press.
+    touch(kTouchPhaseMoved, 160, 340);
+    EXPECT_FALSE(m_b->isSelected());
+    touch(kTouchPhaseEnded, 160, 340);
+    EXPECT_TRUE(m_target->senders.empty());
+
+    // A new press works as ever.
+    touch(kTouchPhaseBegan, 160, 340);
+    touch(kTouchPhaseEnded, 160, 340);
+    EXPECT_EQ((std::vector<TSObject*>{m_b}), m_target->senders);
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,4 +211,116 @@ TEST_F(TextureCache, DestroyingACacheJoinsTheLoaderAndDropsPendingRequests)
     EXPECT_EQ(1u, receiver->retainCount());
     EXPECT_TRUE(receiver->textures.empty());
     receiver->release();
+}
+
+namespace {
+
+/**
+ * File utilities that read real files but hold the first read until opened,
+ * so that a test knows the loader is in the middle of a decode; they count
+ * the reads.
+ */
+class GatedFileUtils : public TSFileUtils {
+public:
+    /** Made the shared instance (purgeFileUtils deletes it). */
+    static GatedFileUtils* install()
+    {
+        purgeFileUtils();
+        auto* utils = new GatedFileUtils();
+        utils->init();
+        s_sharedFileUtils = utils;
+        return utils;
+    }
+
+    std::string getWritablePath() override { return "/tmp/"; }
+    bool isFileExist(const std::string& path) override
+    {
+        struct stat info;
+        return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+    unsigned char* getFileData(const char* fileName, const char* mode, unsigned long* size) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (++m_reads == 1) {
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_open; });
+            }
+        }
+        return TSFileUtils::getFileData(fileName, mode, size);
+    }
+
+    void waitForFirstRead()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_reads > 0; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    int reads()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reads;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_reads = 0;
+    bool m_open = false;
+};
+
+/** A request's target that tells when the request lets go of it. */
+class Witness : public TSObject {
+public:
+    explicit Witness(std::function<void()> onGone) : m_onGone(std::move(onGone)) {}
+    ~Witness() override { m_onGone(); }
+
+private:
+    std::function<void()> m_onGone;
+};
+
+} // namespace
+
+TEST_F(TextureCache, DestroyingACacheWaitsOnlyForTheDecodeUnderWay)
+{
+    GatedFileUtils* files = GatedFileUtils::install();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool witnessGone = false;
+    auto* witness = new Witness([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        witnessGone = true;
+        changed.notify_all();
+    });
+
+    TSTextureCache* own = new TSTextureCache();
+    const std::string path = texturePath("quadrants_async_a.png");
+    own->addImageAsync(path.c_str(), nullptr, nullptr);
+    own->addImageAsync(path.c_str(), witness, nullptr);
+    witness->release(); // the pending request holds it alone
+    for (int i = 0; i < 3; ++i)
+        own->addImageAsync(path.c_str(), nullptr, nullptr);
+    files->waitForFirstRead(); // the loader decodes the first request
+
+    // The first decode finishes once the queued requests are dropped (or,
+    // should they never be, after a while, to keep the test from hanging).
+    bool droppedFirst = false;
+    std::thread opener([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        droppedFirst = changed.wait_for(lock, std::chrono::seconds(10), [&] { return witnessGone; });
+        lock.unlock();
+        files->open();
+    });
+    TSDirector::sharedDirector()->getScheduler()->unscheduleAllForTarget(own);
+    own->release();
+    opener.join();
+
+    EXPECT_TRUE(droppedFirst);
+    EXPECT_EQ(1, files->reads());
+    TSFileUtils::purgeFileUtils();
 }
