@@ -238,7 +238,7 @@ TEST_F(ApplicationRun, LaunchHookFalseReturnsZeroWithoutTimer)
     EXPECT_FALSE(TSMainLoop::sharedMainLoop()->isRunning());
 }
 
-TEST_F(ApplicationRun, LaunchHookTrueRunsFramesUntilTheTimerIsDestroyed)
+TEST_F(ApplicationRun, LaunchHookTrueStartsTheTimerAndReturnsForTheLoopToRun)
 {
     TestApp app(true);
     TSMainLoop* loop = TSMainLoop::sharedMainLoop();
@@ -250,6 +250,10 @@ TEST_F(ApplicationRun, LaunchHookTrueRunsFramesUntilTheTimerIsDestroyed)
     app.setAnimationInterval(1.0 / 60);
     loop->destroy();
     EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(app.launches, 1);
+    EXPECT_TRUE(loop->isRunning());
+    EXPECT_EQ(frames, 0); // run() draws nothing itself
+    EXPECT_EQ(loop->run(), 0);
     EXPECT_EQ(frames, 3);
     loop->setFrameCallback(nullptr);
 }
