@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "textNumbers.h"
+
 namespace {
 
 /**
@@ -34,15 +36,10 @@ std::string shortestText(Number value, int maxDigits, Reader read)
 
 bool parseFrame(const std::string& text, unsigned long& frame)
 {
-    if (text.empty() || text.size() > 19)
+    unsigned long long value = 0;
+    if (!parseWholeNumber(text, ~0UL, value))
         return false;
-    unsigned long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    frame = value;
+    frame = static_cast<unsigned long>(value);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "textNumbers.h"
+
 namespace {
 
 struct CommandName {
@@ -51,15 +53,8 @@ std::vector<std::pair<size_t, std::string>> words(const std::string& text)
 
 bool parseFrame(const std::string& text, unsigned long& frame)
 {
-    if (text.empty() || text.size() > 10)
-        return false;
     unsigned long long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned long long>(c - '0');
-    }
-    if (value > 4294967295ULL)
+    if (!parseWholeNumber(text, 4294967295ULL, value))
         return false;
     frame = static_cast<unsigned long>(value);
     return true;
@@ -67,9 +62,8 @@ bool parseFrame(const std::string& text, unsigned long& frame)
 
 bool parseCoordinate(const std::string& text, float& out)
 {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) || std::fabs(value) > 1.0e6)
+    double value = 0.0;
+    if (!parseFiniteNumber(text, value) || std::fabs(value) > 1.0e6)
         return false;
     out = static_cast<float>(value);
     return true;

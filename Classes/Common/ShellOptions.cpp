@@ -6,44 +6,50 @@
 #include <cstring>
 #include <ctime>
 
+#include "textNumbers.h"
+
 namespace {
 
 constexpr int kMaxScreenPoints = 8192;
 constexpr int kMaxFramePixels = 16384;
 
-/** Digits only, from `low` to `high`. */
-bool parseWhole(const std::string& text, unsigned long long low, unsigned long long high, unsigned long long& out)
-{
-    if (text.empty() || text.size() > 19)
-        return false;
-    unsigned long long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned long long>(c - '0');
-    }
-    if (value < low || value > high)
-        return false;
-    out = value;
-    return true;
-}
-
-/** A finite decimal number greater than `low` and at most `high`. */
-bool parsePositive(const std::string& text, double low, double high, double& out)
-{
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
-        return false;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value) || !(value > low) || value > high)
-        return false;
-    out = value;
-    return true;
-}
-
 std::string quoted(const std::string& text)
 {
     return "\"" + text + "\"";
+}
+
+/** A finite number greater than `low` and at most `high`. */
+bool parsePositive(const std::string& text, double low, double high, double& out)
+{
+    double value = 0.0;
+    if (!parseFiniteNumber(text, value) || !(value > low) || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+/** A setter for a text option that must not be empty. */
+OptionParser::ValueSetter textSetter(std::string& target, const char* needs)
+{
+    return [&target, needs](const std::string& value) -> std::string {
+        if (value.empty())
+            return needs;
+        target = value;
+        return "";
+    };
+}
+
+/** A setter for a whole number from 0 to `max`, handed to `store`. */
+OptionParser::ValueSetter wholeSetter(unsigned long long max, const char* expected,
+                                      std::function<void(unsigned long long)> store)
+{
+    return [max, expected, store](const std::string& value) -> std::string {
+        unsigned long long number = 0;
+        if (!parseWholeNumber(value, max, number))
+            return std::string(expected) + ", not " + quoted(value);
+        store(number);
+        return "";
+    };
 }
 
 /** "fr", "fr-CA", "pt_BR", "zh-Hant": a language code of 2 or 3 letters, then subtags. */
@@ -306,26 +312,16 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
 {
     ShellOptions* o = &options;
     parser.addValue("--resources", "DIR", "resource root (default: Resources/ beside the program)",
-                    OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
-                        if (value.empty())
-                            return "needs a folder";
-                        o->resources = value;
-                        return "";
-                    });
+                    OptionParser::kProgramOption, textSetter(o->resources, "needs a folder"));
     parser.addValue("--writable", "DIR", "writable folder (default: $XDG_DATA_HOME/tessera-stars/)",
-                    OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
-                        if (value.empty())
-                            return "needs a folder";
-                        o->writable = value;
-                        return "";
-                    });
+                    OptionParser::kProgramOption, textSetter(o->writable, "needs a folder"));
     parser.addValue("--size", "WxH", "screen in points (default 320x480)", OptionParser::kProgramOption,
                     [o](const std::string& value) -> std::string {
                         const size_t x = value.find_first_of("xX");
                         unsigned long long w = 0;
                         unsigned long long h = 0;
-                        if (x == std::string::npos || !parseWhole(value.substr(0, x), 1, kMaxScreenPoints, w) ||
-                            !parseWhole(value.substr(x + 1), 1, kMaxScreenPoints, h))
+                        if (x == std::string::npos || !parseWholeNumber(value.substr(0, x), kMaxScreenPoints, w) ||
+                            !parseWholeNumber(value.substr(x + 1), kMaxScreenPoints, h) || w == 0 || h == 0)
                             return "expected WIDTHxHEIGHT in whole points from 1 to 8192, not " + quoted(value);
                         o->width = static_cast<int>(w);
                         o->height = static_cast<int>(h);
@@ -362,15 +358,12 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
                     });
     parser.addFlag("--headless", "render offscreen even when a display exists (the default without one)",
                    OptionParser::kTestOption, [o](bool on) { o->headless = on; });
-    parser.addValue("--frames", "N", "quit, through the resign-active path, after N frames",
-                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
-                        unsigned long long frames = 0;
-                        if (!parseWhole(value, 0, 4294967295ULL, frames))
-                            return "expected a whole number of frames, not " + quoted(value);
-                        o->quitAfterFrames = true;
-                        o->frames = static_cast<unsigned long>(frames);
-                        return "";
-                    });
+    parser.addValue(
+        "--frames", "N", "quit, through the resign-active path, after N frames", OptionParser::kTestOption,
+        wholeSetter(4294967295ULL, "expected a whole number of frames", [o](unsigned long long frames) {
+            o->quitAfterFrames = true;
+            o->frames = static_cast<unsigned long>(frames);
+        }));
     parser.addValue("--fixed-dt", "S",
                     "every frame advances the clock by S seconds and frames run back to back "
                     "(deterministic runs)",
@@ -379,27 +372,14 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
                             return "expected seconds above 0 and at most 10, not " + quoted(value);
                         return "";
                     });
-    parser.addValue("--seed", "N", "seed of the game's random numbers instead of the time",
-                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
-                        unsigned long long seed = 0;
-                        if (!parseWhole(value, 0, 4294967295ULL, seed))
-                            return "expected a whole number from 0 to 4294967295, not " + quoted(value);
-                        o->seeded = true;
-                        o->seed = static_cast<unsigned int>(seed);
-                        return "";
-                    });
+    parser.addValue(
+        "--seed", "N", "seed of the game's random numbers instead of the time", OptionParser::kTestOption,
+        wholeSetter(4294967295ULL, "expected a whole number from 0 to 4294967295", [o](unsigned long long seed) {
+            o->seeded = true;
+            o->seed = static_cast<unsigned int>(seed);
+        }));
     parser.addValue("--script", "FILE", "scripted input: lines of \"<frame> <command> [arguments]\"",
-                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
-                        if (value.empty())
-                            return "needs a file";
-                        o->script = value;
-                        return "";
-                    });
+                    OptionParser::kTestOption, textSetter(o->script, "needs a file"));
     parser.addValue("--journal", "FILE", "platform journal (default <writable>/platform/journal.log)",
-                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
-                        if (value.empty())
-                            return "needs a file";
-                        o->journal = value;
-                        return "";
-                    });
+                    OptionParser::kTestOption, textSetter(o->journal, "needs a file"));
 }
