@@ -5,9 +5,6 @@
 //
 // --frames N         draws N frames, then exits (otherwise: until the window closes)
 // --screenshot PATH  writes the last drawn frame as a PNG file (needs --frames)
-#include <GLES2/gl2.h>
-#include <png.h>
-
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -15,13 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "actions/TSActionInstant.h"
 #include "actions/TSActionInterval.h"
 #include "director/TSDirector.h"
 #include "platform/linux/TSApplication.h"
 #include "platform/linux/TSEGLView.h"
+#include "platform/linux/TSMainLoop.h"
 #include "scene/TSLayer.h"
 #include "scene/TSScene.h"
 
@@ -69,37 +66,10 @@ bool parseOptions(int argc, char** argv, Options& options)
     return true;
 }
 
-/** Writes RGBA pixels (bottom row first, as GL reads them) as a PNG file. */
-bool writePNG(const std::string& path, const std::vector<unsigned char>& pixels, int width, int height)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "tessera-sample: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        std::fprintf(stderr, "tessera-sample: cannot encode %s\n", path.c_str());
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const size_t stride = static_cast<size_t>(width) * 4;
-    for (int row = height - 1; row >= 0; --row)
-        png_write_row(png, const_cast<png_bytep>(pixels.data() + stride * static_cast<size_t>(row)));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
-}
-
 /**
- * Drawn last in every frame: counts the frames and, at the last one, reads
- * the finished picture back (before it is presented) and ends the director.
+ * Drawn last in every frame: counts the frames and, at the last one, asks for
+ * the finished picture (saved when the frame is presented) and ends the
+ * director.
  */
 class FrameCounter : public TSNode {
 public:
@@ -110,24 +80,20 @@ public:
         ++m_results.frames;
         if (m_options.frames == 0 || m_results.frames != m_options.frames)
             return;
-        if (!m_options.screenshot.empty())
-            m_results.saved = saveScreenshot();
+        if (!m_options.screenshot.empty()) {
+            Results& results = m_results;
+            TSDirector::sharedDirector()->getOpenGLView()->requestScreenshot(
+                m_options.screenshot, [&results](const std::string&, const std::string& error) {
+                    results.saved = error.empty();
+                    if (!error.empty())
+                        std::fprintf(stderr, "tessera-sample: %s\n", error.c_str());
+                });
+        }
         TSDirector::sharedDirector()->end();
         m_results.ended = true;
     }
 
 private:
-    bool saveScreenshot()
-    {
-        const TSSize frame = TSDirector::sharedDirector()->getOpenGLView()->getFrameSize();
-        const int width = static_cast<int>(frame.width);
-        const int height = static_cast<int>(frame.height);
-        std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return writePNG(m_options.screenshot, pixels, width, height);
-    }
-
     const Options& m_options;
     Results& m_results;
 };
@@ -250,6 +216,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tessera-sample: no GL window or context could be made\n");
         return status;
     }
+    // Until the window closes or the director ends.
+    TSMainLoop::sharedMainLoop()->run();
     if (!results.launched)
         return 1;
     if (!results.ended) {

@@ -9,10 +9,17 @@ namespace tessera {
 
 class TSArray;
 
+/** The keys a keypad message tells of. */
+enum TSKeypadMSGType {
+    kTypeBackClicked = 1,
+    kTypeMenuClicked,
+};
+
 /**
- * The list of keypad listeners. This platform delivers no key events, so the
- * dispatcher only keeps the list; while `locked` (during a future delivery)
- * additions and removals are queued.
+ * The list of keypad listeners. The platform delivers no key events of its
+ * own; dispatchKeypadMSG hands a key to every listener (the shell's scripted
+ * back key). While a dispatch runs, additions and removals are queued and
+ * applied after it, removals first.
  */
 class TSKeypadDispatcher : public TSObject {
 public:
@@ -25,6 +32,13 @@ public:
     void addDelegate(TSKeypadDelegate* delegate);
     /** Removes the first handler of `delegate`; null or unknown delegates do nothing. */
     void removeDelegate(TSKeypadDelegate* delegate);
+
+    /**
+     * Calls keyBackClicked or keyMenuClicked on every listener registered
+     * when the dispatch starts, in registration order. Returns false when
+     * there was none.
+     */
+    bool dispatchKeypadMSG(TSKeypadMSGType type);
 
     /** The handlers (TSKeypadHandler), in registration order. */
     TSArray* getDelegates() const { return m_delegates; }

@@ -327,6 +327,34 @@ UI_TEXTURES = ["levelscorescreen"]
 UI_WIDGETS = {"lbfTitles": "LabelBMFont", "btnClose": "Button", "svContainer": "ScrollView"}
 
 # ---------------------------------------------------------------------------
+# Product values (Info.plist in the resource root): placeholders of our own.
+# The hosts end in ".invalid", so nothing can ever reach a real server.
+# ---------------------------------------------------------------------------
+INFO_PLIST = "Info.plist"
+PRODUCT_INFO = {
+    "CFBundleIdentifier": "org.tessera.stars",
+    "CFBundleName": "Tessera Stars",
+    "CFBundleShortVersionString": "1.0",
+    "CFBundleVersion": "1.0.0",
+    "CFBundleURLTypes": [{"CFBundleURLName": "tesserastars", "CFBundleURLSchemes": ["corvalent-tesserastars"]}],
+    "TesseraServerAddress": "http://server.tessera-stars.invalid/",
+    "TesseraRecommendListURL": "http://server.tessera-stars.invalid/recommend_ios.txt",
+    "TesseraTrackingIdentifier": "TA-12345678-1",
+    "TesseraFeedbackMailbox": "feedback@tessera-stars.invalid",
+    "TesseraStoreHost": "store.tessera-stars.invalid",
+    "TesseraStoreAppIdentifier": "100000001",
+    "TesseraAds": {
+        "MediationAppKeyPhone": "0c1b7a3e2d4f8091a6c5e3b2d7f01948",
+        "MediationAppKeyTablet": "3a7d0e2c91f4b6d8a0c3e5f7b9d1e2a4",
+        "AdUnitPrefix": "tessera-app-pub-",
+        "BannerUnitFirst": "5213947062851347/9146203758",
+        "InterstitialUnitFirst": "5213947062851347/6031872945",
+        "BannerUnitSecond": "7360418259437812/2849510634",
+        "InterstitialUnitSecond": "7360418259437812/8093716425",
+    },
+}
+
+# ---------------------------------------------------------------------------
 # Derived listings
 # ---------------------------------------------------------------------------
 
@@ -384,6 +412,7 @@ def bundle_files():
     for name in MUSIC:
         out.append("%s/%s.m4a" % (SOUND_FOLDER, name))
     out.append("%s/%s" % (UI_FOLDER, UI_FILE))
+    out.append(INFO_PLIST)
     return out
 
 

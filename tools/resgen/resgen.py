@@ -11,6 +11,7 @@ import argparse
 import io
 import multiprocessing
 import os
+import plistlib
 import shutil
 import sys
 import tempfile
@@ -169,6 +170,7 @@ def generate(out, jobs):
     for lang in inv.LANGUAGES:
         written.append(_write(out, inv.STRINGS_FILES[lang], texts.strings_file(lang)))
     written.append(_write(out, "%s/%s" % (inv.UI_FOLDER, inv.UI_FILE), texts.ui_file()))
+    written.append(_write(out, inv.INFO_PLIST, plistlib.dumps(inv.PRODUCT_INFO, sort_keys=True)))
 
     expected = set(inv.bundle_files())
     got = set(written)

@@ -16,6 +16,12 @@ namespace {
 
 bool s_tabletDevice = false;
 
+std::string& preferredLanguage()
+{
+    static std::string* s_language = new std::string(); // lives for the whole process
+    return *s_language;
+}
+
 [[noreturn]] void fatalAssert(const char* expression, const char* function)
 {
     std::fprintf(stderr, "Assertion failed: %s (tessera/platform/linux/TSApplication, %s)\n", expression,
@@ -57,11 +63,9 @@ int TSApplication::run()
         std::fprintf(stderr, "Tessera: the application cannot start without its GL window\n");
         return 1;
     }
-    if (!applicationDidFinishLaunching())
-        return 0;
-    TSMainLoop* loop = TSMainLoop::sharedMainLoop();
-    loop->startMainLoop();
-    return loop->run();
+    if (applicationDidFinishLaunching())
+        TSMainLoop::sharedMainLoop()->startMainLoop();
+    return 0;
 }
 
 void TSApplication::setAnimationInterval(double interval)
@@ -99,6 +103,8 @@ LanguageType TSApplication::languageFromLocale(const char* locale)
 
 LanguageType TSApplication::getCurrentLanguage()
 {
+    if (!preferredLanguage().empty())
+        return languageFromLocale(preferredLanguage().c_str());
     // The order of precedence of the C library's message catalogues.
     static const char* const kVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     for (const char* name : kVariables) {
@@ -117,6 +123,11 @@ TargetPlatform TSApplication::getTargetPlatform()
 void TSApplication::setTabletDevice(bool tablet)
 {
     s_tabletDevice = tablet;
+}
+
+void TSApplication::setPreferredLanguage(const std::string& locale)
+{
+    preferredLanguage() = locale;
 }
 
 } // namespace tessera

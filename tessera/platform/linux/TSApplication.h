@@ -1,6 +1,8 @@
 #ifndef TESSERA_PLATFORM_LINUX_TSAPPLICATION_H
 #define TESSERA_PLATFORM_LINUX_TSAPPLICATION_H
 
+#include <string>
+
 #include "platform/TSApplicationProtocol.h"
 
 namespace tessera {
@@ -21,23 +23,29 @@ public:
     static TSApplication* sharedApplication();
 
     /**
-     * Opens the GL window, calls applicationDidFinishLaunching and, when it
-     * returns true, starts the frame timer and runs it until it is destroyed
-     * (the director's end, or closing the window). Returns 0; returns 1, with
-     * a message on stderr, when the GL window or context could not be made
-     * (the launch hook is then not called).
+     * Opens the GL window when it is not open, calls
+     * applicationDidFinishLaunching and, when it returns true, starts the
+     * frame timer; then returns 0 at once. The caller runs the loop that
+     * drives the timer (TSMainLoop::run). Returns 1, with a message on
+     * stderr, when the GL window or context could not be made (the launch
+     * hook is then not called).
      */
     int run();
 
     /** Forwards to the frame timer: a frame every (int)(interval x 60) display refreshes. */
     void setAnimationInterval(double interval) override;
-    /** From LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first one set). */
+    /**
+     * The preferred language when one was set, else from LANGUAGE, LC_ALL,
+     * LC_MESSAGES or LANG (the first one set).
+     */
     LanguageType getCurrentLanguage() override;
     /** kTargetIphone unless the device was configured as a tablet. */
     TargetPlatform getTargetPlatform() override;
 
     /** Configures the device family reported by getTargetPlatform. */
     static void setTabletDevice(bool tablet);
+    /** The user's preferred language as a locale text ("fr", "pt-BR"); empty: from the environment. */
+    static void setPreferredLanguage(const std::string& locale);
 
     /** The language of a locale text ("fr_CA.UTF-8", "zh-Hant", ...); English when unknown. */
     static LanguageType languageFromLocale(const char* locale);

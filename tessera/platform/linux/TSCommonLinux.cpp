@@ -2,7 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <sys/time.h>
+
+#include "platform/linux/TSClock.h"
 
 namespace tessera {
 
@@ -20,12 +21,7 @@ int tsGetTimeOfDay(tsTimeValue* out, void* /*ignored*/)
 {
     if (!out)
         return 0;
-    struct timeval now;
-    if (gettimeofday(&now, nullptr) != 0)
-        return -1;
-    out->seconds = static_cast<int64_t>(now.tv_sec);
-    out->microseconds = static_cast<int32_t>(now.tv_usec);
-    return 0;
+    return TSClock::now(out);
 }
 
 } // namespace tessera

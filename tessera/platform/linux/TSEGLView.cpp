@@ -1,8 +1,15 @@
 #include "platform/linux/TSEGLView.h"
 
+#include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/linux/TSMainLoop.h"
 #include "shaders/tsGLStateCache.h"
@@ -15,6 +22,42 @@ TSGLWindowOptions& windowOptions()
 {
     static TSGLWindowOptions options;
     return options;
+}
+
+/** Writes RGBA rows (the bottom row first, as GL reads them) as a PNG file. */
+bool writePNG(const std::string& path, const std::vector<unsigned char>& pixels, int width, int height,
+              std::string* error)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        if (error)
+            *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        if (error)
+            *error = "cannot encode " + path;
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (int row = height - 1; row >= 0; --row)
+        png_write_row(png, const_cast<png_bytep>(pixels.data() + stride * static_cast<size_t>(row)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file) != 0) {
+        if (error)
+            *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool hasDisplay()
@@ -75,9 +118,8 @@ bool TSEGLView::openWindow()
 
     const TSGLWindowOptions& options = windowOptions();
     if (options.width <= 0 || options.height <= 0) {
-        std::fprintf(stderr, "Tessera: cannot open the GL window: invalid frame size %dx%d\n", options.width,
-                     options.height);
-        return false;
+        return failOpen("cannot open the GL window: invalid frame size " + std::to_string(options.width) + "x" +
+                        std::to_string(options.height));
     }
 
     m_headless = options.headless || !hasDisplay();
@@ -90,9 +132,7 @@ bool TSEGLView::openWindow()
     SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "Tessera: cannot open the GL window: video initialisation failed: %s\n",
-                     SDL_GetError());
-        return false;
+        return failOpen(std::string("cannot open the GL window: video initialisation failed: ") + SDL_GetError());
     }
 
     SDL_GL_ResetAttributes();
@@ -105,6 +145,8 @@ bool TSEGLView::openWindow()
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (m_headless)
@@ -112,19 +154,19 @@ bool TSEGLView::openWindow()
     m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 options.width, options.height, flags);
     if (!m_window) {
-        std::fprintf(stderr, "Tessera: cannot open the GL window (%s video driver): %s\n",
-                     m_headless ? "offscreen" : "default", SDL_GetError());
+        const std::string reason = std::string("cannot open the GL window (") +
+                                   (m_headless ? "offscreen" : "default") + " video driver): " + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return false;
+        return failOpen(reason);
     }
 
     m_context = SDL_GL_CreateContext(m_window);
     if (!m_context) {
-        std::fprintf(stderr, "Tessera: cannot create the OpenGL ES 2.0 context: %s\n", SDL_GetError());
+        const std::string reason = std::string("cannot create the OpenGL ES 2.0 context: ") + SDL_GetError();
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return false;
+        return failOpen(reason);
     }
     // The frame timer paces the frames; presenting must not wait for vsync.
     SDL_GL_SetSwapInterval(0);
@@ -151,8 +193,16 @@ bool TSEGLView::openWindow()
 
     m_ended = false;
     m_imeOpen = false;
+    m_openError.clear();
     SDL_StopTextInput();
     return true;
+}
+
+bool TSEGLView::failOpen(const std::string& reason)
+{
+    m_openError = reason;
+    std::fprintf(stderr, "Tessera: %s\n", reason.c_str());
+    return false;
 }
 
 void TSEGLView::closeWindow()
@@ -191,8 +241,73 @@ bool TSEGLView::isOpenGLReady()
 
 void TSEGLView::swapBuffers()
 {
-    if (m_window)
-        SDL_GL_SwapWindow(m_window);
+    if (!m_window)
+        return;
+    if (!m_screenshotPath.empty()) {
+        const std::string path = std::move(m_screenshotPath);
+        ScreenshotHandler done = std::move(m_screenshotDone);
+        m_screenshotPath.clear();
+        m_screenshotDone = nullptr;
+        std::string error;
+        saveFrameToPNG(path, &error);
+        if (done)
+            done(path, error);
+    }
+    SDL_GL_SwapWindow(m_window);
+}
+
+TSGLSurfaceFormat TSEGLView::getSurfaceFormat() const
+{
+    TSGLSurfaceFormat format;
+    if (!m_window || !m_context)
+        return format;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &format.red);
+    SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &format.green);
+    SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &format.blue);
+    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &format.alpha);
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &format.depth);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &format.stencil);
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &format.sampleBuffers);
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &format.samples);
+    return format;
+}
+
+void TSEGLView::requestScreenshot(const std::string& path, ScreenshotHandler done)
+{
+    m_screenshotPath = path;
+    m_screenshotDone = std::move(done);
+}
+
+void TSEGLView::cancelScreenshot(const std::string& reason)
+{
+    if (m_screenshotPath.empty())
+        return;
+    const std::string path = std::move(m_screenshotPath);
+    ScreenshotHandler done = std::move(m_screenshotDone);
+    m_screenshotPath.clear();
+    m_screenshotDone = nullptr;
+    if (done)
+        done(path, reason);
+}
+
+bool TSEGLView::saveFrameToPNG(const std::string& path, std::string* error)
+{
+    if (!isOpenGLReady()) {
+        if (error)
+            *error = "no GL window";
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(m_window, &width, &height);
+    if (width <= 0 || height <= 0) {
+        width = static_cast<int>(m_screenSize.width);
+        height = static_cast<int>(m_screenSize.height);
+    }
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return writePNG(path, pixels, width, height, error);
 }
 
 void TSEGLView::setIMEKeyboardState(bool open)

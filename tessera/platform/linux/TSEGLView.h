@@ -1,6 +1,7 @@
 #ifndef TESSERA_PLATFORM_LINUX_TSEGLVIEW_H
 #define TESSERA_PLATFORM_LINUX_TSEGLVIEW_H
 
+#include <functional>
 #include <string>
 
 #include "platform/TSEGLViewProtocol.h"
@@ -21,6 +22,18 @@ struct TSGLWindowOptions {
      * WAYLAND_DISPLAY is set).
      */
     bool headless = false;
+};
+
+/** The buffers of the GL context's framebuffer, as granted (bits per channel and samples). */
+struct TSGLSurfaceFormat {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    int alpha = 0;
+    int depth = 0;
+    int stencil = 0;
+    int sampleBuffers = 0;
+    int samples = 0;
 };
 
 /**
@@ -56,9 +69,31 @@ public:
     bool openWindow();
     /** Makes the view's GL context current on the calling thread; false without a context. */
     bool makeCurrent();
+    /** Why the window or its context could not be made the last time ("" after a success). */
+    const std::string& getOpenError() const { return m_openError; }
     bool isHeadless() const { return m_headless; }
     bool isIMEKeyboardOpen() const { return m_imeOpen; }
     SDL_Window* getSDLWindow() const { return m_window; }
+    /** The framebuffer's formats as the context granted them (zeros without a context). */
+    TSGLSurfaceFormat getSurfaceFormat() const;
+
+    /** Told the outcome of a screenshot: an empty error on success. */
+    using ScreenshotHandler = std::function<void(const std::string& path, const std::string& error)>;
+    /**
+     * At the next swapBuffers, before the frame is presented, the frame as
+     * drawn is written to `path` as an RGBA PNG; `done` (may be empty) hears
+     * the outcome. A pending request is replaced.
+     */
+    void requestScreenshot(const std::string& path, ScreenshotHandler done);
+    bool hasPendingScreenshot() const { return !m_screenshotPath.empty(); }
+    /** Drops the pending request, telling its handler `reason` as the error. */
+    void cancelScreenshot(const std::string& reason);
+    /**
+     * Writes what the framebuffer holds now (the frame being drawn) to `path`
+     * as an RGBA PNG. On failure returns false with the reason in `error`.
+     */
+    bool saveFrameToPNG(const std::string& path, std::string* error);
+
     /** Frame pixels per window coordinate unit (above 1 on high-density screens). */
     float getPixelRatioX() const;
     float getPixelRatioY() const;
@@ -70,6 +105,7 @@ public:
 private:
     TSEGLView();
     void closeWindow();
+    bool failOpen(const std::string& reason);
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
@@ -77,6 +113,9 @@ private:
     bool m_imeOpen = false;
     bool m_ended = false;
     bool m_hadContext = false;
+    std::string m_openError;
+    std::string m_screenshotPath;
+    ScreenshotHandler m_screenshotDone;
 };
 
 } // namespace tessera

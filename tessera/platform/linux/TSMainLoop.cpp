@@ -1,44 +1,64 @@
 #include "platform/linux/TSMainLoop.h"
 
 #include <SDL2/SDL.h>
+
+#include <csignal>
 #include <cstring>
 #include <thread>
 
+#include "platform/linux/TSClock.h"
 #include "platform/linux/TSEGLView.h"
 
 namespace tessera {
 
 namespace {
 
-enum TouchPhaseCode { kBegan, kMoved, kEnded, kCancelled };
+volatile std::sig_atomic_t s_quitSignal = 0;
+
+void takeQuitSignal(int /*signal*/)
+{
+    s_quitSignal = 1;
+}
 
 constexpr std::chrono::steady_clock::duration kRefreshPeriod =
     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / TSMainLoop::kRefreshRate));
 
-void deliverTouch(int phase, int id, float x, float y)
+} // namespace
+
+void TSMainLoop::deliverTouch(TouchPhaseCode phase, int id, float x, float y)
 {
     TSEGLView* view = TSEGLView::sharedOpenGLView();
     int ids[1] = {id};
     float xs[1] = {x};
     float ys[1] = {y};
     switch (phase) {
-    case kBegan:
+    case kTouchBegan:
         view->handleTouchesBegin(1, ids, xs, ys);
         break;
-    case kMoved:
+    case kTouchMoved:
         view->handleTouchesMove(1, ids, xs, ys);
         break;
-    case kEnded:
+    case kTouchEnded:
         view->handleTouchesEnd(1, ids, xs, ys);
         break;
-    default:
+    case kTouchCancelled:
         view->handleTouchesCancel(1, ids, xs, ys);
         break;
     }
 }
 
-} // namespace
+void TSMainLoop::installSignalHandlers()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = takeQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // SDL would otherwise turn them into its own quit events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
 
 TSMainLoop* TSMainLoop::sharedMainLoop()
 {
@@ -73,6 +93,26 @@ void TSMainLoop::destroy()
     m_running = false;
 }
 
+bool TSMainLoop::setActive(bool active)
+{
+    if (active == m_active)
+        return false;
+    m_active = active;
+    if (m_activeHandler)
+        m_activeHandler(active);
+    return true;
+}
+
+void TSMainLoop::setFixedFrameTime(double seconds)
+{
+    m_fixedFrameTime = seconds > 0.0 ? seconds : 0.0;
+    if (m_fixedFrameTime > 0.0)
+        TSClock::useSimulatedTime();
+    else
+        TSClock::useSystemTime();
+    m_pacingStarted = false;
+}
+
 bool TSMainLoop::displayRefresh()
 {
     if (!m_running)
@@ -84,13 +124,22 @@ bool TSMainLoop::displayRefresh()
     // Counted before the call: the callback may restart or stop the timer.
     m_refreshesUntilFrame = m_frameInterval - 1;
     ++m_frames;
-    if (m_frameCallback)
+    if (m_beforeTickHandler)
+        m_beforeTickHandler();
+    // The handler may have stopped the timer (a quit): the tick is not drawn.
+    if (m_running && m_frameCallback)
         m_frameCallback();
+    if (m_afterTickHandler)
+        m_afterTickHandler();
     return true;
 }
 
 void TSMainLoop::waitForNextRefresh()
 {
+    if (m_fixedFrameTime > 0.0) {
+        TSClock::advance(m_fixedFrameTime);
+        return;
+    }
     auto now = std::chrono::steady_clock::now();
     if (!m_pacingStarted) {
         m_nextRefresh = now;
@@ -109,7 +158,10 @@ int TSMainLoop::run()
         waitForNextRefresh();
         if (!pumpEvents() || !m_running)
             continue;
-        displayRefresh();
+        if (m_iterationHandler)
+            m_iterationHandler();
+        if (m_running)
+            displayRefresh();
     }
     return 0;
 }
@@ -121,20 +173,22 @@ int TSMainLoop::runFrames(int frames)
         waitForNextRefresh();
         if (!pumpEvents() || !m_running)
             continue;
-        if (displayRefresh())
+        if (m_iterationHandler)
+            m_iterationHandler();
+        if (m_running && displayRefresh())
             ++done;
     }
     return done;
 }
 
-void TSMainLoop::deliverMouse(int phase, int x, int y)
+void TSMainLoop::deliverMouse(TouchPhaseCode phase, int x, int y)
 {
     TSEGLView* view = TSEGLView::sharedOpenGLView();
     deliverTouch(phase, 0, static_cast<float>(x) * view->getPixelRatioX(),
                  static_cast<float>(y) * view->getPixelRatioY());
 }
 
-void TSMainLoop::deliverFinger(int phase, long long fingerId, float x, float y)
+void TSMainLoop::deliverFinger(TouchPhaseCode phase, long long fingerId, float x, float y)
 {
     // Finger ids never collide with the mouse pointer's id 0.
     int id = static_cast<int>(static_cast<unsigned long long>(fingerId) % 0x7ffffffeULL) + 1;
@@ -142,8 +196,45 @@ void TSMainLoop::deliverFinger(int phase, long long fingerId, float x, float y)
     deliverTouch(phase, id, x * frame.width, y * frame.height);
 }
 
+void TSMainLoop::cancelMousePress()
+{
+    if (!m_mouseDown)
+        return;
+    // The button may come up elsewhere: the press is cancelled.
+    m_mouseDown = false;
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    deliverMouse(kTouchCancelled, x, y);
+}
+
+void TSMainLoop::handleWindowEvent(int windowEvent)
+{
+    switch (windowEvent) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+        cancelMousePress();
+        setActive(false);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_RESTORED:
+        setActive(true);
+        break;
+    default:
+        break;
+    }
+}
+
 bool TSMainLoop::pumpEvents()
 {
+    if (s_quitSignal) {
+        s_quitSignal = 0;
+        if (m_quitHandler)
+            m_quitHandler(kQuitSignal);
+        else
+            destroy();
+        return false;
+    }
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
         return true;
 
@@ -154,7 +245,7 @@ bool TSMainLoop::pumpEvents()
         case SDL_QUIT:
             keepRunning = false;
             if (m_quitHandler)
-                m_quitHandler();
+                m_quitHandler(kQuitWindowClosed);
             else
                 destroy();
             break;
@@ -162,39 +253,32 @@ bool TSMainLoop::pumpEvents()
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
                 !m_mouseDown) {
                 m_mouseDown = true;
-                deliverMouse(kBegan, event.button.x, event.button.y);
+                deliverMouse(kTouchBegan, event.button.x, event.button.y);
             }
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown)
-                deliverMouse(kMoved, event.motion.x, event.motion.y);
+                deliverMouse(kTouchMoved, event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                 m_mouseDown = false;
-                deliverMouse(kEnded, event.button.x, event.button.y);
+                deliverMouse(kTouchEnded, event.button.x, event.button.y);
             }
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_mouseDown) {
-                // The button may come up elsewhere: the press is cancelled.
-                m_mouseDown = false;
-                int x = 0;
-                int y = 0;
-                SDL_GetMouseState(&x, &y);
-                deliverMouse(kCancelled, x, y);
-            }
+            handleWindowEvent(event.window.event);
             break;
         case SDL_FINGERDOWN:
-            deliverFinger(kBegan, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x,
+            deliverFinger(kTouchBegan, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x,
                           event.tfinger.y);
             break;
         case SDL_FINGERMOTION:
-            deliverFinger(kMoved, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x,
+            deliverFinger(kTouchMoved, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x,
                           event.tfinger.y);
             break;
         case SDL_FINGERUP:
-            deliverFinger(kEnded, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x,
+            deliverFinger(kTouchEnded, static_cast<long long>(event.tfinger.fingerId), event.tfinger.x,
                           event.tfinger.y);
             break;
         case SDL_TEXTINPUT:

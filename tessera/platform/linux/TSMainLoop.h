@@ -12,10 +12,19 @@ namespace tessera {
  * second, paced by the clock (presenting does not wait for vsync). While the
  * timer runs, the frame callback (the director's main loop) is called on the
  * first refresh after the timer (re)starts and then every N refreshes, with
- * N = (int)(animation interval x 60), 0 counting as 1. Before every refresh
- * the pending SDL events are handled: mouse (touch id 0) and finger events go
- * to the shared GL view's touch entry points in frame pixels, text input and
- * backspace to their handlers, and a quit request to the quit handler.
+ * N = (int)(animation interval x 60), 0 counting as 1; each such call is one
+ * tick, framed by the tick handlers.
+ *
+ * Before every refresh the pending SDL events are handled: mouse (touch id 0)
+ * and finger events go to the shared GL view's touch entry points in frame
+ * pixels, text input and backspace to their handlers, a quit request (closing
+ * the window, or SIGINT/SIGTERM once installSignalHandlers ran) to the quit
+ * handler, and the window's focus and minimised state become the
+ * application's active state (see setActive). Then the iteration handler
+ * runs, whether or not a tick is due.
+ *
+ * Under a fixed frame time refreshes run back to back and each one moves the
+ * simulated clock (TSClock) forward by that time instead of waiting.
  * Main thread only.
  */
 class TSMainLoop {
@@ -23,6 +32,14 @@ public:
     using FrameCallback = std::function<void()>;
     using TextInputHandler = std::function<void(const char* text, int length)>;
     using Handler = std::function<void()>;
+    using ActiveHandler = std::function<void(bool active)>;
+
+    /** Where a quit request came from. */
+    enum QuitSource { kQuitWindowClosed, kQuitSignal };
+    using QuitHandler = std::function<void(QuitSource source)>;
+
+    /** The phases of a touch entered through deliverTouch. */
+    enum TouchPhaseCode { kTouchBegan, kTouchMoved, kTouchEnded, kTouchCancelled };
 
     static constexpr double kRefreshRate = 60.0;
 
@@ -33,12 +50,53 @@ public:
 
     /** What runs once per frame (the director's main loop). */
     void setFrameCallback(FrameCallback callback) { m_frameCallback = std::move(callback); }
-    /** Called when the user closes the window; without a handler the timer is destroyed. */
-    void setQuitHandler(Handler handler) { m_quitHandler = std::move(handler); }
+    /** Called when the user closes the window or a quit signal came; without a handler the timer is destroyed. */
+    void setQuitHandler(QuitHandler handler) { m_quitHandler = std::move(handler); }
     /** UTF-8 text typed while the keyboard is shown. */
     void setTextInputHandler(TextInputHandler handler) { m_textHandler = std::move(handler); }
     /** Backspace pressed while the keyboard is shown. */
     void setDeleteBackwardHandler(Handler handler) { m_deleteBackwardHandler = std::move(handler); }
+    /** Called with false when the application resigns active and with true when it becomes active again. */
+    void setActiveHandler(ActiveHandler handler) { m_activeHandler = std::move(handler); }
+    /** Runs once per refresh of run() and runFrames(), after the events, whether or not a tick is due. */
+    void setIterationHandler(Handler handler) { m_iterationHandler = std::move(handler); }
+    /** Run just before and just after the frame callback of every tick. */
+    void setTickHandlers(Handler before, Handler after)
+    {
+        m_beforeTickHandler = std::move(before);
+        m_afterTickHandler = std::move(after);
+    }
+
+    /**
+     * SIGINT and SIGTERM set a flag that the next pumpEvents takes as a quit
+     * request, on the main thread. Install before the window opens so that
+     * SDL keeps these handlers.
+     */
+    static void installSignalHandlers();
+
+    /**
+     * The application's active state, which the focus and minimised state of
+     * the window change too. The two states alternate: only a change calls
+     * the active handler. Returns whether the state changed.
+     */
+    bool setActive(bool active);
+    bool isActive() const { return m_active; }
+
+    /**
+     * Seconds by which every refresh advances the simulated clock, with
+     * refreshes running back to back; 0 (the default) paces refreshes by the
+     * real clock. A positive time switches TSClock to simulated time, 0 back
+     * to the system clock.
+     */
+    void setFixedFrameTime(double seconds);
+    double getFixedFrameTime() const { return m_fixedFrameTime; }
+
+    /**
+     * One touch entered through the shared GL view's touch entry points, as
+     * the SDL events are: platform id and position in frame pixels (origin
+     * top-left, y down).
+     */
+    static void deliverTouch(TouchPhaseCode phase, int id, float x, float y);
 
     /** (Re)creates the timer with the current frame interval. */
     void startMainLoop();
@@ -62,24 +120,33 @@ public:
     /** Handles the pending SDL events; false when a quit was requested. */
     bool pumpEvents();
     /**
-     * One display refresh without pacing or events: counts it and runs the
-     * frame callback when due. True when the callback ran.
+     * One display refresh without pacing or events: counts it and, when a
+     * tick is due, runs the tick handlers around the frame callback. True
+     * when the callback ran.
      */
     bool displayRefresh();
 
 private:
     TSMainLoop() = default;
     void waitForNextRefresh();
-    void deliverMouse(int phase, int x, int y);
-    void deliverFinger(int phase, long long fingerId, float x, float y);
+    void deliverMouse(TouchPhaseCode phase, int x, int y);
+    void deliverFinger(TouchPhaseCode phase, long long fingerId, float x, float y);
+    void cancelMousePress();
+    void handleWindowEvent(int windowEvent);
 
     FrameCallback m_frameCallback;
-    Handler m_quitHandler;
+    QuitHandler m_quitHandler;
     TextInputHandler m_textHandler;
     Handler m_deleteBackwardHandler;
+    ActiveHandler m_activeHandler;
+    Handler m_iterationHandler;
+    Handler m_beforeTickHandler;
+    Handler m_afterTickHandler;
 
     bool m_running = false;
     bool m_mouseDown = false;
+    bool m_active = true;
+    double m_fixedFrameTime = 0.0;
     int m_frameInterval = 1;
     int m_refreshesUntilFrame = 0;
     unsigned long m_frames = 0;

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "GLTestFixture.h"
@@ -100,6 +101,14 @@ TEST(Application, CurrentLanguageFollowsTheLocaleVariablesInOrder)
     setenv("LANGUAGE", "fr_CA:en", 1);
     EXPECT_EQ(app.getCurrentLanguage(), kLanguageFrench);
     setenv("LANGUAGE", "", 1); // empty counts as unset
+    EXPECT_EQ(app.getCurrentLanguage(), kLanguageJapanese);
+
+    // A preferred language set by the program wins; empty returns to the environment.
+    TSApplication::setPreferredLanguage("pt-BR");
+    EXPECT_EQ(app.getCurrentLanguage(), kLanguagePortuguese);
+    TSApplication::setPreferredLanguage("sv");
+    EXPECT_EQ(app.getCurrentLanguage(), kLanguageEnglish);
+    TSApplication::setPreferredLanguage("");
     EXPECT_EQ(app.getCurrentLanguage(), kLanguageJapanese);
 }
 
@@ -238,7 +247,7 @@ TEST_F(ApplicationRun, LaunchHookFalseReturnsZeroWithoutTimer)
     EXPECT_FALSE(TSMainLoop::sharedMainLoop()->isRunning());
 }
 
-TEST_F(ApplicationRun, LaunchHookTrueRunsFramesUntilTheTimerIsDestroyed)
+TEST_F(ApplicationRun, LaunchHookTrueStartsTheTimerAndReturnsForTheLoopToRun)
 {
     TestApp app(true);
     TSMainLoop* loop = TSMainLoop::sharedMainLoop();
@@ -250,6 +259,10 @@ TEST_F(ApplicationRun, LaunchHookTrueRunsFramesUntilTheTimerIsDestroyed)
     app.setAnimationInterval(1.0 / 60);
     loop->destroy();
     EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(app.launches, 1);
+    EXPECT_TRUE(loop->isRunning());
+    EXPECT_EQ(frames, 0); // run() draws nothing itself
+    EXPECT_EQ(loop->run(), 0);
     EXPECT_EQ(frames, 3);
     loop->setFrameCallback(nullptr);
 }
@@ -294,6 +307,66 @@ namespace {
 class KeypadLayer : public TSObject, public TSKeypadDelegate {};
 
 } // namespace
+
+namespace {
+
+/** Records its keys in a shared trace; may change the registrations from inside a delivery. */
+class KeyListener : public TSObject, public TSKeypadDelegate {
+public:
+    KeyListener(char name, std::string& trace) : m_name(name), m_trace(trace) {}
+    void keyBackClicked() override
+    {
+        m_trace += m_name;
+        if (onBack)
+            onBack();
+    }
+    void keyMenuClicked() override { m_trace += static_cast<char>(m_name - 'a' + 'A'); }
+    std::function<void()> onBack;
+
+private:
+    char m_name;
+    std::string& m_trace;
+};
+
+} // namespace
+
+TEST(KeypadDispatcher, DispatchReachesTheListenersOfItsStartAndAppliesChangesAfterwards)
+{
+    std::string trace;
+    auto* dispatcher = new TSKeypadDispatcher();
+    auto* a = new KeyListener('a', trace);
+    auto* b = new KeyListener('b', trace);
+    auto* c = new KeyListener('c', trace);
+    auto* d = new KeyListener('d', trace);
+    EXPECT_FALSE(dispatcher->dispatchKeypadMSG(kTypeBackClicked)); // no listener
+
+    AutoreleasePoolManager::sharedPoolManager()->push();
+    dispatcher->addDelegate(a);
+    dispatcher->addDelegate(b);
+    // During the delivery: b goes, c comes, d comes and goes again, and a
+    // nested delivery leaves the list alone.
+    a->onBack = [&] {
+        dispatcher->removeDelegate(b);
+        dispatcher->addDelegate(c);
+        dispatcher->addDelegate(d);
+        dispatcher->removeDelegate(d);
+        a->onBack = [&] { dispatcher->dispatchKeypadMSG(kTypeMenuClicked); };
+    };
+    EXPECT_TRUE(dispatcher->dispatchKeypadMSG(kTypeBackClicked));
+    EXPECT_EQ(trace, "ab"); // b was registered when the delivery began
+    EXPECT_EQ(dispatcher->getDelegates()->count(), 2u);
+
+    trace.clear();
+    EXPECT_TRUE(dispatcher->dispatchKeypadMSG(kTypeBackClicked));
+    EXPECT_EQ(trace, "aACc");
+    AutoreleasePoolManager::sharedPoolManager()->pop();
+
+    dispatcher->release();
+    for (KeyListener* listener : {a, b, c, d}) {
+        EXPECT_EQ(listener->retainCount(), 1u);
+        listener->release();
+    }
+}
 
 TEST(KeypadDispatcher, HandlersRetainTheirDelegatesAndDuplicatesAreKept)
 {

@@ -7,10 +7,12 @@
 #include "GLTestFixture.h"
 #include "TSEGLView.h"
 #include "TSMainLoop.h"
+#include "TempFolder.h"
 #include "core/TSSet.h"
 #include "input/EGLTouchDelegate.h"
 #include "input/TSTouch.h"
 #include "platform/TSEGLViewProtocol.h"
+#include "textures/TSImage.h"
 
 using namespace tessera;
 using tessera_test::GLTestFixture;
@@ -404,4 +406,66 @@ TEST_F(GLViewWindow, TextInputAndBackspaceGoToTheirHandlers)
     loop->setDeleteBackwardHandler(nullptr);
     EXPECT_EQ(typed, "h\xC3\xA9\n");
     EXPECT_EQ(deletes, 1);
+}
+
+TEST_F(GLViewWindow, SurfaceHasTheRequestedDepthStencilAndNoMultisampling)
+{
+    reopenView();
+    const TSGLSurfaceFormat format = m_view->getSurfaceFormat();
+    // RGB565 is asked; SDL may grant more colour bits, never fewer.
+    EXPECT_GE(format.red, 5);
+    EXPECT_GE(format.green, 6);
+    EXPECT_GE(format.blue, 5);
+    EXPECT_EQ(format.depth, 24);
+    EXPECT_EQ(format.stencil, 8);
+    EXPECT_EQ(format.sampleBuffers, 0);
+    EXPECT_EQ(format.samples, 0);
+}
+
+TEST_F(GLViewWindow, ScreenshotIsTheFrameAsDrawnTakenAtTheNextSwap)
+{
+    TempFolder folder;
+    reopenView();
+    // Red below, blue above: the picture's first row is the frame's top.
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, kFrameHeight / 2, kFrameWidth, kFrameHeight / 2);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    std::vector<std::string> outcomes;
+    auto record = [&](const std::string& path, const std::string& error) {
+        outcomes.push_back(path + "|" + error);
+    };
+    const std::string path = folder / "frame.png";
+    m_view->requestScreenshot(path, record);
+    EXPECT_TRUE(m_view->hasPendingScreenshot());
+    EXPECT_FALSE(folder.exists("frame.png")); // nothing before the frame is presented
+    m_view->swapBuffers();
+    EXPECT_FALSE(m_view->hasPendingScreenshot());
+    ASSERT_EQ(outcomes, std::vector<std::string>{path + "|"});
+
+    auto* image = new TSImage();
+    ASSERT_TRUE(image->initWithImageFileThreadSafe(path.c_str()));
+    ASSERT_EQ(image->getWidth(), kFrameWidth);
+    ASSERT_EQ(image->getHeight(), kFrameHeight);
+    const unsigned char* top = image->getData();
+    const unsigned char* bottom = top + static_cast<size_t>(kFrameHeight - 1) * kFrameWidth * 4;
+    EXPECT_EQ((Pixel{top[0], top[1], top[2], top[3]}), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ((Pixel{bottom[0], bottom[1], bottom[2], bottom[3]}), (Pixel{255, 0, 0, 255}));
+    image->release();
+
+    // A request that no frame serves is cancelled with a reason; a file that
+    // cannot be written is reported.
+    m_view->requestScreenshot(folder / "never.png", record);
+    m_view->cancelScreenshot("nothing drawn");
+    m_view->cancelScreenshot("twice"); // nothing pending: no call
+    m_view->requestScreenshot(folder / "missing/folder/x.png", record);
+    m_view->swapBuffers();
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[1], folder / "never.png" + "|nothing drawn");
+    EXPECT_NE(outcomes[2].find("cannot write"), std::string::npos) << outcomes[2];
+    EXPECT_FALSE(folder.exists("never.png"));
 }

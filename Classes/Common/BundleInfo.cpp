@@ -1,0 +1,48 @@
+#include "BundleInfo.h"
+
+#include <sys/stat.h>
+
+#include "core/TSDictionary.h"
+#include "core/TSString.h"
+#include "files/TSFileUtils.h"
+
+using namespace tessera;
+
+namespace {
+
+TSDictionary* s_info = nullptr;
+
+} // namespace
+
+bool BundleInfo::load(const std::string& path, std::string* error)
+{
+    TS_SAFE_RELEASE_NULL(s_info);
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (error)
+            *error = "no " + std::string(kFileName) + " at " + path;
+        return false;
+    }
+    TSDictionary* info = TSFileUtils::sharedFileUtils()->createTSDictionaryWithContentsOfFile(path);
+    if (!info || info->count() == 0) {
+        TS_SAFE_RELEASE(info);
+        if (error)
+            *error = path + " is not a property list of the product's values";
+        return false;
+    }
+    s_info = info;
+    return true;
+}
+
+TSDictionary* BundleInfo::getInfoDictionary()
+{
+    return s_info;
+}
+
+std::string BundleInfo::getString(const char* key)
+{
+    if (!s_info)
+        return "";
+    auto* text = dynamic_cast<TSString*>(s_info->objectForKey(key));
+    return text ? text->getString() : std::string();
+}

@@ -1,0 +1,33 @@
+#ifndef TESSERA_STARS_COMMON_BUNDLEINFO_H
+#define TESSERA_STARS_COMMON_BUNDLEINFO_H
+
+#include <string>
+
+namespace tessera {
+class TSDictionary;
+}
+
+/**
+ * The product's values, read from the property list "Info.plist" in the
+ * resource root: bundle identifier and versions, the URL name, the server
+ * addresses, the analytics tracking identifier, the feedback mailbox, the
+ * store host and identifiers and the ad keys.
+ */
+class BundleInfo {
+public:
+    static constexpr const char* kFileName = "Info.plist";
+
+    static constexpr const char* kBundleIdentifierKey = "CFBundleIdentifier";
+    static constexpr const char* kBundleVersionKey = "CFBundleVersion";
+    static constexpr const char* kShortVersionKey = "CFBundleShortVersionString";
+    static constexpr const char* kTrackingIdentifierKey = "TesseraTrackingIdentifier";
+
+    /** Reads the property list at `path`; false with the reason in `error` (the values are then empty). */
+    static bool load(const std::string& path, std::string* error);
+    /** The values read (null before a successful load). */
+    static tessera::TSDictionary* getInfoDictionary();
+    /** The text under `key`; "" when it is missing or not a text. */
+    static std::string getString(const char* key);
+};
+
+#endif

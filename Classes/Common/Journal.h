@@ -1,0 +1,112 @@
+#ifndef TESSERA_STARS_COMMON_JOURNAL_H
+#define TESSERA_STARS_COMMON_JOURNAL_H
+
+#include <atomic>
+#include <cstdio>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+/**
+ * The platform journal of the program: one line per platform event, written
+ * and flushed at once, so that a test (or a person) can follow what the
+ * program asked of its platform.
+ *
+ *     frame<TAB>service<TAB>event<TAB>key=value<TAB>key=value...
+ *
+ * `frame` is the number of the frame being run (the frame timer's ticks so
+ * far); `service` is one of "app", "lifecycle", "audio", "analytics",
+ * "gamecenter", "ads", "mail", "url", "alert", "http", "game". In the texts,
+ * a tab is written as the two characters "\t", a newline as "\n" and a
+ * backslash as "\\". Keys are plain words without '=' and come in the order
+ * given. The file is started afresh when opened. Writing is thread-safe;
+ * while no file is open nothing is written.
+ */
+class Journal {
+public:
+    /** One key=value pair of a line; numbers are written in their shortest exact form. */
+    class Field {
+    public:
+        Field(const char* key, const char* value) : m_key(key), m_value(value ? value : "") {}
+        Field(const char* key, const std::string& value) : m_key(key), m_value(value) {}
+        Field(const char* key, bool value) : m_key(key), m_value(value ? "true" : "false") {}
+        Field(const char* key, int value) : m_key(key), m_value(std::to_string(value)) {}
+        Field(const char* key, long value) : m_key(key), m_value(std::to_string(value)) {}
+        Field(const char* key, long long value) : m_key(key), m_value(std::to_string(value)) {}
+        Field(const char* key, unsigned value) : m_key(key), m_value(std::to_string(value)) {}
+        Field(const char* key, unsigned long value) : m_key(key), m_value(std::to_string(value)) {}
+        Field(const char* key, unsigned long long value) : m_key(key), m_value(std::to_string(value)) {}
+        Field(const char* key, float value);
+        Field(const char* key, double value);
+
+        const char* key() const { return m_key; }
+        const std::string& value() const { return m_value; }
+
+    private:
+        const char* m_key;
+        std::string m_value;
+    };
+
+    /** One line read back. */
+    struct Entry {
+        unsigned long frame = 0;
+        std::string service;
+        std::string event;
+        std::vector<std::pair<std::string, std::string>> fields;
+
+        /** The value of the first field with that key, or null. */
+        const std::string* find(const std::string& key) const;
+    };
+
+    /** The program's journal. */
+    static Journal* sharedJournal();
+
+    Journal() = default;
+    ~Journal();
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    /** Starts the file afresh at `path`; false with the reason in `error` when it cannot be made. */
+    bool open(const std::string& path, std::string* error);
+    void close();
+    bool isOpen() const;
+    std::string getPath() const;
+
+    /** The frame number written on the following lines. */
+    void setFrame(unsigned long frame) { m_frame = frame; }
+    unsigned long getFrame() const { return m_frame; }
+
+    /** Appends one line and flushes it. */
+    void write(const char* service, const char* event, std::initializer_list<Field> fields = {})
+    {
+        write(service, event, fields.begin(), fields.size());
+    }
+    void write(const char* service, const char* event, const Field* fields, size_t count);
+
+    /** The line write() makes, without its newline. */
+    static std::string formatLine(unsigned long frame, const std::string& service, const std::string& event,
+                                  const std::vector<std::pair<std::string, std::string>>& fields);
+    /** Appends `text` with tab, newline and backslash escaped. */
+    static void appendEscaped(std::string& out, const std::string& text);
+    /** Undoes appendEscaped; false for a backslash not followed by 't', 'n' or '\'. */
+    static bool unescape(const std::string& text, std::string& out);
+    /** Reads one line (without its newline); false when it is not a journal line. */
+    static bool parseLine(const std::string& line, Entry& entry);
+    /** Reads a whole journal; false with the reason in `error` for a missing file or a bad line. */
+    static bool readFile(const std::string& path, std::vector<Entry>& entries, std::string* error);
+
+private:
+    static void appendHead(std::string& line, unsigned long frame, const std::string& service,
+                           const std::string& event);
+    static void appendField(std::string& line, const std::string& key, const std::string& value);
+
+    mutable std::mutex m_mutex;
+    std::FILE* m_file = nullptr;
+    std::string m_path;
+    bool m_reportedFailure = false;
+    std::atomic<unsigned long> m_frame{0};
+};
+
+#endif

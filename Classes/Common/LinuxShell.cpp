@@ -1,0 +1,328 @@
+#include "LinuxShell.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "BundleInfo.h"
+#include "Device.h"
+#include "Journal.h"
+#include "MainThreadQueue.h"
+#include "core/TSObject.h"
+#include "director/TSDirector.h"
+#include "files/TSFileUtils.h"
+#include "input/TSKeypadDispatcher.h"
+#include "input/TSTouch.h"
+#include "input/TSTouchDelegateProtocol.h"
+#include "input/TSTouchDispatcher.h"
+#include "platform/linux/TSApplication.h"
+#include "platform/linux/TSEGLView.h"
+#include "platform/linux/TSFileUtilsLinux.h"
+#include "platform/linux/TSMainLoop.h"
+
+using namespace tessera;
+
+namespace {
+
+const char* const kProgram = "tessera-stars";
+const char* const kSummary = "The star-popping puzzle game.\n"
+                             "\n"
+                             "A script (--script) holds lines of \"<frame> <command> [arguments]\", '#' starting\n"
+                             "a comment; a command runs before the update of that frame. Commands: tap X Y,\n"
+                             "down X Y, move X Y, up X Y (design points, y up from the bottom), background,\n"
+                             "foreground, quit, screenshot FILE, key back.";
+
+// The script's finger: an id that neither the mouse (0) nor SDL's fingers use.
+constexpr int kScriptTouchId = INT_MAX;
+
+/**
+ * Sees every touch the director's dispatcher hands out, first of all, and
+ * writes it to the journal; it claims touches without swallowing them, so
+ * every other handler gets them as before.
+ */
+class TouchProbe : public TSObject, public TSTargetedTouchDelegate {
+public:
+    bool tsTouchBegan(TSTouch* touch, TSEvent*) override
+    {
+        record("began", touch);
+        return true;
+    }
+    void tsTouchMoved(TSTouch* touch, TSEvent*) override { record("moved", touch); }
+    void tsTouchEnded(TSTouch* touch, TSEvent*) override { record("ended", touch); }
+    void tsTouchCancelled(TSTouch* touch, TSEvent*) override { record("cancelled", touch); }
+
+private:
+    static void record(const char* phase, TSTouch* touch)
+    {
+        const TSPoint point = touch->getLocation();
+        Journal::sharedJournal()->write(
+            "app", "touch", {{"phase", phase}, {"id", touch->getID()}, {"x", point.x}, {"y", point.y}});
+    }
+};
+
+const char* languageCode(LanguageType language)
+{
+    static const char* const kCodes[] = {"en", "zh", "fr", "it", "de", "es", "nl",
+                                         "ru", "ko", "ja", "hu", "pt", "ar"};
+    const int index = static_cast<int>(language);
+    return index >= 0 && index < static_cast<int>(sizeof kCodes / sizeof kCodes[0]) ? kCodes[index] : "en";
+}
+
+/** Makes the folder and its parents; false with the reason. */
+bool makeFolders(const std::string& folder, std::string* error)
+{
+    std::string path;
+    size_t start = 0;
+    while (start <= folder.size()) {
+        size_t slash = folder.find('/', start);
+        if (slash == std::string::npos)
+            slash = folder.size();
+        path = folder.substr(0, slash);
+        if (!path.empty() && mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+            *error = "cannot make the folder " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        start = slash + 1;
+    }
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *error = folder + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for the list of options.\n", kProgram, message.c_str(),
+                 kProgram);
+    return 2;
+}
+
+int startError(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    return 2;
+}
+
+} // namespace
+
+int LinuxShell::main(int argc, char** argv)
+{
+    const int failure = setUp(argc, argv);
+    if (failure >= 0)
+        return failure;
+
+    Journal* journal = Journal::sharedJournal();
+    TSMainLoop* loop = TSMainLoop::sharedMainLoop();
+
+    m_controller = std::make_unique<AppController>();
+    if (!m_controller->applicationDidFinishLaunching()) {
+        journal->write("app", "exit", {{"status", 2}});
+        return startError("cannot start: " + m_controller->getLaunchError());
+    }
+    if (!loop->isRunning()) {
+        journal->write("app", "exit", {{"status", 1}, {"reason", "the game did not start"}});
+        std::fprintf(stderr, "%s: the game did not start\n", kProgram);
+        return 1;
+    }
+
+    auto* probe = new TouchProbe();
+    TSDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(probe, INT_MIN, false);
+    probe->release();
+
+    // As on the phone, the platform tells of becoming active right after the launch.
+    m_controller->applicationDidBecomeActive();
+
+    if (m_options.quitAfterFrames && m_options.frames == 0)
+        quit("frames");
+    loop->run();
+
+    if (!m_quitting)
+        journal->write("app", "end", {{"reason", "director_end"}});
+    loop->setQuitHandler(nullptr);
+    loop->setActiveHandler(nullptr);
+    loop->setIterationHandler(nullptr);
+    loop->setTickHandlers(nullptr, nullptr);
+
+    const int status = m_failed ? 1 : 0;
+    journal->write("app", "exit", {{"status", status}});
+    return status;
+}
+
+int LinuxShell::setUp(int argc, char** argv)
+{
+    // The options: environment first, then the command line.
+    OptionParser parser(kProgram);
+    ShellOptions::addTo(parser, m_options);
+    std::string error;
+    switch (parser.parse(
+        argc, argv, [](const char* name) { return std::getenv(name); }, &error)) {
+    case OptionParser::kHelp:
+        std::fputs(parser.helpText(kSummary).c_str(), stdout);
+        return 0;
+    case OptionParser::kError:
+        return usageError(error);
+    case OptionParser::kRun:
+        break;
+    }
+    if (!(error = m_options.check()).empty())
+        return usageError(error);
+    if (!m_options.script.empty() && !m_script.load(m_options.script, &error))
+        return startError(error);
+    ShellOptions::setCurrent(m_options);
+
+    // Files: the resource root with the product's values, the writable folder, the journal.
+    TSFileUtilsLinux::setApplicationName(kProgram);
+    if (!m_options.resources.empty()) {
+        if (!isFolder(m_options.resources))
+            return startError("the resource root " + m_options.resources + " is not a folder");
+        TSFileUtilsLinux::setResourceRoot(m_options.resources);
+    }
+    if (!m_options.writable.empty()) {
+        if (!makeFolders(m_options.writable, &error))
+            return startError(error);
+        TSFileUtilsLinux::setWritablePath(m_options.writable);
+    }
+    if (!BundleInfo::load(TSFileUtilsLinux::getResourceRoot() + BundleInfo::kFileName, &error))
+        return startError("cannot start: " + error + " (see --resources)");
+    const std::string writable = TSFileUtils::sharedFileUtils()->getWritablePath();
+    if (writable.empty() || !isFolder(writable))
+        return startError("cannot make the writable folder (see --writable)");
+    std::string journalPath = m_options.journal;
+    if (journalPath.empty()) {
+        if (!makeFolders(writable + "platform", &error))
+            return startError(error);
+        journalPath = writable + "platform/journal.log";
+    }
+    if (!Journal::sharedJournal()->open(journalPath, &error))
+        return startError(error);
+
+    // Device facts.
+    Device::setTablet(m_options.tablet);
+    Device::setSystemVersion(m_options.systemVersion);
+    TSApplication::setPreferredLanguage(m_options.language);
+
+    // The window.
+    TSGLWindowOptions window;
+    window.width = m_options.frameWidth();
+    window.height = m_options.frameHeight();
+    window.title = "Tessera Stars";
+    window.headless = m_options.headless;
+    TSEGLView::setWindowOptions(window);
+
+    // The loop.
+    TSMainLoop* loop = TSMainLoop::sharedMainLoop();
+    TSMainLoop::installSignalHandlers();
+    loop->setFixedFrameTime(m_options.fixedFrameTime);
+    loop->setQuitHandler([this](TSMainLoop::QuitSource source) {
+        quit(source == TSMainLoop::kQuitSignal ? "signal" : "window_closed");
+    });
+    loop->setActiveHandler([this](bool active) {
+        if (active)
+            m_controller->applicationDidBecomeActive();
+        else
+            m_controller->applicationWillResignActive();
+    });
+    loop->setIterationHandler([] { MainThreadQueue::sharedQueue()->drain(); });
+    loop->setTickHandlers([this] { beforeTick(); }, [this] { afterTick(); });
+
+    Journal::sharedJournal()->setFrame(0);
+    Journal::sharedJournal()->write(
+        "app", "start",
+        {{"program", kProgram},
+         {"size", std::to_string(m_options.width) + "x" + std::to_string(m_options.height)},
+         {"scale", m_options.scale},
+         {"frame", std::to_string(m_options.frameWidth()) + "x" + std::to_string(m_options.frameHeight())},
+         {"device", m_options.tablet ? "tablet" : "phone"},
+         {"lang", languageCode(TSApplication::sharedApplication()->getCurrentLanguage())},
+         {"system_version", m_options.systemVersion},
+         {"seed", m_options.seeded ? std::to_string(m_options.seed) : std::string("time")},
+         {"fixed_dt", m_options.fixedFrameTime}});
+    return -1;
+}
+
+void LinuxShell::quit(const char* reason)
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    Journal::sharedJournal()->write("app", "quit", {{"reason", reason}});
+    TSMainLoop* loop = TSMainLoop::sharedMainLoop();
+    // The resign-active path first: the game saves.
+    loop->setActive(false);
+    loop->destroy();
+}
+
+void LinuxShell::beforeTick()
+{
+    m_script.runFrame(m_frame, *this);
+}
+
+void LinuxShell::afterTick()
+{
+    TSEGLView* view = m_controller->getViewController()->getView();
+    if (view->hasPendingScreenshot())
+        view->cancelScreenshot("nothing was drawn at frame " + std::to_string(m_frame));
+    Journal::sharedJournal()->setFrame(++m_frame);
+    if (m_options.quitAfterFrames && m_frame >= m_options.frames)
+        quit("frames");
+}
+
+void LinuxShell::scriptTouch(TouchPhase phase, float x, float y)
+{
+    // From a design point, y up, to frame pixels, y down, through the view's
+    // design policy: the inverse of what the view does with a touch.
+    const TSEGLView* view = m_controller->getViewController()->getView();
+    const TSSize& design = view->getDesignResolutionSize();
+    const Rect& viewport = view->getViewPortRect();
+    const float px = x * view->getScaleX() + viewport.origin.x;
+    const float py = (design.height - y) * view->getScaleY() + viewport.origin.y;
+    static const TSMainLoop::TouchPhaseCode kPhases[] = {TSMainLoop::kTouchBegan, TSMainLoop::kTouchMoved,
+                                                         TSMainLoop::kTouchEnded};
+    TSMainLoop::deliverTouch(kPhases[phase], kScriptTouchId, px, py);
+}
+
+void LinuxShell::scriptSetActive(bool active)
+{
+    TSMainLoop::sharedMainLoop()->setActive(active);
+}
+
+void LinuxShell::scriptQuit()
+{
+    quit("script");
+}
+
+void LinuxShell::scriptScreenshot(const std::string& path)
+{
+    TSEGLView* view = m_controller->getViewController()->getView();
+    view->requestScreenshot(path, [this, view](const std::string& file, const std::string& error) {
+        if (error.empty()) {
+            const TSSize& frame = view->getFrameSize();
+            Journal::sharedJournal()->write("app", "screenshot",
+                                            {{"file", file},
+                                             {"width", static_cast<int>(frame.width)},
+                                             {"height", static_cast<int>(frame.height)}});
+            return;
+        }
+        m_failed = true;
+        std::fprintf(stderr, "%s: screenshot %s: %s\n", kProgram, file.c_str(), error.c_str());
+        Journal::sharedJournal()->write("app", "screenshot", {{"file", file}, {"error", error}});
+    });
+}
+
+void LinuxShell::scriptKeyBack()
+{
+    Journal::sharedJournal()->write("app", "key", {{"name", "back"}});
+    TSDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+}

@@ -1,0 +1,52 @@
+#ifndef TESSERA_STARS_COMMON_PLATFORMWINDOW_H
+#define TESSERA_STARS_COMMON_PLATFORMWINDOW_H
+
+#include <vector>
+
+#include "core/TSGeometry.h"
+
+namespace tessera {
+class TSEGLView;
+}
+
+class RootViewController;
+
+/**
+ * The application's window on this platform: a frame in points over the
+ * main screen that shows either its root view controller's view or views
+ * added to it. Drawing happens in the GL view; the window keeps the
+ * arrangement that the platform services look up (the key window and its
+ * root view controller).
+ */
+class PlatformWindow {
+public:
+    explicit PlatformWindow(const tessera::Rect& frame) : m_frame(frame) {}
+    ~PlatformWindow();
+    PlatformWindow(const PlatformWindow&) = delete;
+    PlatformWindow& operator=(const PlatformWindow&) = delete;
+
+    const tessera::Rect& getFrame() const { return m_frame; }
+    /** The window's own coordinates: its frame at the origin. */
+    tessera::Rect getBounds() const;
+
+    void addSubview(tessera::TSEGLView* view);
+    const std::vector<tessera::TSEGLView*>& getSubviews() const { return m_subviews; }
+
+    /** Not owned: the application controller owns its view controller. */
+    void setRootViewController(RootViewController* controller) { m_rootViewController = controller; }
+    RootViewController* getRootViewController() const { return m_rootViewController; }
+
+    /** Shows the window and makes it the key window. */
+    void makeKeyAndVisible();
+    bool isVisible() const { return m_visible; }
+    /** The window that takes the input (null before one is made key). */
+    static PlatformWindow* getKeyWindow();
+
+private:
+    tessera::Rect m_frame;
+    std::vector<tessera::TSEGLView*> m_subviews;
+    RootViewController* m_rootViewController = nullptr;
+    bool m_visible = false;
+};
+
+#endif

@@ -1,0 +1,78 @@
+#ifndef TESSERA_STARS_COMMON_SCRIPT_H
+#define TESSERA_STARS_COMMON_SCRIPT_H
+
+#include <string>
+#include <vector>
+
+/**
+ * Scripted input of the program: one command per line,
+ *
+ *     <frame> <command> [arguments]      # a comment
+ *
+ * run before the update of the frame with that number. Commands: tap X Y
+ * (finger down at that frame and up at the next), down X Y, move X Y, up X Y
+ * (X, Y design points, y up from the bottom), background, foreground, quit,
+ * screenshot FILE (the rest of the line), key back. Frame numbers never
+ * decrease down the file.
+ */
+struct ScriptCommand {
+    enum Kind { kTap, kDown, kMove, kUp, kBackground, kForeground, kQuit, kScreenshot, kKeyBack };
+
+    unsigned long frame = 0;
+    int line = 0;
+    Kind kind = kQuit;
+    float x = 0.0f;
+    float y = 0.0f;
+    std::string path; // screenshot
+};
+
+/** What a script acts on. */
+class ScriptTarget {
+public:
+    enum TouchPhase { kTouchDown, kTouchMove, kTouchUp };
+
+    /** A touch of the script's finger at a design point (y up). */
+    virtual void scriptTouch(TouchPhase phase, float x, float y) = 0;
+    /** Resign active (false) or become active (true), as the platform would. */
+    virtual void scriptSetActive(bool active) = 0;
+    virtual void scriptQuit() = 0;
+    virtual void scriptScreenshot(const std::string& path) = 0;
+    virtual void scriptKeyBack() = 0;
+
+protected:
+    ~ScriptTarget() = default;
+};
+
+/** A parsed script and where it has got to. */
+class Script {
+public:
+    /** Reads a script; false with "line N: ..." in `error` for the first malformed line. */
+    static bool parse(const std::string& text, std::vector<ScriptCommand>& commands, std::string* error);
+    /** Reads a script file; false with "FILE:N: ..." or the reason the file cannot be read. */
+    bool load(const std::string& path, std::string* error);
+
+    void setCommands(std::vector<ScriptCommand> commands);
+    const std::vector<ScriptCommand>& getCommands() const { return m_commands; }
+
+    /**
+     * Runs the commands due at `frame` (with those of earlier frames not run
+     * yet): first the finger lifts of the taps of the frame before, then the
+     * commands in file order. Stops after a quit.
+     */
+    void runFrame(unsigned long frame, ScriptTarget& target);
+    /** True when every command has run. */
+    bool isFinished() const { return m_next == m_commands.size() && m_pendingLifts.empty(); }
+
+private:
+    struct Lift {
+        unsigned long frame;
+        float x;
+        float y;
+    };
+
+    std::vector<ScriptCommand> m_commands;
+    size_t m_next = 0;
+    std::vector<Lift> m_pendingLifts;
+};
+
+#endif

@@ -1,0 +1,385 @@
+#include "ShellOptions.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "textNumbers.h"
+
+namespace {
+
+constexpr int kMaxScreenPoints = 8192;
+constexpr int kMaxFramePixels = 16384;
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+/** A finite number greater than `low` and at most `high`. */
+bool parsePositive(const std::string& text, double low, double high, double& out)
+{
+    double value = 0.0;
+    if (!parseFiniteNumber(text, value) || !(value > low) || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+/** A setter for a text option that must not be empty. */
+OptionParser::ValueSetter textSetter(std::string& target, const char* needs)
+{
+    return [&target, needs](const std::string& value) -> std::string {
+        if (value.empty())
+            return needs;
+        target = value;
+        return "";
+    };
+}
+
+/** A setter for a whole number from 0 to `max`, handed to `store`. */
+OptionParser::ValueSetter wholeSetter(unsigned long long max, const char* expected,
+                                      std::function<void(unsigned long long)> store)
+{
+    return [max, expected, store](const std::string& value) -> std::string {
+        unsigned long long number = 0;
+        if (!parseWholeNumber(value, max, number))
+            return std::string(expected) + ", not " + quoted(value);
+        store(number);
+        return "";
+    };
+}
+
+/** "fr", "fr-CA", "pt_BR", "zh-Hant": a language code of 2 or 3 letters, then subtags. */
+bool isLocaleText(const std::string& text)
+{
+    size_t letters = 0;
+    while (letters < text.size() && std::isalpha(static_cast<unsigned char>(text[letters])))
+        ++letters;
+    if (letters < 2 || letters > 3)
+        return false;
+    bool afterSeparator = false;
+    for (size_t i = letters; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '-' || c == '_') {
+            if (afterSeparator)
+                return false;
+            afterSeparator = true;
+        } else if (std::isalnum(static_cast<unsigned char>(c))) {
+            afterSeparator = false;
+        } else {
+            return false;
+        }
+    }
+    return !afterSeparator;
+}
+
+/** "7", "7.0", "7.0.4". */
+bool isVersionText(const std::string& text)
+{
+    if (text.empty() || text.size() > 32 || text.front() == '.' || text.back() == '.')
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '.') {
+            if (text[i + 1] == '.')
+                return false;
+        } else if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parseFlagValue(const std::string& text, bool& on)
+{
+    if (text == "1" || text == "true" || text == "yes") {
+        on = true;
+        return true;
+    }
+    if (text == "0" || text == "false" || text == "no" || text.empty()) {
+        on = false;
+        return true;
+    }
+    return false;
+}
+
+constexpr size_t kHelpIndent = 24;
+constexpr size_t kHelpWidth = 79;
+
+/** The help of an option in lines of at most kHelpWidth columns after the indent. */
+std::string wrapped(const std::string& help)
+{
+    std::string out;
+    size_t column = kHelpIndent;
+    size_t start = 0;
+    while (start < help.size()) {
+        size_t end = help.find(' ', start);
+        if (end == std::string::npos)
+            end = help.size();
+        const std::string word = help.substr(start, end - start);
+        if (column > kHelpIndent && column + 1 + word.size() > kHelpWidth) {
+            out += "\n" + std::string(kHelpIndent, ' ');
+            column = kHelpIndent;
+        } else if (column > kHelpIndent) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        start = end + 1;
+    }
+    return out;
+}
+
+ShellOptions& currentOptions()
+{
+    static ShellOptions* s_options = new ShellOptions(); // lives for the whole process
+    return *s_options;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// OptionParser
+
+void OptionParser::addValue(const char* name, const char* valueName, const char* help, Section section,
+                            ValueSetter setter)
+{
+    m_options.push_back(Option{name, valueName, help, section, std::move(setter), nullptr});
+}
+
+void OptionParser::addFlag(const char* name, const char* help, Section section, FlagSetter setter)
+{
+    m_options.push_back(Option{name, "", help, section, nullptr, std::move(setter)});
+}
+
+std::string OptionParser::environmentName(const std::string& option)
+{
+    std::string name = "TESSERA_";
+    for (size_t i = option.compare(0, 2, "--") == 0 ? 2 : 0; i < option.size(); ++i)
+        name += option[i] == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(option[i])));
+    return name;
+}
+
+const OptionParser::Option* OptionParser::find(const std::string& name) const
+{
+    for (const Option& option : m_options)
+        if (option.name == name)
+            return &option;
+    return nullptr;
+}
+
+std::string OptionParser::apply(const Option& option, const std::string& value, bool fromEnvironment) const
+{
+    const std::string where = fromEnvironment ? environmentName(option.name) : option.name;
+    if (option.setFlag) {
+        bool on = false;
+        if (!parseFlagValue(value, on))
+            return where + ": expected 1 or 0, not " + quoted(value);
+        option.setFlag(on);
+        return "";
+    }
+    const std::string problem = option.setValue(value);
+    return problem.empty() ? problem : where + ": " + problem;
+}
+
+OptionParser::Result OptionParser::parse(int argc, const char* const* argv,
+                                         const std::function<const char*(const char*)>& environment,
+                                         std::string* error) const
+{
+    std::string problem;
+    if (environment) {
+        for (const Option& option : m_options) {
+            const char* value = environment(environmentName(option.name).c_str());
+            if (value && !(problem = apply(option, value, true)).empty()) {
+                if (error)
+                    *error = problem;
+                return kError;
+            }
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h")
+            return kHelp;
+        const size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const Option* option = argument.compare(0, 2, "--") == 0 ? find(name) : nullptr;
+        if (!option) {
+            if (error)
+                *error = argument.compare(0, 1, "-") == 0 ? "unknown option " + quoted(name)
+                                                          : "unexpected argument " + quoted(argument);
+            return kError;
+        }
+        if (option->setFlag) {
+            if (equals != std::string::npos) {
+                if (error)
+                    *error = option->name + " takes no value";
+                return kError;
+            }
+            option->setFlag(true);
+            continue;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            if (error)
+                *error = option->name + " needs a value (" + option->valueName + ")";
+            return kError;
+        }
+        if (!(problem = apply(*option, value, false)).empty()) {
+            if (error)
+                *error = problem;
+            return kError;
+        }
+    }
+    return kRun;
+}
+
+std::string OptionParser::helpText(const std::string& summary) const
+{
+    std::string text = "Usage: " + m_program + " [OPTION]...\n" + summary + "\n";
+    const struct {
+        Section section;
+        const char* title;
+    } kSections[] = {{kProgramOption, "Options"}, {kTestOption, "Test options"}};
+    for (const auto& section : kSections) {
+        text += std::string("\n") + section.title + ":\n";
+        for (const Option& option : m_options) {
+            if (option.section != section.section)
+                continue;
+            std::string head = "  " + option.name;
+            if (!option.valueName.empty())
+                head += " " + option.valueName;
+            if (head.size() + 1 < kHelpIndent)
+                head.resize(kHelpIndent, ' ');
+            else
+                head += "\n" + std::string(kHelpIndent, ' ');
+            text += head + wrapped(option.help) + "\n";
+        }
+        if (section.section == kProgramOption)
+            text += "  --help                show this list\n";
+    }
+    text += "\nEvery option may also be set by the environment variable of the same name,\n"
+            "TESSERA_ and the name in capitals (--fixed-dt as TESSERA_FIXED_DT); the command\n"
+            "line wins. Malformed options stop the program with exit status 2.\n";
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// ShellOptions
+
+int ShellOptions::frameWidth() const
+{
+    return static_cast<int>(std::lround(width * scale));
+}
+
+int ShellOptions::frameHeight() const
+{
+    return static_cast<int>(std::lround(height * scale));
+}
+
+std::string ShellOptions::check() const
+{
+    if (frameWidth() < 1 || frameHeight() < 1 || frameWidth() > kMaxFramePixels || frameHeight() > kMaxFramePixels)
+        return "the frame of " + std::to_string(frameWidth()) + "x" + std::to_string(frameHeight()) +
+               " pixels (--size times --scale) must be from 1 to " + std::to_string(kMaxFramePixels) +
+               " pixels each way";
+    return "";
+}
+
+unsigned int ShellOptions::randomSeed() const
+{
+    return seeded ? seed : static_cast<unsigned int>(std::time(nullptr));
+}
+
+const ShellOptions& ShellOptions::current()
+{
+    return currentOptions();
+}
+
+void ShellOptions::setCurrent(const ShellOptions& options)
+{
+    currentOptions() = options;
+}
+
+void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
+{
+    ShellOptions* o = &options;
+    parser.addValue("--resources", "DIR", "resource root (default: Resources/ beside the program)",
+                    OptionParser::kProgramOption, textSetter(o->resources, "needs a folder"));
+    parser.addValue("--writable", "DIR", "writable folder (default: $XDG_DATA_HOME/tessera-stars/)",
+                    OptionParser::kProgramOption, textSetter(o->writable, "needs a folder"));
+    parser.addValue("--size", "WxH", "screen in points (default 320x480)", OptionParser::kProgramOption,
+                    [o](const std::string& value) -> std::string {
+                        const size_t x = value.find_first_of("xX");
+                        unsigned long long w = 0;
+                        unsigned long long h = 0;
+                        if (x == std::string::npos || !parseWholeNumber(value.substr(0, x), kMaxScreenPoints, w) ||
+                            !parseWholeNumber(value.substr(x + 1), kMaxScreenPoints, h) || w == 0 || h == 0)
+                            return "expected WIDTHxHEIGHT in whole points from 1 to 8192, not " + quoted(value);
+                        o->width = static_cast<int>(w);
+                        o->height = static_cast<int>(h);
+                        return "";
+                    });
+    parser.addValue("--scale", "S", "pixels per point (default 2: a 640x960 frame and the -hd art)",
+                    OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
+                        if (!parsePositive(value, 0.0, 8.0, o->scale))
+                            return "expected a number above 0 and at most 8, not " + quoted(value);
+                        return "";
+                    });
+    parser.addValue("--device", "phone|tablet", "device family (default phone)", OptionParser::kProgramOption,
+                    [o](const std::string& value) -> std::string {
+                        if (value != "phone" && value != "tablet")
+                            return "expected phone or tablet, not " + quoted(value);
+                        o->tablet = value == "tablet";
+                        return "";
+                    });
+    parser.addValue("--lang", "CODE",
+                    "preferred language: en, fr-CA, zh-Hans... (default from LANGUAGE, LC_ALL, "
+                    "LC_MESSAGES or LANG)",
+                    OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
+                        if (!isLocaleText(value))
+                            return "expected a language code such as en or pt-BR, not " + quoted(value);
+                        o->language = value;
+                        return "";
+                    });
+    parser.addValue("--system-version", "V", "system version, e.g. 5.1 or 7.0.4 (default 7.0)",
+                    OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
+                        if (!isVersionText(value))
+                            return "expected numbers separated by dots such as 7.0, not " + quoted(value);
+                        o->systemVersion = value;
+                        return "";
+                    });
+    parser.addFlag("--headless", "render offscreen even when a display exists (the default without one)",
+                   OptionParser::kTestOption, [o](bool on) { o->headless = on; });
+    parser.addValue(
+        "--frames", "N", "quit, through the resign-active path, after N frames", OptionParser::kTestOption,
+        wholeSetter(4294967295ULL, "expected a whole number of frames", [o](unsigned long long frames) {
+            o->quitAfterFrames = true;
+            o->frames = static_cast<unsigned long>(frames);
+        }));
+    parser.addValue("--fixed-dt", "S",
+                    "every frame advances the clock by S seconds and frames run back to back "
+                    "(deterministic runs)",
+                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
+                        if (!parsePositive(value, 0.0, 10.0, o->fixedFrameTime))
+                            return "expected seconds above 0 and at most 10, not " + quoted(value);
+                        return "";
+                    });
+    parser.addValue(
+        "--seed", "N", "seed of the game's random numbers instead of the time", OptionParser::kTestOption,
+        wholeSetter(4294967295ULL, "expected a whole number from 0 to 4294967295", [o](unsigned long long seed) {
+            o->seeded = true;
+            o->seed = static_cast<unsigned int>(seed);
+        }));
+    parser.addValue("--script", "FILE", "scripted input: lines of \"<frame> <command> [arguments]\"",
+                    OptionParser::kTestOption, textSetter(o->script, "needs a file"));
+    parser.addValue("--journal", "FILE", "platform journal (default <writable>/platform/journal.log)",
+                    OptionParser::kTestOption, textSetter(o->journal, "needs a file"));
+}

@@ -1,0 +1,392 @@
+// The program itself, run headless as a player's machine would run it, and
+// judged by its exit status, its messages, its journal and its pictures.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GameProgram.h"
+#include "textures/TSImage.h"
+
+namespace {
+
+using tessera_test::GameProgramTest;
+using tessera_test::number;
+using tessera_test::Outcome;
+using tessera_test::value;
+
+using Program = GameProgramTest;
+
+const std::vector<std::string> kResignPath = {"lifecycle resign_active", "lifecycle enter_background_hook",
+                                              "game save", "lifecycle director_pause"};
+
+/** The lines from `first` on, as many as `expected` holds. */
+std::vector<std::string> slice(const std::vector<std::string>& lines, const std::string& first, size_t count)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == first)
+            return std::vector<std::string>(lines.begin() + static_cast<long>(i),
+                                            lines.begin() + static_cast<long>(std::min(lines.size(), i + count)));
+    return {};
+}
+
+} // namespace
+
+TEST_F(Program, LaunchRunsItsStepsInOrderAndQuittingGoesThroughTheResignPath)
+{
+    const Outcome run = this->run({"--frames", "0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> expected = {
+        "app start",
+        "app launch step=backgrounded",
+        "app launch step=window",
+        "app launch step=gl_view",
+        "app launch step=view_controller",
+        "app launch step=full_screen_layout",
+        "app launch step=controller_view",
+        "app launch step=install_view",
+        "app launch step=key_and_visible",
+        "app launch step=status_bar_hidden",
+        "app launch step=version_checker",
+        "app launch step=init_custom",
+        "app launch step=app_version",
+        "app launch step=analytics_tracker",
+        "analytics track_uncaught_exceptions",
+        "analytics log_level",
+        "analytics dispatch_interval",
+        "analytics tracker",
+        "analytics default_tracker",
+        "analytics set",
+        "analytics set",
+        "app launch step=run_application",
+        "game launch",
+        "app launch step=finished",
+        "lifecycle become_active",
+        "app quit reason=frames",
+        "lifecycle resign_active",
+        "lifecycle enter_background_hook",
+        "game save",
+        "lifecycle director_pause",
+        "app exit",
+    };
+    EXPECT_EQ(run.trace(), expected) << run.journalText;
+
+    // The window in points, the GL view in pixels with the asked formats.
+    const Journal::Entry& window = run.line("app", "launch", "window");
+    EXPECT_EQ(value(window, "width"), "320");
+    EXPECT_EQ(value(window, "height"), "480");
+    const Journal::Entry& view = run.line("app", "launch", "gl_view");
+    EXPECT_EQ(value(view, "width"), "640");
+    EXPECT_EQ(value(view, "height"), "960");
+    EXPECT_EQ(value(view, "color_format"), "RGB565");
+    EXPECT_EQ(value(view, "depth_format"), "0x88F0");
+    EXPECT_EQ(value(view, "preserve_backbuffer"), "false");
+    EXPECT_EQ(value(view, "multisampling"), "false");
+    EXPECT_EQ(value(view, "samples"), "0");
+    EXPECT_GE(number(view, "red_bits"), 5);
+    EXPECT_GE(number(view, "green_bits"), 6);
+    EXPECT_GE(number(view, "blue_bits"), 5);
+    EXPECT_EQ(value(view, "depth_bits"), "24");
+    EXPECT_EQ(value(view, "stencil_bits"), "8");
+    EXPECT_EQ(value(view, "sample_buffers"), "0");
+
+    // The product's values come from the resource root's Info.plist.
+    EXPECT_EQ(value(run.line("app", "launch", "version_checker"), "bundle_identifier"), "org.tessera.stars");
+    EXPECT_EQ(value(run.line("app", "launch", "app_version"), "version"), "1.0.0");
+    EXPECT_EQ(value(run.line("analytics", "track_uncaught_exceptions"), "value"), "true");
+    EXPECT_EQ(value(run.line("analytics", "log_level"), "value"), "2");
+    EXPECT_EQ(value(run.line("analytics", "dispatch_interval"), "seconds"), "20");
+    EXPECT_EQ(value(run.line("analytics", "tracker"), "id"), "TA-12345678-1");
+    EXPECT_EQ(value(run.line("analytics", "default_tracker"), "id"), "TA-12345678-1");
+    const auto sets = run.lines("analytics", "set");
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(value(*sets[0], "field") + "=" + value(*sets[0], "value"), "appVersion=1.0.0");
+    EXPECT_EQ(value(*sets[1], "field") + "=" + value(*sets[1], "value"), "sampleRate=50.0");
+
+    // The become-active right after launch leaves the director alone; the
+    // quit's resign pauses it after the game saved.
+    EXPECT_EQ(value(run.line("lifecycle", "become_active"), "backgrounded"), "false");
+    EXPECT_EQ(value(run.line("game", "save"), "ok"), "true");
+    EXPECT_EQ(value(run.line("lifecycle", "director_pause"), "paused"), "true");
+    EXPECT_EQ(value(run.line("app", "exit"), "status"), "0");
+    EXPECT_TRUE(folder.exists("data/placeholder.plist"));
+}
+
+TEST_F(Program, SystemVersionDecidesHowTheViewIsInstalled)
+{
+    const struct {
+        const char* version;
+        const char* mode;
+    } cases[] = {{"5.1", "subview"}, {"6.0", "root_view_controller"}, {"7.0.4", "root_view_controller"}};
+    for (const auto& c : cases) {
+        const Outcome run =
+            this->run({"--frames", "0", "--system-version", c.version, "--lang", "fr-CA", "--device", "tablet"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Journal::Entry& install = run.line("app", "launch", "install_view");
+        EXPECT_EQ(value(install, "mode"), c.mode) << c.version;
+        EXPECT_EQ(value(install, "system_version"), c.version);
+        const Journal::Entry& start = run.line("app", "start");
+        EXPECT_EQ(value(start, "lang"), "fr");
+        EXPECT_EQ(value(start, "device"), "tablet");
+    }
+}
+
+TEST_F(Program, ResignAndBecomeActiveAlternateAndReachTheGameAndTheDirectorInOrder)
+{
+    const Outcome run =
+        this->run({"--frames", "12", "--fixed-dt", "0.0166667", "--script",
+                   script("life.txt", "3 background\n5 background\n7 foreground\n9 foreground\n")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> seen;
+    for (const Journal::Entry& entry : run.journal)
+        if (entry.service == "lifecycle" || entry.service == "game") {
+            std::string line = std::to_string(entry.frame) + " " + entry.event;
+            for (const char* key : {"backgrounded", "paused"})
+                if (entry.find(key))
+                    line += " " + std::string(key) + "=" + *entry.find(key);
+            if (entry.event != "launch")
+                seen.push_back(line);
+        }
+    const std::vector<std::string> expected = {
+        "0 become_active backgrounded=false",
+        "3 resign_active",
+        "3 enter_background_hook",
+        "3 save",
+        "3 director_pause paused=true",
+        "7 become_active backgrounded=true",
+        "7 director_resume paused=false",
+        "7 enter_foreground_hook",
+        "7 restore",
+        "12 resign_active",
+        "12 enter_background_hook",
+        "12 save",
+        "12 director_pause paused=true",
+    };
+    EXPECT_EQ(seen, expected) << run.journalText;
+}
+
+TEST_F(Program, ScriptedTapsReachTheEngineAtTheirDesignPoints)
+{
+    const struct {
+        const char* size;
+        const char* scale;
+        const char* frameWidth;
+        const char* frameHeight;
+        float designHeight; // the fixed-width policy gives tall screens more height
+    } cases[] = {
+        {"320x480", "2", "640", "960", 480},
+        {"320x480", "1", "320", "480", 480},
+        {"360x780", "3", "1080", "2340", 694},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameWidth);
+        const float top = c.designHeight - 8;
+        const std::string taps = "1 tap 160 240\n3 tap 8 8\n5 tap 312 " + std::to_string(top) + "\n";
+        const Outcome run = this->run({"--frames", "8", "--fixed-dt", "0.0166667", "--size", c.size, "--scale",
+                                       c.scale, "--script", script("taps.txt", taps)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Journal::Entry& view = run.line("app", "launch", "gl_view");
+        EXPECT_EQ(value(view, "width"), c.frameWidth);
+        EXPECT_EQ(value(view, "height"), c.frameHeight);
+        EXPECT_EQ(number(run.line("game", "launch"), "design_height"), c.designHeight);
+
+        const auto touches = run.lines("app", "touch");
+        ASSERT_EQ(touches.size(), 6u) << run.journalText;
+        const struct {
+            unsigned long frame;
+            const char* phase;
+            float x, y;
+        } expected[] = {{1, "began", 160, 240}, {2, "ended", 160, 240}, {3, "began", 8, 8},
+                        {4, "ended", 8, 8},     {5, "began", 312, top}, {6, "ended", 312, top}};
+        for (size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(touches[i]->frame, expected[i].frame);
+            EXPECT_EQ(value(*touches[i], "phase"), expected[i].phase);
+            // The director's conversion under its perspective projection is
+            // good to a fraction of a point.
+            EXPECT_NEAR(number(*touches[i], "x"), expected[i].x, 1.0f) << i;
+            EXPECT_NEAR(number(*touches[i], "y"), expected[i].y, 1.0f) << i;
+        }
+    }
+}
+
+TEST_F(Program, ScreenshotsShowTheFrameAsDrawn)
+{
+    const std::string before = folder / "before.png";
+    const std::string after = folder / "after.png";
+    const Outcome run = this->run(
+        {"--frames", "5", "--fixed-dt", "0.0166667", "--script",
+         script("shots.txt", "1 screenshot " + before + "\n2 tap 100 300\n3 screenshot " + after + "\n")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto shots = run.lines("app", "screenshot");
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[1]->frame, 3u);
+    EXPECT_EQ(value(*shots[1], "file"), after);
+    EXPECT_EQ(value(*shots[1], "width"), "640");
+    EXPECT_EQ(value(*shots[1], "height"), "960");
+
+    // The placeholder screen marks where the touch began: the point (100, 300)
+    // is the pixel (200, 600) from the bottom, row 359 from the top.
+    auto pixel = [](const std::string& path, int x, int rowFromTop) {
+        auto* image = new tessera::TSImage();
+        std::vector<int> rgba;
+        if (image->initWithImageFileThreadSafe(path.c_str()) && image->getWidth() == 640 &&
+            image->getHeight() == 960) {
+            const unsigned char* p = image->getData() + (static_cast<size_t>(rowFromTop) * 640 + x) * 4;
+            rgba = {p[0], p[1], p[2], p[3]};
+        }
+        image->release();
+        return rgba;
+    };
+    const std::vector<int> background = {24, 32, 72, 255};
+    const std::vector<int> marker = {255, 255, 255, 255};
+    EXPECT_EQ(pixel(before, 200, 359), background);
+    EXPECT_EQ(pixel(after, 200, 359), marker);
+    EXPECT_EQ(pixel(after, 5, 5), background);
+}
+
+TEST_F(Program, AScreenshotOfAFrameNotDrawnIsAnError)
+{
+    // In the background the animation is stopped: frame 3 is never drawn.
+    const std::string path = folder / "never.png";
+    const Outcome run = this->run({"--fixed-dt", "0.0166667", "--script",
+                                   script("shot.txt", "2 background\n3 screenshot " + path + "\n4 quit\n")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("nothing was drawn at frame 3"), std::string::npos) << run.err;
+    EXPECT_EQ(value(run.line("app", "screenshot"), "error"), "nothing was drawn at frame 3");
+    EXPECT_FALSE(folder.exists("never.png"));
+}
+
+TEST_F(Program, EveryQuitRunsTheResignPathFirst)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        const char* script;
+        const char* reason;
+        bool resignsAtQuit;
+    } cases[] = {
+        {{"--frames", "4"}, nullptr, "frames", true},
+        {{}, "2 tap 50 50\n4 quit\n", "script", true},
+        // Already in the background: the game saved when it went there.
+        {{}, "2 background\n4 quit\n", "script", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--fixed-dt", "0.0166667"});
+        if (c.script)
+            arguments.insert(arguments.end(), {"--script", script("quit.txt", c.script)});
+        const Outcome run = this->run(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = run.trace();
+        EXPECT_EQ(run.lines("game", "save").size(), 1u); // saved once, whatever the way
+        const std::string quit = std::string("app quit reason=") + c.reason;
+        std::vector<std::string> expected = {quit};
+        if (c.resignsAtQuit)
+            expected.insert(expected.end(), kResignPath.begin(), kResignPath.end());
+        expected.push_back("app exit");
+        EXPECT_EQ(slice(lines, quit, expected.size()), expected) << run.journalText;
+        EXPECT_EQ(lines.back(), "app exit");
+        EXPECT_TRUE(folder.exists("data/placeholder.plist"));
+    }
+}
+
+TEST_F(Program, SigtermAndSigintQuitThroughTheResignPath)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        // Real time: the program runs until the signal comes.
+        const pid_t pid = start({});
+        ASSERT_GT(pid, 0);
+        // Once launched (the first become-active), a few frames run, then the signal.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (folder.read("data/platform/journal.log").find("\tbecome_active\t") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(pid, signal);
+        const Outcome run = finish(pid);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> expected = {"app quit reason=signal"};
+        expected.insert(expected.end(), kResignPath.begin(), kResignPath.end());
+        expected.push_back("app exit");
+        EXPECT_EQ(slice(run.trace(), "app quit reason=signal", 6), expected) << run.journalText;
+    }
+}
+
+TEST_F(Program, TheSameSeedAndScriptWriteTheSameJournal)
+{
+    const std::string input = script("play.txt", "10 tap 160 240\n"
+                                                 "50 down 20 20\n"
+                                                 "51 move 40 40\n"
+                                                 "52 up 60 60\n"
+                                                 "100 background\n"
+                                                 "160 foreground\n"
+                                                 "200 key back\n"
+                                                 "590 tap 1 1\n");
+    const std::vector<std::string> arguments = {"--seed",     "42",        "--frames", "600",
+                                                "--fixed-dt", "0.0166667", "--script", input};
+    const Outcome first = run(arguments);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const Outcome second = run(arguments);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(first.journalText, second.journalText);
+
+    // Ten seconds of play at 60 frames a second, with the game's lines in it.
+    EXPECT_EQ(first.line("app", "quit").frame, 600u);
+    EXPECT_EQ(value(first.line("game", "launch"), "seed"), "42");
+    EXPECT_EQ(first.line("game", "key_back").frame, 200u);
+    EXPECT_EQ(first.lines("app", "touch").size(), 7u);
+
+    // Another seed: other random numbers.
+    const Outcome other = run({"--seed", "43", "--frames", "1"});
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(value(other.line("game", "launch"), "random"), value(first.line("game", "launch"), "random"));
+}
+
+TEST_F(Program, BadInputStopsWithStatus2BeforeTheEngineStarts)
+{
+    folder.write("empty/readme.txt", "no product values here");
+    const struct {
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> environment;
+        std::string message;
+    } cases[] = {
+        {{"--bogus"}, {}, "unknown option \"--bogus\""},
+        {{"--size", "3x"}, {}, "--size: expected WIDTHxHEIGHT"},
+        {{}, {{"TESSERA_FIXED_DT", "fast"}}, "TESSERA_FIXED_DT: expected seconds"},
+        {{"--script", folder / "missing.txt"}, {}, "cannot read the script"},
+        {{"--script", script("bad.txt", "1 tap 1 1\n2 fly away\n")}, {}, "bad.txt:2: unknown command \"fly\""},
+        {{"--resources", folder / "nowhere"}, {}, "is not a folder"},
+        {{"--resources", folder / "empty"}, {}, "no Info.plist"},
+        {{"--journal", folder / "no/such/journal.log"}, {}, "cannot write the journal"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = this->run(c.arguments, c.environment);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << "wanted " << c.message << ", got " << run.err;
+    }
+
+    // No GL window: the reason is logged and the engine never starts.
+    const Outcome run = this->run({"--frames", "3"}, {{"SDL_VIDEO_EGL_DRIVER", "/nonexistent/libEGL.so"}});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot start: cannot open the GL window"), std::string::npos) << run.err;
+    const Journal::Entry& failed = run.line("app", "launch_failed");
+    EXPECT_EQ(value(failed, "step"), "gl_view");
+    EXPECT_NE(value(failed, "reason").find("EGL"), std::string::npos);
+    EXPECT_TRUE(run.lines("game", "launch").empty());
+    EXPECT_EQ(run.trace().back(), "app exit");
+}
+
+TEST_F(Program, HelpListsTheOptions)
+{
+    const Outcome run = this->run({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: tessera-stars", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("Test options:"), std::string::npos);
+    EXPECT_NE(run.out.find("--fixed-dt S"), std::string::npos);
+    EXPECT_TRUE(run.journal.empty()); // nothing started
+}

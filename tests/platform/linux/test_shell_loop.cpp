@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "GLTestFixture.h"
+#include "TSClock.h"
+#include "TSMainLoop.h"
+#include "platform/TSCommon.h"
+
+using namespace tessera;
+
+namespace {
+
+/** Leaves the shared loop as the other tests expect it: stopped, no handlers, real time, active. */
+class LoopTest : public tessera_test::GLTestFixture {
+protected:
+    void TearDown() override
+    {
+        m_loop->destroy();
+        m_loop->setFrameCallback(nullptr);
+        m_loop->setQuitHandler(nullptr);
+        m_loop->setActiveHandler(nullptr);
+        m_loop->setIterationHandler(nullptr);
+        m_loop->setTickHandlers(nullptr, nullptr);
+        m_loop->setFixedFrameTime(0.0);
+        m_loop->setActive(true);
+        m_loop->setAnimationInterval(1.0 / 60);
+        m_loop->destroy();
+    }
+
+    static void pushWindowEvent(Uint8 windowEvent)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = windowEvent;
+        SDL_PushEvent(&event);
+    }
+
+    TSMainLoop* m_loop = TSMainLoop::sharedMainLoop();
+};
+
+double seconds(const tsTimeValue& time)
+{
+    return static_cast<double>(time.seconds) + time.microseconds / 1.0e6;
+}
+
+} // namespace
+
+TEST_F(LoopTest, WindowFocusAndMinimisingAlternateTheActiveState)
+{
+    std::string seen;
+    m_loop->setActiveHandler([&](bool active) { seen += active ? 'A' : 'R'; });
+    ASSERT_TRUE(m_loop->isActive());
+
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED); // already resigned
+    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); // already active
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pushWindowEvent(SDL_WINDOWEVENT_MOVED); // not a lifecycle event
+    EXPECT_TRUE(m_loop->pumpEvents());
+    EXPECT_EQ(seen, "RARA");
+
+    // The shell's own requests follow the same alternation.
+    EXPECT_FALSE(m_loop->setActive(true));
+    EXPECT_TRUE(m_loop->setActive(false));
+    EXPECT_FALSE(m_loop->setActive(false));
+    EXPECT_EQ(seen, "RARAR");
+}
+
+TEST_F(LoopTest, QuitSignalsAndClosingTheWindowReachTheQuitHandler)
+{
+    std::vector<TSMainLoop::QuitSource> sources;
+    m_loop->setQuitHandler([&](TSMainLoop::QuitSource source) { sources.push_back(source); });
+    TSMainLoop::installSignalHandlers();
+
+    for (int signal : {SIGTERM, SIGINT}) {
+        const size_t before = sources.size();
+        std::raise(signal); // only a flag: the handler runs in the next pump, on this thread
+        EXPECT_EQ(sources.size(), before);
+        EXPECT_FALSE(m_loop->pumpEvents());
+        EXPECT_EQ(sources.size(), before + 1);
+    }
+    EXPECT_TRUE(m_loop->pumpEvents()); // the flag is taken once
+
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+    EXPECT_FALSE(m_loop->pumpEvents());
+
+    ASSERT_EQ(sources.size(), 3u);
+    EXPECT_EQ(sources[0], TSMainLoop::kQuitSignal);
+    EXPECT_EQ(sources[1], TSMainLoop::kQuitSignal);
+    EXPECT_EQ(sources[2], TSMainLoop::kQuitWindowClosed);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+TEST_F(LoopTest, IterationHandlerRunsOnEveryRefreshAndTickHandlersFrameTheFrame)
+{
+    // A paused director's interval: a tick every 15th refresh. The iteration
+    // handler (the shell's task queue) runs on all of them.
+    std::string trace;
+    int refreshes = 0;
+    m_loop->setIterationHandler([&] { ++refreshes; });
+    m_loop->setTickHandlers([&] { trace += '<'; }, [&] { trace += '>'; });
+    m_loop->setFrameCallback([&] { trace += 'F'; });
+    m_loop->setFixedFrameTime(1.0 / 60);
+    m_loop->setAnimationInterval(0.25);
+    EXPECT_EQ(m_loop->runFrames(2), 2);
+    EXPECT_EQ(trace, "<F><F>");
+    EXPECT_EQ(refreshes, 16);
+
+    // A before-tick handler that stops the timer (a quit): no frame is drawn.
+    trace.clear();
+    m_loop->setAnimationInterval(1.0 / 60);
+    m_loop->setTickHandlers(
+        [&] {
+            trace += '<';
+            m_loop->destroy();
+        },
+        [&] { trace += '>'; });
+    EXPECT_EQ(m_loop->run(), 0);
+    EXPECT_EQ(trace, "<>");
+}
+
+TEST_F(LoopTest, FixedFrameTimeAdvancesTheSimulatedClockOncePerRefresh)
+{
+    std::vector<tsTimeValue> times;
+    m_loop->setFrameCallback([&] {
+        tsTimeValue now{0, 0};
+        ASSERT_EQ(tsGetTimeOfDay(&now, nullptr), 0);
+        times.push_back(now);
+    });
+    m_loop->setFixedFrameTime(0.0166667);
+    ASSERT_TRUE(TSClock::isSimulated());
+    tsTimeValue start{0, 0};
+    tsGetTimeOfDay(&start, nullptr);
+    EXPECT_EQ(start.microseconds, 0); // a whole second
+
+    m_loop->setAnimationInterval(1.0 / 60);
+    EXPECT_EQ(m_loop->runFrames(600), 600);
+    ASSERT_EQ(times.size(), 600u);
+    EXPECT_NEAR(seconds(times.back()) - seconds(start), 600 * 0.0166667, 1.0e-6);
+    for (size_t i = 1; i < times.size(); ++i) {
+        const double step = seconds(times[i]) - seconds(times[i - 1]);
+        ASSERT_NEAR(step, 0.0166667, 1.5e-6) << i;
+    }
+
+    // Every second refresh: two frame times between frames.
+    times.clear();
+    m_loop->setAnimationInterval(1.0 / 30);
+    EXPECT_EQ(m_loop->runFrames(2), 2);
+    EXPECT_NEAR(seconds(times[1]) - seconds(times[0]), 2 * 0.0166667, 1.5e-6);
+
+    m_loop->setFixedFrameTime(0.0);
+    EXPECT_FALSE(TSClock::isSimulated());
+}
+
+TEST(Clock, SimulatedTimeMovesOnlyWhenAdvancedAndAccumulatesExactly)
+{
+    TSClock::useSimulatedTime();
+    tsTimeValue start{0, 0};
+    TSClock::now(&start);
+    const double monotonicStart = TSClock::monotonicSeconds();
+    EXPECT_EQ(monotonicStart, 0.0);
+
+    for (int i = 0; i < 3000; ++i)
+        TSClock::advance(1.0 / 3);
+    TSClock::advance(-5.0); // time never goes back
+    TSClock::advance(0.0);
+    tsTimeValue later{0, 0};
+    TSClock::now(&later);
+    EXPECT_EQ(later.seconds - start.seconds, 1000); // no drift from the thirds
+    EXPECT_EQ(later.microseconds, 0);
+    EXPECT_DOUBLE_EQ(TSClock::monotonicSeconds(), 1000.0);
+
+    TSClock::useSystemTime();
+    EXPECT_FALSE(TSClock::isSimulated());
+    TSClock::advance(10.0); // no effect on the system clock
+    const double a = TSClock::monotonicSeconds();
+    const double b = TSClock::monotonicSeconds();
+    EXPECT_LE(a, b);
+}
