@@ -1,0 +1,120 @@
+#ifndef TESSERA_GAME_COMMON_AUDIODECODER_H
+#define TESSERA_GAME_COMMON_AUDIODECODER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AVChannelLayout;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVIOContext;
+struct AVPacket;
+struct SwrContext;
+
+namespace TesseraAudio {
+
+/** A whole sound as 16-bit interleaved samples. */
+struct PcmSound {
+    std::vector<int16_t> samples;
+    int sampleRate = 0;
+    int channels = 0;
+
+    size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
+};
+
+/**
+ * Turns an MP3 file, AAC in an MP4 (".m4a") or raw ADTS AAC (".aac") held in
+ * memory into 16-bit interleaved samples at the file's own sample rate, either
+ * mixed down to mono or kept as mono or stereo. Other containers and codecs
+ * are refused. A packet the decoder refuses is skipped; what decodes before
+ * and after it is kept. The encoder's padding is dropped where the file
+ * records it (MP3 with an encoder tag, MP4), so such a sound loops without a
+ * gap.
+ */
+class AudioDecoder {
+public:
+    enum class Layout { Mono, MonoOrStereo };
+
+    /** Sample rates outside this range are refused. */
+    static constexpr int kMinSampleRate = 1000;
+    static constexpr int kMaxSampleRate = 384000;
+
+    AudioDecoder();
+    ~AudioDecoder();
+    AudioDecoder(const AudioDecoder&) = delete;
+    AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+    /**
+     * Starts decoding the bytes, which must stay valid until close, the next
+     * open or the destructor. False, with the reason in *error when given, when
+     * they hold no audio stream this decoder takes.
+     */
+    bool open(const unsigned char* data, size_t size, Layout layout, std::string* error = nullptr);
+    void close();
+
+    int sampleRate() const { return m_outRate; }
+    int channels() const { return m_outChannels; }
+
+    /**
+     * Decodes up to maxFrames frames into out (room for maxFrames times
+     * channels() samples); fewer only at the end of the stream, 0 once it has
+     * ended or when nothing is open.
+     */
+    size_t read(int16_t* out, size_t maxFrames);
+    /** Starts again from the first sample; false when the bytes no longer open. */
+    bool rewind();
+
+    /**
+     * The whole sound. False, with the reason, when the bytes do not open, hold
+     * no samples, or play for longer than maxSeconds.
+     */
+    static bool decodeAll(const unsigned char* data, size_t size, Layout layout, double maxSeconds, PcmSound* out,
+                          std::string* error = nullptr);
+
+private:
+    static int readBytes(void* opaque, uint8_t* buffer, int size);
+    static int64_t seekBytes(void* opaque, int64_t offset, int whence);
+
+    /** Decodes the next frame into m_pending; false at the end of the stream. */
+    bool decodeMore();
+    bool convert(const AVFrame* frame);
+    bool configureResampler(const AVFrame* frame);
+    void drainResampler();
+    /** Keeps at most the stream's declared length of the samples just added after `before`. */
+    void keepDeclaredLength(size_t before);
+    bool fail(std::string* error, const char* reason);
+
+    const unsigned char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_position = 0;
+    Layout m_layout = Layout::Mono;
+
+    AVIOContext* m_io = nullptr;
+    AVFormatContext* m_format = nullptr;
+    AVCodecContext* m_codec = nullptr;
+    SwrContext* m_resampler = nullptr;
+    AVChannelLayout* m_resamplerInput = nullptr;
+    int m_resamplerInputRate = 0;
+    int m_resamplerInputFormat = -1;
+    AVPacket* m_packet = nullptr;
+    AVFrame* m_frame = nullptr;
+    int m_stream = -1;
+    bool m_demuxerDone = false;
+    bool m_decoderFlushed = false;
+    bool m_ended = true;
+
+    int m_outRate = 0;
+    int m_outChannels = 0;
+    // MP4 files declare their exact length, without the encoder's padding at the end; 0 when unknown.
+    int64_t m_declaredFrames = 0;
+    int64_t m_framesMade = 0;
+    std::vector<int16_t> m_pending;
+    size_t m_pendingRead = 0;
+};
+
+} // namespace TesseraAudio
+
+#endif

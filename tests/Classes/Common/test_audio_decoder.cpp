@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AudioDecoder.h"
+#include "AudioTestSupport.h"
+
+using namespace TesseraAudio;
+using audiotest::dataPath;
+using audiotest::readFile;
+
+namespace {
+
+const unsigned char* bytesOf(const std::string& s)
+{
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// A valid 16-bit PCM WAV file of a short ramp: audio, but not a format the decoder takes.
+std::string pcmWave()
+{
+    const uint32_t frames = 4410, dataSize = frames * 2, rate = 44100, byteRate = rate * 2;
+    std::string wav = "RIFF";
+    auto put32 = [&wav](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [&wav](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    put32(36 + dataSize);
+    wav += "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(rate);
+    put32(byteRate);
+    put16(2);
+    put16(16);
+    wav += "data";
+    put32(dataSize);
+    for (uint32_t i = 0; i < frames; ++i)
+        put16(static_cast<uint16_t>(i * 7));
+    return wav;
+}
+
+} // namespace
+
+TEST(AudioDecoder, DecodesEachFormatAtItsOwnRate)
+{
+    struct Case {
+        const char* file;
+        AudioDecoder::Layout layout;
+        int rate, channels;
+        double seconds, hertz;
+        double padding; // longest stretch of encoder padding the file may decode to
+    };
+    // MP3 and MP4 record the encoder's padding and the decoder drops it; raw ADTS has no such record.
+    const Case cases[] = {
+        {"tone-440-500ms.mp3", AudioDecoder::Layout::MonoOrStereo, 44100, 1, 0.5, 440, 0.001},
+        {"tone-330-300ms.m4a", AudioDecoder::Layout::MonoOrStereo, 44100, 2, 0.3, 330, 0.001},
+        {"tone-330-300ms.m4a", AudioDecoder::Layout::Mono, 44100, 1, 0.3, 330, 0.001},
+        {"tone-660-200ms.aac", AudioDecoder::Layout::MonoOrStereo, 22050, 1, 0.2, 660, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = readFile(dataPath(c.file));
+        PcmSound sound;
+        std::string error;
+        ASSERT_TRUE(AudioDecoder::decodeAll(bytesOf(bytes), bytes.size(), c.layout, 10.0, &sound, &error))
+            << error;
+        EXPECT_EQ(c.rate, sound.sampleRate);
+        EXPECT_EQ(c.channels, sound.channels);
+        const double seconds = double(sound.frames()) / sound.sampleRate;
+        EXPECT_GE(seconds, c.seconds - 0.001);
+        EXPECT_LE(seconds, c.seconds + c.padding);
+        for (int channel = 0; channel < sound.channels; ++channel) {
+            EXPECT_NEAR(c.hertz,
+                        audiotest::frequency(sound.samples.data(), sound.frames(), sound.channels, channel,
+                                             sound.sampleRate),
+                        c.hertz * 0.01);
+            // A half-scale sine (RMS 0.354) away from its ends, also after mixing two equal channels into one.
+            const size_t quarter = sound.frames() / 4;
+            EXPECT_NEAR(0.354,
+                        audiotest::rms(sound.samples.data() + quarter * sound.channels, 2 * quarter,
+                                       sound.channels, channel),
+                        0.02);
+        }
+    }
+}
+
+TEST(AudioDecoder, RefusesWhatItCannotPlay)
+{
+    const std::string mp3 = readFile(dataPath("tone-440-500ms.mp3"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        double maxSeconds;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"nothing", "", 10.0, "empty file"},
+        {"text", readFile(dataPath("not-audio.mp3")), 10.0, "not an MP3, M4A or AAC file"},
+        {"PCM WAV", pcmWave(), 10.0, "not an MP3, M4A or AAC file"},
+        {"longer than allowed", mp3, 0.25, "too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PcmSound sound;
+        std::string error;
+        EXPECT_FALSE(AudioDecoder::decodeAll(bytesOf(c.bytes), c.bytes.size(), AudioDecoder::Layout::Mono,
+                                             c.maxSeconds, &sound, &error));
+        EXPECT_EQ(c.error, error);
+        EXPECT_TRUE(sound.samples.empty());
+    }
+}
+
+TEST(AudioDecoder, StreamsInPiecesAndStartsAgain)
+{
+    const std::string bytes = readFile(dataPath("tone-330-300ms.m4a"));
+    PcmSound whole;
+    ASSERT_TRUE(
+        AudioDecoder::decodeAll(bytesOf(bytes), bytes.size(), AudioDecoder::Layout::MonoOrStereo, 10.0, &whole));
+
+    AudioDecoder decoder;
+    int16_t scratch[4];
+    EXPECT_EQ(0u, decoder.read(scratch, 2)); // nothing open
+    ASSERT_TRUE(decoder.open(bytesOf(bytes), bytes.size(), AudioDecoder::Layout::MonoOrStereo));
+    ASSERT_EQ(2, decoder.channels());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        std::vector<int16_t> streamed;
+        std::vector<int16_t> piece(2 * 1000);
+        // Pieces of 1000 frames: smaller than some decoded frames and larger than others.
+        while (const size_t frames = decoder.read(piece.data(), 1000)) {
+            streamed.insert(streamed.end(), piece.begin(), piece.begin() + frames * 2);
+            if (frames < 1000) {
+                EXPECT_EQ(0u, decoder.read(piece.data(), 1000));
+            }
+        }
+        EXPECT_TRUE(streamed == whole.samples);
+        ASSERT_TRUE(decoder.rewind());
+    }
+}
