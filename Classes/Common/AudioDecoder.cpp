@@ -254,24 +254,31 @@ bool AudioDecoder::convert(const AVFrame* frame)
 {
     if (frame->nb_samples <= 0 || !configureResampler(frame))
         return false;
-    const int room = swr_get_out_samples(m_resampler, frame->nb_samples);
+    const size_t before = m_pending.size();
+    appendConverted(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    return m_pending.size() > before;
+}
+
+void AudioDecoder::drainResampler()
+{
+    if (m_resampler)
+        appendConverted(nullptr, 0);
+}
+
+void AudioDecoder::appendConverted(const uint8_t** input, int inputFrames)
+{
+    const int room = swr_get_out_samples(m_resampler, inputFrames);
     if (room <= 0)
-        return false;
+        return;
     const size_t channels = static_cast<size_t>(m_outChannels);
     const size_t before = m_pending.size();
     m_pending.resize(before + static_cast<size_t>(room) * channels);
     auto* out = reinterpret_cast<uint8_t*>(m_pending.data() + before);
-    const int made =
-        swr_convert(m_resampler, &out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    const int made = swr_convert(m_resampler, &out, room, input, inputFrames);
     m_pending.resize(before + static_cast<size_t>(std::max(made, 0)) * channels);
-    keepDeclaredLength(before);
-    return m_pending.size() > before;
-}
 
-void AudioDecoder::keepDeclaredLength(size_t before)
-{
-    const size_t channels = static_cast<size_t>(m_outChannels);
-    const int64_t added = static_cast<int64_t>((m_pending.size() - before) / channels);
+    // Keep no more than the stream's declared length.
+    const int64_t added = std::max(made, 0);
     if (m_declaredFrames > 0 && m_framesMade + added >= m_declaredFrames) {
         m_pending.resize(before + static_cast<size_t>(m_declaredFrames - m_framesMade) * channels);
         m_framesMade = m_declaredFrames;
@@ -279,22 +286,6 @@ void AudioDecoder::keepDeclaredLength(size_t before)
         return;
     }
     m_framesMade += added;
-}
-
-void AudioDecoder::drainResampler()
-{
-    if (!m_resampler)
-        return;
-    const int room = swr_get_out_samples(m_resampler, 0);
-    if (room <= 0)
-        return;
-    const size_t channels = static_cast<size_t>(m_outChannels);
-    const size_t before = m_pending.size();
-    m_pending.resize(before + static_cast<size_t>(room) * channels);
-    auto* out = reinterpret_cast<uint8_t*>(m_pending.data() + before);
-    const int made = swr_convert(m_resampler, &out, room, nullptr, 0);
-    m_pending.resize(before + static_cast<size_t>(std::max(made, 0)) * channels);
-    keepDeclaredLength(before);
 }
 
 size_t AudioDecoder::read(int16_t* out, size_t maxFrames)

@@ -83,8 +83,8 @@ private:
     bool convert(const AVFrame* frame);
     bool configureResampler(const AVFrame* frame);
     void drainResampler();
-    /** Keeps at most the stream's declared length of the samples just added after `before`. */
-    void keepDeclaredLength(size_t before);
+    /** Converts the input (null: what the resampler still holds) onto m_pending. */
+    void appendConverted(const uint8_t** input, int inputFrames);
     bool fail(std::string* error, const char* reason);
 
     const unsigned char* m_data = nullptr;

@@ -81,10 +81,13 @@ void LinuxAudioEngine::setEventSink(AudioEventSink sink)
     m_sink = std::move(sink);
 }
 
-void LinuxAudioEngine::report(const char* event, std::vector<AudioEventField> fields)
+void LinuxAudioEngine::report(const char* event, std::vector<AudioEventField> fields, const std::string& error)
 {
-    if (m_sink)
-        m_sink(event, fields);
+    if (!m_sink)
+        return;
+    if (!error.empty())
+        fields.emplace_back("error", error);
+    m_sink(event, fields);
 }
 
 bool LinuxAudioEngine::ensureDevice()
@@ -128,7 +131,7 @@ bool LinuxAudioEngine::ensureDevice()
     if (alGetError() == AL_NO_ERROR) {
         m_musicSource = source;
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSourcef(source, AL_GAIN, m_musicVolume);
+        alSourcef(source, AL_GAIN, playableGain(m_musicVolume));
         ALuint buffers[kMusicBufferCount] = {};
         alGenBuffers(kMusicBufferCount, buffers);
         if (alGetError() == AL_NO_ERROR)
@@ -254,7 +257,7 @@ uint32_t LinuxAudioEngine::playEffect(const char* file, bool loop, float pitch, 
             alSourcef(voice->source, AL_PITCH, playablePitch(pitch));
             alSource3f(voice->source, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
             voice->gain = playableGain(gain);
-            alSourcef(voice->source, AL_GAIN, voice->gain * m_effectsVolume);
+            alSourcef(voice->source, AL_GAIN, voice->gain * playableGain(m_effectsVolume));
             alSourcePlay(voice->source);
             voice->id = id = nextSoundId();
             voice->loop = loop;
@@ -265,14 +268,15 @@ uint32_t LinuxAudioEngine::playEffect(const char* file, bool loop, float pitch, 
         if (!error.empty())
             tsLog("audio: cannot play effect %s: %s", file ? file : "(null)", error.c_str());
     }
-    if (m_sink) {
-        std::vector<AudioEventField> fields{{"name", file ? file : ""}, {"loop", flag(loop)},
-                                            {"pitch", number(pitch)},   {"pan", number(pan)},
-                                            {"gain", number(gain)},     {"id", number(id)}};
-        if (!error.empty())
-            fields.emplace_back("error", error);
-        report("effect_play", std::move(fields));
-    }
+    if (m_sink)
+        report("effect_play",
+               {{"name", file ? file : ""},
+                {"loop", flag(loop)},
+                {"pitch", number(pitch)},
+                {"pan", number(pan)},
+                {"gain", number(gain)},
+                {"id", number(id)}},
+               error);
     return id;
 }
 
@@ -281,12 +285,8 @@ void LinuxAudioEngine::preloadEffect(const char* path)
     std::string error;
     if (ensureDevice() && !effectBuffer(path, &error))
         tsLog("audio: cannot preload effect %s: %s", path ? path : "(null)", error.c_str());
-    if (m_sink) {
-        std::vector<AudioEventField> fields{{"path", path ? path : ""}};
-        if (!error.empty())
-            fields.emplace_back("error", error);
-        report("effect_preload", std::move(fields));
-    }
+    if (m_sink)
+        report("effect_preload", {{"path", path ? path : ""}}, error);
 }
 
 void LinuxAudioEngine::stopAllEffects()
@@ -340,12 +340,8 @@ void LinuxAudioEngine::preloadMusic(const char* path)
             tsLog("audio: cannot preload music %s: %s", file.c_str(), error.c_str());
         }
     }
-    if (m_sink) {
-        std::vector<AudioEventField> fields{{"path", file}};
-        if (!error.empty())
-            fields.emplace_back("error", error);
-        report("music_preload", std::move(fields));
-    }
+    if (m_sink)
+        report("music_preload", {{"path", file}}, error);
 }
 
 void LinuxAudioEngine::playMusic(const char* path, bool loop)
@@ -360,12 +356,8 @@ void LinuxAudioEngine::playMusic(const char* path, bool loop)
         if (!error.empty())
             tsLog("audio: cannot play music %s: %s", file.c_str(), error.c_str());
     }
-    if (m_sink) {
-        std::vector<AudioEventField> fields{{"path", file}, {"loop", flag(loop)}};
-        if (!error.empty())
-            fields.emplace_back("error", error);
-        report("music_play", std::move(fields));
-    }
+    if (m_sink)
+        report("music_play", {{"path", file}, {"loop", flag(loop)}}, error);
 }
 
 void LinuxAudioEngine::stopMusic()

@@ -111,7 +111,8 @@ private:
     /** The streaming thread: refills played buffers until the music ends or is stopped. */
     void streamMusic();
 
-    void report(const char* event, std::vector<AudioEventField> fields);
+    /** Hands the event to the sink, with an "error" field when error is not empty. */
+    void report(const char* event, std::vector<AudioEventField> fields, const std::string& error = std::string());
 
     AudioEventSink m_sink;
     ALCdevice* m_device = nullptr;
