@@ -22,10 +22,10 @@ using namespace TesseraAudio;
 
 namespace {
 
-constexpr int kFirstCalls = 400;
-
 struct Fixture {
     std::string folder;
+    std::string tone;
+    int copies = 0;
 
     Fixture()
     {
@@ -34,13 +34,18 @@ struct Fixture {
         folder = mkdtemp(pattern) ? std::string(pattern) + "/" : "/tmp/";
         std::ifstream in(std::string(TESSERA_SOURCE_DIR) + "/tests/data/audio/tone-440-500ms.mp3",
                          std::ios::binary);
-        const std::string tone((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        tone.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (tone.empty())
             std::fprintf(stderr, "bench_audio: test tone missing\n");
         std::ofstream(folder + "tone.mp3", std::ios::binary) << tone;
-        for (int i = 0; i < kFirstCalls; ++i)
-            std::ofstream(folder + "copy-" + std::to_string(i) + ".mp3", std::ios::binary) << tone;
         tessera::TSFileUtils::sharedFileUtils()->setSearchPaths({folder});
+    }
+    // A new file of the tone that no call has played yet.
+    std::string freshCopy()
+    {
+        const std::string name = "copy-" + std::to_string(copies++) + ".mp3";
+        std::ofstream(folder + name, std::ios::binary) << tone;
+        return name;
     }
     ~Fixture() { std::filesystem::remove_all(folder); }
 };
@@ -64,21 +69,15 @@ BENCHMARK(BM_PlayEffectCached);
 
 void BM_PlayEffectFirstCall(benchmark::State& state)
 {
-    fixture();
     SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();
-    std::vector<std::string> names;
-    for (int i = 0; i < kFirstCalls; ++i)
-        names.push_back("copy-" + std::to_string(i) + ".mp3");
-    size_t next = 0;
     for (auto _ : state) {
-        if (next == names.size()) {
-            state.SkipWithError("out of fresh effects");
-            break;
-        }
-        benchmark::DoNotOptimize(audio->playEffect(names[next++].c_str()));
+        state.PauseTiming();
+        const std::string name = fixture().freshCopy();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(audio->playEffect(name.c_str()));
     }
 }
-BENCHMARK(BM_PlayEffectFirstCall)->Iterations(kFirstCalls);
+BENCHMARK(BM_PlayEffectFirstCall)->Iterations(300);
 
 void BM_PlayEffectCachedReported(benchmark::State& state)
 {
