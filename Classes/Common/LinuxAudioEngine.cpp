@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <AL/al.h>
+#include <AL/alext.h>
 
 #include "files/TSFileUtils.h"
 #include "platform/TSCommon.h"
@@ -438,6 +439,12 @@ void LinuxAudioEngine::streamMusic()
     std::unique_lock<std::mutex> lock(m_musicMutex);
     while (!m_musicStopRequested) {
         lock.unlock();
+        ALCint connected = ALC_TRUE;
+        alcGetIntegerv(m_device, ALC_CONNECTED, 1, &connected);
+        if (!connected) {
+            tsLog("audio: the output device is gone, the music stops");
+            return;
+        }
         ALint processed = 0;
         alGetSourcei(m_musicSource, AL_BUFFERS_PROCESSED, &processed);
         for (; processed > 0; --processed) {
