@@ -1,7 +1,7 @@
 // Starting a sound effect: playEffect for an effect whose decoded buffer is
 // cached (no decoding, no disk), beside the first call for an effect, which
-// reads and decodes the file; and the cached call with every call reported to
-// an event sink that formats its line, as the game's journal does.
+// reads and decodes the file; and the cached call written to an open journal
+// file, as the game program does.
 // OpenAL plays to its silent output unless ALSOFT_DRIVERS says otherwise.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Journal.h"
 #include "LinuxAudioEngine.h"
 #include "SimpleAudioEngine.h"
 #include "files/TSFileUtils.h"
@@ -39,6 +40,7 @@ struct Fixture {
             std::fprintf(stderr, "bench_audio: test tone missing\n");
         std::ofstream(folder + "tone.mp3", std::ios::binary) << tone;
         tessera::TSFileUtils::sharedFileUtils()->setSearchPaths({folder});
+        LinuxAudioEngine::shared()->setEventSink(nullptr); // the engine's own cost; journaling apart
     }
     // A new file of the tone that no call has played yet.
     std::string freshCopy()
@@ -79,21 +81,19 @@ void BM_PlayEffectFirstCall(benchmark::State& state)
 }
 BENCHMARK(BM_PlayEffectFirstCall)->Iterations(300);
 
-void BM_PlayEffectCachedReported(benchmark::State& state)
+void BM_PlayEffectCachedJournaled(benchmark::State& state)
 {
-    fixture();
+    Fixture& files = fixture();
     SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();
-    std::string line;
-    LinuxAudioEngine::shared()->setEventSink(
-        [&line](const char* event, const std::vector<AudioEventField>& fields) {
-            line = event;
-            for (const AudioEventField& field : fields)
-                line.append("\t").append(field.first).append("=").append(field.second);
-        });
+    std::string error;
+    if (!Journal::sharedJournal()->open(files.folder + "journal.log", &error))
+        state.SkipWithError(error.c_str());
+    LinuxAudioEngine::shared()->setEventSink(LinuxAudioEngine::journalSink());
     for (auto _ : state)
         benchmark::DoNotOptimize(audio->playEffect("tone.mp3"));
     LinuxAudioEngine::shared()->setEventSink(nullptr);
+    Journal::sharedJournal()->close();
 }
-BENCHMARK(BM_PlayEffectCachedReported);
+BENCHMARK(BM_PlayEffectCachedJournaled);
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "LinuxAudioEngine.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -26,23 +25,6 @@ constexpr size_t kMusicChunkFrames = 8192;
 // How often the streaming thread looks for played buffers.
 constexpr std::chrono::milliseconds kMusicPoll(20);
 constexpr float kHalfPi = 1.57079632679489662f;
-
-std::string number(float value)
-{
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-std::string number(uint32_t value)
-{
-    return std::to_string(value);
-}
-
-const char* flag(bool value)
-{
-    return value ? "true" : "false";
-}
 
 float playablePitch(float pitch)
 {
@@ -70,6 +52,7 @@ LinuxAudioEngine* LinuxAudioEngine::shared()
 {
     static LinuxAudioEngine* const engine = [] {
         auto* made = new LinuxAudioEngine();
+        made->m_sink = journalSink();
         // Before the sound library's own teardown, which runs after the program's exit handlers.
         std::atexit([] { shared()->shutdown(); });
         return made;
@@ -82,7 +65,14 @@ void LinuxAudioEngine::setEventSink(AudioEventSink sink)
     m_sink = std::move(sink);
 }
 
-void LinuxAudioEngine::report(const char* event, std::vector<AudioEventField> fields, const std::string& error)
+AudioEventSink LinuxAudioEngine::journalSink()
+{
+    return [](const char* event, const std::vector<Journal::Field>& fields) {
+        Journal::sharedJournal()->write("audio", event, fields.data(), fields.size());
+    };
+}
+
+void LinuxAudioEngine::report(const char* event, std::vector<Journal::Field> fields, const std::string& error)
 {
     if (!m_sink)
         return;
@@ -272,11 +262,11 @@ uint32_t LinuxAudioEngine::playEffect(const char* file, bool loop, float pitch, 
     if (m_sink)
         report("effect_play",
                {{"name", file ? file : ""},
-                {"loop", flag(loop)},
-                {"pitch", number(pitch)},
-                {"pan", number(pan)},
-                {"gain", number(gain)},
-                {"id", number(id)}},
+                {"loop", loop},
+                {"pitch", pitch},
+                {"pan", pan},
+                {"gain", gain},
+                {"id", id}},
                error);
     return id;
 }
@@ -304,7 +294,7 @@ void LinuxAudioEngine::setEffectsVolume(float volume)
     for (Voice& voice : m_voices)
         alSourcef(voice.source, AL_GAIN, voice.gain * scale);
     if (m_sink)
-        report("effects_volume", {{"volume", number(volume)}});
+        report("effects_volume", {{"volume", volume}});
 }
 
 // ---------------------------------------------------------------------------
@@ -358,7 +348,7 @@ void LinuxAudioEngine::playMusic(const char* path, bool loop)
             tsLog("audio: cannot play music %s: %s", file.c_str(), error.c_str());
     }
     if (m_sink)
-        report("music_play", {{"path", file}, {"loop", flag(loop)}}, error);
+        report("music_play", {{"path", file}, {"loop", loop}}, error);
 }
 
 void LinuxAudioEngine::stopMusic()
@@ -373,7 +363,7 @@ void LinuxAudioEngine::setMusicVolume(float volume)
     if (m_musicSource)
         alSourcef(m_musicSource, AL_GAIN, playableGain(volume));
     if (m_sink)
-        report("music_volume", {{"volume", number(volume)}});
+        report("music_volume", {{"volume", volume}});
 }
 
 bool LinuxAudioEngine::startMusic(std::shared_ptr<const FileBytes> bytes, bool loop, std::string* error)

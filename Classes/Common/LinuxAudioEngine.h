@@ -9,23 +9,21 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include <AL/alc.h>
 
 #include "AudioDecoder.h"
+#include "Journal.h"
 
 namespace TesseraAudio {
 
-/** One named value of an audio event, such as {"pitch", "2"}. */
-using AudioEventField = std::pair<const char*, std::string>;
 /**
  * Receives every call the audio engine takes, on the main thread, after the
  * call has done its work: the event name, then the arguments and the outcome
  * (the sound id of an effect, "error" when the call failed).
  */
-using AudioEventSink = std::function<void(const char* event, const std::vector<AudioEventField>& fields)>;
+using AudioEventSink = std::function<void(const char* event, const std::vector<Journal::Field>& fields)>;
 
 /**
  * The audio engine on Linux. OpenAL plays; FFmpeg decodes ".mp3", ".m4a" and
@@ -41,6 +39,9 @@ using AudioEventSink = std::function<void(const char* event, const std::vector<A
  *
  * Music is decoded as it plays by a streaming thread, looped seamlessly when
  * asked.
+ *
+ * Every call is reported, by default to the program's journal as service
+ * "audio".
  *
  * The output device opens on the first call that needs it. Without one (no
  * sound server, no sound card) every call still returns at once and is
@@ -58,6 +59,8 @@ public:
 
     /** Where events go; an empty sink drops them. */
     void setEventSink(AudioEventSink sink);
+    /** The sink the engine starts with: each event becomes a line of the program's journal. */
+    static AudioEventSink journalSink();
 
     /** Reads the music file now so that playing it later does not touch the disk. */
     void preloadMusic(const char* path);
@@ -112,7 +115,7 @@ private:
     void streamMusic();
 
     /** Hands the event to the sink, with an "error" field when error is not empty. */
-    void report(const char* event, std::vector<AudioEventField> fields, const std::string& error = std::string());
+    void report(const char* event, std::vector<Journal::Field> fields, const std::string& error = std::string());
 
     AudioEventSink m_sink;
     ALCdevice* m_device = nullptr;

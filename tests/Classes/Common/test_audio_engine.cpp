@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "Journal.h"
 #include "LinuxAudioEngine.h"
 #include "SimpleAudioEngine.h"
 #include "TempFolder.h"
@@ -29,10 +30,10 @@ protected:
         sandbox.utils(); // the shared file utilities now search the sandbox
         audio()->setEffectsVolume(1.0f);
         LinuxAudioEngine::shared()->setEventSink(
-            [this](const char* event, const std::vector<AudioEventField>& fields) {
+            [this](const char* event, const std::vector<Journal::Field>& fields) {
                 std::string line = event;
-                for (const AudioEventField& field : fields)
-                    line += std::string(" ") + field.first + "=" + field.second;
+                for (const Journal::Field& field : fields)
+                    line += std::string(" ") + field.key() + "=" + field.value();
                 events.push_back(line);
             });
     }
@@ -40,7 +41,7 @@ protected:
     {
         audio()->stopAllEffects();
         audio()->stopBackgroundMusic();
-        LinuxAudioEngine::shared()->setEventSink(nullptr);
+        LinuxAudioEngine::shared()->setEventSink(LinuxAudioEngine::journalSink());
     }
 
     static SimpleAudioEngine* audio() { return SimpleAudioEngine::sharedEngine(); }
@@ -182,4 +183,39 @@ TEST_F(AudioFacade, EveryCallIsReportedOnceInOrder)
     events.clear();
     EXPECT_NE(0u, audio()->playEffect("tone.mp3"));
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(AudioFacade, CallsBecomeLinesOfTheProgramsJournal)
+{
+    LinuxAudioEngine::shared()->setEventSink(LinuxAudioEngine::journalSink());
+    Journal* journal = Journal::sharedJournal();
+    const std::string path = sandbox.folder / "journal.log";
+    std::string error;
+    ASSERT_TRUE(journal->open(path, &error)) << error;
+    journal->setFrame(7);
+    const unsigned int id = audio()->playEffect("tone.mp3", false, 0.5f, 0.25f, 1.0f);
+    audio()->playEffect("absent.mp3");
+    audio()->setEffectsVolume(0.75f);
+    audio()->playBackgroundMusic("music.m4a", true);
+    audio()->stopBackgroundMusic();
+    journal->close();
+    journal->setFrame(0);
+
+    std::vector<Journal::Entry> entries;
+    ASSERT_TRUE(Journal::readFile(path, entries, &error)) << error;
+    std::vector<std::string> lines;
+    for (const Journal::Entry& entry : entries) {
+        std::string line = std::to_string(entry.frame) + " " + entry.service + " " + entry.event;
+        for (const auto& field : entry.fields)
+            line += " " + field.first + "=" + field.second;
+        lines.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "7 audio effect_play name=tone.mp3 loop=false pitch=0.5 pan=0.25 gain=1 id=" + std::to_string(id),
+        "7 audio effect_play name=absent.mp3 loop=false pitch=1 pan=0 gain=1 id=0 error=cannot read the file",
+        "7 audio effects_volume volume=0.75",
+        "7 audio music_play path=" + res("music.m4a") + " loop=true",
+        "7 audio music_stop",
+    };
+    EXPECT_EQ(expected, lines);
 }

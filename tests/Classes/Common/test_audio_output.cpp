@@ -2,7 +2,7 @@
 // case runs a scenario in a child copy of this program with OpenAL's wave
 // writer as the output (or with no usable output at all) and measures the
 // written file here: the bursts of sound, their length, loudness per channel
-// and pitch.
+// and pitch; and reads the journal the child kept.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "Journal.h"
 #include "LinuxAudioEngine.h"
 #include "SimpleAudioEngine.h"
 #include "TempFolder.h"
@@ -113,7 +114,7 @@ const Scenario kScenarios[] = {
 };
 
 const char* const kScenarioVariable = "TESSERA_AUDIO_SCENARIO";
-const char* const kEventsVariable = "TESSERA_AUDIO_EVENTS";
+const char* const kJournalVariable = "TESSERA_AUDIO_JOURNAL";
 
 } // namespace
 
@@ -123,15 +124,8 @@ TEST(AudioOutputChild, PlaysTheScenarioItWasGiven)
     const char* name = std::getenv(kScenarioVariable);
     if (!name)
         return;
-    static FILE* events = std::fopen(std::getenv(kEventsVariable), "w");
-    ASSERT_TRUE(events);
-    LinuxAudioEngine::shared()->setEventSink([](const char* event, const std::vector<AudioEventField>& fields) {
-        std::fprintf(events, "%s", event);
-        for (const AudioEventField& field : fields)
-            std::fprintf(events, " %s=%s", field.first, field.second.c_str());
-        std::fprintf(events, "\n");
-        std::fflush(events);
-    });
+    std::string error;
+    ASSERT_TRUE(Journal::sharedJournal()->open(std::getenv(kJournalVariable), &error)) << error;
     bool found = false;
     for (const Scenario& scenario : kScenarios) {
         if (std::strcmp(scenario.name, name) == 0) {
@@ -141,6 +135,7 @@ TEST(AudioOutputChild, PlaysTheScenarioItWasGiven)
     }
     EXPECT_TRUE(found) << name;
     LinuxAudioEngine::shared()->shutdown();
+    Journal::sharedJournal()->close();
 }
 
 namespace {
@@ -243,7 +238,7 @@ struct Recording {
     int exitStatus = -1;
     Wave wave;
     bool hasWave = false;
-    std::vector<std::string> events;
+    std::vector<std::string> journal; // "event key=value ..." of the audio lines
     std::vector<Burst> bursts;
 };
 
@@ -263,7 +258,7 @@ Recording record(const char* scenario, const char* drivers = "wave")
 {
     TempFolder folder;
     const std::string wavePath = folder / "out.wav";
-    const std::string eventsPath = folder / "events.txt";
+    const std::string journalPath = folder / "journal.log";
     const std::string config = folder.write("alsoft.conf", "[general]\nchannels = stereo\nsample-type = int16\n"
                                                            "frequency = 44100\nhrtf = false\n"
                                                            "stereo-mode = speakers\n[wave]\nfile = " +
@@ -271,12 +266,12 @@ Recording record(const char* scenario, const char* drivers = "wave")
 
     std::vector<std::string> variables = {std::string("ALSOFT_DRIVERS=") + drivers, "ALSOFT_CONF=" + config,
                                           std::string(kScenarioVariable) + "=" + scenario,
-                                          std::string(kEventsVariable) + "=" + eventsPath};
+                                          std::string(kJournalVariable) + "=" + journalPath};
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable = *entry;
         const std::string name = variable.substr(0, variable.find('='));
         if (name != "ALSOFT_DRIVERS" && name != "ALSOFT_CONF" && name != kScenarioVariable &&
-            name != kEventsVariable)
+            name != kJournalVariable)
             variables.push_back(variable);
     }
     std::vector<char*> envp;
@@ -310,11 +305,15 @@ Recording record(const char* scenario, const char* drivers = "wave")
     recording.hasWave = parseWave(folder.read("out.wav"), &recording.wave);
     if (recording.hasWave)
         recording.bursts = bursts(recording.wave);
-    const std::string events = folder.read("events.txt");
-    for (size_t at = 0; at < events.size();) {
-        const size_t end = events.find('\n', at);
-        recording.events.push_back(events.substr(at, end - at));
-        at = end == std::string::npos ? events.size() : end + 1;
+    std::vector<Journal::Entry> entries;
+    Journal::readFile(journalPath, entries, nullptr);
+    for (const Journal::Entry& entry : entries) {
+        if (entry.service != "audio")
+            continue;
+        std::string line = entry.event;
+        for (const auto& field : entry.fields)
+            line += " " + field.first + "=" + field.second;
+        recording.journal.push_back(line);
     }
     return recording;
 }
@@ -406,5 +405,5 @@ TEST(AudioOutput, WithoutADeviceEveryCallReturnsAndIsReported)
         "effects_stop_all",
         "music_stop",
     };
-    EXPECT_EQ(expected, output.events);
+    EXPECT_EQ(expected, output.journal);
 }
