@@ -1,5 +1,6 @@
 // The program itself, run headless as a player's machine would run it, and
 // judged by its exit status, its messages, its journal and its pictures.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -298,7 +299,9 @@ TEST_F(Program, SigtermAndSigintQuitThroughTheResignPath)
 {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        // Real time: the program runs until the signal comes.
+        // Real time: the program runs until the signal comes. The journal
+        // of the previous run goes first, so only this run's launch counts.
+        std::remove((folder / "data/platform/journal.log").c_str());
         const pid_t pid = start({});
         ASSERT_GT(pid, 0);
         // Once launched (the first become-active), a few frames run, then the signal.
