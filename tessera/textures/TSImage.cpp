@@ -68,12 +68,8 @@ bool TSImage::initWithImageFile(const char* path, ImageFormat format)
     if (!path) {
         return false;
     }
-    const std::string fullPath = TSFileUtils::sharedFileUtils()->fullPathForFilename(path);
-    unsigned long size = 0;
-    unsigned char* buffer = TSFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size);
-    const bool ok = buffer && size != 0 && initWithImageData(buffer, static_cast<long>(size), format, 0, 0, 8);
-    delete[] buffer;
-    return ok;
+    return decodeFile(TSFileUtils::sharedFileUtils()->fullPathForFilename(path).c_str(), format,
+                      mainThreadPixelLimit());
 }
 
 bool TSImage::initWithImageFileThreadSafe(const char* fullPath, ImageFormat format)
@@ -81,10 +77,15 @@ bool TSImage::initWithImageFileThreadSafe(const char* fullPath, ImageFormat form
     if (!fullPath) {
         return false;
     }
+    return decodeFile(fullPath, format, kImagePixelBudget);
+}
+
+bool TSImage::decodeFile(const char* fullPath, ImageFormat format, size_t pixelLimit)
+{
     unsigned long size = 0;
     unsigned char* buffer = TSFileUtils::sharedFileUtils()->getFileData(fullPath, "rb", &size);
     const bool ok =
-        buffer && size != 0 && decodeData(buffer, static_cast<long>(size), format, 0, 0, 8, kImagePixelBudget);
+        buffer && size != 0 && decodeData(buffer, static_cast<long>(size), format, 0, 0, 8, pixelLimit);
     delete[] buffer;
     return ok;
 }

@@ -87,6 +87,8 @@ public:
                         float strokeG = 1, float strokeB = 1, float strokeSize = 1);
 
 protected:
+    /** Reads a file by its full path and decodes it within the pixel limit. */
+    bool decodeFile(const char* fullPath, ImageFormat format, size_t pixelLimit);
     /** initWithImageData with an explicit pixel limit. */
     bool decodeData(const void* data, long length, ImageFormat format, int width, int height, int bitsPerComponent,
                     size_t pixelLimit);
