@@ -81,7 +81,13 @@ public:
 
     /** A property-list dictionary (count 1, not autoreleased), or null. */
     virtual TSDictionary* createTSDictionaryWithContentsOfFile(const std::string& fileName);
-    /** Writes the dictionary as a property list, replacing the file atomically; true when it reached the disk. */
+    /**
+     * Writes the dictionary as a property list, replacing the file atomically;
+     * true when it reached the disk. Dictionaries, arrays and strings are
+     * written, other objects skipped. When a written entry could not read back
+     * equal (a text or key holding a NUL byte, nesting deeper than the reader
+     * takes) nothing is written: false, and a log line names the entry.
+     */
     virtual bool writeToFile(TSDictionary* dict, const std::string& fullPath);
     /** A property-list array (count 1, not autoreleased); empty when unreadable, never null. */
     virtual TSArray* createTSArrayWithContentsOfFile(const std::string& fileName);

@@ -6,9 +6,39 @@
 
 #include <webp/decode.h>
 
+#include "director/TSConfiguration.h"
 #include "files/TSFileUtils.h"
 
 namespace tessera {
+
+size_t tsImagePixelLimit(int maxTextureSize)
+{
+    if (maxTextureSize <= 0) {
+        return kImagePixelBudget;
+    }
+    const size_t textureLimit = static_cast<size_t>(maxTextureSize) * static_cast<size_t>(maxTextureSize);
+    return textureLimit < kImagePixelBudget ? textureLimit : kImagePixelBudget;
+}
+
+bool tsImageSizeAllowed(unsigned long width, unsigned long height, size_t pixelLimit)
+{
+    const unsigned long side = static_cast<unsigned long>(kImageMaxDimension);
+    if (width == 0 || height == 0 || width > side || height > side) {
+        return false;
+    }
+    // Both sides fit in 16 bits: the product cannot overflow.
+    return static_cast<size_t>(width) * static_cast<size_t>(height) <= pixelLimit;
+}
+
+namespace {
+
+/** The limit of the inits that run on the main thread, where the configuration may be read. */
+size_t mainThreadPixelLimit()
+{
+    return tsImagePixelLimit(TSConfiguration::sharedConfiguration()->getMaxTextureSize());
+}
+
+} // namespace
 
 TSImage::TSImage()
     : m_width(0), m_height(0), m_bitsPerComponent(0), m_data(nullptr), m_hasAlpha(false), m_preMulti(false)
@@ -33,24 +63,13 @@ void TSImage::adoptPixels(unsigned char* pixels, int width, int height, int bits
     m_preMulti = premultiplied;
 }
 
-static bool decodeFile(TSImage* image, const std::string& fullPath, ImageFormat format)
-{
-    unsigned long size = 0;
-    unsigned char* buffer = TSFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size);
-    bool ok = false;
-    if (buffer && size != 0) {
-        ok = image->initWithImageData(buffer, static_cast<long>(size), format, 0, 0, 8);
-    }
-    delete[] buffer;
-    return ok;
-}
-
 bool TSImage::initWithImageFile(const char* path, ImageFormat format)
 {
     if (!path) {
         return false;
     }
-    return decodeFile(this, TSFileUtils::sharedFileUtils()->fullPathForFilename(path), format);
+    return decodeFile(TSFileUtils::sharedFileUtils()->fullPathForFilename(path).c_str(), format,
+                      mainThreadPixelLimit());
 }
 
 bool TSImage::initWithImageFileThreadSafe(const char* fullPath, ImageFormat format)
@@ -58,7 +77,17 @@ bool TSImage::initWithImageFileThreadSafe(const char* fullPath, ImageFormat form
     if (!fullPath) {
         return false;
     }
-    return decodeFile(this, fullPath, format);
+    return decodeFile(fullPath, format, kImagePixelBudget);
+}
+
+bool TSImage::decodeFile(const char* fullPath, ImageFormat format, size_t pixelLimit)
+{
+    unsigned long size = 0;
+    unsigned char* buffer = TSFileUtils::sharedFileUtils()->getFileData(fullPath, "rb", &size);
+    const bool ok =
+        buffer && size != 0 && decodeData(buffer, static_cast<long>(size), format, 0, 0, 8, pixelLimit);
+    delete[] buffer;
+    return ok;
 }
 
 bool TSImage::initWithImageData(const void* data, long length, ImageFormat format, int width, int height,
@@ -67,19 +96,36 @@ bool TSImage::initWithImageData(const void* data, long length, ImageFormat forma
     if (!data || length <= 0) {
         return false;
     }
+    return decodeData(data, length, format, width, height, bitsPerComponent, mainThreadPixelLimit());
+}
+
+bool TSImage::decodeData(const void* data, long length, ImageFormat format, int width, int height,
+                         int bitsPerComponent, size_t pixelLimit)
+{
+    if (!data || length <= 0) {
+        return false;
+    }
     switch (format) {
     case kImageFormatWEBP:
-        return initWithWebpData(data, length);
+        return decodeWebpData(data, length, pixelLimit);
     case kImageFormatRawData:
-        return initWithRawData(data, length, width, height, bitsPerComponent);
+        return copyRawData(data, length, width, height, bitsPerComponent, pixelLimit);
     default:
-        return initWithPlatformData(static_cast<const unsigned char*>(data), static_cast<size_t>(length));
+        return initWithPlatformData(static_cast<const unsigned char*>(data), static_cast<size_t>(length),
+                                    pixelLimit);
     }
 }
 
 bool TSImage::initWithRawData(const void* data, long length, int width, int height, int bitsPerComponent)
 {
-    if (!data || width <= 0 || height <= 0 || width > kImageMaxDimension || height > kImageMaxDimension) {
+    return copyRawData(data, length, width, height, bitsPerComponent, mainThreadPixelLimit());
+}
+
+bool TSImage::copyRawData(const void* data, long length, int width, int height, int bitsPerComponent,
+                          size_t pixelLimit)
+{
+    if (!data || width <= 0 || height <= 0 ||
+        !tsImageSizeAllowed(static_cast<unsigned long>(width), static_cast<unsigned long>(height), pixelLimit)) {
         return false;
     }
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
@@ -99,6 +145,11 @@ bool TSImage::initWithRawData(const void* data, long length, int width, int heig
 
 bool TSImage::initWithWebpData(const void* data, long length)
 {
+    return decodeWebpData(data, length, mainThreadPixelLimit());
+}
+
+bool TSImage::decodeWebpData(const void* data, long length, size_t pixelLimit)
+{
     if (!data || length <= 0) {
         return false;
     }
@@ -113,7 +164,8 @@ bool TSImage::initWithWebpData(const void* data, long length)
     }
     const int width = config.input.width;
     const int height = config.input.height;
-    if (width <= 0 || height <= 0 || width > kImageMaxDimension || height > kImageMaxDimension) {
+    if (width <= 0 || height <= 0 ||
+        !tsImageSizeAllowed(static_cast<unsigned long>(width), static_cast<unsigned long>(height), pixelLimit)) {
         return false;
     }
     const size_t stride = static_cast<size_t>(width) * 4;

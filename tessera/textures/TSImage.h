@@ -38,8 +38,14 @@ enum ImageTextAlign {
  * image owns, with its size and two alpha flags. PNG, JPEG and TIFF are
  * recognised from their bytes; WebP and raw RGBA are chosen by the caller.
  * Images decoded from a source with an alpha channel hold premultiplied
- * colours; opaque sources get alpha 255. An image is used by one thread at
- * a time.
+ * colours (no colour channel above its alpha); opaque sources get alpha 255.
+ * An image is used by one thread at a time.
+ *
+ * Every init refuses, before allocating pixels, a picture larger than the
+ * pixel limit (tsImageSizeAllowed). The inits that run on the main thread
+ * use tsImagePixelLimit with the configuration's maximum texture size;
+ * initWithImageFileThreadSafe, which the texture loader thread calls, does
+ * not touch the configuration and uses kImagePixelBudget.
  */
 class TSImage : public TSObject {
 public:
@@ -81,8 +87,16 @@ public:
                         float strokeG = 1, float strokeB = 1, float strokeSize = 1);
 
 protected:
+    /** Reads a file by its full path and decodes it within the pixel limit. */
+    bool decodeFile(const char* fullPath, ImageFormat format, size_t pixelLimit);
+    /** initWithImageData with an explicit pixel limit. */
+    bool decodeData(const void* data, long length, ImageFormat format, int width, int height, int bitsPerComponent,
+                    size_t pixelLimit);
+    bool copyRawData(const void* data, long length, int width, int height, int bitsPerComponent,
+                     size_t pixelLimit);
+    bool decodeWebpData(const void* data, long length, size_t pixelLimit);
     /** PNG, JPEG or TIFF, recognised from the bytes. */
-    bool initWithPlatformData(const unsigned char* data, size_t length);
+    bool initWithPlatformData(const unsigned char* data, size_t length, size_t pixelLimit);
     /** Takes `pixels` (new[]-allocated, width x height x 4) as the image's buffer. */
     void adoptPixels(unsigned char* pixels, int width, int height, int bitsPerComponent, bool hasAlpha,
                      bool premultiplied);
@@ -101,6 +115,27 @@ private:
 
 /** Largest width or height an image can hold. */
 constexpr int kImageMaxDimension = 65535;
+
+/**
+ * The most pixels an image may hold wherever the GPU's texture size is not
+ * consulted (on the texture loader thread, before the director has a GL
+ * view): 8192 x 8192, a 256 MiB RGBA buffer. A decoder's own working memory
+ * stays within a small multiple of the pixel buffer.
+ */
+constexpr size_t kImagePixelBudget = size_t(8192) * 8192;
+
+/**
+ * The pixel limit of a decode: kImagePixelBudget, or the square of
+ * `maxTextureSize` (the GPU's largest texture side, 0 when not known yet)
+ * when that is smaller.
+ */
+size_t tsImagePixelLimit(int maxTextureSize);
+
+/**
+ * The rule every decoder applies before it allocates pixels: both sides
+ * between 1 and kImageMaxDimension, and width x height at most `pixelLimit`.
+ */
+bool tsImageSizeAllowed(unsigned long width, unsigned long height, size_t pixelLimit);
 
 } // namespace tessera
 

@@ -1,9 +1,12 @@
 // Decoding of PNG, JPEG and TIFF into 8-bit RGBA rows from the top, with
 // libpng, libjpeg(-turbo) and libtiff. A source with an alpha channel gives
-// premultiplied colours; an opaque source gives alpha 255.
+// premultiplied colours; an opaque source gives alpha 255. Each decoder reads
+// the picture's size from its header and applies the pixel limit before it
+// allocates anything in proportion to the picture.
 
 #include "textures/TSImage.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -17,12 +20,6 @@
 namespace tessera {
 
 namespace {
-
-bool sizeAcceptable(unsigned long width, unsigned long height)
-{
-    return width > 0 && height > 0 && width <= static_cast<unsigned long>(kImageMaxDimension) &&
-           height <= static_cast<unsigned long>(kImageMaxDimension);
-}
 
 unsigned char* allocatePixels(unsigned long width, unsigned long height)
 {
@@ -76,7 +73,7 @@ struct PngResult {
 };
 
 // Kept free of objects with destructors: png_error unwinds with longjmp.
-bool decodePng(const unsigned char* data, size_t length, PngResult* result)
+bool decodePng(const unsigned char* data, size_t length, size_t pixelLimit, PngResult* result)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (!png) {
@@ -104,7 +101,7 @@ bool decodePng(const unsigned char* data, size_t length, PngResult* result)
     const png_uint_32 height = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
-    if (!sizeAcceptable(width, height)) {
+    if (!tsImageSizeAllowed(width, height, pixelLimit)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -176,8 +173,8 @@ void jpegOutputMessage(j_common_ptr) {}
 void jpegEmitMessage(j_common_ptr, int) {}
 
 // Kept free of objects with destructors: errors unwind with longjmp.
-bool decodeJpeg(const unsigned char* data, size_t length, unsigned char** outPixels, JDIMENSION* outWidth,
-                JDIMENSION* outHeight)
+bool decodeJpeg(const unsigned char* data, size_t length, size_t pixelLimit, unsigned char** outPixels,
+                JDIMENSION* outWidth, JDIMENSION* outHeight)
 {
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof(info));
@@ -194,7 +191,10 @@ bool decodeJpeg(const unsigned char* data, size_t length, unsigned char** outPix
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    // A multi-scan file keeps every coefficient of the picture (up to twice the
+    // RGBA buffer) from jpeg_start_decompress on: the size is checked first.
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+        !tsImageSizeAllowed(info.image_width, info.image_height, pixelLimit)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -203,7 +203,7 @@ bool decodeJpeg(const unsigned char* data, size_t length, unsigned char** outPix
     jpeg_start_decompress(&info);
     const JDIMENSION width = info.output_width;
     const JDIMENSION height = info.output_height;
-    if (!sizeAcceptable(width, height) || info.output_components != 4) {
+    if (!tsImageSizeAllowed(width, height, pixelLimit) || info.output_components != 4) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -309,8 +309,8 @@ int tiffQuiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-bool decodeTiff(const unsigned char* data, size_t length, unsigned char** outPixels, uint32_t* outWidth,
-                uint32_t* outHeight, bool* outHasAlpha)
+bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, unsigned char** outPixels,
+                uint32_t* outWidth, uint32_t* outHeight, bool* outHasAlpha)
 {
     TiffSource source = {data, static_cast<toff_t>(length), 0};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -319,9 +319,9 @@ bool decodeTiff(const unsigned char* data, size_t length, unsigned char** outPix
     }
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
-    // No single allocation inside libtiff may exceed the largest image we accept.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options,
-                                        static_cast<tmsize_t>(kImageMaxDimension) * kImageMaxDimension * 4);
+    // No single allocation inside libtiff (a strip or tile of up to 16 bits per
+    // sample) may exceed twice the largest RGBA buffer we accept.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(pixelLimit) * 8);
     TIFF* tiff = TIFFClientOpenExt("memory", "rm", &source, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
                                    tiffMap, tiffUnmap, options);
     TIFFOpenOptionsFree(options);
@@ -335,20 +335,25 @@ bool decodeTiff(const unsigned char* data, size_t length, unsigned char** outPix
         const uint32_t width = image.width;
         const uint32_t height = image.height;
         const bool hasAlpha = image.alpha != 0;
-        unsigned char* pixels = sizeAcceptable(width, height) ? allocatePixels(width, height) : nullptr;
+        unsigned char* pixels =
+            tsImageSizeAllowed(width, height, pixelLimit) ? allocatePixels(width, height) : nullptr;
         if (pixels) {
             image.req_orientation = ORIENTATION_TOPLEFT;
             uint32_t* raster = reinterpret_cast<uint32_t*>(pixels);
             if (TIFFRGBAImageGet(&image, raster, width, height)) {
-                // Packed words to bytes R, G, B, A (associated alpha already).
+                // Packed words to bytes R, G, B, A. libtiff premultiplies
+                // unassociated alpha and passes associated alpha through as
+                // stored: a file that claims premultiplied colours may still
+                // hold a colour above its alpha, which is clamped.
                 const size_t count = static_cast<size_t>(width) * height;
                 for (size_t i = 0; i < count; ++i) {
                     const uint32_t word = raster[i];
                     unsigned char* p = pixels + i * 4;
-                    p[0] = static_cast<unsigned char>(TIFFGetR(word));
-                    p[1] = static_cast<unsigned char>(TIFFGetG(word));
-                    p[2] = static_cast<unsigned char>(TIFFGetB(word));
-                    p[3] = hasAlpha ? static_cast<unsigned char>(TIFFGetA(word)) : 255;
+                    const uint32_t a = hasAlpha ? TIFFGetA(word) : 255;
+                    p[0] = static_cast<unsigned char>(std::min(TIFFGetR(word), a));
+                    p[1] = static_cast<unsigned char>(std::min(TIFFGetG(word), a));
+                    p[2] = static_cast<unsigned char>(std::min(TIFFGetB(word), a));
+                    p[3] = static_cast<unsigned char>(a);
                 }
                 *outPixels = pixels;
                 *outWidth = width;
@@ -384,14 +389,14 @@ bool isTiff(const unsigned char* d, size_t n)
 
 } // namespace
 
-bool TSImage::initWithPlatformData(const unsigned char* data, size_t length)
+bool TSImage::initWithPlatformData(const unsigned char* data, size_t length, size_t pixelLimit)
 {
     if (!data || length == 0) {
         return false;
     }
     if (isPng(data, length)) {
         PngResult png;
-        if (!decodePng(data, length, &png)) {
+        if (!decodePng(data, length, pixelLimit, &png)) {
             return false;
         }
         if (png.hasAlpha) {
@@ -404,7 +409,7 @@ bool TSImage::initWithPlatformData(const unsigned char* data, size_t length)
         unsigned char* pixels = nullptr;
         JDIMENSION width = 0;
         JDIMENSION height = 0;
-        if (!decodeJpeg(data, length, &pixels, &width, &height)) {
+        if (!decodeJpeg(data, length, pixelLimit, &pixels, &width, &height)) {
             return false;
         }
         adoptPixels(pixels, static_cast<int>(width), static_cast<int>(height), 8, true, false);
@@ -415,7 +420,7 @@ bool TSImage::initWithPlatformData(const unsigned char* data, size_t length)
         uint32_t width = 0;
         uint32_t height = 0;
         bool hasAlpha = false;
-        if (!decodeTiff(data, length, &pixels, &width, &height, &hasAlpha)) {
+        if (!decodeTiff(data, length, pixelLimit, &pixels, &width, &height, &hasAlpha)) {
             return false;
         }
         adoptPixels(pixels, static_cast<int>(width), static_cast<int>(height), 8, true, hasAlpha);

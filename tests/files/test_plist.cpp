@@ -70,6 +70,11 @@ TEST_F(PropertyLists, NestedDictionaryRoundTripsByteExact)
         "&amp; stays literal",
         "UTF-8: \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\nBBBB==\n",
+        // Control characters, alone (white space to a reader) and among other text.
+        "\f",
+        "\v",
+        " \f\v ",
+        "a\fb\x01\x1f\x7f",
     };
     auto* root = new TSDictionary();
     auto* array = new TSArray();
@@ -81,6 +86,10 @@ TEST_F(PropertyLists, NestedDictionaryRoundTripsByteExact)
     }
     put(root, "array", array);
     put(root, "nested", nested);
+    auto* textKeys = new TSDictionary();
+    for (size_t i = 0; i < texts.size(); ++i)
+        put(textKeys, texts[i], new TSString(std::to_string(i)));
+    put(root, "texts as keys", textKeys);
     put(root, "empty dict", new TSDictionary());
     put(root, "integer", new TSInteger(7)); // not a property-list value: skipped
     put(root, "last", new TSString("z"));
@@ -104,6 +113,9 @@ TEST_F(PropertyLists, NestedDictionaryRoundTripsByteExact)
         EXPECT_EQ(texts[i], text(arrayBack->objectAtIndex(static_cast<unsigned>(i))));
         EXPECT_EQ(texts[i], text(nestedBack->objectForKey(std::to_string(i))));
     }
+    auto* textKeysBack = dynamic_cast<TSDictionary*>(back->objectForKey("texts as keys"));
+    ASSERT_NE(nullptr, textKeysBack);
+    EXPECT_EQ(keysOf(textKeys), keysOf(textKeysBack));
     auto* emptyBack = dynamic_cast<TSDictionary*>(back->objectForKey("empty dict"));
     ASSERT_NE(nullptr, emptyBack);
     EXPECT_EQ(0u, emptyBack->count());
@@ -255,4 +267,48 @@ TEST_F(PropertyLists, NestingTheReaderCannotTakeIsNotWritten)
     }
     EXPECT_GE(deepest, 90);
     EXPECT_LT(deepest, 109);
+}
+
+TEST_F(PropertyLists, EntriesThatCannotReadBackEqualAreNotWritten)
+{
+    // A NUL byte has no form in the file: the write fails, the old file stays,
+    // and the log names the entry.
+    const std::string path = writable("save.plist");
+    auto* saved = new TSDictionary();
+    put(saved, "score", new TSString("10"));
+    ASSERT_TRUE(utils()->writeToFile(saved, path));
+    saved->release();
+    const std::string before = sandbox.folder.read("data/save.plist");
+
+    const std::string nul("a\0b", 3);
+    struct Case {
+        std::string key, value, logged;
+    };
+    const Case cases[] = {
+        {"name", nul, "\"name\""},
+        {nul, "value", "\"a\""},
+        {"levels", nul, "\"levels/[1]/title\""}, // nested: levels is an array
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        auto* dict = new TSDictionary();
+        put(dict, "first", new TSString("kept"));
+        if (c.key == "levels") {
+            auto* levels = new TSArray();
+            levels->addObject(TSString::create("one"));
+            auto* level = new TSDictionary();
+            put(level, "title", new TSString(c.value));
+            levels->addObject(level);
+            level->release();
+            put(dict, c.key, levels);
+        } else {
+            put(dict, c.key, new TSString(c.value));
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(utils()->writeToFile(dict, path));
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+        EXPECT_EQ(before, sandbox.folder.read("data/save.plist"));
+        dict->release();
+    }
 }

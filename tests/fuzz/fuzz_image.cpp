@@ -1,6 +1,7 @@
 // Image decoding: arbitrary bytes given as PNG, JPEG, TIFF (recognised from
 // the bytes) or WebP (RIFF container) either fail or give a buffer of
-// width x height RGBA pixels whose alpha flags follow the decoder's rules.
+// width x height RGBA pixels, within the pixel budget, whose alpha flags
+// follow the decoder's rules.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TSImage* image = new TSImage();
     if (image->initWithImageData(data, static_cast<long>(size), webp ? kImageFormatWEBP : kImageFormatUnknown)) {
         const size_t bytes = static_cast<size_t>(image->getWidth()) * image->getHeight() * 4;
-        if (bytes == 0 || !image->getData() || !image->hasAlpha() || image->getBitsPerComponent() != 8)
+        if (bytes == 0 || bytes / 4 > kImagePixelBudget || !image->getData() || !image->hasAlpha() ||
+            image->getBitsPerComponent() != 8)
             abort();
         // Touch every byte so that a short buffer shows up under ASan.
         unsigned sum = 0;

@@ -226,3 +226,73 @@ TEST_F(Image, ThreadSafeInitTakesTheFullPath)
     EXPECT_TRUE(image->initWithImageFileThreadSafe((kDir + "rgba_4x2.webp").c_str(), kImageFormatWEBP));
     EXPECT_EQ(4, image->getWidth());
 }
+
+TEST(ImagePixelLimit, TheSmallerOfTheBudgetAndTheTextureSize)
+{
+    EXPECT_EQ(size_t(8192) * 8192, kImagePixelBudget);
+    EXPECT_EQ(kImagePixelBudget, tsImagePixelLimit(0)); // no GL view yet
+    EXPECT_EQ(kImagePixelBudget, tsImagePixelLimit(-1));
+    EXPECT_EQ(kImagePixelBudget, tsImagePixelLimit(16384));
+    EXPECT_EQ(kImagePixelBudget, tsImagePixelLimit(8192));
+    EXPECT_EQ(size_t(4096) * 4096, tsImagePixelLimit(4096));
+
+    struct Case {
+        unsigned long width, height;
+        size_t limit;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {8192, 8192, kImagePixelBudget, true},    {8193, 8192, kImagePixelBudget, false},
+        {65535, 1024, kImagePixelBudget, true},   {65535, 1025, kImagePixelBudget, false},
+        {65536, 1, kImagePixelBudget, false},     {1, 65536, kImagePixelBudget, false},
+        {0, 1, kImagePixelBudget, false},         {1, 0, kImagePixelBudget, false},
+        {65283, 18688, kImagePixelBudget, false}, {4096, 4097, size_t(4096) * 4096, false},
+        {65535, 65535, ~size_t(0), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.allowed, tsImageSizeAllowed(c.width, c.height, c.limit)) << c.width << " x " << c.height;
+}
+
+TEST_F(Image, PicturesOverThePixelBudgetAreRefused)
+{
+    // Each would decode (the JPEG with its missing rows filled) but for its size.
+    struct Case {
+        const char* name;
+        ImageFormat format;
+    };
+    const Case cases[] = {
+        {"over_budget.png", kImageFormatPNG},          {"over_budget.jpg", kImageFormatJPG},
+        {"over_budget.tiff", kImageFormatTIFF},        {"over_budget.webp", kImageFormatWEBP},
+        {"huge_declared_size.tiff", kImageFormatTIFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSImage* img = new TSImage();
+        EXPECT_FALSE(img->initWithImageFile((kDir + c.name).c_str(), c.format));
+        EXPECT_FALSE(img->initWithImageFileThreadSafe((kDir + c.name).c_str(), c.format));
+        EXPECT_EQ(nullptr, img->getData());
+        EXPECT_EQ(0, img->getWidth());
+        img->release();
+    }
+
+    // Raw pixels follow the same rule; the buffer is never read.
+    static const unsigned char pixel[4] = {};
+    EXPECT_FALSE(image->initWithImageData(pixel, 1L << 40, kImageFormatRawData, 8193, 8192, 8));
+    EXPECT_EQ(nullptr, image->getData());
+}
+
+TEST_F(Image, AssociatedAlphaNeverLeavesAColourAboveItsAlpha)
+{
+    // The file claims premultiplied colours but stores some above their alpha.
+    ASSERT_TRUE(load("associated_alpha_above.tiff", kImageFormatTIFF));
+    ASSERT_TRUE(image->isPremultipliedAlpha());
+    const unsigned char* p = image->getData();
+    int clamped = 0;
+    for (size_t i = 0; i < static_cast<size_t>(image->getWidth()) * image->getHeight(); ++i, p += 4) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_LE(p[c], p[3]) << "pixel " << i << " channel " << c;
+            clamped += p[c] == p[3] ? 1 : 0;
+        }
+    }
+    EXPECT_GT(clamped, 0);
+}

@@ -295,8 +295,9 @@ bool TSFileUtilsLinux::writeDataAtomically(const std::string& path, const char* 
 // TSArray and TSString; integer and real the text of the element; true and
 // false "1" and "0"; data, date and anything else are skipped. Texts are kept
 // byte for byte: the document is parsed with white space preserved, and the
-// writer escapes what an XML reader would otherwise normalise (carriage
-// returns, white-space-only texts).
+// writer escapes what an XML reader would otherwise normalise or drop
+// (carriage returns, control characters, white-space-only texts). A text the
+// format cannot hold (a NUL byte) makes the write fail instead of changing.
 
 namespace {
 
@@ -429,7 +430,12 @@ const XMLElement* loadPlistRoot(TSFileUtils* utils, const std::string& fileName,
     return root;
 }
 
-/** Writes a property-list document through tinyxml2's printer with our own escaping. */
+/**
+ * Writes a property-list document through tinyxml2's printer with our own
+ * escaping. What it writes reads back equal; what cannot be written (a NUL
+ * byte in a text or key, nesting deeper than the reader accepts) makes write
+ * fail and names the entry in failedKey and the reason in failure.
+ */
 class PlistWriter {
 public:
     PlistWriter()
@@ -454,29 +460,53 @@ public:
 
     const char* text() const { return m_printer.CStr(); }
     size_t size() const { return static_cast<size_t>(m_printer.CStrSize() - 1); }
+    /** The path of the entry that could not be written ("outer/inner/[2]"), empty for the root. */
+    const std::string& failedKey() const { return m_failedKey; }
+    const char* failure() const { return m_failure; }
 
 private:
-    void pushText(const char* name, const char* text)
+    bool fail(const char* reason)
     {
+        m_failure = reason;
+        return false;
+    }
+
+    /** Puts `part` in front of the failed entry's path while the failure unwinds. */
+    void prependToFailedKey(const std::string& part)
+    {
+        m_failedKey = m_failedKey.empty() ? part : part + "/" + m_failedKey;
+    }
+
+    bool pushText(const char* name, const std::string& text)
+    {
+        // The printer and the reader stop at a NUL: no form of it reads back.
+        if (text.find('\0') != std::string::npos)
+            return fail("holds a NUL byte");
         escapeText(text);
         m_printer.OpenElement(name);
         m_printer.PushText(m_escaped.c_str());
         m_printer.CloseElement();
+        return true;
     }
 
-    void escapeText(const char* text)
+    /** White space as the reader sees it (it drops texts made only of it). */
+    static bool isReaderSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    void escapeText(const std::string& text)
     {
         bool blank = true;
-        for (const char* p = text; *p; ++p)
-            if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') {
+        for (const char c : text)
+            if (!isReaderSpace(c)) {
                 blank = false;
                 break;
             }
         // A reader drops texts made only of white space, and turns every
-        // carriage return into a line feed: character references survive both.
+        // carriage return into a line feed: character references survive
+        // both. Control characters other than tab and line feed are always
+        // written as references, which the reader turns back into the byte.
         m_escaped.clear();
-        for (const char* p = text; *p; ++p) {
-            switch (*p) {
+        for (const char c : text) {
+            switch (c) {
             case '&':
                 m_escaped += "&amp;";
                 break;
@@ -485,9 +515,6 @@ private:
                 break;
             case '>':
                 m_escaped += "&gt;";
-                break;
-            case '\r':
-                m_escaped += "&#13;";
                 break;
             case ' ':
                 m_escaped += blank ? "&#32;" : " ";
@@ -499,7 +526,13 @@ private:
                 m_escaped += blank ? "&#10;" : "\n";
                 break;
             default:
-                m_escaped += *p;
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    m_escaped += "&#";
+                    m_escaped += std::to_string(static_cast<int>(c));
+                    m_escaped += ';';
+                } else {
+                    m_escaped += c;
+                }
                 break;
             }
         }
@@ -507,10 +540,8 @@ private:
 
     bool writeObject(TSObject* object, int depth)
     {
-        if (auto* string = dynamic_cast<TSString*>(object)) {
-            pushText("string", string->getCString());
-            return true;
-        }
+        if (auto* string = dynamic_cast<TSString*>(object))
+            return pushText("string", string->getString());
         if (auto* dict = dynamic_cast<TSDictionary*>(object))
             return writeDictionary(dict, depth);
         if (auto* array = dynamic_cast<TSArray*>(object))
@@ -521,40 +552,48 @@ private:
     bool writeDictionary(TSDictionary* dict, int depth)
     {
         if (depth > kMaxPlistNesting)
-            return false;
+            return fail("nests too deeply");
         m_printer.OpenElement("dict");
-        bool ok = true;
         const bool intKeys = dict->getKeyType() == kDictKeyInt;
-        for (TSDictElement* element = dict->firstElement(); element && ok;
+        for (TSDictElement* element = dict->firstElement(); element;
              element = TSDictionary::nextElement(element)) {
             TSObject* object = element->getObject();
             if (!dynamic_cast<TSString*>(object) && !dynamic_cast<TSDictionary*>(object) &&
                 !dynamic_cast<TSArray*>(object))
                 continue;
-            pushText("key", intKeys ? std::to_string(element->getIntKey()).c_str() : element->getStrKey());
-            ok = writeObject(object, depth + 1);
+            const std::string key = intKeys ? std::to_string(element->getIntKey()) : element->getStringKey();
+            if (!pushText("key", key) || !writeObject(object, depth + 1)) {
+                prependToFailedKey(key);
+                return false;
+            }
         }
         m_printer.CloseElement();
-        return ok;
+        return true;
     }
 
     bool writeArray(TSArray* array, int depth)
     {
         if (depth > kMaxPlistNesting)
-            return false;
+            return fail("nests too deeply");
         m_printer.OpenElement("array");
-        bool ok = true;
+        unsigned index = 0;
         for (TSObject* object : *array) {
-            if (!object || !ok)
+            if (!object)
                 break;
-            ok = writeObject(object, depth + 1);
+            if (!writeObject(object, depth + 1)) {
+                prependToFailedKey("[" + std::to_string(index) + "]");
+                return false;
+            }
+            ++index;
         }
         m_printer.CloseElement();
-        return ok;
+        return true;
     }
 
     XMLPrinter m_printer;
     std::string m_escaped;
+    std::string m_failedKey;
+    const char* m_failure = "";
 };
 
 } // namespace
@@ -593,7 +632,9 @@ bool TSFileUtilsLinux::writeToFile(TSDictionary* dict, const std::string& fullPa
         return false;
     PlistWriter writer;
     if (!writer.write(dict)) {
-        tsLog("property list %s nests too deeply to be written", fullPath.c_str());
+        // Nothing is written rather than a file that reads back different.
+        tsLog("property list %s not written: the entry \"%s\" %s", fullPath.c_str(), writer.failedKey().c_str(),
+              writer.failure());
         return false;
     }
     return writeDataAtomically(fullPath, writer.text(), writer.size());

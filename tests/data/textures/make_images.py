@@ -1,5 +1,7 @@
 #!/usr/bin/python3
 """Writes the small test pictures of the texture and sprite tests (run from this folder)."""
+import os
+
 from PIL import Image
 
 # 4 x 2 RGBA, straight alpha: row 0 opaque red, green, blue, white; row 1 half-transparent
@@ -49,6 +51,24 @@ quad.save("quadrants_async_c.png")
 
 # Uniform half-transparent white, for the blend-pair checks.
 Image.new("RGBA", (8, 8), (255, 255, 255, 128)).save("white_half_8x8.png")
+
+# Valid pictures one column wider than the 8192 x 8192 pixel budget, kept small: a blank
+# bilevel PNG and TIFF, a lossless WebP of one colour, and a JPEG cut after its scan header
+# (a JPEG decoder fills the missing rows and reports success).
+over = Image.new("1", (8193, 8192), 1)
+over.save("over_budget.png", optimize=True)
+over.save("over_budget.tiff", compression="group4")
+Image.new("RGB", (8193, 8192), (10, 20, 30)).save("over_budget.webp", lossless=True)
+Image.new("L", (8193, 8192), 128).save("over_budget_full.jpg", quality=50)
+with open("over_budget_full.jpg", "rb") as f:
+    jpeg = f.read()
+os.remove("over_budget_full.jpg")
+scan = jpeg.index(b"\xff\xda")
+with open("over_budget.jpg", "wb") as f:
+    f.write(jpeg[: scan + 2 + (jpeg[scan + 2] << 8 | jpeg[scan + 3])] + bytes(16))
+
+# huge_declared_size.tiff (65283 x 18688 declared in 184 bytes) and associated_alpha_above.tiff
+# (premultiplied alpha claimed, colours stored above alpha) are fuzzer finds, kept as found.
 
 with open("not_an_image.png", "wb") as f:
     f.write(b"this is not a picture\n")
