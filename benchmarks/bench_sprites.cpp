@@ -1,6 +1,6 @@
 // Sprite drawing benchmark: N moving sprites (one texture, 32x32 or 2x2
-// pixels) in an 800x600 headless frame, each frame closed by a one-pixel
-// read-back. Reports the median frame time and the main thread's CPU time
+// pixels, nearest-texel sampling on both sides) in an 800x600 headless
+// frame, each frame closed by a one-pixel read-back. Reports the median frame time and the main thread's CPU time
 // per sprite, for the engine's self-drawn sprites, for the same sprites in
 // one sprite batch node and, in the same run, for SDL2's own renderer
 // (SDL_RenderCopy per sprite, and one SDL_RenderGeometry call for all), with
@@ -296,7 +296,7 @@ int main(int argc, char** argv)
     const int sizes[] = {32, 2};
     Result engine[2][3], batched[2][3], copy[2][3], geometry[2][3];
 
-    // The engine's sprites.
+    // The engine's GL state: one unit per pixel, origin bottom-left.
     tsGLInvalidateStateCache();
     glViewport(0, 0, kWidth, kHeight);
     glDisable(GL_DEPTH_TEST);
@@ -309,23 +309,6 @@ int main(int argc, char** argv)
     mxGLMultMatrix(&ortho);
     mxGLMatrixMode(MX_GL_MODELVIEW);
     mxGLLoadIdentity();
-    for (int s = 0; s < 2; ++s) {
-        const std::vector<unsigned char> pixels = checkerPixels(sizes[s]);
-        TSImage* image = new TSImage();
-        image->initWithImageData(pixels.data(), static_cast<long>(pixels.size()), kImageFormatRawData, sizes[s],
-                                 sizes[s], 8);
-        TSTexture2D* texture =
-            TSTextureCache::sharedTextureCache()->addImage(image, sizes[s] == 32 ? "c32" : "c2");
-        image->release();
-        for (int c = 0; c < 3; ++c) {
-            engine[s][c] = engineSprites(texture, counts[c], sizes[s], budget);
-            batched[s][c] = engineBatch(texture, counts[c], sizes[s], budget);
-            std::fprintf(stderr, "engine %dx%d N=%d: %.3f ms, batch node %.3f ms\n", sizes[s], sizes[s], counts[c],
-                         engine[s][c].frameMs, batched[s][c].frameMs);
-        }
-    }
-    AutoreleasePoolManager::purgePoolManager();
-    TSTextureCache::purgeSharedTextureCache();
 
     // SDL2's renderer on its own window and context.
     SDL_Window* window = SDL_CreateWindow("bench_sprites_sdl", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -342,27 +325,52 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no SDL renderer: %s\n", SDL_GetError());
         return 1;
     }
+    const SDL_GLContext sdlContext = SDL_GL_GetCurrentContext();
     SDL_RendererInfo info;
     SDL_GetRendererInfo(renderer, &info);
+
+    // Each case runs on both sides back to back, so that a change in the
+    // machine's load weighs on both alike.
     for (int s = 0; s < 2; ++s) {
         const std::vector<unsigned char> pixels = checkerPixels(sizes[s]);
-        SDL_Texture* texture =
+        view->makeCurrent();
+        TSImage* image = new TSImage();
+        image->initWithImageData(pixels.data(), static_cast<long>(pixels.size()), kImageFormatRawData, sizes[s],
+                                 sizes[s], 8);
+        TSTexture2D* texture =
+            TSTextureCache::sharedTextureCache()->addImage(image, sizes[s] == 32 ? "c32" : "c2");
+        image->release();
+        // Both sides sample the same way: nearest texel (SDL's default scale mode).
+        texture->setAliasTexParameters();
+        SDL_GL_MakeCurrent(window, sdlContext);
+        SDL_Texture* sdlTexture =
             SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, sizes[s], sizes[s]);
-        SDL_UpdateTexture(texture, nullptr, pixels.data(), sizes[s] * 4);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_UpdateTexture(sdlTexture, nullptr, pixels.data(), sizes[s] * 4);
+        SDL_SetTextureBlendMode(sdlTexture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(sdlTexture, SDL_ScaleModeNearest);
         for (int c = 0; c < 3; ++c) {
-            copy[s][c] = sdlRenderCopy(renderer, texture, counts[c], sizes[s], budget);
-            geometry[s][c] = sdlRenderGeometry(renderer, texture, counts[c], sizes[s], budget);
+            view->makeCurrent();
+            engine[s][c] = engineSprites(texture, counts[c], sizes[s], budget);
+            batched[s][c] = engineBatch(texture, counts[c], sizes[s], budget);
+            SDL_GL_MakeCurrent(window, sdlContext);
+            copy[s][c] = sdlRenderCopy(renderer, sdlTexture, counts[c], sizes[s], budget);
+            geometry[s][c] = sdlRenderGeometry(renderer, sdlTexture, counts[c], sizes[s], budget);
+            std::fprintf(stderr,
+                         "%dx%d N=%d: sprites %.3f ms, batch node %.3f ms, Copy %.3f ms, Geometry %.3f ms\n",
+                         sizes[s], sizes[s], counts[c], engine[s][c].frameMs, batched[s][c].frameMs,
+                         copy[s][c].frameMs, geometry[s][c].frameMs);
         }
-        SDL_DestroyTexture(texture);
+        SDL_DestroyTexture(sdlTexture);
     }
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
+    view->makeCurrent();
+    AutoreleasePoolManager::purgePoolManager();
+    TSTextureCache::purgeSharedTextureCache();
 
     char glRenderer[128];
-    view->makeCurrent();
     std::snprintf(glRenderer, sizeof(glRenderer), "%s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("Sprites, 800x600 headless, one texture, frame closed by a 1-pixel read-back.\n");
+    std::printf("Sprites, 800x600 headless, one texture sampled nearest, frame closed by a 1-pixel read-back.\n");
     std::printf("GL renderer: %s; SDL renderer: %s\n", glRenderer, info.name);
     std::printf("median frame time in ms (main-thread CPU ns per sprite); ratio = engine / SDL\n\n");
     std::printf(

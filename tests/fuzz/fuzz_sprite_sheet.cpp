@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/TSArray.h"
+#include "core/TSAutoreleasePool.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "fuzz_scratch.h"
@@ -44,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TSDictionary* sheet = TSDictionary::createWithContentsOfFileThreadSafe(input.c_str());
     if (!sheet)
         return 0;
+    // What the cache autoreleases goes with this input.
+    AutoreleasePoolManager::sharedPoolManager()->push();
     TSSpriteFrameCache* cache = TSSpriteFrameCache::sharedSpriteFrameCache();
     cache->addSpriteFramesWithDictionary(sheet, nullptr);
     cache->addSpriteFramesWithDictionary(sheet, nullptr); // a second time: every name is taken
@@ -61,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     sheet->release();
     TSSpriteFrameCache::purgeSharedSpriteFrameCache();
+    AutoreleasePoolManager::sharedPoolManager()->pop();
     return 0;
 }
