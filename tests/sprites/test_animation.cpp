@@ -159,6 +159,12 @@ TEST_F(Animation, AnimateShowsEachFrameFromItsShareOfTheLoop)
     late->update(0.9f);
     EXPECT_EQ(2, shown(sprite));
 
+    // A loop without length shows its frames at once and ends on the last.
+    TSAnimate* instant = TSAnimate::create(TSAnimation::createWithSpriteFrames(spriteFrames(3), 0));
+    instant->startWithTarget(sprite);
+    instant->update(1);
+    EXPECT_EQ(2, shown(sprite));
+
     EXPECT_EQ(nullptr, TSAnimate::create(nullptr));
     // A node that is not a sprite is left alone.
     TSNode* node = TSNode::create();
