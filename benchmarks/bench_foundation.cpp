@@ -11,46 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "benchAllocations.h"
 #include "core/TSDictionary.h"
 #include "core/TSScheduler.h"
 #include "core/TSString.h"
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-}
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<unsigned long> g_allocations{0};
-
-inline void countAllocation()
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-} // namespace
-
-extern "C" {
-void* malloc(size_t size)
-{
-    countAllocation();
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size)
-{
-    countAllocation();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size)
-{
-    countAllocation();
-    return __libc_realloc(block, size);
-}
-}
 
 using namespace tessera;
 
@@ -69,16 +33,12 @@ public:
 /** Counts allocations over the timed loop; sets the per-entry and per-frame counters. */
 class AllocationWindow {
 public:
-    AllocationWindow()
-    {
-        g_allocations.store(0);
-        g_counting.store(true);
-    }
+    AllocationWindow() { bench::startCountingAllocations(); }
     void finish(benchmark::State& state, double entriesPerIteration)
     {
-        g_counting.store(false);
+        const double allocations = static_cast<double>(bench::stopCountingAllocations());
         const double iterations = static_cast<double>(state.iterations());
-        state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load()) / iterations;
+        state.counters["allocs_per_frame"] = allocations / iterations;
         // Seconds per entry (shown with an SI prefix, e.g. "5.7n" = 5.7 ns).
         state.counters["time_per_entry"] = benchmark::Counter(
             iterations * entriesPerIteration, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -1,10 +1,13 @@
 // Sprite drawing benchmark: N moving sprites (one texture, 32x32 or 2x2
-// pixels) in an 800x600 headless frame, each frame closed by a one-pixel
-// read-back. Reports the median frame time and the main thread's CPU time
-// per sprite, for the engine's self-drawn sprites and, in the same run, for
-// SDL2's own renderer (SDL_RenderCopy per sprite, and one SDL_RenderGeometry
-// call for all), with the ratios. A plain program: run it once, headless
-// (SDL_VIDEODRIVER=offscreen is set when no driver is chosen).
+// pixels, nearest-texel sampling on both sides) in an 800x600 headless
+// frame, each frame closed by a one-pixel read-back. Reports the median frame time and the main thread's CPU time
+// per sprite, for the engine's self-drawn sprites, for the same sprites in
+// one sprite batch node and, in the same run, for SDL2's own renderer
+// (SDL_RenderCopy per sprite, and one SDL_RenderGeometry call for all), with
+// the ratios. Heap allocations made on the main thread during the measured
+// frames are counted (malloc, calloc, realloc, operator new; the GL driver's
+// own included) and reported per frame. A plain program: run it once,
+// headless (SDL_VIDEODRIVER=offscreen is set when no driver is chosen).
 //
 // Usage: bench_sprites [max seconds per case, default 6]
 
@@ -20,12 +23,14 @@
 #include <vector>
 
 #include "TSEGLView.h"
+#include "benchAllocations.h"
 #include "core/TSAutoreleasePool.h"
 #include "math/GL/matrix.h"
 #include "math/mat4.h"
 #include "scene/TSNode.h"
 #include "shaders/tsGLStateCache.h"
 #include "sprites/TSSprite.h"
+#include "sprites/TSSpriteBatchNode.h"
 #include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
 #include "textures/TSTextureCache.h"
@@ -106,6 +111,10 @@ struct Result {
     double frameMs;
     double cpuNsPerSprite;
     int frames;
+    double allocsPerFrame;
+    /** Batch node only: the engine's side of a frame without its GL calls. */
+    double engineNsPerSprite = 0;
+    double engineAllocsPerFrame = 0;
 };
 
 /** Runs frames until kMaxFrames or the time budget; `frame` draws and closes one frame. */
@@ -115,7 +124,10 @@ Result measure(int n, double budgetSeconds, Frame frame)
     frame(); // warm-up (shader compilation, first uploads)
     frame();
     std::vector<double> wall, cpu;
+    wall.reserve(kMaxFrames);
+    cpu.reserve(kMaxFrames);
     const double start = nowNs();
+    bench::startCountingAllocations();
     while (static_cast<int>(wall.size()) < kMaxFrames &&
            (static_cast<int>(wall.size()) < kMinFrames || nowNs() - start < budgetSeconds * 1e9)) {
         const double w0 = nowNs();
@@ -124,7 +136,9 @@ Result measure(int n, double budgetSeconds, Frame frame)
         cpu.push_back(threadCpuNs() - c0);
         wall.push_back(nowNs() - w0);
     }
-    return Result{median(wall) / 1e6, median(cpu) / n, static_cast<int>(wall.size())};
+    const double allocations = static_cast<double>(bench::stopCountingAllocations());
+    const double frames = static_cast<double>(wall.size());
+    return Result{median(wall) / 1e6, median(cpu) / n, static_cast<int>(wall.size()), allocations / frames};
 }
 
 void readOnePixel()
@@ -133,32 +147,77 @@ void readOnePixel()
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 }
 
-Result engineSprites(TSTexture2D* texture, int n, int size, double budget)
+/** N sprites of the texture added to `parent` at the movers' places, anchored at their lower-left corner. */
+std::vector<TSSprite*> addMovingSprites(TSNode* parent, TSTexture2D* texture, const Movers& movers, int n)
 {
-    Movers movers(n, size);
-    TSNode* scene = new TSNode();
-    scene->init();
     std::vector<TSSprite*> sprites;
     sprites.reserve(n);
     for (int i = 0; i < n; ++i) {
         TSSprite* sprite = TSSprite::createWithTexture(texture);
         sprite->setAnchorPoint(TSPoint(0, 0));
         sprite->setPosition(TSPoint(movers.x[i], movers.y[i]));
-        scene->addChild(sprite);
+        parent->addChild(sprite);
         sprites.push_back(sprite);
     }
     AutoreleasePoolManager::sharedPoolManager()->getCurrentPool()->clear();
+    return sprites;
+}
 
-    const Result result = measure(n, budget, [&]() {
+/** Moves every sprite one step. */
+void moveAll(const std::vector<TSSprite*>& sprites, Movers& movers, int size)
+{
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        movers.step(static_cast<int>(i), size);
+        sprites[i]->setPosition(TSPoint(movers.x[i], movers.y[i]));
+    }
+}
+
+/** Frames that move every sprite, then draw `root`. */
+Result measureMoving(TSNode* root, const std::vector<TSSprite*>& sprites, Movers& movers, int size, double budget)
+{
+    return measure(static_cast<int>(sprites.size()), budget, [&]() {
         glClear(GL_COLOR_BUFFER_BIT);
-        for (int i = 0; i < n; ++i) {
-            movers.step(i, size);
-            sprites[i]->setPosition(TSPoint(movers.x[i], movers.y[i]));
-        }
-        scene->visit();
+        moveAll(sprites, movers, size);
+        root->visit();
         readOnePixel();
     });
+}
+
+Result engineSprites(TSTexture2D* texture, int n, int size, double budget)
+{
+    Movers movers(n, size);
+    TSNode* scene = new TSNode();
+    scene->init();
+    const std::vector<TSSprite*> sprites = addMovingSprites(scene, texture, movers, n);
+    const Result result = measureMoving(scene, sprites, movers, size, budget);
     scene->release();
+    return result;
+}
+
+Result engineBatch(TSTexture2D* texture, int n, int size, double budget)
+{
+    Movers movers(n, size);
+    TSSpriteBatchNode* batch = TSSpriteBatchNode::createWithTexture(texture, static_cast<unsigned int>(n));
+    batch->retain();
+    const std::vector<TSSprite*> sprites = addMovingSprites(batch, texture, movers, n);
+    Result result = measureMoving(batch, sprites, movers, size, budget);
+
+    // The engine's side of the same frames, without the GL calls: the moves,
+    // the sort and the quad updates that the batch node's draw makes.
+    std::vector<double> cpu;
+    cpu.reserve(kMaxFrames);
+    bench::startCountingAllocations();
+    for (int frame = 0; frame < kMaxFrames; ++frame) {
+        const double c0 = threadCpuNs();
+        moveAll(sprites, movers, size);
+        batch->sortAllChildren();
+        for (TSObject* child : *batch->getChildren())
+            static_cast<TSNode*>(child)->updateTransform();
+        cpu.push_back(threadCpuNs() - c0);
+    }
+    result.engineAllocsPerFrame = static_cast<double>(bench::stopCountingAllocations()) / kMaxFrames;
+    result.engineNsPerSprite = median(cpu) / n;
+    batch->release();
     return result;
 }
 
@@ -235,9 +294,9 @@ int main(int argc, char** argv)
 
     const int counts[] = {1000, 10000, 50000};
     const int sizes[] = {32, 2};
-    Result engine[2][3], copy[2][3], geometry[2][3];
+    Result engine[2][3], batched[2][3], copy[2][3], geometry[2][3];
 
-    // The engine's sprites.
+    // The engine's GL state: one unit per pixel, origin bottom-left.
     tsGLInvalidateStateCache();
     glViewport(0, 0, kWidth, kHeight);
     glDisable(GL_DEPTH_TEST);
@@ -250,22 +309,6 @@ int main(int argc, char** argv)
     mxGLMultMatrix(&ortho);
     mxGLMatrixMode(MX_GL_MODELVIEW);
     mxGLLoadIdentity();
-    for (int s = 0; s < 2; ++s) {
-        const std::vector<unsigned char> pixels = checkerPixels(sizes[s]);
-        TSImage* image = new TSImage();
-        image->initWithImageData(pixels.data(), static_cast<long>(pixels.size()), kImageFormatRawData, sizes[s],
-                                 sizes[s], 8);
-        TSTexture2D* texture =
-            TSTextureCache::sharedTextureCache()->addImage(image, sizes[s] == 32 ? "c32" : "c2");
-        image->release();
-        for (int c = 0; c < 3; ++c) {
-            engine[s][c] = engineSprites(texture, counts[c], sizes[s], budget);
-            std::fprintf(stderr, "engine %dx%d N=%d: %.3f ms\n", sizes[s], sizes[s], counts[c],
-                         engine[s][c].frameMs);
-        }
-    }
-    AutoreleasePoolManager::purgePoolManager();
-    TSTextureCache::purgeSharedTextureCache();
 
     // SDL2's renderer on its own window and context.
     SDL_Window* window = SDL_CreateWindow("bench_sprites_sdl", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -282,40 +325,88 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no SDL renderer: %s\n", SDL_GetError());
         return 1;
     }
+    const SDL_GLContext sdlContext = SDL_GL_GetCurrentContext();
     SDL_RendererInfo info;
     SDL_GetRendererInfo(renderer, &info);
+
+    // Each case runs on both sides back to back, so that a change in the
+    // machine's load weighs on both alike.
     for (int s = 0; s < 2; ++s) {
         const std::vector<unsigned char> pixels = checkerPixels(sizes[s]);
-        SDL_Texture* texture =
+        view->makeCurrent();
+        TSImage* image = new TSImage();
+        image->initWithImageData(pixels.data(), static_cast<long>(pixels.size()), kImageFormatRawData, sizes[s],
+                                 sizes[s], 8);
+        TSTexture2D* texture =
+            TSTextureCache::sharedTextureCache()->addImage(image, sizes[s] == 32 ? "c32" : "c2");
+        image->release();
+        // Both sides sample the same way: nearest texel (SDL's default scale mode).
+        texture->setAliasTexParameters();
+        SDL_GL_MakeCurrent(window, sdlContext);
+        SDL_Texture* sdlTexture =
             SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, sizes[s], sizes[s]);
-        SDL_UpdateTexture(texture, nullptr, pixels.data(), sizes[s] * 4);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_UpdateTexture(sdlTexture, nullptr, pixels.data(), sizes[s] * 4);
+        SDL_SetTextureBlendMode(sdlTexture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(sdlTexture, SDL_ScaleModeNearest);
         for (int c = 0; c < 3; ++c) {
-            copy[s][c] = sdlRenderCopy(renderer, texture, counts[c], sizes[s], budget);
-            geometry[s][c] = sdlRenderGeometry(renderer, texture, counts[c], sizes[s], budget);
+            view->makeCurrent();
+            engine[s][c] = engineSprites(texture, counts[c], sizes[s], budget);
+            batched[s][c] = engineBatch(texture, counts[c], sizes[s], budget);
+            SDL_GL_MakeCurrent(window, sdlContext);
+            copy[s][c] = sdlRenderCopy(renderer, sdlTexture, counts[c], sizes[s], budget);
+            geometry[s][c] = sdlRenderGeometry(renderer, sdlTexture, counts[c], sizes[s], budget);
+            std::fprintf(stderr,
+                         "%dx%d N=%d: sprites %.3f ms, batch node %.3f ms, Copy %.3f ms, Geometry %.3f ms\n",
+                         sizes[s], sizes[s], counts[c], engine[s][c].frameMs, batched[s][c].frameMs,
+                         copy[s][c].frameMs, geometry[s][c].frameMs);
         }
-        SDL_DestroyTexture(texture);
+        SDL_DestroyTexture(sdlTexture);
     }
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
+    view->makeCurrent();
+    AutoreleasePoolManager::purgePoolManager();
+    TSTextureCache::purgeSharedTextureCache();
 
     char glRenderer[128];
-    view->makeCurrent();
     std::snprintf(glRenderer, sizeof(glRenderer), "%s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("Sprites, 800x600 headless, one texture, frame closed by a 1-pixel read-back.\n");
+    std::printf("Sprites, 800x600 headless, one texture sampled nearest, frame closed by a 1-pixel read-back.\n");
     std::printf("GL renderer: %s; SDL renderer: %s\n", glRenderer, info.name);
-    std::printf("median frame time in ms (CPU ns per sprite on the main thread); ratio = engine / SDL\n\n");
-    std::printf("| size | N | engine sprites | SDL_RenderCopy | SDL_RenderGeometry | ratio vs Copy | ratio vs "
-                "Geometry |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("median frame time in ms (main-thread CPU ns per sprite); ratio = engine / SDL\n\n");
+    std::printf(
+        "| size | N | engine sprites | batch node | SDL_RenderCopy | SDL_RenderGeometry | sprites vs Copy | "
+        "batch vs Geometry: frame | batch vs Geometry: CPU |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     for (int s = 0; s < 2; ++s) {
         for (int c = 0; c < 3; ++c) {
             const Result& e = engine[s][c];
+            const Result& b = batched[s][c];
             const Result& r = copy[s][c];
             const Result& g = geometry[s][c];
-            std::printf("| %dx%d | %d | %.2f (%.0f) | %.2f (%.0f) | %.2f (%.0f) | %.2f | %.2f |\n", sizes[s],
-                        sizes[s], counts[c], e.frameMs, e.cpuNsPerSprite, r.frameMs, r.cpuNsPerSprite, g.frameMs,
-                        g.cpuNsPerSprite, e.frameMs / r.frameMs, e.frameMs / g.frameMs);
+            std::printf(
+                "| %dx%d | %d | %.2f (%.0f) | %.2f (%.0f) | %.2f (%.0f) | %.2f (%.0f) | %.2f | %.2f | %.2f |\n",
+                sizes[s], sizes[s], counts[c], e.frameMs, e.cpuNsPerSprite, b.frameMs, b.cpuNsPerSprite, r.frameMs,
+                r.cpuNsPerSprite, g.frameMs, g.cpuNsPerSprite, e.frameMs / r.frameMs, b.frameMs / g.frameMs,
+                b.cpuNsPerSprite / g.cpuNsPerSprite);
+        }
+    }
+    std::printf("\nheap allocations per measured frame on the main thread (GL driver included)\n\n");
+    std::printf("| size | N | engine sprites | batch node | SDL_RenderCopy | SDL_RenderGeometry |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (int s = 0; s < 2; ++s) {
+        for (int c = 0; c < 3; ++c) {
+            std::printf("| %dx%d | %d | %.1f | %.1f | %.1f | %.1f |\n", sizes[s], sizes[s], counts[c],
+                        engine[s][c].allocsPerFrame, batched[s][c].allocsPerFrame, copy[s][c].allocsPerFrame,
+                        geometry[s][c].allocsPerFrame);
+        }
+    }
+    std::printf("\nbatch node, the engine's side alone (moves, sort, quad updates; no GL calls)\n\n");
+    std::printf("| size | N | CPU ns per sprite | heap allocations per frame |\n");
+    std::printf("|---|---|---|---|\n");
+    for (int s = 0; s < 2; ++s) {
+        for (int c = 0; c < 3; ++c) {
+            std::printf("| %dx%d | %d | %.1f | %.1f |\n", sizes[s], sizes[s], counts[c],
+                        batched[s][c].engineNsPerSprite, batched[s][c].engineAllocsPerFrame);
         }
     }
     view->end();

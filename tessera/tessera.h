@@ -3,6 +3,7 @@
 #define TESSERA_TESSERA_H
 
 #include "actions/TSAction.h"
+#include "actions/TSActionEase.h"
 #include "actions/TSActionInstant.h"
 #include "actions/TSActionInterval.h"
 #include "actions/TSActionManager.h"
@@ -61,6 +62,8 @@
 #include "shaders/TSShaderCache.h"
 #include "shaders/tsGLStateCache.h"
 #include "shaders/tsShaders.h"
+#include "sprites/TSAnimation.h"
+#include "sprites/TSAnimationCache.h"
 #include "sprites/TSSprite.h"
 #include "sprites/TSSpriteBatchNode.h"
 #include "sprites/TSSpriteFrame.h"

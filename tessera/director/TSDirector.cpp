@@ -22,6 +22,7 @@
 #include "scene/TSScene.h"
 #include "shaders/TSShaderCache.h"
 #include "shaders/tsGLStateCache.h"
+#include "sprites/TSAnimationCache.h"
 #include "sprites/TSSpriteFrameCache.h"
 #include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
@@ -199,6 +200,7 @@ void TSDirector::purgeDirector()
     TS_SAFE_RELEASE_NULL(m_spfLabel);
     TS_SAFE_RELEASE_NULL(m_drawsLabel);
 
+    TSAnimationCache::purgeSharedAnimationCache();
     TSSpriteFrameCache::purgeSharedSpriteFrameCache();
     TSTextureCache::purgeSharedTextureCache();
     TSShaderCache::purgeSharedShaderCache();

@@ -10,6 +10,8 @@
 #include "shaders/TSGLProgram.h"
 #include "shaders/TSShaderCache.h"
 #include "shaders/tsGLStateCache.h"
+#include "sprites/TSAnimation.h"
+#include "sprites/TSAnimationCache.h"
 #include "sprites/TSSpriteBatchNode.h"
 #include "sprites/TSSpriteFrame.h"
 #include "sprites/TSSpriteFrameCache.h"
@@ -527,7 +529,11 @@ void TSSprite::addChild(TSNode* child, int zOrder, int tag)
         return;
     }
     if (m_batchNode) {
-        m_batchNode->appendChild(static_cast<TSSprite*>(child));
+        // In a batch only sprites the atlas has room for join the tree.
+        auto* sprite = dynamic_cast<TSSprite*>(child);
+        if (!sprite || !m_batchNode->appendChild(sprite)) {
+            return;
+        }
         if (!m_reorderChildDirty) {
             setReorderChildDirtyRecursively();
         }
@@ -550,8 +556,8 @@ void TSSprite::reorderChild(TSNode* child, int zOrder)
 
 void TSSprite::removeChild(TSNode* child, bool cleanup)
 {
-    if (m_batchNode && child) {
-        m_batchNode->removeSpriteFromAtlas(static_cast<TSSprite*>(child));
+    if (m_batchNode && child && m_children && m_children->containsObject(child)) {
+        m_batchNode->removeSpriteFromAtlas(dynamic_cast<TSSprite*>(child));
     }
     TSNode::removeChild(child, cleanup);
 }
@@ -705,9 +711,12 @@ TSSpriteFrame* TSSprite::displayFrame()
 
 void TSSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex)
 {
-    // No animation can be looked up yet: nothing changes.
-    (void)animationName;
-    (void)frameIndex;
+    TSAnimation* animation = TSAnimationCache::sharedAnimationCache()->animationByName(animationName);
+    TSArray* frames = animation ? animation->getFrames() : nullptr;
+    if (!frames || frameIndex < 0 || static_cast<unsigned int>(frameIndex) >= frames->count()) {
+        return;
+    }
+    setDisplayFrame(static_cast<TSAnimationFrame*>(frames->objectAtIndex(frameIndex))->getSpriteFrame());
 }
 
 } // namespace tessera

@@ -99,7 +99,7 @@ public:
     virtual bool isFrameDisplayed(TSSpriteFrame* frame);
     /** A new autoreleased frame of what the sprite shows. */
     virtual TSSpriteFrame* displayFrame();
-    /** Animations cannot be loaded yet: this changes nothing. */
+    /** The frame at `frameIndex` of a cached animation; nothing when there is none. */
     virtual void setDisplayFrameWithAnimationName(const char* animationName, int frameIndex);
 
     virtual bool isDirty() { return m_dirty; }

@@ -54,21 +54,23 @@ constexpr GLsizei kQuadBytes = sizeof(tsTexturedQuad);
 constexpr GLsizei kIndexBytesPerQuad = 6 * sizeof(unsigned short);
 constexpr GLsizei kVertexStride = sizeof(tsTexturedVertex3D);
 
-void setAttributePointers()
+/** Attribute pointers into the bound array buffer, reading quads from slot `firstQuad` on. */
+void setAttributePointers(unsigned int firstQuad = 0)
 {
+    const uintptr_t base = static_cast<uintptr_t>(firstQuad) * kQuadBytes;
     glVertexAttribPointer(kVertexAttribPosition, 3, GL_FLOAT, GL_FALSE, kVertexStride,
-                          reinterpret_cast<const GLvoid*>(offsetof(tsTexturedVertex3D, vertices)));
+                          reinterpret_cast<const GLvoid*>(base + offsetof(tsTexturedVertex3D, vertices)));
     glVertexAttribPointer(kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride,
-                          reinterpret_cast<const GLvoid*>(offsetof(tsTexturedVertex3D, colors)));
+                          reinterpret_cast<const GLvoid*>(base + offsetof(tsTexturedVertex3D, colors)));
     glVertexAttribPointer(kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, kVertexStride,
-                          reinterpret_cast<const GLvoid*>(offsetof(tsTexturedVertex3D, texCoords)));
+                          reinterpret_cast<const GLvoid*>(base + offsetof(tsTexturedVertex3D, texCoords)));
 }
 
 } // namespace
 
 TSTextureAtlas::TSTextureAtlas()
     : m_indices(nullptr), m_vaoName(0), m_vertexBuffers{0, 0}, m_dirty(false), m_totalQuads(0), m_capacity(0),
-      m_texture(nullptr), m_quads(nullptr), m_uploadedQuads(0)
+      m_texture(nullptr), m_quads(nullptr), m_uploadedQuads(0), m_pointersMoved(false)
 {
 }
 
@@ -145,9 +147,11 @@ tsTexturedQuad* TSTextureAtlas::getQuads()
 
 void TSTextureAtlas::setupIndices()
 {
+    // 16-bit indices reach kTextureAtlasQuadsPerDraw quads: the pattern
+    // starts again for every such run, which is drawn from its own base.
     for (unsigned int i = 0; i < m_capacity; ++i) {
         unsigned short* entry = m_indices + i * 6;
-        const unsigned short base = static_cast<unsigned short>(i * 4);
+        const unsigned short base = static_cast<unsigned short>((i % kTextureAtlasQuadsPerDraw) * 4);
         entry[0] = base;
         entry[1] = static_cast<unsigned short>(base + 1);
         entry[2] = static_cast<unsigned short>(base + 2);
@@ -310,49 +314,25 @@ bool TSTextureAtlas::resizeCapacity(unsigned int newCapacity)
     if (newCapacity == m_capacity) {
         return true;
     }
-    const unsigned int oldCapacity = m_capacity;
-    tsTexturedQuad* quads = nullptr;
-    unsigned short* indices = nullptr;
-    bool ok = newCapacity <= kTextureAtlasMaxCapacity;
-    if (ok) {
-        const size_t quadBytes = static_cast<size_t>(newCapacity) * kQuadBytes;
-        const size_t indexBytes = static_cast<size_t>(newCapacity) * kIndexBytesPerQuad;
-        // A block that realloc moved replaces the old pointer at once, so
-        // that each block is freed exactly once on any path below.
-        if (!m_quads) {
-            quads = static_cast<tsTexturedQuad*>(std::calloc(newCapacity ? newCapacity : 1, kQuadBytes));
-        } else {
-            quads = static_cast<tsTexturedQuad*>(std::realloc(m_quads, quadBytes ? quadBytes : 1));
-            if (quads) {
-                m_quads = nullptr;
-                if (newCapacity > oldCapacity) {
-                    std::memset(quads + oldCapacity, 0,
-                                static_cast<size_t>(newCapacity - oldCapacity) * kQuadBytes);
-                }
-            }
-        }
-        if (!m_indices) {
-            indices = static_cast<unsigned short*>(std::calloc(newCapacity ? newCapacity : 1, kIndexBytesPerQuad));
-        } else {
-            indices = static_cast<unsigned short*>(std::realloc(m_indices, indexBytes ? indexBytes : 1));
-            if (indices) {
-                m_indices = nullptr;
-            }
-        }
-        ok = quads && indices;
-    }
-    if (!ok) {
-        std::free(quads);
-        std::free(indices);
-        std::free(m_quads);
-        std::free(m_indices);
-        m_quads = nullptr;
-        m_indices = nullptr;
-        m_capacity = 0;
-        m_totalQuads = 0;
-        m_uploadedQuads = 0;
+    if (newCapacity > kTextureAtlasMaxCapacity) {
         return false;
     }
+    // New blocks first: when either cannot be had the atlas keeps its
+    // slots and quads as they were, and nothing is freed twice.
+    const size_t slots = newCapacity ? newCapacity : 1;
+    auto* quads = static_cast<tsTexturedQuad*>(std::calloc(slots, kQuadBytes));
+    auto* indices = static_cast<unsigned short*>(std::calloc(slots, kIndexBytesPerQuad));
+    if (!quads || !indices) {
+        std::free(quads);
+        std::free(indices);
+        return false;
+    }
+    const unsigned int kept = m_capacity < newCapacity ? m_capacity : newCapacity;
+    if (kept) {
+        std::memcpy(quads, m_quads, static_cast<size_t>(kept) * kQuadBytes);
+    }
+    std::free(m_quads);
+    std::free(m_indices);
     m_quads = quads;
     m_indices = indices;
     m_capacity = newCapacity;
@@ -388,15 +368,23 @@ void TSTextureAtlas::uploadQuads(unsigned int count)
     m_uploadedQuads = count;
 }
 
-void TSTextureAtlas::bindGeometry()
+void TSTextureAtlas::bindGeometry(unsigned int firstQuad)
 {
     if (m_vaoName) {
         tsGLBindVAO(m_vaoName);
+        if (firstQuad == 0 && !m_pointersMoved) {
+            return;
+        }
+        // Runs past the first are read through pointers moved to their base.
+        glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[0]);
+        setAttributePointers(firstQuad);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        m_pointersMoved = firstQuad != 0;
         return;
     }
     tsGLEnableVertexAttribs(kVertexAttribFlagPosColorTex);
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[0]);
-    setAttributePointers();
+    setAttributePointers(firstQuad);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_vertexBuffers[1]);
 }
 
@@ -418,14 +406,23 @@ void TSTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
         m_dirty = false;
     }
 
-    bindGeometry();
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(start) * kIndexBytesPerQuad));
+    // One call per run of quads that 16-bit indices reach (one call for
+    // every atlas of up to kTextureAtlasQuadsPerDraw quads).
+    unsigned int first = start;
+    while (first < needed) {
+        const unsigned int base = first - first % kTextureAtlasQuadsPerDraw;
+        const unsigned int end =
+            base + kTextureAtlasQuadsPerDraw < needed ? base + kTextureAtlasQuadsPerDraw : needed;
+        bindGeometry(base);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - first) * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(first - base) * kIndexBytesPerQuad));
+        ++tsDrawCallCounter;
+        first = end;
+    }
     if (!m_vaoName) {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
-    ++tsDrawCallCounter;
 }
 
 } // namespace tessera

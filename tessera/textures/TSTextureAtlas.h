@@ -13,7 +13,8 @@ class TSTexture2D;
  * call. The quads live in memory and are mirrored in a GL array buffer
  * (uploaded at the next draw after an edit), with a static index buffer of
  * six indices per slot, both recorded in one vertex array object. 16-bit
- * indices limit an atlas to kTextureAtlasMaxCapacity slots. GL thread only.
+ * indices reach kTextureAtlasQuadsPerDraw quads: an atlas holding more
+ * draws each such run with a call of its own. GL thread only.
  */
 class TSTextureAtlas : public TSObject {
 public:
@@ -22,7 +23,7 @@ public:
 
     /** A new autoreleased atlas, or null when init fails. */
     static TSTextureAtlas* createWithTexture(TSTexture2D* texture, unsigned int capacity);
-    /** False when the memory cannot be allocated or the capacity is above the limit. */
+    /** False when the memory cannot be allocated or the capacity is above kTextureAtlasMaxCapacity. */
     bool initWithTexture(TSTexture2D* texture, unsigned int capacity);
 
     virtual unsigned int getTotalQuads() { return m_totalQuads; }
@@ -53,7 +54,11 @@ public:
     void moveQuadsFromIndex(unsigned int index, unsigned int newIndex);
     /** Zeroes `amount` quads from `index`. */
     void fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount);
-    /** Grows or shrinks the slots; on failure the atlas is left empty and false is returned. */
+    /**
+     * Grows or shrinks the slots (total clipped to the new capacity, new
+     * slots zeroed). False, with the atlas unchanged, when the memory cannot
+     * be had or the capacity is above kTextureAtlasMaxCapacity.
+     */
     bool resizeCapacity(unsigned int newCapacity);
 
     /** Draws the quads in use. */
@@ -75,8 +80,8 @@ private:
     TSTextureAtlas& operator=(const TSTextureAtlas&) = delete;
 
     void setupBuffers();
-    /** Binds the buffers and the attribute layout (VAO or, without one, directly). */
-    void bindGeometry();
+    /** Binds the buffers and the attribute layout (VAO or, without one, directly) reading from `firstQuad`. */
+    void bindGeometry(unsigned int firstQuad);
     void uploadQuads(unsigned int count);
 
     unsigned short* m_indices;
@@ -89,10 +94,14 @@ private:
     tsTexturedQuad* m_quads;
     /** Quads from slot 0 that the array buffer holds up to date. */
     unsigned int m_uploadedQuads;
+    /** The vertex array object's pointers read from a later run than the first. */
+    bool m_pointersMoved;
 };
 
-/** Largest number of quad slots 16-bit indices can address. */
-constexpr unsigned int kTextureAtlasMaxCapacity = 16384;
+/** Quads one draw call reaches with 16-bit indices. */
+constexpr unsigned int kTextureAtlasQuadsPerDraw = 16384;
+/** Most quad slots an atlas takes (6 MiB of quads). */
+constexpr unsigned int kTextureAtlasMaxCapacity = 4 * kTextureAtlasQuadsPerDraw;
 
 } // namespace tessera
 

@@ -82,9 +82,13 @@ TEST_F(TextureAtlas, InitialStateAndIndexPattern)
     empty->drawQuads();
     EXPECT_EQ(before, tsDrawCallCounter);
 
-    // 16-bit indices address at most 16384 slots.
+    // Above the largest capacity an atlas is refused, and a resize keeps what the atlas holds.
     EXPECT_EQ(nullptr, makeAtlas(kTextureAtlasMaxCapacity + 1));
+    const tsTexturedQuad q7 = taggedQuad(7);
+    atlas->updateQuad(&q7, 1);
     EXPECT_FALSE(atlas->resizeCapacity(kTextureAtlasMaxCapacity + 1));
+    EXPECT_EQ(4u, atlas->getCapacity());
+    EXPECT_EQ((std::vector<int>{0, 7}), ids(atlas));
 }
 
 TEST_F(TextureAtlas, EditsKeepQuadOrder)
@@ -200,5 +204,46 @@ TEST_F(TextureAtlas, DrawingFromAStartSlotUploadsWhatItReads)
     atlas->drawNumberOfQuads(1, 2);
     EXPECT_TRUE(rgbAt(80, 20, {128, 0, 0, 255}));
     EXPECT_TRUE(rgbAt(50, 20, {0, 0, 0, 255}));
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
+TEST_F(TextureAtlas, MoreQuadsThanSixteenBitIndicesReachDrawInRuns)
+{
+    const unsigned int capacity = kTextureAtlasQuadsPerDraw * 2 + 1;
+    TSTextureAtlas* atlas = makeAtlas(capacity);
+    ASSERT_NE(nullptr, atlas);
+    glDisable(GL_BLEND);
+    const tsColorRGBA8 red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255};
+    const struct {
+        unsigned int slot;
+        float x;
+        tsColorRGBA8 color;
+    } placed[] = {{0, 10, red},
+                  {kTextureAtlasQuadsPerDraw - 1, 40, green},
+                  {kTextureAtlasQuadsPerDraw, 70, blue},
+                  {capacity - 1, 100, red}};
+    atlas->increaseTotalQuadsWith(capacity); // zero quads cover nothing
+    for (const auto& p : placed) {
+        const tsTexturedQuad q = squareQuad(p.x, 10, 20, p.color);
+        atlas->updateQuad(&q, p.slot);
+    }
+    useProgram();
+    for (int pass = 0; pass < 2; ++pass) { // the second pass starts from moved attribute pointers
+        clear(0, 0, 0);
+        const unsigned int before = tsDrawCallCounter;
+        atlas->drawQuads();
+        EXPECT_EQ(before + 3, tsDrawCallCounter);
+        EXPECT_TRUE(rgbAt(20, 20, {128, 0, 0, 255}));
+        EXPECT_TRUE(rgbAt(50, 20, {0, 128, 0, 255}));
+        EXPECT_TRUE(rgbAt(80, 20, {0, 0, 128, 255}));
+        EXPECT_TRUE(rgbAt(110, 20, {128, 0, 0, 255}));
+    }
+    // A draw of the first run alone is one call again.
+    clear(0, 0, 0);
+    const unsigned int before = tsDrawCallCounter;
+    atlas->drawNumberOfQuads(kTextureAtlasQuadsPerDraw, 0);
+    EXPECT_EQ(before + 1, tsDrawCallCounter);
+    EXPECT_TRUE(rgbAt(50, 20, {0, 128, 0, 255}));
+    EXPECT_TRUE(rgbAt(80, 20, {0, 0, 0, 255}));
     EXPECT_EQ(GL_NO_ERROR, glGetError());
 }

@@ -72,3 +72,25 @@ with open("over_budget.jpg", "wb") as f:
 
 with open("not_an_image.png", "wb") as f:
     f.write(b"this is not a picture\n")
+
+# A sprite sheet (48 x 32) and the loose pictures its frames were cut from:
+# quadrants_16x16 as is at (1, 2) and again at (20, 2) (the trimmed content of
+# quadrants_padded_20x20, whose 16 x 16 picture sits 3 pixels from the left
+# and the top), and strip_12x6 stored turned a quarter clockwise (6 x 12) at
+# (38, 2). The rest of the sheet is transparent.
+strip = Image.new("RGBA", (12, 6))
+for y in range(6):
+    for x in range(12):
+        if y < 3:
+            strip.putpixel((x, y), (255, 0, 255, 255) if x < 6 else (0, 255, 255, 255))
+        else:
+            strip.putpixel((x, y), (255, 255, 255, 255) if x < 6 else (255, 128, 0, 255))
+strip.save("strip_12x6.png")
+padded = Image.new("RGBA", (20, 20), (0, 0, 0, 0))
+padded.paste(quad, (3, 3))
+padded.save("quadrants_padded_20x20.png")
+sheet = Image.new("RGBA", (48, 32), (0, 0, 0, 0))
+sheet.paste(quad, (1, 2))
+sheet.paste(quad, (20, 2))
+sheet.paste(strip.transpose(Image.Transpose.ROTATE_270), (38, 2))
+sheet.save("sheet_48x32.png")
