@@ -110,6 +110,8 @@ bool AlertView::takeDown()
 
 void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool animated)
 {
+    const std::shared_ptr<AlertView> keep =
+        shared_from_this(); // the list of alerts showing may hold the last other
     if (takeDown())
         Journal::sharedJournal()->write("alert", "dismiss",
                                         {{"id", m_id}, {"button", buttonIndex}, {"animated", animated}});
@@ -117,13 +119,16 @@ void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool animated)
 
 void AlertView::close()
 {
+    const std::shared_ptr<AlertView> keep =
+        shared_from_this(); // the list of alerts showing may hold the last other
     if (takeDown())
         Journal::sharedJournal()->write("alert", "close", {{"id", m_id}});
 }
 
 void AlertView::answer(int buttonIndex, const char* source)
 {
-    const std::shared_ptr<AlertView> keep = shared_from_this(); // the handler may drop the last other reference
+    const std::shared_ptr<AlertView> keep =
+        shared_from_this(); // as the list and the handler may hold the last other
     if (!takeDown())
         return;
     Journal::sharedJournal()->write(
