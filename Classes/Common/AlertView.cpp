@@ -3,12 +3,12 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "Journal.h"
 #include "MainThreadQueue.h"
 #include "ShellOptions.h"
 #include "network/NativeAlert.h"
+#include "platform/linux/TSEGLView.h"
 
 namespace {
 
@@ -184,32 +184,40 @@ const std::vector<std::shared_ptr<AlertView>>& AlertView::visibleAlerts()
 
 void AlertView::openMessageBox()
 {
-    // SDL's message box waits for the user: it runs on a thread of its own,
-    // and the answer comes back through the main-thread queue.
-    std::thread([id = m_id, title = m_title, message = m_message, buttons = m_buttons, cancel = m_hasCancel] {
-        std::vector<SDL_MessageBoxButtonData> data(buttons.size());
+    // SDL's message box waits for the user, and belongs to the main thread:
+    // it opens at the next pass of the main loop, which waits with it.
+    const unsigned id = m_id;
+    MainThreadQueue::sharedQueue()->post([id] {
+        const auto& alerts = visible();
+        const auto found =
+            std::find_if(alerts.begin(), alerts.end(), [id](const auto& alert) { return alert->m_id == id; });
+        if (found == alerts.end())
+            return; // answered or taken down meanwhile
+        const std::shared_ptr<AlertView> alert = *found;
+        std::vector<SDL_MessageBoxButtonData> buttons(alert->m_buttons.size());
         for (size_t i = 0; i < buttons.size(); ++i) {
-            data[i].buttonid = static_cast<int>(i);
-            data[i].text = buttons[i].c_str();
-            data[i].flags = 0;
-            if (cancel && i == 0)
-                data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            buttons[i].buttonid = static_cast<int>(i);
+            buttons[i].text = alert->m_buttons[i].c_str();
+            buttons[i].flags = 0;
+            if (alert->m_hasCancel && i == 0)
+                buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
             if (i + 1 == buttons.size())
-                data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+                buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
         }
         SDL_MessageBoxData box = {};
         box.flags = SDL_MESSAGEBOX_INFORMATION;
-        box.title = title.c_str();
-        box.message = message.c_str();
-        box.numbuttons = static_cast<int>(data.size());
-        box.buttons = data.data();
+        box.window = tessera::TSEGLView::sharedOpenGLView()->getSDLWindow();
+        box.title = alert->m_title.c_str();
+        box.message = alert->m_message.c_str();
+        box.numbuttons = static_cast<int>(buttons.size());
+        box.buttons = buttons.data();
         int chosen = -1;
         const std::string error = SDL_ShowMessageBox(&box, &chosen) == 0 ? "" : SDL_GetError();
         // Closing the box's window counts as the cancel button.
-        if (chosen < 0 && cancel)
+        if (chosen < 0 && alert->m_hasCancel)
             chosen = 0;
-        MainThreadQueue::sharedQueue()->post([id, chosen, error] { messageBoxClosed(id, chosen, error); });
-    }).detach();
+        messageBoxClosed(id, chosen, error);
+    });
 }
 
 void AlertView::messageBoxClosed(unsigned id, int buttonIndex, const std::string& error)

@@ -20,10 +20,10 @@ class NativeAlertService;
  * (service "alert"). The user's answer comes from the script's alert
  * command, on its own with --alert-frames N (the first button, N frames
  * after the alert showed), or, when the program has a display, from an SDL
- * message box that opens with the alert. A message box cannot be closed from
- * the program: when its alert is answered or taken down some other way, the
- * box stays until the user closes it and its answer is ignored. Answers
- * reach the click handler on the main thread. Main thread only.
+ * message box that opens at the next pass of the main loop, which waits
+ * until the user has chosen (so an alert taken down before then never
+ * opens, and one taken down by a timer stays until the user closes it).
+ * Answers reach the click handler on the main thread. Main thread only.
  */
 class AlertView : public std::enable_shared_from_this<AlertView> {
 public:
