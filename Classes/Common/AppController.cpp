@@ -112,7 +112,7 @@ bool AppController::applicationDidFinishLaunching()
     // 7. Below 6.0 the controller's view is a subview of the window; from
     //    6.0 the controller is the window's root view controller.
     if (Device::getSystemVersionNumber() < 6.0f) {
-        m_window->addSubview(m_viewController->getView());
+        m_window->addSubview(m_viewController->getView(), m_viewController.get());
         launchStep("install_view", {{"system_version", Device::getSystemVersion()}, {"mode", "subview"}});
     } else {
         m_window->setRootViewController(m_viewController.get());

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "core/TSArray.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "files/TSFileUtils.h"
@@ -45,4 +46,12 @@ std::string BundleInfo::getString(const char* key)
         return "";
     auto* text = dynamic_cast<TSString*>(s_info->objectForKey(key));
     return text ? text->getString() : std::string();
+}
+
+std::string BundleInfo::getURLName()
+{
+    auto* types = s_info ? dynamic_cast<TSArray*>(s_info->objectForKey(kURLTypesKey)) : nullptr;
+    auto* first = types && types->count() > 0 ? dynamic_cast<TSDictionary*>(types->objectAtIndex(0)) : nullptr;
+    auto* name = first ? dynamic_cast<TSString*>(first->objectForKey(kURLNameKey)) : nullptr;
+    return name ? name->getString() : std::string();
 }

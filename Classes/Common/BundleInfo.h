@@ -20,7 +20,12 @@ public:
     static constexpr const char* kBundleIdentifierKey = "CFBundleIdentifier";
     static constexpr const char* kBundleVersionKey = "CFBundleVersion";
     static constexpr const char* kShortVersionKey = "CFBundleShortVersionString";
+    static constexpr const char* kURLTypesKey = "CFBundleURLTypes";
+    static constexpr const char* kURLNameKey = "CFBundleURLName";
     static constexpr const char* kTrackingIdentifierKey = "TesseraTrackingIdentifier";
+    static constexpr const char* kFeedbackMailboxKey = "TesseraFeedbackMailbox";
+    static constexpr const char* kStoreHostKey = "TesseraStoreHost";
+    static constexpr const char* kStoreAppIdentifierKey = "TesseraStoreAppIdentifier";
 
     /** Reads the property list at `path`; false with the reason in `error` (the values are then empty). */
     static bool load(const std::string& path, std::string* error);
@@ -28,6 +33,8 @@ public:
     static tessera::TSDictionary* getInfoDictionary();
     /** The text under `key`; "" when it is missing or not a text. */
     static std::string getString(const char* key);
+    /** The application's own URL name: the URL name of the first URL type; "" when there is none. */
+    static std::string getURLName();
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AlertView.h"
 #include "BundleInfo.h"
 #include "Device.h"
 #include "Journal.h"
@@ -19,10 +20,12 @@
 #include "input/TSTouch.h"
 #include "input/TSTouchDelegateProtocol.h"
 #include "input/TSTouchDispatcher.h"
+#include "network/NativeAlert.h"
 #include "platform/linux/TSApplication.h"
 #include "platform/linux/TSEGLView.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "platform/linux/TSMainLoop.h"
+#include "platformFiles.h"
 
 using namespace tessera;
 
@@ -34,7 +37,8 @@ const char* const kSummary = "The star-popping puzzle game.\n"
                              "A script (--script) holds lines of \"<frame> <command> [arguments]\", '#' starting\n"
                              "a comment; a command runs before the update of that frame. Commands: tap X Y,\n"
                              "down X Y, move X Y, up X Y (design points, y up from the bottom), background,\n"
-                             "foreground, quit, screenshot FILE, key back.";
+                             "foreground, quit, screenshot FILE, key back, alert BUTTON (answers the alert on\n"
+                             "top with the button of that index, 0 its cancel button when it has one).";
 
 // The script's finger: an id that neither the mouse (0) nor SDL's fingers use.
 constexpr int kScriptTouchId = INT_MAX;
@@ -70,30 +74,6 @@ const char* languageCode(LanguageType language)
                                          "ru", "ko", "ja", "hu", "pt", "ar"};
     const int index = static_cast<int>(language);
     return index >= 0 && index < static_cast<int>(sizeof kCodes / sizeof kCodes[0]) ? kCodes[index] : "en";
-}
-
-/** Makes the folder and its parents; false with the reason. */
-bool makeFolders(const std::string& folder, std::string* error)
-{
-    std::string path;
-    size_t start = 0;
-    while (start <= folder.size()) {
-        size_t slash = folder.find('/', start);
-        if (slash == std::string::npos)
-            slash = folder.size();
-        path = folder.substr(0, slash);
-        if (!path.empty() && mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-            *error = "cannot make the folder " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        start = slash + 1;
-    }
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        *error = folder + " is not a folder";
-        return false;
-    }
-    return true;
 }
 
 bool isFolder(const std::string& path)
@@ -140,6 +120,9 @@ int LinuxShell::main(int argc, char** argv)
     auto* probe = new TouchProbe();
     TSDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(probe, INT_MIN, false);
     probe->release();
+
+    // With a display, alerts open as message boxes too.
+    AlertView::setUseMessageBoxes(!m_controller->getViewController()->getView()->isHeadless());
 
     // As on the phone, the platform tells of becoming active right after the launch.
     m_controller->applicationDidBecomeActive();
@@ -201,9 +184,10 @@ int LinuxShell::setUp(int argc, char** argv)
         return startError("cannot make the writable folder (see --writable)");
     std::string journalPath = m_options.journal;
     if (journalPath.empty()) {
-        if (!makeFolders(writable + "platform", &error))
+        const std::string folder = platformFolder(&error);
+        if (folder.empty())
             return startError(error);
-        journalPath = writable + "platform/journal.log";
+        journalPath = folder + "journal.log";
     }
     if (!Journal::sharedJournal()->open(journalPath, &error))
         return startError(error);
@@ -211,7 +195,8 @@ int LinuxShell::setUp(int argc, char** argv)
     // Device facts.
     Device::setTablet(m_options.tablet);
     Device::setSystemVersion(m_options.systemVersion);
-    TSApplication::setPreferredLanguage(m_options.language);
+    Device::setPreferredLanguage(m_options.language);
+    NativeAlert::setService(AlertView::nativeAlertService());
 
     // The window.
     TSGLWindowOptions window;
@@ -267,6 +252,7 @@ void LinuxShell::quit(const char* reason)
 void LinuxShell::beforeTick()
 {
     m_script.runFrame(m_frame, *this);
+    AlertView::frameStarted(m_frame);
 }
 
 void LinuxShell::afterTick()
@@ -325,4 +311,13 @@ void LinuxShell::scriptKeyBack()
 {
     Journal::sharedJournal()->write("app", "key", {{"name", "back"}});
     TSDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+}
+
+void LinuxShell::scriptAlert(int button)
+{
+    std::string error;
+    if (!AlertView::answerTopmost(button, "script", &error)) {
+        m_failed = true;
+        std::fprintf(stderr, "%s: alert %d at frame %lu: %s\n", kProgram, button, m_frame, error.c_str());
+    }
 }

@@ -19,6 +19,8 @@
  * loop. Quitting (the window closed, a signal, the script's quit, or
  * --frames reached) goes through the resign-active path first, so the game
  * saves, and then leaves the loop without tearing the scene graph down.
+ * The platform's alerts are answered by the script, after --alert-frames,
+ * or in message boxes when there is a display.
  */
 class LinuxShell : private ScriptTarget {
 public:
@@ -47,6 +49,7 @@ private:
     void scriptQuit() override;
     void scriptScreenshot(const std::string& path) override;
     void scriptKeyBack() override;
+    void scriptAlert(int button) override;
 
     ShellOptions m_options;
     Script m_script;

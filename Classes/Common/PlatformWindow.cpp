@@ -17,10 +17,19 @@ tessera::Rect PlatformWindow::getBounds() const
     return tessera::Rect(0.0f, 0.0f, m_frame.size.width, m_frame.size.height);
 }
 
-void PlatformWindow::addSubview(tessera::TSEGLView* view)
+void PlatformWindow::addSubview(tessera::TSEGLView* view, RootViewController* controller)
 {
     if (view)
         m_subviews.push_back(view);
+    if (controller)
+        m_subviewControllers.push_back(controller);
+}
+
+RootViewController* PlatformWindow::findViewController() const
+{
+    if (m_rootViewController)
+        return m_rootViewController;
+    return m_subviewControllers.empty() ? nullptr : m_subviewControllers.front();
 }
 
 void PlatformWindow::makeKeyAndVisible()

@@ -29,12 +29,19 @@ public:
     /** The window's own coordinates: its frame at the origin. */
     tessera::Rect getBounds() const;
 
-    void addSubview(tessera::TSEGLView* view);
+    /** Adds a view; `controller` is the view controller whose view it is, if any (not owned). */
+    void addSubview(tessera::TSEGLView* view, RootViewController* controller = nullptr);
     const std::vector<tessera::TSEGLView*>& getSubviews() const { return m_subviews; }
 
     /** Not owned: the application controller owns its view controller. */
     void setRootViewController(RootViewController* controller) { m_rootViewController = controller; }
     RootViewController* getRootViewController() const { return m_rootViewController; }
+    /**
+     * The view controller in charge of the window: its root view controller,
+     * else the controller of its first subview that has one (how the
+     * controller's view is installed before system 6.0); null when neither.
+     */
+    RootViewController* findViewController() const;
 
     /** Shows the window and makes it the key window. */
     void makeKeyAndVisible();
@@ -45,6 +52,7 @@ public:
 private:
     tessera::Rect m_frame;
     std::vector<tessera::TSEGLView*> m_subviews;
+    std::vector<RootViewController*> m_subviewControllers;
     RootViewController* m_rootViewController = nullptr;
     bool m_visible = false;
 };

@@ -1,9 +1,18 @@
 #ifndef TESSERA_STARS_COMMON_ROOTVIEWCONTROLLER_H
 #define TESSERA_STARS_COMMON_ROOTVIEWCONTROLLER_H
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MailComposer.h"
+#include "MainThreadQueue.h"
+
 namespace tessera {
 class TSEGLView;
 }
+
+class AlertView;
 
 /** The screen orientations, numbered as the platform numbers them. */
 enum InterfaceOrientation {
@@ -18,11 +27,14 @@ enum InterfaceOrientation {
  * orientation questions and carries the platform-side entry points that the
  * platform bridge messages (Game Center, ads, analytics, the mail result);
  * the other services reach it as the root view controller of the key window.
+ * Game Center and the ads are only written to the journal (services
+ * "gamecenter" and "ads") until their services exist on this platform.
  */
-class RootViewController {
+class RootViewController : public MailComposeDelegate {
 public:
     /** Made without an interface file and without a bundle. */
     RootViewController() = default;
+    ~RootViewController();
     RootViewController(const RootViewController&) = delete;
     RootViewController& operator=(const RootViewController&) = delete;
 
@@ -49,9 +61,49 @@ public:
     /** True on a phone, false on a tablet. */
     bool isIphone() const;
 
+    // Game Center.
+    void submitScore(int score);
+    void showLeaderboard();
+
+    // Ads: the mobile-ads client's banner and interstitial, and the ad-mediation client's.
+    void initBannerAd(const std::string& adUnitId);
+    void initInterititalAd(const std::string& adUnitId);
+    void initMediationBannerAd(const std::string& appKey);
+    /** Also keeps the key for the mediation interstitials. */
+    void initMediationInterstitialAd(const std::string& appKey);
+    void addMediationInterstitialAd(float percent);
+    void addInterititalAd(float percent);
+    const std::string& getMediationInterstitialAppKey() const { return m_mediationInterstitialAppKey; }
+
+    // Analytics, through the default tracker.
+    /** Sets the tracker's screen name (it stays set) and sends a screen view. */
+    void sendScreenGoogleAnalytics(const std::string& screenName);
+    /** Sends an event under that screen name, then clears the screen name. */
+    void sendDataGoogleAnalytics(const std::string& screen, const std::string& category, const std::string& action,
+                                 const std::string& label);
+
+    /** Shows the composer modally over the game; false while another one is presented. */
+    bool presentViewController(const std::shared_ptr<MailComposer>& composer, bool animated);
+    /** Takes the presented composer down. */
+    void dismissViewController(bool animated);
+    MailComposer* getPresentedViewController() const { return m_presented.get(); }
+
+    /**
+     * The feedback mail's result: sent shows a thank-you alert that goes
+     * away after a second, failed an alert that stays until answered; the
+     * composer (when one is presented) is then dismissed.
+     */
+    void mailComposeControllerDidFinish(MailComposer* composer, MailComposeResult result,
+                                        const std::string& error) override;
+    /** Takes the alert down as if its first button had been chosen. */
+    void disMissAlert(AlertView* alert);
+
 private:
     tessera::TSEGLView* m_view = nullptr;
     bool m_wantsFullScreenLayout = false;
+    std::string m_mediationInterstitialAppKey;
+    std::shared_ptr<MailComposer> m_presented;
+    std::vector<MainThreadQueue::TaskId> m_pendingDismissals;
 };
 
 #endif

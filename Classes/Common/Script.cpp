@@ -14,7 +14,7 @@ namespace {
 struct CommandName {
     const char* name;
     ScriptCommand::Kind kind;
-    enum Arguments { kNone, kPoint, kPath, kKey } arguments;
+    enum Arguments { kNone, kPoint, kPath, kKey, kButton } arguments;
 };
 
 const CommandName kCommands[] = {
@@ -27,6 +27,7 @@ const CommandName kCommands[] = {
     {"quit", ScriptCommand::kQuit, CommandName::kNone},
     {"screenshot", ScriptCommand::kScreenshot, CommandName::kPath},
     {"key", ScriptCommand::kKeyBack, CommandName::kKey},
+    {"alert", ScriptCommand::kAlert, CommandName::kButton},
 };
 
 bool isBlank(char c)
@@ -111,6 +112,13 @@ std::string parseLine(const std::string& text, ScriptCommand& command)
         if (parts.size() != 3 || parts[2].second != "back")
             return "key needs the key's name: back";
         break;
+    case CommandName::kButton: {
+        unsigned long long button = 0;
+        if (parts.size() != 3 || !parseWholeNumber(parts[2].second, 1000, button))
+            return "alert needs the button's index, a whole number from 0 to 1000";
+        command.button = static_cast<int>(button);
+        break;
+    }
     }
     return "";
 }
@@ -225,6 +233,9 @@ void Script::runFrame(unsigned long frame, ScriptTarget& target)
             break;
         case ScriptCommand::kKeyBack:
             target.scriptKeyBack();
+            break;
+        case ScriptCommand::kAlert:
+            target.scriptAlert(command.button);
             break;
         }
     }

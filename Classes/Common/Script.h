@@ -12,11 +12,13 @@
  * run before the update of the frame with that number. Commands: tap X Y
  * (finger down at that frame and up at the next), down X Y, move X Y, up X Y
  * (X, Y design points, y up from the bottom), background, foreground, quit,
- * screenshot FILE (the rest of the line), key back. Frame numbers never
- * decrease down the file.
+ * screenshot FILE (the rest of the line), key back, alert BUTTON (the
+ * user answers the alert on top with the button of that index, 0 the
+ * cancel button when it has one). Frame numbers never decrease down the
+ * file.
  */
 struct ScriptCommand {
-    enum Kind { kTap, kDown, kMove, kUp, kBackground, kForeground, kQuit, kScreenshot, kKeyBack };
+    enum Kind { kTap, kDown, kMove, kUp, kBackground, kForeground, kQuit, kScreenshot, kKeyBack, kAlert };
 
     unsigned long frame = 0;
     int line = 0;
@@ -24,6 +26,7 @@ struct ScriptCommand {
     float x = 0.0f;
     float y = 0.0f;
     std::string path; // screenshot
+    int button = 0;   // alert
 };
 
 /** What a script acts on. */
@@ -38,6 +41,8 @@ public:
     virtual void scriptQuit() = 0;
     virtual void scriptScreenshot(const std::string& path) = 0;
     virtual void scriptKeyBack() = 0;
+    /** The user taps that button of the alert on top. */
+    virtual void scriptAlert(int button) = 0;
 
 protected:
     ~ScriptTarget() = default;

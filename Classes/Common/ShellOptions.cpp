@@ -1,5 +1,6 @@
 #include "ShellOptions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -89,6 +90,17 @@ bool isVersionText(const std::string& text)
             return false;
         }
     }
+    return true;
+}
+
+/** A URL scheme: a letter, then letters, digits, '+', '-' and '.'. */
+bool isSchemeText(const std::string& text)
+{
+    if (text.empty() || text.size() > 64 || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
     return true;
 }
 
@@ -382,4 +394,39 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
                     OptionParser::kTestOption, textSetter(o->script, "needs a file"));
     parser.addValue("--journal", "FILE", "platform journal (default <writable>/platform/journal.log)",
                     OptionParser::kTestOption, textSetter(o->journal, "needs a file"));
+    parser.addFlag("--open-urls",
+                   "hand the http and https links the game opens to xdg-open (default: only journaled)",
+                   OptionParser::kProgramOption, [o](bool on) { o->openUrls = on; });
+    parser.addValue("--installed-apps", "SCHEME,...",
+                    "URL schemes that other apps on the device answer to, e.g. corvalent-blocks (default none)",
+                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
+                        std::vector<std::string> schemes;
+                        size_t start = 0;
+                        while (!value.empty() && start <= value.size()) {
+                            const size_t comma = std::min(value.find(',', start), value.size());
+                            schemes.push_back(value.substr(start, comma - start));
+                            if (!isSchemeText(schemes.back()))
+                                return "expected URL schemes separated by commas, not " + quoted(value);
+                            start = comma + 1;
+                        }
+                        o->installedApps = std::move(schemes);
+                        return "";
+                    });
+    parser.addValue("--mail-result", "RESULT",
+                    "what the user does in the mail composer: sent (default), saved, cancelled or failed",
+                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
+                        if (value != "sent" && value != "saved" && value != "cancelled" && value != "failed")
+                            return "expected sent, saved, cancelled or failed, not " + quoted(value);
+                        o->mailResult = value;
+                        return "";
+                    });
+    parser.addValue(
+        "--alert-frames", "N",
+        "answer each alert with its first button N frames after it shows (default: only the "
+        "script's alert command answers)",
+        OptionParser::kTestOption,
+        wholeSetter(4294967295ULL, "expected a whole number of frames", [o](unsigned long long frames) {
+            o->answerAlerts = true;
+            o->alertFrames = static_cast<unsigned long>(frames);
+        }));
 }

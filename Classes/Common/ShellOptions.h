@@ -75,7 +75,12 @@ struct ShellOptions {
     bool seeded = false;         // --seed given
     unsigned int seed = 0;
     std::string script;
-    std::string journal; // empty: <writable>/platform/journal.log
+    std::string journal;                    // empty: <writable>/platform/journal.log
+    bool openUrls = false;                  // hand http and https links to xdg-open
+    std::vector<std::string> installedApps; // URL schemes that other apps answer to
+    std::string mailResult = "sent";        // the user's choice in the mail composer
+    bool answerAlerts = false;              // --alert-frames given
+    unsigned long alertFrames = 0;
 
     /** The frame in pixels: the screen times the scale, rounded. */
     int frameWidth() const;

@@ -26,6 +26,11 @@ public:
             std::abort();
     }
     void scriptKeyBack() override {}
+    void scriptAlert(int button) override
+    {
+        if (button < 0)
+            std::abort();
+    }
 };
 
 } // namespace

@@ -5,11 +5,6 @@
 // and pitch; and reads the journal the child kept.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,12 +15,11 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "ChildProcess.h"
 #include "Journal.h"
 #include "LinuxAudioEngine.h"
 #include "SimpleAudioEngine.h"
 #include "TempFolder.h"
-
-extern char** environ;
 
 using namespace TesseraAudio;
 using audiotest::dataPath;
@@ -264,44 +258,17 @@ Recording record(const char* scenario, const char* drivers = "wave")
                                                            "stereo-mode = speakers\n[wave]\nfile = " +
                                                                wavePath + "\n");
 
-    std::vector<std::string> variables = {std::string("ALSOFT_DRIVERS=") + drivers, "ALSOFT_CONF=" + config,
-                                          std::string(kScenarioVariable) + "=" + scenario,
-                                          std::string(kJournalVariable) + "=" + journalPath};
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        const std::string name = variable.substr(0, variable.find('='));
-        if (name != "ALSOFT_DRIVERS" && name != "ALSOFT_CONF" && name != kScenarioVariable &&
-            name != kJournalVariable)
-            variables.push_back(variable);
-    }
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    char self[4096] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    const tessera_test::ChildEnd end = tessera_test::runOwnTest("AudioOutputChild.PlaysTheScenarioItWasGiven",
+                                                                {{"ALSOFT_DRIVERS", drivers},
+                                                                 {"ALSOFT_CONF", config},
+                                                                 {kScenarioVariable, scenario},
+                                                                 {kJournalVariable, journalPath}},
+                                                                std::chrono::seconds(60));
     Recording recording;
-    if (length <= 0)
+    if (!end.finished)
         return recording;
-    std::string filter = "--gtest_filter=AudioOutputChild.PlaysTheScenarioItWasGiven";
-    char* argv[] = {self, filter.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, self, nullptr, nullptr, argv, envp.data()) != 0)
-        return recording;
-
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return recording;
-        }
-        pause(10);
-    }
     recording.finished = true;
-    recording.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    recording.exitStatus = end.status;
     recording.hasWave = parseWave(folder.read("out.wav"), &recording.wave);
     if (recording.hasWave)
         recording.bursts = bursts(recording.wave);

@@ -20,6 +20,7 @@ public:
     void scriptQuit() override { add("quit"); }
     void scriptScreenshot(const std::string& path) override { add("screenshot[" + path + "]"); }
     void scriptKeyBack() override { add("back"); }
+    void scriptAlert(int button) override { add("alert" + std::to_string(button)); }
 
     std::string trace;
 
@@ -58,18 +59,20 @@ TEST(Script, EveryCommandReadsAndRunsAtItsFrame)
                              "3 background\n"
                              "4 foreground\n"
                              "4 key back\n"
+                             "4 alert 1\n"
                              "5 screenshot  shots/frame five.png  \n"
                              "7 quit\n"
                              "7 tap 1 1\n";
     std::vector<ScriptCommand> commands;
     std::string error;
     ASSERT_TRUE(Script::parse(text, commands, &error)) << error;
-    ASSERT_EQ(commands.size(), 10u);
+    ASSERT_EQ(commands.size(), 11u);
     EXPECT_EQ(commands[0].line, 3);
     EXPECT_EQ(commands[1].kind, ScriptCommand::kDown);
     EXPECT_FLOAT_EQ(commands[1].x, -5.5f);
     EXPECT_FLOAT_EQ(commands[1].y, 100.0f);
-    EXPECT_EQ(commands[7].path, "shots/frame five.png");
+    EXPECT_EQ(commands[7].button, 1);
+    EXPECT_EQ(commands[8].path, "shots/frame five.png");
 
     Script script;
     script.setCommands(commands);
@@ -77,7 +80,7 @@ TEST(Script, EveryCommandReadsAndRunsAtItsFrame)
     // a quit ends its frame's commands.
     EXPECT_EQ(runFrames(script, 8),
               "down(160,240) |0 up(160,240) down(-5.5,100) move(7,8) |1 up(9,10) background |3 "
-              "foreground back |4 screenshot[shots/frame five.png] |5 quit |7");
+              "foreground back alert1 |4 screenshot[shots/frame five.png] |5 quit |7");
     EXPECT_FALSE(script.isFinished());
 }
 
@@ -121,6 +124,10 @@ TEST(Script, MalformedLinesAreNamedByTheirNumber)
         {"1 screenshot # no file\n", "line 1: screenshot needs a file"},
         {"1 key menu\n", "line 1: key needs the key's name: back"},
         {"1 key\n", "line 1: key needs the key's name: back"},
+        {"1 alert\n", "line 1: alert needs the button's index"},
+        {"1 alert -1\n", "line 1: alert needs the button's index"},
+        {"1 alert 1001\n", "line 1: alert needs the button's index"},
+        {"1 alert 0 1\n", "line 1: alert needs the button's index"},
         {"5 quit\n\n3 quit\n", "line 3: frame 3 comes after frame 5"},
         {"1 quit\n2 ta\0p 1 2\n"s, "line 2: holds a NUL byte"},
     };

@@ -46,17 +46,48 @@ TEST(ShellOptions, DefaultsAreAPhoneOf320x480PointsAtScale2)
     EXPECT_FALSE(o.seeded);
     EXPECT_EQ(o.fixedFrameTime, 0.0);
     EXPECT_TRUE(o.resources.empty() && o.writable.empty() && o.journal.empty() && o.script.empty());
+    EXPECT_FALSE(o.openUrls);
+    EXPECT_TRUE(o.installedApps.empty());
+    EXPECT_EQ(o.mailResult, "sent");
+    EXPECT_FALSE(o.answerAlerts);
     EXPECT_EQ(o.check(), "");
 }
 
 TEST(ShellOptions, EveryOptionTakesItsValueAndTheCommandLineWinsOverTheEnvironment)
 {
-    const Parsed parsed = parse(
-        {"--resources", "/r",        "--writable=/w", "--size",    "360x780",          "--scale",    "3",
-         "--device",    "tablet",    "--lang",        "zh-Hant",   "--system-version", "5.1",        "--headless",
-         "--frames",    "600",       "--fixed-dt",    "0.0166667", "--seed",           "4294967295", "--script",
-         "s.txt",       "--journal", "j.log",         "--scale=3"},
-        {{"TESSERA_SCALE", "1"}, {"TESSERA_SEED", "5"}, {"TESSERA_FRAMES", "7"}});
+    const Parsed parsed = parse({"--resources",
+                                 "/r",
+                                 "--writable=/w",
+                                 "--size",
+                                 "360x780",
+                                 "--scale",
+                                 "3",
+                                 "--device",
+                                 "tablet",
+                                 "--lang",
+                                 "zh-Hant",
+                                 "--system-version",
+                                 "5.1",
+                                 "--headless",
+                                 "--frames",
+                                 "600",
+                                 "--fixed-dt",
+                                 "0.0166667",
+                                 "--seed",
+                                 "4294967295",
+                                 "--script",
+                                 "s.txt",
+                                 "--journal",
+                                 "j.log",
+                                 "--scale=3",
+                                 "--open-urls",
+                                 "--installed-apps",
+                                 "corvalent-blocks,x+y.z-1",
+                                 "--mail-result",
+                                 "cancelled",
+                                 "--alert-frames",
+                                 "0"},
+                                {{"TESSERA_SCALE", "1"}, {"TESSERA_SEED", "5"}, {"TESSERA_FRAMES", "7"}});
     ASSERT_EQ(parsed.result, OptionParser::kRun) << parsed.error;
     const ShellOptions& o = parsed.options;
     EXPECT_EQ(o.resources, "/r");
@@ -75,6 +106,11 @@ TEST(ShellOptions, EveryOptionTakesItsValueAndTheCommandLineWinsOverTheEnvironme
     EXPECT_EQ(o.randomSeed(), 4294967295u);
     EXPECT_EQ(o.script, "s.txt");
     EXPECT_EQ(o.journal, "j.log");
+    EXPECT_TRUE(o.openUrls);
+    EXPECT_EQ(o.installedApps, (std::vector<std::string>{"corvalent-blocks", "x+y.z-1"}));
+    EXPECT_EQ(o.mailResult, "cancelled");
+    EXPECT_TRUE(o.answerAlerts);
+    EXPECT_EQ(o.alertFrames, 0u);
 
     // Alone, the environment sets them.
     const Parsed environment = parse({}, {{"TESSERA_FRAMES", "0"},
@@ -131,6 +167,12 @@ TEST(ShellOptions, MistakesAreNamedWithTheOptionOrTheVariable)
         {{"--seed", "4294967296"}, {}, "--seed: expected a whole number"},
         {{"--seed", "-1"}, {}, "--seed: expected a whole number"},
         {{"--script", ""}, {}, "--script: needs a file"},
+        {{"--installed-apps", "a,,b"}, {}, "--installed-apps: expected URL schemes"},
+        {{"--installed-apps", "a,"}, {}, "--installed-apps: expected URL schemes"},
+        {{"--installed-apps", "1app"}, {}, "--installed-apps: expected URL schemes"},
+        {{"--installed-apps", "app://"}, {}, "--installed-apps: expected URL schemes"},
+        {{"--mail-result", "lost"}, {}, "--mail-result: expected sent, saved, cancelled or failed"},
+        {{"--alert-frames", "-3"}, {}, "--alert-frames: expected a whole number of frames"},
         {{}, {{"TESSERA_SCALE", "x"}}, "TESSERA_SCALE: expected a number above 0"},
         {{}, {{"TESSERA_HEADLESS", "maybe"}}, "TESSERA_HEADLESS: expected 1 or 0"},
         {{"--scale", "1"}, {{"TESSERA_SIZE", "big"}}, "TESSERA_SIZE: expected WIDTHxHEIGHT"},
@@ -157,11 +199,13 @@ TEST(ShellOptions, HelpListsEveryOptionWithTheTestOptionsApart)
     const std::string help = parser.helpText("Summary.");
     const size_t tests = help.find("Test options:");
     ASSERT_NE(tests, std::string::npos) << help;
-    for (const char* option : {"--resources DIR", "--writable DIR", "--size WxH", "--scale S",
-                               "--device phone|tablet", "--lang CODE", "--system-version V", "--help"})
+    for (const char* option :
+         {"--resources DIR", "--writable DIR", "--size WxH", "--scale S", "--device phone|tablet", "--lang CODE",
+          "--system-version V", "--open-urls", "--help"})
         EXPECT_LT(help.find(option), tests) << option;
     for (const char* option :
-         {"--headless", "--frames N", "--fixed-dt S", "--seed N", "--script FILE", "--journal FILE"}) {
+         {"--headless", "--frames N", "--fixed-dt S", "--seed N", "--script FILE", "--journal FILE",
+          "--installed-apps SCHEME,...", "--mail-result RESULT", "--alert-frames N"}) {
         const size_t at = help.find(option);
         EXPECT_NE(at, std::string::npos) << option;
         EXPECT_GT(at, tests) << option;

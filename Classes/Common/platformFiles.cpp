@@ -1,0 +1,47 @@
+#include "platformFiles.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "files/TSFileUtils.h"
+
+bool makeFolders(const std::string& folder, std::string* error)
+{
+    size_t start = 0;
+    while (start <= folder.size()) {
+        size_t slash = folder.find('/', start);
+        if (slash == std::string::npos)
+            slash = folder.size();
+        const std::string path = folder.substr(0, slash);
+        if (!path.empty() && mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+            if (error)
+                *error = "cannot make the folder " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        start = slash + 1;
+    }
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        if (error)
+            *error = folder + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+std::string platformFolder(std::string* error)
+{
+    const std::string writable = tessera::TSFileUtils::sharedFileUtils()->getWritablePath();
+    if (writable.empty()) {
+        if (error)
+            *error = "there is no writable folder";
+        return "";
+    }
+    const std::string folder = writable + (writable.back() == '/' ? "" : "/") + "platform/";
+    struct stat info;
+    if (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return folder;
+    return makeFolders(folder, error) ? folder : std::string();
+}
