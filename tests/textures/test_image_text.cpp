@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "GLTestFixture.h"
+#include "labels/tsLabelTypes.h"
 #include "textures/TSImage.h"
+#include "textures/TSTexture2D.h"
 
 using namespace tessera;
 
@@ -318,4 +321,57 @@ TEST(ImageText, RefusedRenders)
     r.width = 20000;
     r.height = 20000;
     EXPECT_FALSE(render(r).ok);
+}
+
+class TextureText : public tessera_test::GLTestFixture {};
+
+TEST_F(TextureText, ATextureMadeFromTextHasTheRenderedSize)
+{
+    _tsFontDefinition definition;
+    definition.fontName = "DejaVu Sans";
+    definition.fontSize = 20;
+    definition.dimensions = TSSize(120.7f, 40.2f); // truncated to whole pixels
+    definition.alignment = kTextHAlignmentRight;
+    definition.vertAlignment = kTextVAlignmentBottom;
+    auto* texture = new TSTexture2D();
+    ASSERT_TRUE(texture->initWithString("Text", definition));
+    EXPECT_EQ(120u, texture->getPixelsWide());
+    EXPECT_EQ(40u, texture->getPixelsHigh());
+    EXPECT_TRUE(texture->getContentSizeInPixels().equals(TSSize(120, 40)));
+    EXPECT_TRUE(texture->hasPremultipliedAlpha());
+    EXPECT_NE(0u, texture->getName());
+    texture->release();
+
+    // Stroke and shadow take room only when enabled.
+    definition.dimensions = TSSize(0, 0);
+    auto* plain = new TSTexture2D();
+    ASSERT_TRUE(plain->initWithString("Text", definition));
+    definition.stroke.size = 4;
+    definition.shadow.offset = TSSize(6, 6);
+    auto* disabled = new TSTexture2D();
+    ASSERT_TRUE(disabled->initWithString("Text", definition));
+    EXPECT_EQ(plain->getPixelsWide(), disabled->getPixelsWide());
+    definition.stroke.enabled = true;
+    definition.shadow.enabled = true;
+    auto* decorated = new TSTexture2D();
+    ASSERT_TRUE(decorated->initWithString("Text", definition));
+    EXPECT_EQ(plain->getPixelsWide() + 6, decorated->getPixelsWide());
+    plain->release();
+    disabled->release();
+    decorated->release();
+}
+
+TEST_F(TextureText, FailuresLeaveTheTextureEmpty)
+{
+    _tsFontDefinition definition;
+    definition.fontSize = 20;
+    definition.vertAlignment = static_cast<TextVAlignment>(3);
+    auto* texture = new TSTexture2D();
+    EXPECT_FALSE(texture->initWithString("Text", definition));
+    definition.vertAlignment = kTextVAlignmentTop;
+    EXPECT_FALSE(texture->initWithString("", definition));
+    EXPECT_FALSE(texture->initWithString(nullptr, definition));
+    EXPECT_EQ(0u, texture->getName());
+    EXPECT_TRUE(texture->getContentSize().equals(TSSize(0, 0)));
+    texture->release();
 }
