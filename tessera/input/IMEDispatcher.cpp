@@ -148,11 +148,6 @@ void IMEDispatcher::dispatchDeleteBackward()
     }
 }
 
-const char* IMEDispatcher::getContentText()
-{
-    return s_state && s_state->attached ? s_state->attached->getContentText() : nullptr;
-}
-
 bool IMEDispatcher::isAttached(const TSIMEDelegate* delegate) const
 {
     return s_state && delegate && s_state->attached == delegate;

@@ -20,8 +20,6 @@ public:
     /** `length` bytes of UTF-8 text for the attached delegate; nothing for null text or a length not above 0. */
     void dispatchInsertText(const char* text, int length);
     void dispatchDeleteBackward();
-    /** The attached delegate's text; null when none is attached. */
-    const char* getContentText();
 
     void dispatchKeyboardWillShow(TSIMEKeyboardNotificationInfo& info);
     void dispatchKeyboardDidShow(TSIMEKeyboardNotificationInfo& info);

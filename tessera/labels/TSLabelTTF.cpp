@@ -139,13 +139,18 @@ _tsFontDefinition TSLabelTTF::buildFontDefinition(bool adjustToContentScale)
     return definition;
 }
 
+void TSLabelTTF::renderIfShown()
+{
+    if (!m_string.empty()) {
+        updateTexture();
+    }
+}
+
 void TSLabelTTF::setHorizontalAlignment(TextHAlignment alignment)
 {
     if (alignment != m_hAlignment) {
         m_hAlignment = alignment;
-        if (!m_string.empty()) {
-            updateTexture();
-        }
+        renderIfShown();
     }
 }
 
@@ -153,9 +158,7 @@ void TSLabelTTF::setVerticalAlignment(TextVAlignment alignment)
 {
     if (alignment != m_vAlignment) {
         m_vAlignment = alignment;
-        if (!m_string.empty()) {
-            updateTexture();
-        }
+        renderIfShown();
     }
 }
 
@@ -163,9 +166,7 @@ void TSLabelTTF::setDimensions(const TSSize& dimensions)
 {
     if (dimensions.width != m_dimensions.width || dimensions.height != m_dimensions.height) {
         m_dimensions = dimensions;
-        if (!m_string.empty()) {
-            updateTexture();
-        }
+        renderIfShown();
     }
 }
 
@@ -173,9 +174,7 @@ void TSLabelTTF::setFontSize(float fontSize)
 {
     if (fontSize != m_fontSize) {
         m_fontSize = fontSize;
-        if (!m_string.empty()) {
-            updateTexture();
-        }
+        renderIfShown();
     }
 }
 
@@ -185,9 +184,7 @@ void TSLabelTTF::setFontName(const char* fontName)
     if (!m_fontName || *m_fontName != name) {
         delete m_fontName;
         m_fontName = new std::string(name);
-        if (!m_string.empty()) {
-            updateTexture();
-        }
+        renderIfShown();
     }
 }
 

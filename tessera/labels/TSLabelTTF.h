@@ -54,6 +54,8 @@ public:
 protected:
     /** Renders the text into a new texture; false when no texture can be made. */
     bool updateTexture();
+    /** A setter's change: rendered again unless the text is empty. */
+    void renderIfShown();
     /** The font definition of the label, sizes in pixels when `adjustToContentScale`. */
     _tsFontDefinition buildFontDefinition(bool adjustToContentScale);
 

@@ -29,7 +29,6 @@ public:
         note(("insert " + std::string(text, static_cast<size_t>(length))).c_str(), true);
     }
     void deleteBackward() override { note("delete", true); }
-    const char* getContentText() override { return m_name.c_str(); }
     void keyboardWillShow(TSIMEKeyboardNotificationInfo&) override { note("willShow", true); }
     void keyboardDidShow(TSIMEKeyboardNotificationInfo&) override { note("didShow", true); }
     void keyboardWillHide(TSIMEKeyboardNotificationInfo&) override { note("willHide", true); }
@@ -118,7 +117,7 @@ TEST(IMEDispatcher, AttachingAsksTheAttachedDelegateFirst)
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(b.detachWithIME());
     EXPECT_EQ((Log{"b canDetach", "b didDetach"}), log);
-    EXPECT_EQ(nullptr, dispatcher->getContentText());
+    EXPECT_FALSE(dispatcher->isAttached(&b));
 }
 
 TEST(IMEDispatcher, TextGoesToTheAttachedDelegateOnly)
@@ -135,7 +134,6 @@ TEST(IMEDispatcher, TextGoesToTheAttachedDelegateOnly)
     dispatcher->dispatchInsertText(nullptr, 3);
     dispatcher->dispatchDeleteBackward();
     EXPECT_EQ((Log{"a insert h\xC3\xA9", "a delete"}), log);
-    EXPECT_STREQ("a", dispatcher->getContentText());
 }
 
 TEST(IMEDispatcher, ADestroyedDelegateIsForgotten)
@@ -150,7 +148,6 @@ TEST(IMEDispatcher, ADestroyedDelegateIsForgotten)
     dispatcher->dispatchInsertText("dropped", 7);
     dispatcher->dispatchDeleteBackward();
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(nullptr, dispatcher->getContentText());
 }
 
 TEST(IMEDispatcher, KeyboardNotificationsReachEveryDelegateNewestFirst)
