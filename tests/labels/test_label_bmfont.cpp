@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,38 @@ TEST_F(LabelBMFont, WrappingBreaksLinesThatPassTheWidth)
     TSLabelBMFont* l = label("AB AB AB", 30);
     EXPECT_TRUE(l->getContentSize().equals(TSSize(17, 42)));
     EXPECT_TRUE(at(l, 3, 5, 21));
+}
+
+TEST_F(LabelBMFont, WrappingNeverLosesOrAddsCharacters)
+{
+    // Random texts of glyphs, blanks, line feeds and a missing character at
+    // several widths: apart from blanks and line feeds the wrapped text is
+    // the text, and every line feed of the text is still there.
+    const char alphabet[] = "AB CWi.?\n";
+    unsigned int seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    auto strip = [](const std::string& text) {
+        std::string kept;
+        for (char c : text)
+            if (c != ' ' && c != '\n')
+                kept += c;
+        return kept;
+    };
+    TSLabelBMFont* l = label("");
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const unsigned int length = next() % 30;
+        for (unsigned int i = 0; i < length; ++i)
+            text += alphabet[next() % (sizeof alphabet - 1)];
+        const float widths[] = {-1, 5, 12, 20, 35, 60};
+        l->setLineBreakWithoutSpace(next() % 2 == 0);
+        l->setWidth(widths[next() % 6]);
+        l->setString(text.c_str());
+        const std::string laidOut = utf8(l->getLaidOutText());
+        EXPECT_EQ(strip(text), strip(laidOut)) << "\"" << text << "\" at " << l->getWidth();
+        EXPECT_GE(std::count(laidOut.begin(), laidOut.end(), '\n'), std::count(text.begin(), text.end(), '\n'))
+            << "\"" << text << "\"";
+    }
 }
 
 TEST_F(LabelBMFont, ScaleAndAnchorPointLayTheTextOutAgain)
