@@ -1,6 +1,7 @@
 #include "director/TSDirector.h"
 
 #include <GLES2/gl2.h>
+#include <cstdio>
 #include <cstring>
 
 #include "actions/TSActionManager.h"
@@ -13,6 +14,8 @@
 #include "files/TSUserDefault.h"
 #include "input/TSKeypadDispatcher.h"
 #include "input/TSTouchDispatcher.h"
+#include "labels/TSLabelAtlas.h"
+#include "labels/TSLabelBMFont.h"
 #include "math/GL/matrix.h"
 #include "math/mat4.h"
 #include "platform/linux/TSAccelerometer.h"
@@ -200,6 +203,7 @@ void TSDirector::purgeDirector()
     TS_SAFE_RELEASE_NULL(m_spfLabel);
     TS_SAFE_RELEASE_NULL(m_drawsLabel);
 
+    TSLabelBMFont::purgeCachedData();
     TSAnimationCache::purgeSharedAnimationCache();
     TSSpriteFrameCache::purgeSharedSpriteFrameCache();
     TSTextureCache::purgeSharedTextureCache();
@@ -387,9 +391,17 @@ void TSDirector::showStats()
 
     if (m_fpsLabel && m_spfLabel && m_drawsLabel) {
         if (m_accumDt > 0.5f) {
+            std::snprintf(m_fpsText, kStatsTextLength, "%.3f", m_secondsPerFrame);
+            m_spfLabel->setString(m_fpsText);
             m_frameRate = static_cast<float>(m_frames) / m_accumDt;
             m_frames = 0;
             m_accumDt = 0.0f;
+            std::snprintf(m_fpsText, kStatsTextLength, "%.1f", m_frameRate);
+            m_fpsLabel->setString(m_fpsText);
+            // Nine digits fill the text buffer.
+            const unsigned long draws = tsDrawCallCounter < 999999999u ? tsDrawCallCounter : 999999999u;
+            std::snprintf(m_fpsText, kStatsTextLength, "%4lu", draws);
+            m_drawsLabel->setString(m_fpsText);
         }
         m_drawsLabel->visit();
         m_fpsLabel->visit();
@@ -401,7 +413,7 @@ void TSDirector::showStats()
 
 void TSDirector::createStatsLabel()
 {
-    if (m_fpsLabel && m_spfLabel) {
+    if (m_fpsLabel || m_spfLabel || m_drawsLabel) {
         TS_SAFE_RELEASE_NULL(m_fpsLabel);
         TS_SAFE_RELEASE_NULL(m_spfLabel);
         TS_SAFE_RELEASE_NULL(m_drawsLabel);
@@ -418,13 +430,35 @@ void TSDirector::createStatsLabel()
         TSTexture2D::setDefaultAlphaPixelFormat(savedFormat);
         return;
     }
-    TSTextureCache::sharedTextureCache()->addImage(image, kStatsTextureKey);
+    TSTexture2D* texture = TSTextureCache::sharedTextureCache()->addImage(image, kStatsTextureKey);
     image->release();
 
-    // The character-atlas label that shows the figures is not part of this
-    // engine yet: the statistics stay without labels.
+    // Cells of 12 x 32 pixels holding ".", "/" and the digits, whatever the
+    // content scale; the labels are scaled with the design height.
+    // Both callers have just set the window size from the design resolution.
+    const float factor = m_winSizeInPoints.height / 320.0f;
+    auto makeLabel = [&](const char* text) {
+        auto* label = new TSLabelAtlas();
+        label->setIgnoreContentScaleFactor(true);
+        if (!label->initWithString(text, texture, 12, 32, '.')) {
+            label->release();
+            return static_cast<TSLabelAtlas*>(nullptr);
+        }
+        label->setScale(factor);
+        return label;
+    };
+    m_fpsLabel = makeLabel("00.0");
+    m_spfLabel = makeLabel("0.000");
+    m_drawsLabel = makeLabel("000");
 
     TSTexture2D::setDefaultAlphaPixelFormat(savedFormat);
+
+    if (m_fpsLabel && m_spfLabel && m_drawsLabel) {
+        const TSPoint origin = getVisibleOrigin();
+        m_drawsLabel->setPosition(origin + TSPoint(0.0f, 34.0f * factor));
+        m_spfLabel->setPosition(origin + TSPoint(0.0f, 17.0f * factor));
+        m_fpsLabel->setPosition(origin);
+    }
 }
 
 // ---------------------------------------------------------------------------

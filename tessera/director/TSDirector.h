@@ -19,6 +19,7 @@ class TSArray;
 class TSEGLView;
 class TSEGLViewProtocol;
 class TSKeypadDispatcher;
+class TSLabelAtlas;
 class TSNode;
 class TSScene;
 class TSScheduler;
@@ -117,8 +118,16 @@ public:
     void setDisplayStats(bool displayStats) { m_displayStats = displayStats; }
     float getSecondsPerFrame() const { return m_secondsPerFrame; }
     unsigned int getTotalFrames() const { return m_totalFrames; }
-    /** Builds the statistics labels from the digit image stored in the program. */
+    /**
+     * Builds the statistics labels from the digit image stored in the
+     * program: draw calls, seconds per frame and frames per second, a
+     * column in the bottom-left corner of the visible area.
+     */
     void createStatsLabel();
+    /** The statistics labels (null until a GL view is set). */
+    TSLabelAtlas* getFPSLabel() { return m_fpsLabel; }
+    TSLabelAtlas* getSPFLabel() { return m_spfLabel; }
+    TSLabelAtlas* getDrawsLabel() { return m_drawsLabel; }
 
     // Window, view and coordinates.
     TSEGLView* getOpenGLView() { return m_openGLView; }
@@ -169,9 +178,9 @@ protected:
     bool m_displayStats;
     float m_accumDt;
     float m_frameRate;
-    TSNode* m_fpsLabel;
-    TSNode* m_spfLabel;
-    TSNode* m_drawsLabel;
+    TSLabelAtlas* m_fpsLabel;
+    TSLabelAtlas* m_spfLabel;
+    TSLabelAtlas* m_drawsLabel;
     bool m_paused;
     unsigned int m_totalFrames;
     unsigned int m_frames;

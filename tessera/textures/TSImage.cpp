@@ -30,15 +30,10 @@ bool tsImageSizeAllowed(unsigned long width, unsigned long height, size_t pixelL
     return static_cast<size_t>(width) * static_cast<size_t>(height) <= pixelLimit;
 }
 
-namespace {
-
-/** The limit of the inits that run on the main thread, where the configuration may be read. */
-size_t mainThreadPixelLimit()
+size_t TSImage::mainThreadPixelLimit()
 {
     return tsImagePixelLimit(TSConfiguration::sharedConfiguration()->getMaxTextureSize());
 }
-
-} // namespace
 
 TSImage::TSImage()
     : m_width(0), m_height(0), m_bitsPerComponent(0), m_data(nullptr), m_hasAlpha(false), m_preMulti(false)

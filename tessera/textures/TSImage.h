@@ -76,8 +76,16 @@ public:
     /** Decodes WebP into straight (not premultiplied) RGBA. */
     bool initWithWebpData(const void* data, long length);
     /**
-     * Renders text into a premultiplied RGBA bitmap. Text rendering comes
-     * with the font rasteriser; until then this returns false.
+     * Renders UTF-8 text into a premultiplied RGBA bitmap with a system
+     * font (`fontName` reduced to its last path component without
+     * extension; an unknown name gives the default font) at `fontSize`
+     * pixels. `width` and `height` are the box (0: fit the text); lines
+     * wrap at the box width, and the bitmap is the box grown to the text,
+     * plus room for the stroke and the shadow. `alignment` places the lines
+     * (ImageTextAlign); colours are 0..1; the shadow opacity is not used.
+     * False, with the image unchanged, for a null text, a font size not
+     * above 0, no usable font, or a bitmap beyond the pixel limit or empty
+     * (an empty text in an unconstrained box).
      */
     bool initWithString(const char* text, int width = 0, int height = 0,
                         ImageTextAlign alignment = kImageAlignCenter, const char* fontName = nullptr,
@@ -87,6 +95,8 @@ public:
                         float strokeG = 1, float strokeB = 1, float strokeSize = 1);
 
 protected:
+    /** The pixel limit of the inits that run on the main thread, where the configuration may be read. */
+    static size_t mainThreadPixelLimit();
     /** Reads a file by its full path and decodes it within the pixel limit. */
     bool decodeFile(const char* fullPath, ImageFormat format, size_t pixelLimit);
     /** initWithImageData with an explicit pixel limit. */

@@ -429,13 +429,4 @@ bool TSImage::initWithPlatformData(const unsigned char* data, size_t length, siz
     return false;
 }
 
-bool TSImage::initWithString(const char* text, int, int, ImageTextAlign, const char* fontName, int, float, float,
-                             float, bool, float, float, float, float, bool, float, float, float, float)
-{
-    // The font rasteriser is not part of this platform layer yet.
-    (void)text;
-    (void)fontName;
-    return false;
-}
-
 } // namespace tessera

@@ -7,6 +7,7 @@
 
 #include "director/TSConfiguration.h"
 #include "director/TSDirector.h"
+#include "labels/tsLabelTypes.h"
 #include "shaders/TSGLProgram.h"
 #include "shaders/TSShaderCache.h"
 #include "shaders/tsGLStateCache.h"
@@ -162,6 +163,56 @@ bool TSTexture2D::initWithImage(TSImage* image)
         return false;
     }
     return uploadImage(image, width, height);
+}
+
+bool TSTexture2D::initWithString(const char* text, const _tsFontDefinition& textDefinition)
+{
+    unsigned int vertical = 0;
+    switch (textDefinition.vertAlignment) {
+    case kTextVAlignmentTop:
+        vertical = 0x10;
+        break;
+    case kTextVAlignmentCenter:
+        vertical = 0x30;
+        break;
+    case kTextVAlignmentBottom:
+        vertical = 0x20;
+        break;
+    default:
+        return false;
+    }
+    unsigned int horizontal = 0x2;
+    if (textDefinition.alignment == kTextHAlignmentCenter) {
+        horizontal = 0x3;
+    } else if (textDefinition.alignment == kTextHAlignmentLeft) {
+        horizontal = 0x1;
+    }
+    const auto alignment = static_cast<ImageTextAlign>(vertical | horizontal);
+
+    const tsFontShadow& shadow = textDefinition.shadow;
+    const tsFontStroke& stroke = textDefinition.stroke;
+    const TSSize shadowOffset = shadow.enabled ? shadow.offset : TSSize();
+    const float shadowBlur = shadow.enabled ? shadow.blur : 0.0f;
+    const float shadowOpacity = shadow.enabled ? shadow.opacity : 0.0f;
+    const float strokeRed = stroke.enabled ? stroke.color.r / 255.0f : 0.0f;
+    const float strokeGreen = stroke.enabled ? stroke.color.g / 255.0f : 0.0f;
+    const float strokeBlue = stroke.enabled ? stroke.color.b / 255.0f : 0.0f;
+    const float strokeSize = stroke.enabled ? stroke.size : 0.0f;
+
+    // Boxes beyond the int range are as unconstrained as a box of 0.
+    auto whole = [](float value) { return value >= 1.0f && value < 2147483648.0f ? static_cast<int>(value) : 0; };
+    auto* image = new TSImage();
+    bool ok = image->initWithString(
+        text, whole(textDefinition.dimensions.width), whole(textDefinition.dimensions.height), alignment,
+        textDefinition.fontName.c_str(), textDefinition.fontSize, textDefinition.fontFillColor.r / 255.0f,
+        textDefinition.fontFillColor.g / 255.0f, textDefinition.fontFillColor.b / 255.0f, shadow.enabled,
+        shadowOffset.width, shadowOffset.height, shadowOpacity, shadowBlur, stroke.enabled, strokeRed, strokeGreen,
+        strokeBlue, strokeSize);
+    if (ok) {
+        ok = initWithImage(image);
+    }
+    image->release();
+    return ok;
 }
 
 bool TSTexture2D::uploadImage(TSImage* image, unsigned int width, unsigned int height)

@@ -8,6 +8,7 @@ namespace tessera {
 
 class TSGLProgram;
 class TSImage;
+struct _tsFontDefinition;
 
 /** Pixel layouts of textures. */
 enum TexturePixelFormat {
@@ -61,6 +62,13 @@ public:
                       unsigned int pixelsHigh, const TSSize& contentSize);
     /** False for a null image or one larger than the GL maximum texture size. */
     bool initWithImage(TSImage* image);
+    /**
+     * The text rendered with the definition's font, size, box, alignments,
+     * fill colour, shadow and stroke (sizes in pixels). False when the
+     * vertical alignment is not one of the three or the text cannot be
+     * rendered (the texture then stays empty).
+     */
+    bool initWithString(const char* text, const _tsFontDefinition& textDefinition);
     /** Loads a PVR file (version 2 or 3, also TSZ or gzip compressed). */
     bool initWithPVRFile(const char* path);
     /** ETC files are not supported on this platform: always false. */

@@ -215,12 +215,6 @@ TEST_F(Image, ASecondInitReplacesTheFirstPicture)
     EXPECT_TRUE(pixelNear(image, 7, 7, {40, 160, 220, 255}, 0));
 }
 
-TEST_F(Image, TextRenderingIsNotAvailableYet)
-{
-    EXPECT_FALSE(image->initWithString("hello", 0, 0, kImageAlignCenter, "Arial", 12));
-    EXPECT_EQ(nullptr, image->getData());
-}
-
 TEST_F(Image, ThreadSafeInitTakesTheFullPath)
 {
     EXPECT_TRUE(image->initWithImageFileThreadSafe((kDir + "rgba_4x2.webp").c_str(), kImageFormatWEBP));

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "input/IMEDispatcher.h"
 #include "platform/linux/TSMainLoop.h"
 #include "shaders/tsGLStateCache.h"
 
@@ -315,10 +316,22 @@ void TSEGLView::setIMEKeyboardState(bool open)
     if (!m_window || open == m_imeOpen)
         return;
     m_imeOpen = open;
-    if (open)
+    // There is no on-screen keyboard: the notifications tell of one of
+    // height 0 along the bottom of the visible area, without animation.
+    const TSPoint origin = getVisibleOrigin();
+    TSIMEKeyboardNotificationInfo info;
+    info.begin = info.end = Rect(origin.x, origin.y, getVisibleSize().width, 0.0f);
+    info.duration = 0.0f;
+    IMEDispatcher* dispatcher = IMEDispatcher::sharedDispatcher();
+    if (open) {
+        dispatcher->dispatchKeyboardWillShow(info);
         SDL_StartTextInput();
-    else
+        dispatcher->dispatchKeyboardDidShow(info);
+    } else {
+        dispatcher->dispatchKeyboardWillHide(info);
         SDL_StopTextInput();
+        dispatcher->dispatchKeyboardDidHide(info);
+    }
 }
 
 bool TSEGLView::setContentScaleFactor(float contentScaleFactor)

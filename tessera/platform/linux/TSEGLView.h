@@ -57,7 +57,12 @@ public:
     /** The window and its GL context exist. */
     bool isOpenGLReady() override;
     void swapBuffers() override;
-    /** Starts (true) or stops (false) SDL text input. */
+    /**
+     * Starts (true) or stops (false) SDL text input, between the keyboard's
+     * will- and did-show (or hide) notifications to the IME dispatcher's
+     * delegates. Nothing happens without a window or when the state does
+     * not change.
+     */
     void setIMEKeyboardState(bool open) override;
     /** Only before any design resolution is set; a later call stops the program. */
     virtual bool setContentScaleFactor(float contentScaleFactor);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "input/IMEDispatcher.h"
 #include "platform/linux/TSClock.h"
 #include "platform/linux/TSEGLView.h"
 
@@ -181,6 +182,22 @@ int TSMainLoop::runFrames(int frames)
     return done;
 }
 
+void TSMainLoop::deliverText(const char* text, int length)
+{
+    if (m_textHandler)
+        m_textHandler(text, length);
+    else
+        IMEDispatcher::sharedDispatcher()->dispatchInsertText(text, length);
+}
+
+void TSMainLoop::deliverDeleteBackward()
+{
+    if (m_deleteBackwardHandler)
+        m_deleteBackwardHandler();
+    else
+        IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+}
+
 void TSMainLoop::deliverMouse(TouchPhaseCode phase, int x, int y)
 {
     TSEGLView* view = TSEGLView::sharedOpenGLView();
@@ -282,16 +299,14 @@ bool TSMainLoop::pumpEvents()
                           event.tfinger.y);
             break;
         case SDL_TEXTINPUT:
-            if (m_textHandler)
-                m_textHandler(event.text.text, static_cast<int>(std::strlen(event.text.text)));
+            deliverText(event.text.text, static_cast<int>(std::strlen(event.text.text)));
             break;
         case SDL_KEYDOWN:
             if (SDL_IsTextInputActive()) {
-                if (event.key.keysym.sym == SDLK_BACKSPACE && m_deleteBackwardHandler)
-                    m_deleteBackwardHandler();
-                else if ((event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) &&
-                         m_textHandler)
-                    m_textHandler("\n", 1);
+                if (event.key.keysym.sym == SDLK_BACKSPACE)
+                    deliverDeleteBackward();
+                else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
+                    deliverText("\n", 1);
             }
             break;
         default:

@@ -52,9 +52,12 @@ public:
     void setFrameCallback(FrameCallback callback) { m_frameCallback = std::move(callback); }
     /** Called when the user closes the window or a quit signal came; without a handler the timer is destroyed. */
     void setQuitHandler(QuitHandler handler) { m_quitHandler = std::move(handler); }
-    /** UTF-8 text typed while the keyboard is shown. */
+    /**
+     * UTF-8 text typed while the keyboard is shown (Return types "\n");
+     * without a handler it goes to the IME dispatcher.
+     */
     void setTextInputHandler(TextInputHandler handler) { m_textHandler = std::move(handler); }
-    /** Backspace pressed while the keyboard is shown. */
+    /** Backspace pressed while the keyboard is shown; without a handler it goes to the IME dispatcher. */
     void setDeleteBackwardHandler(Handler handler) { m_deleteBackwardHandler = std::move(handler); }
     /** Called with false when the application resigns active and with true when it becomes active again. */
     void setActiveHandler(ActiveHandler handler) { m_activeHandler = std::move(handler); }
@@ -131,6 +134,8 @@ private:
     void waitForNextRefresh();
     void deliverMouse(TouchPhaseCode phase, int x, int y);
     void deliverFinger(TouchPhaseCode phase, long long fingerId, float x, float y);
+    void deliverText(const char* text, int length);
+    void deliverDeleteBackward();
     void cancelMousePress();
     void handleWindowEvent(int windowEvent);
 

@@ -1,0 +1,191 @@
+#include "labels/TSLabelTTF.h"
+
+#include <new>
+
+#include "director/TSDirector.h"
+#include "shaders/TSShaderCache.h"
+#include "textures/TSTexture2D.h"
+
+namespace tessera {
+
+namespace {
+
+template <typename Init>
+TSLabelTTF* makeLabel(Init init)
+{
+    auto* label = new TSLabelTTF();
+    if (!init(label)) {
+        delete label;
+        return nullptr;
+    }
+    label->autorelease();
+    return label;
+}
+
+} // namespace
+
+TSLabelTTF* TSLabelTTF::create()
+{
+    return makeLabel([](TSLabelTTF* label) { return label->init(); });
+}
+
+TSLabelTTF* TSLabelTTF::create(const char* string, const char* fontName, float fontSize)
+{
+    return create(string, fontName, fontSize, SizeZero, kTextHAlignmentCenter, kTextVAlignmentTop);
+}
+
+TSLabelTTF* TSLabelTTF::create(const char* string, const char* fontName, float fontSize, const TSSize& dimensions,
+                               TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    return makeLabel([&](TSLabelTTF* label) {
+        return label->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment);
+    });
+}
+
+TSLabelTTF::TSLabelTTF()
+    : m_hAlignment(kTextHAlignmentCenter), m_vAlignment(kTextVAlignmentTop), m_fontName(nullptr), m_fontSize(0.0f),
+      m_shadowEnabled(false), m_shadowOpacity(0.0f), m_shadowBlur(0.0f),
+      m_strokeEnabled(false), m_strokeColor{0, 0, 0}, m_strokeSize(0.0f), m_textFillColor{255, 255, 255}
+{
+}
+
+TSLabelTTF::~TSLabelTTF()
+{
+    delete m_fontName;
+}
+
+bool TSLabelTTF::init()
+{
+    return initWithString("", "Helvetica", 12.0f, SizeZero, kTextHAlignmentLeft, kTextVAlignmentTop);
+}
+
+bool TSLabelTTF::initWithString(const char* string, const char* fontName, float fontSize)
+{
+    return initWithString(string, fontName, fontSize, SizeZero, kTextHAlignmentLeft, kTextVAlignmentTop);
+}
+
+bool TSLabelTTF::initWithString(const char* string, const char* fontName, float fontSize, const TSSize& dimensions,
+                                TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    if (!TSSprite::init()) {
+        return false;
+    }
+    setShaderProgram(TSShaderCache::sharedShaderCache()->programForKey(kTSShader_PositionTextureColor));
+    m_dimensions = dimensions;
+    m_hAlignment = hAlignment;
+    m_vAlignment = vAlignment;
+    delete m_fontName;
+    m_fontName = new std::string(fontName ? fontName : "");
+    m_fontSize = fontSize;
+    setString(string);
+    return true;
+}
+
+void TSLabelTTF::setString(const char* label)
+{
+    if (!label) {
+        label = "";
+    }
+    if (m_string == label) {
+        return;
+    }
+    m_string = label;
+    updateTexture();
+}
+
+const char* TSLabelTTF::getString()
+{
+    return m_string.c_str();
+}
+
+bool TSLabelTTF::updateTexture()
+{
+    auto* texture = new (std::nothrow) TSTexture2D();
+    if (!texture) {
+        return false;
+    }
+    // A text the platform cannot render leaves the texture empty: the label
+    // then has no size and shows nothing.
+    texture->initWithString(m_string.c_str(), buildFontDefinition(true));
+    setTexture(texture);
+    texture->release();
+    const TSSize size = texture->getContentSize();
+    setTextureRect(Rect(0.0f, 0.0f, size.width, size.height));
+    return true;
+}
+
+_tsFontDefinition TSLabelTTF::buildFontDefinition(bool adjustToContentScale)
+{
+    const float scale = adjustToContentScale ? TSDirector::sharedDirector()->getContentScaleFactor() : 1.0f;
+    _tsFontDefinition definition;
+    const float pixels = m_fontSize * scale;
+    definition.fontSize = pixels > 0.0f && pixels < 2147483648.0f ? static_cast<int>(pixels) : 0;
+    definition.fontName = getFontName();
+    definition.alignment = m_hAlignment;
+    definition.vertAlignment = m_vAlignment;
+    definition.dimensions = TSSize(m_dimensions.width * scale, m_dimensions.height * scale);
+    definition.stroke.enabled = m_strokeEnabled;
+    if (m_strokeEnabled) {
+        definition.stroke.color = m_strokeColor;
+        definition.stroke.size = m_strokeSize * scale;
+    }
+    definition.shadow.enabled = m_shadowEnabled;
+    if (m_shadowEnabled) {
+        definition.shadow.blur = m_shadowBlur * scale;
+        definition.shadow.opacity = m_shadowOpacity;
+        definition.shadow.offset = TSSize(m_shadowOffset.width * scale, m_shadowOffset.height * scale);
+    }
+    definition.fontFillColor = m_textFillColor;
+    return definition;
+}
+
+void TSLabelTTF::renderIfShown()
+{
+    if (!m_string.empty()) {
+        updateTexture();
+    }
+}
+
+void TSLabelTTF::setHorizontalAlignment(TextHAlignment alignment)
+{
+    if (alignment != m_hAlignment) {
+        m_hAlignment = alignment;
+        renderIfShown();
+    }
+}
+
+void TSLabelTTF::setVerticalAlignment(TextVAlignment alignment)
+{
+    if (alignment != m_vAlignment) {
+        m_vAlignment = alignment;
+        renderIfShown();
+    }
+}
+
+void TSLabelTTF::setDimensions(const TSSize& dimensions)
+{
+    if (dimensions.width != m_dimensions.width || dimensions.height != m_dimensions.height) {
+        m_dimensions = dimensions;
+        renderIfShown();
+    }
+}
+
+void TSLabelTTF::setFontSize(float fontSize)
+{
+    if (fontSize != m_fontSize) {
+        m_fontSize = fontSize;
+        renderIfShown();
+    }
+}
+
+void TSLabelTTF::setFontName(const char* fontName)
+{
+    const std::string name = fontName ? fontName : "";
+    if (!m_fontName || *m_fontName != name) {
+        delete m_fontName;
+        m_fontName = new std::string(name);
+        renderIfShown();
+    }
+}
+
+} // namespace tessera

@@ -1,0 +1,84 @@
+#ifndef TESSERA_LABELS_TSLABELTTF_H
+#define TESSERA_LABELS_TSLABELTTF_H
+
+#include <string>
+
+#include "labels/TSLabelProtocol.h"
+#include "sprites/TSSprite.h"
+
+namespace tessera {
+
+/**
+ * Text in a system font: a sprite whose texture is the whole text rendered
+ * by the platform's text renderer. The texture is rendered at pixel size
+ * (font size and box times the content scale factor) while the label keeps
+ * its size in points. Every change of text, font, size, box or alignment
+ * renders it again (only when the value changes and the text is not
+ * empty). The text is rendered in white without shadow or stroke; the
+ * sprite's colour and opacity tint it.
+ */
+class TSLabelTTF : public TSSprite, public TSLabelProtocol {
+public:
+    /** An empty label ("Helvetica", 12 points, left-aligned). */
+    static TSLabelTTF* create();
+    /** Centred horizontally, at the top of a box fitting the text. */
+    static TSLabelTTF* create(const char* string, const char* fontName, float fontSize);
+    static TSLabelTTF* create(const char* string, const char* fontName, float fontSize, const TSSize& dimensions,
+                              TextHAlignment hAlignment, TextVAlignment vAlignment = kTextVAlignmentTop);
+
+    TSLabelTTF();
+    ~TSLabelTTF() override;
+
+    bool init() override;
+    /** Left-aligned, at the top of a box fitting the text. */
+    bool initWithString(const char* string, const char* fontName, float fontSize);
+    bool initWithString(const char* string, const char* fontName, float fontSize, const TSSize& dimensions,
+                        TextHAlignment hAlignment, TextVAlignment vAlignment = kTextVAlignmentTop);
+
+    /** Renders `label` (null counts as "") unless it equals the current text. */
+    void setString(const char* label) override;
+    const char* getString() override;
+
+    TextHAlignment getHorizontalAlignment() const { return m_hAlignment; }
+    void setHorizontalAlignment(TextHAlignment alignment);
+    TextVAlignment getVerticalAlignment() const { return m_vAlignment; }
+    void setVerticalAlignment(TextVAlignment alignment);
+    /** The text box in points; (0, 0) fits the text. */
+    TSSize getDimensions() const { return m_dimensions; }
+    void setDimensions(const TSSize& dimensions);
+    float getFontSize() const { return m_fontSize; }
+    void setFontSize(float fontSize);
+    const char* getFontName() const { return m_fontName ? m_fontName->c_str() : ""; }
+    void setFontName(const char* fontName);
+
+protected:
+    /** Renders the text into a new texture; false when no texture can be made. */
+    bool updateTexture();
+    /** A setter's change: rendered again unless the text is empty. */
+    void renderIfShown();
+    /** The font definition of the label, sizes in pixels when `adjustToContentScale`. */
+    _tsFontDefinition buildFontDefinition(bool adjustToContentScale);
+
+    TSSize m_dimensions;
+    TextHAlignment m_hAlignment;
+    TextVAlignment m_vAlignment;
+    std::string* m_fontName;
+    float m_fontSize;
+    std::string m_string;
+    bool m_shadowEnabled;
+    TSSize m_shadowOffset;
+    float m_shadowOpacity;
+    float m_shadowBlur;
+    bool m_strokeEnabled;
+    tsColorRGB8 m_strokeColor;
+    float m_strokeSize;
+    tsColorRGB8 m_textFillColor;
+
+private:
+    TSLabelTTF(const TSLabelTTF&) = delete;
+    TSLabelTTF& operator=(const TSLabelTTF&) = delete;
+};
+
+} // namespace tessera
+
+#endif

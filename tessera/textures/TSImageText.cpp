@@ -1,0 +1,726 @@
+// Text rendering into 8-bit premultiplied RGBA with FreeType, fonts found
+// through fontconfig. A font name is reduced to its last path component
+// without extension and matched as a family; a family the system lacks
+// resolves to fontconfig's best substitute (the default sans font). Each
+// character takes the first font of the match's fallback list that holds
+// it, so Chinese or Japanese text in a Latin font still shows its glyphs.
+//
+// Layout: the text is cut into paragraphs at "\n" and each paragraph into
+// lines that fit the box width (between words where there are spaces,
+// between characters otherwise); a line is as high as the font's line
+// spacing. The bitmap is the box, grown to the measured text, plus room for
+// the stroke and the shadow.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "textures/TSImage.h"
+
+namespace tessera {
+
+namespace {
+
+/** The largest font size rendered, pixels. */
+constexpr int kMaxFontSize = 4096;
+
+// ---------------------------------------------------------------- fonts
+
+/** A font file of a fallback list. */
+struct FontSource {
+    std::string file;
+    int index = 0;
+    FcCharSet* charset = nullptr; // owned copy; null when the font did not say
+};
+
+/**
+ * FreeType, fontconfig's answers and the opened faces, kept for the life of
+ * the process (a font is looked up once per name). One text is rendered at
+ * a time.
+ */
+class FontLibrary {
+public:
+    static FontLibrary& shared()
+    {
+        // Never destroyed: labels may render text while the process exits.
+        static FontLibrary* s_library = new FontLibrary();
+        return *s_library;
+    }
+
+    std::mutex& mutex() { return m_mutex; }
+
+    /** The fallback list of a family (best match first); empty when fontconfig finds nothing. */
+    const std::vector<FontSource>& sourcesFor(const std::string& family)
+    {
+        auto found = m_sources.find(family);
+        if (found != m_sources.end()) {
+            return found->second;
+        }
+        std::vector<FontSource>& sources = m_sources[family];
+        if (!m_fontconfigReady) {
+            return sources;
+        }
+        FcPattern* pattern = FcPatternCreate();
+        if (!pattern) {
+            return sources;
+        }
+        if (!family.empty()) {
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        }
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+        if (set) {
+            for (int i = 0; i < set->nfont; ++i) {
+                FcChar8* file = nullptr;
+                if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) {
+                    continue;
+                }
+                FontSource source;
+                source.file = reinterpret_cast<const char*>(file);
+                int index = 0;
+                if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) == FcResultMatch) {
+                    source.index = index;
+                }
+                FcCharSet* charset = nullptr;
+                if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch && charset) {
+                    source.charset = FcCharSetCopy(charset);
+                }
+                sources.push_back(std::move(source));
+            }
+            FcFontSetDestroy(set);
+        }
+        FcPatternDestroy(pattern);
+        return sources;
+    }
+
+    /** The opened face of a source; null when it cannot be opened. */
+    FT_Face faceFor(const FontSource& source)
+    {
+        if (!m_library) {
+            return nullptr;
+        }
+        const auto key = std::make_pair(source.file, source.index);
+        auto found = m_faces.find(key);
+        if (found != m_faces.end()) {
+            return found->second;
+        }
+        FT_Face face = nullptr;
+        if (FT_New_Face(m_library, source.file.c_str(), source.index, &face) != 0) {
+            face = nullptr;
+        }
+        m_faces[key] = face;
+        return face;
+    }
+
+    FT_Library library() const { return m_library; }
+
+private:
+    FontLibrary()
+    {
+        if (FT_Init_FreeType(&m_library) != 0) {
+            m_library = nullptr;
+        }
+        m_fontconfigReady = FcInit() == FcTrue;
+    }
+
+    std::mutex m_mutex;
+    FT_Library m_library = nullptr;
+    bool m_fontconfigReady = false;
+    std::map<std::string, std::vector<FontSource>> m_sources;
+    std::map<std::pair<std::string, int>, FT_Face> m_faces;
+};
+
+/** "fonts/Name.ttf" names the family "Name". */
+std::string familyOf(const char* fontName)
+{
+    std::string name = fontName ? fontName : "";
+    const size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) {
+        name.erase(dot);
+    }
+    return name;
+}
+
+/** The code points of UTF-8 text; malformed bytes become U+FFFD. */
+std::vector<uint32_t> decodeUtf8(const char* text)
+{
+    std::vector<uint32_t> out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        const unsigned char lead = *p;
+        int length = 0;
+        uint32_t value = 0;
+        uint32_t minimum = 0;
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++p;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            value = lead & 0x1Fu;
+            minimum = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            value = lead & 0x0Fu;
+            minimum = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            value = lead & 0x07u;
+            minimum = 0x10000;
+        }
+        int read = 1;
+        while (length > 0 && read < length && (p[read] & 0xC0) == 0x80) {
+            value = (value << 6) | (p[read] & 0x3Fu);
+            ++read;
+        }
+        const bool valid = length > 0 && read == length && value >= minimum && value <= 0x10FFFF &&
+                           (value < 0xD800 || value > 0xDFFF);
+        out.push_back(valid ? value : 0xFFFDu);
+        p += read;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- layout
+
+/** One character placed on a line. */
+struct PlacedGlyph {
+    FT_Face face = nullptr;
+    FT_UInt index = 0;
+    int64_t x = 0;        // pen position from the line's left edge, pixels
+    int64_t advance = 0;  // how far the pen moves after it
+    int64_t inkRight = 0; // right edge of its ink from its pen position
+    bool space = false;
+};
+
+struct TextLine {
+    std::vector<PlacedGlyph> glyphs;
+    int64_t width = 0;
+};
+
+/** A character's font, glyph and metrics at the text's size. */
+struct GlyphInfo {
+    FT_Face face = nullptr;
+    FT_UInt index = 0;
+    int64_t advance = 0;
+    int64_t inkRight = 0;
+};
+
+class TextLayout {
+public:
+    TextLayout(FontLibrary& fonts, const std::vector<FontSource>& sources, int size)
+        : m_fonts(fonts), m_sources(sources), m_size(size)
+    {
+    }
+
+    /** Opens the primary face and reads the line metrics; false when no font can be used. */
+    bool prepare()
+    {
+        for (const FontSource& source : m_sources) {
+            FT_Face face = sizedFace(source);
+            if (face) {
+                m_primary = face;
+                break;
+            }
+        }
+        if (!m_primary) {
+            return false;
+        }
+        const FT_Size_Metrics& metrics = m_primary->size->metrics;
+        m_ascender = (metrics.ascender + 63) >> 6;
+        const int64_t descender = metrics.descender >> 6; // rounded away from the baseline
+        m_lineHeight = std::max<int64_t>((metrics.height + 63) >> 6, m_ascender - descender);
+        if (m_lineHeight <= 0) {
+            m_lineHeight = m_size;
+        }
+        if (m_ascender <= 0) {
+            m_ascender = m_lineHeight;
+        }
+        return true;
+    }
+
+    int64_t lineHeight() const { return m_lineHeight; }
+    int64_t ascender() const { return m_ascender; }
+
+    /** The lines of `text`, wrapped at `maxWidth` pixels when it is above 0. */
+    std::vector<TextLine> layOut(const std::vector<uint32_t>& text, int64_t maxWidth)
+    {
+        std::vector<TextLine> lines;
+        size_t start = 0;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == '\n') {
+                layOutParagraph(text, start, i, maxWidth, &lines);
+                start = i + 1;
+            }
+        }
+        return lines;
+    }
+
+    /** Loads a glyph for rendering; the face's glyph slot holds it. False when it cannot be loaded. */
+    static bool loadGlyph(FT_Face face, FT_UInt index)
+    {
+        return FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0 ||
+               FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0;
+    }
+
+private:
+    FT_Face sizedFace(const FontSource& source)
+    {
+        FT_Face face = m_fonts.faceFor(source);
+        if (!face) {
+            return nullptr;
+        }
+        auto sized = m_sized.find(face);
+        if (sized != m_sized.end()) {
+            return sized->second ? face : nullptr;
+        }
+        const bool ok = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_size)) == 0;
+        m_sized[face] = ok;
+        return ok ? face : nullptr;
+    }
+
+    GlyphInfo glyphFor(uint32_t c)
+    {
+        auto cached = m_glyphs.find(c);
+        if (cached != m_glyphs.end()) {
+            return cached->second;
+        }
+        GlyphInfo info;
+        info.face = m_primary;
+        info.index = FT_Get_Char_Index(m_primary, c);
+        if (info.index == 0) {
+            for (const FontSource& source : m_sources) {
+                if (source.charset && !FcCharSetHasChar(source.charset, c)) {
+                    continue;
+                }
+                FT_Face face = sizedFace(source);
+                const FT_UInt index = face ? FT_Get_Char_Index(face, c) : 0;
+                if (index != 0) {
+                    info.face = face;
+                    info.index = index;
+                    break;
+                }
+            }
+        }
+        if (loadGlyph(info.face, info.index)) {
+            const FT_GlyphSlot slot = info.face->glyph;
+            info.advance = (slot->advance.x + 32) >> 6;
+            info.inkRight = (slot->metrics.horiBearingX + slot->metrics.width + 63) >> 6;
+        }
+        m_glyphs[c] = info;
+        return info;
+    }
+
+    static int64_t kerning(const TextLine& line, const GlyphInfo& right)
+    {
+        if (line.glyphs.empty()) {
+            return 0;
+        }
+        const PlacedGlyph& left = line.glyphs.back();
+        if (left.face != right.face || !FT_HAS_KERNING(left.face)) {
+            return 0;
+        }
+        FT_Vector delta{0, 0};
+        if (FT_Get_Kerning(left.face, left.index, right.index, FT_KERNING_DEFAULT, &delta) != 0) {
+            return 0;
+        }
+        return delta.x >> 6;
+    }
+
+    void layOutParagraph(const std::vector<uint32_t>& text, size_t begin, size_t end, int64_t maxWidth,
+                         std::vector<TextLine>* lines)
+    {
+        TextLine line;
+        for (size_t i = begin; i < end; ++i) {
+            uint32_t c = text[i];
+            if (c == '\t') {
+                c = ' ';
+            } else if (c < 0x20 || c == 0x7F) {
+                continue; // carriage returns and other controls take no room
+            }
+            const GlyphInfo info = glyphFor(c);
+            PlacedGlyph placed;
+            placed.face = info.face;
+            placed.index = info.index;
+            placed.advance = info.advance;
+            placed.inkRight = info.inkRight;
+            placed.space = c == ' ' || c == 0x3000;
+
+            int64_t kern = kerning(line, info);
+            // Spaces hang past the edge; any other character that does not
+            // fit starts a new line, taking its word along when the line
+            // has a space to break at. A character alone on its line stays.
+            if (maxWidth > 0 && !placed.space && !line.glyphs.empty() &&
+                penOf(line) + kern + std::max(info.advance, info.inkRight) > maxWidth) {
+                TextLine next;
+                splitWord(&line, &next);
+                trimEnd(&line);
+                if (!line.glyphs.empty()) {
+                    lines->push_back(std::move(line));
+                }
+                line = std::move(next);
+                restart(&line);
+                kern = kerning(line, info);
+            }
+            placed.x = penOf(line) + kern;
+            line.glyphs.push_back(placed);
+            line.width = std::max({line.width, placed.x + placed.advance, placed.x + placed.inkRight});
+        }
+        lines->push_back(std::move(line));
+    }
+
+    static int64_t penOf(const TextLine& line)
+    {
+        return line.glyphs.empty() ? 0 : line.glyphs.back().x + line.glyphs.back().advance;
+    }
+
+    /** Measures a line from its glyphs. */
+    static void measure(TextLine* line)
+    {
+        line->width = 0;
+        for (const PlacedGlyph& glyph : line->glyphs) {
+            line->width = std::max({line->width, glyph.x + glyph.advance, glyph.x + glyph.inkRight});
+        }
+    }
+
+    /** Moves the word in progress (after the last space) of a full line to `next`. */
+    static void splitWord(TextLine* line, TextLine* next)
+    {
+        size_t cut = line->glyphs.size();
+        while (cut > 0 && !line->glyphs[cut - 1].space) {
+            --cut;
+        }
+        if (cut == 0) {
+            return; // one long word: it breaks before the character that does not fit
+        }
+        next->glyphs.assign(line->glyphs.begin() + static_cast<long>(cut), line->glyphs.end());
+        line->glyphs.erase(line->glyphs.begin() + static_cast<long>(cut), line->glyphs.end());
+    }
+
+    /** Drops the spaces that end a broken line and measures it. */
+    static void trimEnd(TextLine* line)
+    {
+        while (!line->glyphs.empty() && line->glyphs.back().space) {
+            line->glyphs.pop_back();
+        }
+        measure(line);
+    }
+
+    /** Moves the glyphs of a new line to its left edge and measures it. */
+    static void restart(TextLine* line)
+    {
+        if (line->glyphs.empty()) {
+            line->width = 0;
+            return;
+        }
+        const int64_t shift = line->glyphs.front().x;
+        for (PlacedGlyph& glyph : line->glyphs) {
+            glyph.x -= shift;
+        }
+        measure(line);
+    }
+
+    FontLibrary& m_fonts;
+    const std::vector<FontSource>& m_sources;
+    int m_size;
+    FT_Face m_primary = nullptr;
+    int64_t m_ascender = 0;
+    int64_t m_lineHeight = 0;
+    std::map<FT_Face, bool> m_sized;
+    std::map<uint32_t, GlyphInfo> m_glyphs;
+};
+
+// ---------------------------------------------------------------- painting
+
+/** A coverage mask (0..255) of the bitmap's size. */
+class Mask {
+public:
+    Mask(int width, int height) : m_width(width), m_height(height), m_values(size_t(width) * size_t(height), 0) {}
+
+    /** Adds a glyph bitmap with its top-left corner at (left, top), clipped to the mask. */
+    void add(const FT_Bitmap& bitmap, int64_t left, int64_t top)
+    {
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+            return;
+        }
+        for (unsigned int row = 0; row < bitmap.rows; ++row) {
+            const int64_t y = top + row;
+            if (y < 0 || y >= m_height) {
+                continue;
+            }
+            const unsigned char* source = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+            for (unsigned int column = 0; column < bitmap.width; ++column) {
+                const int64_t x = left + column;
+                if (x < 0 || x >= m_width) {
+                    continue;
+                }
+                unsigned int coverage = 0;
+                if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                    coverage = source[column];
+                } else {
+                    coverage = (source[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0;
+                }
+                unsigned char& value = m_values[size_t(y) * size_t(m_width) + size_t(x)];
+                value = static_cast<unsigned char>(value + coverage - value * coverage / 255);
+            }
+        }
+    }
+
+    /** Coverage at (x, y); 0 outside. */
+    unsigned char at(int64_t x, int64_t y) const
+    {
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
+            return 0;
+        }
+        return m_values[size_t(y) * size_t(m_width) + size_t(x)];
+    }
+
+    unsigned char& operator[](size_t i) { return m_values[i]; }
+
+    /** A box blur of the given radius, horizontally then vertically. */
+    void blur(int radius)
+    {
+        if (radius <= 0) {
+            return;
+        }
+        std::vector<unsigned char> pass(m_values.size());
+        const int64_t span = 2 * radius + 1;
+        for (int y = 0; y < m_height; ++y) {
+            for (int x = 0; x < m_width; ++x) {
+                int64_t sum = 0;
+                for (int k = -radius; k <= radius; ++k) {
+                    sum += at(x + k, y);
+                }
+                pass[size_t(y) * size_t(m_width) + size_t(x)] = static_cast<unsigned char>(sum / span);
+            }
+        }
+        for (int y = 0; y < m_height; ++y) {
+            for (int x = 0; x < m_width; ++x) {
+                int64_t sum = 0;
+                for (int k = -radius; k <= radius; ++k) {
+                    const int64_t row = y + k;
+                    if (row >= 0 && row < m_height) {
+                        sum += pass[size_t(row) * size_t(m_width) + size_t(x)];
+                    }
+                }
+                m_values[size_t(y) * size_t(m_width) + size_t(x)] = static_cast<unsigned char>(sum / span);
+            }
+        }
+    }
+
+private:
+    int m_width;
+    int m_height;
+    std::vector<unsigned char> m_values;
+};
+
+/** Premultiplied "source over" of a colour at coverage `alpha` (0..255) onto a pixel. */
+void paint(unsigned char* pixel, float red, float green, float blue, unsigned int alpha)
+{
+    if (alpha == 0) {
+        return;
+    }
+    const float a = alpha / 255.0f;
+    const float keep = 1.0f - a;
+    pixel[0] = static_cast<unsigned char>(std::lround(red * 255.0f * a + pixel[0] * keep));
+    pixel[1] = static_cast<unsigned char>(std::lround(green * 255.0f * a + pixel[1] * keep));
+    pixel[2] = static_cast<unsigned char>(std::lround(blue * 255.0f * a + pixel[2] * keep));
+    pixel[3] = static_cast<unsigned char>(std::lround(alpha + pixel[3] * keep));
+}
+
+float unit(float value)
+{
+    return std::isfinite(value) ? std::min(1.0f, std::max(0.0f, value)) : 0.0f;
+}
+
+} // namespace
+
+bool TSImage::initWithString(const char* text, int width, int height, ImageTextAlign alignment,
+                             const char* fontName, int fontSize, float textTintR, float textTintG, float textTintB,
+                             bool shadow, float shadowOffsetX, float shadowOffsetY, float /*shadowOpacity*/,
+                             float shadowBlur, bool stroke, float strokeR, float strokeG, float strokeB,
+                             float strokeSize)
+{
+    if (!text || fontSize <= 0 || fontSize > kMaxFontSize) {
+        return false;
+    }
+    if (!std::isfinite(shadowOffsetX) || !std::isfinite(shadowOffsetY) || !std::isfinite(shadowBlur) ||
+        !std::isfinite(strokeSize)) {
+        return false;
+    }
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+
+    const std::vector<FontSource>& sources = fonts.sourcesFor(familyOf(fontName));
+    TextLayout layout(fonts, sources, fontSize);
+    if (!layout.prepare()) {
+        return false;
+    }
+
+    // Measure: the widest line and the lines' heights, within the box.
+    const int64_t boxWidth = width > 0 ? width : 0;
+    const int64_t boxHeight = height > 0 ? height : 0;
+    const std::vector<TextLine> lines = layout.layOut(decodeUtf8(text), boxWidth);
+    int64_t textWidth = 0;
+    for (const TextLine& line : lines) {
+        textWidth = std::max(textWidth, line.width);
+    }
+    int64_t textHeight = layout.lineHeight() * static_cast<int64_t>(lines.size());
+    if (boxHeight > 0) {
+        textHeight = std::min(textHeight, boxHeight);
+    }
+
+    int64_t startY = 0;
+    if (boxHeight > textHeight) {
+        switch ((alignment >> 4) & 0x0F) {
+        case 1:
+            startY = 0;
+            break;
+        case 3:
+            startY = (boxHeight - textHeight) / 2;
+            break;
+        default:
+            startY = boxHeight - textHeight;
+            break;
+        }
+    }
+    int64_t bitmapWidth = std::max(boxWidth, textWidth);
+    int64_t bitmapHeight = std::max(boxHeight, textHeight);
+
+    int64_t padX = 0;
+    int64_t padY = 0;
+    if (stroke) {
+        padX = padY = static_cast<int64_t>(std::ceil(std::min(std::fabs(strokeSize), 1e6f)));
+    }
+    if (shadow) {
+        padX = std::max(padX, static_cast<int64_t>(std::min(std::fabs(shadowOffsetX), 1e6f)));
+        padY = std::max(padY, static_cast<int64_t>(std::min(std::fabs(shadowOffsetY), 1e6f)));
+    }
+    bitmapWidth += padX;
+    bitmapHeight += padY;
+    const size_t pixelLimit = mainThreadPixelLimit();
+    if (!tsImageSizeAllowed(static_cast<unsigned long>(std::max<int64_t>(bitmapWidth, 0)),
+                            static_cast<unsigned long>(std::max<int64_t>(bitmapHeight, 0)), pixelLimit)) {
+        return false;
+    }
+    const int bitmapW = static_cast<int>(bitmapWidth);
+    const int bitmapH = static_cast<int>(bitmapHeight);
+
+    // The text's rectangle in rows from the top, as a flipped drawing
+    // context would place it: the padding lies on the side away from the
+    // shadow.
+    const int64_t rectX = (shadow && shadowOffsetX < 0) ? padX : 0;
+    const int64_t rectTop = (shadow && shadowOffsetY > 0) ? startY + padY : startY;
+    const int64_t rectWidth = bitmapWidth - padX;
+    const int horizontal = alignment & 0x0F;
+
+    Mask fill(bitmapW, bitmapH);
+    Mask outline(bitmapW, bitmapH);
+    FT_Stroker stroker = nullptr;
+    if (stroke && strokeSize > 0 && FT_Stroker_New(fonts.library(), &stroker) == 0) {
+        FT_Stroker_Set(stroker, static_cast<FT_Fixed>(strokeSize * 32.0f), FT_STROKER_LINECAP_ROUND,
+                       FT_STROKER_LINEJOIN_ROUND, 0);
+    }
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const TextLine& line = lines[n];
+        int64_t lineX = rectX;
+        if (horizontal == 3) {
+            lineX += (rectWidth - line.width) / 2;
+        } else if (horizontal == 2) {
+            lineX += rectWidth - line.width;
+        }
+        const int64_t baseline = rectTop + static_cast<int64_t>(n) * layout.lineHeight() + layout.ascender();
+        if (baseline - layout.ascender() >= bitmapHeight) {
+            break;
+        }
+        for (const PlacedGlyph& glyph : line.glyphs) {
+            if (glyph.space || !TextLayout::loadGlyph(glyph.face, glyph.index)) {
+                continue;
+            }
+            const FT_GlyphSlot slot = glyph.face->glyph;
+            if (stroker && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+                FT_Glyph outlineGlyph = nullptr;
+                if (FT_Get_Glyph(slot, &outlineGlyph) == 0) {
+                    if (FT_Glyph_Stroke(&outlineGlyph, stroker, 1) == 0 &&
+                        FT_Glyph_To_Bitmap(&outlineGlyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+                        const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(outlineGlyph);
+                        outline.add(bitmapGlyph->bitmap, lineX + glyph.x + bitmapGlyph->left,
+                                    baseline - bitmapGlyph->top);
+                    }
+                    FT_Done_Glyph(outlineGlyph);
+                }
+            }
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+                fill.add(slot->bitmap, lineX + glyph.x + slot->bitmap_left, baseline - slot->bitmap_top);
+            }
+        }
+    }
+    if (stroker) {
+        FT_Stroker_Done(stroker);
+    }
+
+    const size_t count = size_t(bitmapW) * size_t(bitmapH);
+    auto* pixels = new (std::nothrow) unsigned char[count * 4];
+    if (!pixels) {
+        return false;
+    }
+    std::memset(pixels, 0, count * 4);
+    if (shadow) {
+        // Black at a third of the ink's coverage, moved by the offset (y up)
+        // and blurred.
+        Mask shade(bitmapW, bitmapH);
+        const auto dx = static_cast<int64_t>(std::lround(shadowOffsetX));
+        const auto dy = static_cast<int64_t>(std::lround(shadowOffsetY));
+        for (int y = 0; y < bitmapH; ++y) {
+            for (int x = 0; x < bitmapW; ++x) {
+                const unsigned int a = fill.at(x - dx, y + dy);
+                const unsigned int b = outline.at(x - dx, y + dy);
+                shade[size_t(y) * size_t(bitmapW) + size_t(x)] = static_cast<unsigned char>(a + b - a * b / 255);
+            }
+        }
+        shade.blur(static_cast<int>(std::min(std::fabs(shadowBlur) / 2.0f, 64.0f)));
+        for (size_t i = 0; i < count; ++i) {
+            paint(pixels + i * 4, 0, 0, 0, shade[i] / 3);
+        }
+    }
+    const float red = unit(textTintR);
+    const float green = unit(textTintG);
+    const float blue = unit(textTintB);
+    for (size_t i = 0; i < count; ++i) {
+        paint(pixels + i * 4, red, green, blue, fill[i]);
+    }
+    if (stroker) {
+        const float sr = unit(strokeR);
+        const float sg = unit(strokeG);
+        const float sb = unit(strokeB);
+        for (size_t i = 0; i < count; ++i) {
+            paint(pixels + i * 4, sr, sg, sb, outline[i]);
+        }
+    }
+    adoptPixels(pixels, bitmapW, bitmapH, 8, true, true);
+    return true;
+}
+
+} // namespace tessera

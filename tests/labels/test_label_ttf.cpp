@@ -1,0 +1,196 @@
+// TTF labels: rendering is checked structurally (texture sizes, where the
+// ink lies), since glyph pixels depend on the installed fonts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "TextureTestFixture.h"
+#include "director/TSDirector.h"
+#include "labels/TSLabelTTF.h"
+#include "textures/TSTexture2D.h"
+
+using namespace tessera;
+using namespace tessera_test;
+
+namespace {
+
+class LabelTTF : public TextureTestFixture {
+protected:
+    void TearDown() override
+    {
+        TSDirector::sharedDirector()->setContentScaleFactor(1.0f);
+        TextureTestFixture::TearDown();
+    }
+
+    /** Left and right columns with ink (bright pixels) in a drawn area; -1 without ink. */
+    static std::pair<int, int> inkColumns(int x, int y, int width, int height)
+    {
+        const std::vector<uint8_t> pixels = readPixels(x, y, width, height);
+        int left = -1;
+        int right = -1;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
+                const size_t p = (static_cast<size_t>(row) * width + column) * 4;
+                if (pixels[p] + pixels[p + 1] + pixels[p + 2] < 300)
+                    continue;
+                left = left < 0 ? column : std::min(left, column);
+                right = std::max(right, column);
+            }
+        return {left, right};
+    }
+};
+
+} // namespace
+
+TEST_F(LabelTTF, TheTextureHoldsTheRenderedText)
+{
+    TSLabelTTF* label = TSLabelTTF::create("Hello", "Arial", 20);
+    ASSERT_NE(nullptr, label);
+    EXPECT_STREQ("Hello", label->getString());
+    EXPECT_STREQ("Arial", label->getFontName());
+    EXPECT_EQ(kTextHAlignmentCenter, label->getHorizontalAlignment());
+    EXPECT_EQ(kTextVAlignmentTop, label->getVerticalAlignment());
+    TSTexture2D* texture = label->getTexture();
+    ASSERT_NE(nullptr, texture);
+    EXPECT_NE(0u, texture->getName());
+    EXPECT_TRUE(texture->hasPremultipliedAlpha());
+    const TSSize size = label->getContentSize();
+    EXPECT_TRUE(size.equals(texture->getContentSize()));
+    EXPECT_GT(size.width, 30);
+    EXPECT_GE(size.height, 20);
+    EXPECT_LT(size.height, 40);
+
+    // Drawn: white ink inside the label's box, nothing outside it.
+    label->setAnchorPoint(TSPoint(0, 0));
+    label->setPosition(TSPoint(40, 40));
+    label->visit();
+    const auto ink = inkColumns(30, 30, static_cast<int>(size.width) + 20, static_cast<int>(size.height) + 20);
+    EXPECT_GE(ink.first, 10);
+    EXPECT_LE(ink.second, 10 + static_cast<int>(size.width));
+    EXPECT_GT(ink.second - ink.first, static_cast<int>(size.width) / 2);
+
+    // The three-value initialiser aligns left, as init does.
+    auto* left = new TSLabelTTF();
+    ASSERT_TRUE(left->initWithString("Hello", "Arial", 20));
+    EXPECT_EQ(kTextHAlignmentLeft, left->getHorizontalAlignment());
+    left->release();
+    TSLabelTTF* empty = TSLabelTTF::create();
+    ASSERT_NE(nullptr, empty);
+    EXPECT_EQ(kTextHAlignmentLeft, empty->getHorizontalAlignment());
+    EXPECT_STREQ("Helvetica", empty->getFontName());
+    EXPECT_FLOAT_EQ(12.0f, empty->getFontSize());
+}
+
+TEST_F(LabelTTF, ChangesRenderAgainOnlyWhenSomethingChanged)
+{
+    TSLabelTTF* label = TSLabelTTF::create("Score", "Arial", 20);
+    TSTexture2D* texture = label->getTexture();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool renders;
+    } steps[] = {
+        {"same text", [&] { label->setString("Score"); }, false},
+        {"new text", [&] { label->setString("Score 10"); }, true},
+        {"same size", [&] { label->setFontSize(20); }, false},
+        {"new size", [&] { label->setFontSize(30); }, true},
+        {"same box", [&] { label->setDimensions(TSSize(0, 0)); }, false},
+        {"new box", [&] { label->setDimensions(TSSize(200, 50)); }, true},
+        {"same alignment", [&] { label->setHorizontalAlignment(kTextHAlignmentCenter); }, false},
+        {"new alignment", [&] { label->setHorizontalAlignment(kTextHAlignmentRight); }, true},
+        {"new vertical alignment", [&] { label->setVerticalAlignment(kTextVAlignmentBottom); }, true},
+        {"same font", [&] { label->setFontName("Arial"); }, false},
+        {"new font", [&] { label->setFontName("DejaVu Serif"); }, true},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(step.renders, label->getTexture() != texture) << step.what;
+        texture = label->getTexture();
+    }
+    EXPECT_TRUE(label->getContentSize().equals(TSSize(200, 50)));
+
+    // A larger font gives a taller texture.
+    TSLabelTTF* small = TSLabelTTF::create("Score", "Arial", 20);
+    TSLabelTTF* large = TSLabelTTF::create("Score", "Arial", 40);
+    EXPECT_GT(large->getContentSize().height, small->getContentSize().height * 1.7f);
+
+    // An empty text renders nothing; the setters then do no work either.
+    TSLabelTTF* empty = TSLabelTTF::create();
+    TSTexture2D* before = empty->getTexture();
+    empty->setString("");
+    empty->setFontSize(30);
+    empty->setDimensions(TSSize(10, 10));
+    EXPECT_EQ(before, empty->getTexture());
+    EXPECT_TRUE(empty->getContentSize().equals(TSSize(0, 0)));
+    // A text that cannot be rendered leaves the label without size.
+    label->setDimensions(TSSize(0, 0));
+    label->setString("");
+    EXPECT_TRUE(label->getContentSize().equals(TSSize(0, 0)));
+    label->setString(nullptr);
+    EXPECT_STREQ("", label->getString());
+}
+
+TEST_F(LabelTTF, TextIsRenderedAtPixelSizeAndMeasuredInPoints)
+{
+    TSLabelTTF* normal = TSLabelTTF::create("Points", "Arial", 20, TSSize(100, 30), kTextHAlignmentLeft);
+    TSDirector::sharedDirector()->setContentScaleFactor(2.0f);
+    TSLabelTTF* sharp = TSLabelTTF::create("Points", "Arial", 20, TSSize(100, 30), kTextHAlignmentLeft);
+    // The box doubles in pixels and stays the same in points.
+    EXPECT_EQ(200u, sharp->getTexture()->getPixelsWide());
+    EXPECT_EQ(60u, sharp->getTexture()->getPixelsHigh());
+    EXPECT_TRUE(sharp->getContentSize().equals(TSSize(100, 30)));
+    EXPECT_TRUE(normal->getContentSize().equals(TSSize(100, 30)));
+    // Without a box: a 40-pixel font, about the same size in points.
+    TSLabelTTF* fit = TSLabelTTF::create("Points", "Arial", 20);
+    TSDirector::sharedDirector()->setContentScaleFactor(1.0f);
+    TSLabelTTF* fitNormal = TSLabelTTF::create("Points", "Arial", 20);
+    const TSSize a = fit->getContentSize();
+    const TSSize b = fitNormal->getContentSize();
+    EXPECT_NEAR(a.height, b.height, 2.0f);
+    EXPECT_NEAR(a.width, b.width, 4.0f);
+    EXPECT_NEAR(2.0f * a.height, static_cast<float>(fit->getTexture()->getPixelsHigh()), 0.01f);
+}
+
+TEST_F(LabelTTF, AlignmentMovesTheInkWithinTheBox)
+{
+    struct Case {
+        TextHAlignment h;
+        TextVAlignment v;
+    } cases[] = {{kTextHAlignmentLeft, kTextVAlignmentTop},
+                 {kTextHAlignmentCenter, kTextVAlignmentCenter},
+                 {kTextHAlignmentRight, kTextVAlignmentBottom}};
+    std::vector<std::pair<int, int>> columns;
+    std::vector<std::pair<int, int>> rows;
+    for (const Case& c : cases) {
+        clear(0, 0, 0);
+        TSLabelTTF* label = TSLabelTTF::create("Ok", "DejaVu Sans", 20, TSSize(240, 120), c.h, c.v);
+        label->setAnchorPoint(TSPoint(0, 0));
+        label->setPosition(TSPoint(100, 100));
+        label->visit();
+        columns.push_back(inkColumns(100, 100, 240, 120));
+        // Rows: the ink columns of the transposed question, read row by row.
+        const std::vector<uint8_t> pixels = readPixels(100, 100, 240, 120);
+        int low = -1;
+        int high = -1;
+        for (int row = 0; row < 120; ++row)
+            for (int column = 0; column < 240; ++column) {
+                const size_t p = (static_cast<size_t>(row) * 240 + column) * 4;
+                if (pixels[p] + pixels[p + 1] + pixels[p + 2] >= 300) {
+                    low = low < 0 ? row : low;
+                    high = row;
+                }
+            }
+        rows.emplace_back(low, high);
+    }
+    const int width = columns[0].second - columns[0].first;
+    EXPECT_GT(width, 10);
+    EXPECT_LT(columns[0].first, 5);                          // left
+    EXPECT_NEAR(columns[1].first, (240 - width) / 2.0, 4.0); // centre
+    EXPECT_GT(columns[2].second, 234);                       // right
+    // GL rows count from the bottom: top alignment has the highest ink.
+    EXPECT_GT(rows[0].second, 110);
+    EXPECT_NEAR((rows[1].first + rows[1].second) / 2.0, 60.0, 6.0);
+    EXPECT_LT(rows[2].first, 10);
+}
