@@ -5,6 +5,7 @@
 // and every dictionary value among them deciphers as the board's entries do.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "SaveDataCipher.h"
@@ -60,7 +61,11 @@ std::string savedBytes(VariableBank& bank, const std::string& folder)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& folder = fuzz::scratchFolder("save_files");
+    // Every save syncs the files it writes: on a memory file system, where
+    // there is one, that costs nothing.
+    std::error_code ec;
+    const std::string& folder =
+        fuzz::scratchFolder("save_files", std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp");
     static const bool s_ready = [&] {
         TSFileUtilsLinux::setWritablePath(folder);
         return true;
