@@ -25,8 +25,8 @@ class TSDictionary;
  * the alphabet skipped, the first "=" ending it), the whole 16-byte blocks
  * deciphered, the result cut at its first zero byte.
  *
- * Main thread only, or one thread at a time per thread: the functions keep
- * no state besides a per-thread cipher context that they reuse.
+ * The functions keep no state but a cipher context per thread, which they
+ * reuse from text to text, so any thread may call them.
  */
 
 /** The save-data key: its 16 bytes are the AES key and the initialisation vector. */
