@@ -2,11 +2,15 @@
 
 #include <climits>
 #include <cstdio>
+#include <functional>
 
 #include "GameUtilities.h"
+#include "SaveDataCipher.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "core/tsNumberParse.h"
+#include "files/TSFileUtils.h"
+#include "platform/TSCommon.h"
 
 using namespace tessera;
 
@@ -26,7 +30,192 @@ int saturatingAdd(int a, long long b)
 const char kScoreRecordPrefix[] = "level_score_";
 const char kStarRecordPrefix[] = "level_star_";
 
+// Plain value forms of the properties file: "%d", "true"/"false", "%f" and
+// the text itself, read back through the string's views.
+std::string formatValue(int value)
+{
+    return std::to_string(value);
+}
+
+std::string formatValue(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string formatValue(float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+    return text;
+}
+
+std::string formatValue(std::string value)
+{
+    return value;
+}
+
+template <typename T>
+T readValue(const TSString& text);
+template <>
+int readValue<int>(const TSString& text)
+{
+    return text.intValue();
+}
+template <>
+bool readValue<bool>(const TSString& text)
+{
+    return text.boolValue();
+}
+template <>
+float readValue<float>(const TSString& text)
+{
+    return text.floatValue();
+}
+template <>
+std::string readValue<std::string>(const TSString& text)
+{
+    return text.getString();
+}
+
+/** One entry of the properties file: its key, how it is written and how it is read back. */
+struct SavedProperty {
+    const char* key;
+    std::function<std::string(VariableBank&)> save;
+    /** Empty for a property that is written only. */
+    std::function<void(VariableBank&, const TSString&)> restore;
+};
+
+template <typename T>
+SavedProperty plain(const char* key, T (VariableBank::*get)() const, void (VariableBank::*set)(T))
+{
+    return {key, [get](VariableBank& bank) { return formatValue((bank.*get)()); },
+            [set](VariableBank& bank, const TSString& text) { (bank.*set)(readValue<T>(text)); }};
+}
+
+/** An int or enum property that other code uses as an index: outside [lowest, highest] it restores fallback. */
+template <typename T>
+SavedProperty ranged(const char* key, T (VariableBank::*get)() const, void (VariableBank::*set)(T), int lowest,
+                     int highest, T fallback)
+{
+    return {key, [get](VariableBank& bank) { return formatValue(static_cast<int>((bank.*get)())); },
+            [=](VariableBank& bank, const TSString& text) {
+                const int value = text.intValue();
+                (bank.*set)(value >= lowest && value <= highest ? static_cast<T>(value) : fallback);
+            }};
+}
+
+SavedProperty writtenOnly(const char* key, float (VariableBank::*get)() const)
+{
+    return {key, [get](VariableBank& bank) { return formatValue((bank.*get)()); }, nullptr};
+}
+
+SavedProperty stepList(const char* key, std::vector<int>& (VariableBank::*list)())
+{
+    return {key, [list](VariableBank& bank) { return VariableBank::formatStepList((bank.*list)()); },
+            [list](VariableBank& bank, const TSString& text) {
+                (bank.*list)() = VariableBank::parseStepList(text.getString());
+            }};
+}
+
+/** The keys of the properties file, in the order they are written. */
+const std::vector<SavedProperty>& savedProperties()
+{
+    using B = VariableBank;
+    static const std::vector<SavedProperty> s_properties = {
+        ranged("gameState", &B::getGameState, &B::setGameState, kGameStateNone, kGameStateLevelEnd,
+               kGameStateNone),
+        ranged("level", &B::getLevel, &B::setLevel, 0, B::kLevelLimit, 0),
+        plain("levelTargetScore", &B::getLevelTargetScore, &B::setLevelTargetScore),
+        plain("levelSameReplaceRate", &B::getLevelSameReplaceRate, &B::setLevelSameReplaceRate),
+        plain("isLevelInited", &B::getIsLevelInited, &B::setIsLevelInited),
+        plain("score", &B::getMaskedScore, &B::setMaskedScore),
+        plain("undoTimesAll", &B::getUndoTimesAll, &B::setUndoTimesAll),
+        plain("undoTimes", &B::getUndoTimes, &B::setUndoTimes),
+        plain("isBomb", &B::getIsBomb, &B::setIsBomb),
+        plain("bombTimes", &B::getBombTimes, &B::setBombTimes),
+        plain("changeColorTimes", &B::getChangeColorTimes, &B::setChangeColorTimes),
+        ranged("colorTag", &B::getColorTag, &B::setColorTag, kCellYellow, kCellNone, kCellNone),
+        plain("coins", &B::getMaskedCoins, &B::setMaskedCoins),
+        plain("coinsWillAdd", &B::getCoinsWillAdd, &B::setCoinsWillAdd),
+        plain("scoreWillAdd", &B::getScoreWillAdd, &B::setScoreWillAdd),
+        plain("scoreLevel", &B::getScoreLevel, &B::setScoreLevel),
+        plain("bonus", &B::getBonus, &B::setBonus),
+        plain("bestPopLevel", &B::getBestPopLevel, &B::setBestPopLevel),
+        plain("showingLightIndex", &B::getShowingLightIndex, &B::setShowingLightIndex),
+        plain("highestScore", &B::getHighestScore, &B::setHighestScore),
+        ranged("effectType", &B::getEffectType, &B::setEffectType, kEffectLevel1, kEffectNone, kEffectNone),
+        writtenOnly("fallControlKeepTime", &B::getFallControlKeepTime),
+        plain("isPlaySounds", &B::getIsPlaySounds, &B::setIsPlaySounds),
+        plain("isPlayMusic", &B::getIsPlayMusic, &B::setIsPlayMusic),
+        plain("isPlayVibrate", &B::getIsPlayVibrate, &B::setIsPlayVibrate),
+        plain("isHandledClear", &B::getIsHandledClear, &B::setIsHandledClear),
+        plain("achievementType", &B::getAchievementType, &B::setAchievementType),
+        plain("isTargetCleared", &B::getIsTargetCleared, &B::setIsTargetCleared),
+        plain("roundyRemain", &B::getRoundyRemain, &B::setRoundyRemain),
+        plain("colorRemainLevel", &B::getColorRemainLevel, &B::setColorRemainLevel),
+        plain("bigWin", &B::getBigWin, &B::setBigWin),
+        ranged("fromType", &B::getFromType, &B::setFromType, kEnterNewGame, kEnterResume, kEnterNewGame),
+        plain("effectKeepTime", &B::getEffectKeepTime, &B::setEffectKeepTime),
+        plain("effectKeepTimeNow", &B::getEffectKeepTimeNow, &B::setEffectKeepTimeNow),
+        ranged("generateRow", &B::getGenerateRow, &B::setGenerateRow, 0, 10, 0),
+        plain("scoreWillAddFrame", &B::getScoreWillAddFrame, &B::setScoreWillAddFrame),
+        plain("coinWillAddFrame", &B::getCoinWillAddFrame, &B::setCoinWillAddFrame),
+        plain("scoreWillAddFrameNow", &B::getScoreWillAddFrameNow, &B::setScoreWillAddFrameNow),
+        plain("coinWillAddFrameNow", &B::getCoinWillAddFrameNow, &B::setCoinWillAddFrameNow),
+        plain("soundsVolume", &B::getSoundsVolume, &B::setSoundsVolume),
+        plain("isPlayingGame", &B::getIsPlayingGame, &B::setIsPlayingGame),
+        plain("launchTimes", &B::getLaunchTimes, &B::setLaunchTimes),
+        plain("isRated", &B::getIsRated, &B::setIsRated),
+        plain("isFirstTimeGame", &B::getIsFirstTimeGame, &B::setIsFirstTimeGame),
+        plain("isBonusAdded", &B::getIsBonusAdded, &B::setIsBonusAdded),
+        ranged("maxLevel", &B::getMaxLevel, &B::setMaxLevel, 1, B::kLevelLimit, 1),
+        plain("coinsLevel", &B::getCoinsLevel, &B::setCoinsLevel),
+        plain("isChangeColor", &B::getIsChangeColor, &B::setIsChangeColor),
+        plain("notEnoughCoin", &B::getNotEnoughCoin, &B::setNotEnoughCoin),
+        plain("steps", &B::getSteps, &B::setSteps),
+        plain("isToolUsed", &B::getIsToolUsed, &B::setIsToolUsed),
+        plain("dateSaved", &B::getDateSaved, &B::setDateSaved),
+        plain("dateToday", &B::getDateToday, &B::setDateToday),
+        plain("dateSavedNum", &B::getDateSavedNum, &B::setDateSavedNum),
+        stepList("coinsStepsLevel", &B::coinsStepsLevel),
+        stepList("scoreStepsLevel", &B::scoreStepsLevel),
+    };
+    return s_properties;
+}
+
+/** Enciphers the dictionary (null: an empty one) and writes it as the whole file. */
+void writeEnciphered(TSDictionary* dict, const std::string& path)
+{
+    if (!encodeDictionary(dict)->writeToFile(path.c_str()))
+        tsLog("save data: %s could not be written; its previous version stays", path.c_str());
+}
+
+/** The deciphered file (autoreleased), or null when it is missing or does not read as a dictionary. */
+TSDictionary* readEnciphered(const std::string& path)
+{
+    TSDictionary* file = TSDictionary::createWithContentsOfFile(path.c_str());
+    if (!file)
+        return nullptr;
+    TSDictionary* plainCopy = decodeDictionary(file);
+    file->release();
+    return plainCopy;
+}
+
+/** Makes `records` (retained) the store's dictionary in place of the old one; null gives an empty one. */
+void replaceRecords(TSDictionary*& held, TSDictionary* records)
+{
+    if (!records)
+        records = TSDictionary::create();
+    records->retain();
+    TS_SAFE_RELEASE(held);
+    held = records;
+}
+
 } // namespace
+
+const char VariableBank::kVariableFileName[] = "variable_info_file.plist";
+const char VariableBank::kLevelScoreFileName[] = "levelscore_info_file.plist";
+const char VariableBank::kLevelStarFileName[] = "levelstars_info_file.plist";
 
 VariableBank* VariableBank::sharedVariableBank()
 {
@@ -254,4 +443,39 @@ std::vector<int> VariableBank::parseStepList(const std::string& text)
     for (const std::string& piece : pieces)
         steps.push_back(tsParseInt(piece.c_str()));
     return steps;
+}
+
+void VariableBank::saveInfoToFile()
+{
+    const std::string folder = TSFileUtils::sharedFileUtils()->getWritablePath();
+    auto* properties = new TSDictionary();
+    for (const SavedProperty& property : savedProperties())
+        properties->setObject(TSString::create(property.save(*this)), property.key);
+    writeEnciphered(properties, folder + kVariableFileName);
+    properties->release();
+    writeEnciphered(m_levelScoreDict, folder + kLevelScoreFileName);
+    writeEnciphered(m_levelStarDict, folder + kLevelStarFileName);
+}
+
+void VariableBank::resetInfoFromFile()
+{
+    TSFileUtils* utils = TSFileUtils::sharedFileUtils();
+    const std::string folder = utils->getWritablePath();
+    const std::string propertiesPath = folder + kVariableFileName;
+    if (!utils->isFileExist(propertiesPath)) {
+        // No save yet: the defaults stay and the records start empty.
+        replaceRecords(m_levelScoreDict, nullptr);
+        replaceRecords(m_levelStarDict, nullptr);
+        return;
+    }
+    if (TSDictionary* properties = readEnciphered(propertiesPath)) {
+        for (const SavedProperty& property : savedProperties()) {
+            if (!property.restore)
+                continue;
+            if (const auto* text = dynamic_cast<const TSString*>(properties->objectForKey(property.key)))
+                property.restore(*this, *text);
+        }
+    }
+    replaceRecords(m_levelScoreDict, readEnciphered(folder + kLevelScoreFileName));
+    replaceRecords(m_levelStarDict, readEnciphered(folder + kLevelStarFileName));
 }

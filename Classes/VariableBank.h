@@ -25,6 +25,17 @@ class VariableBank : public tessera::TSObject {
 public:
     /** Mask applied to the whole 32-bit score and coin values. */
     static constexpr int kValueMask = 0x64;
+    /**
+     * Highest level a save file may hold. The level table builds one cell per
+     * level reached, so a larger level or highest level is taken as damage
+     * and restores the default.
+     */
+    static constexpr int kLevelLimit = 9999;
+
+    // The save files, in the writable folder.
+    static const char kVariableFileName[];
+    static const char kLevelScoreFileName[];
+    static const char kLevelStarFileName[];
 
     /** The one store, made with the defaults on the first call. */
     static VariableBank* sharedVariableBank();
@@ -213,6 +224,25 @@ public:
      * piece reads as its leading number (0 when none), clamped to the int range.
      */
     static std::vector<int> parseStepList(const std::string& text);
+
+    // Save files. Every key and value in them is enciphered (SaveDataCipher.h).
+    /**
+     * Writes the three save files: the saved properties (the score and coins
+     * in their masked form), the level scores and the level stars. Each file
+     * is replaced as a whole in one step, so a crash leaves the old or the new
+     * version; a file that cannot be written keeps its old version (logged).
+     */
+    void saveInfoToFile();
+    /**
+     * Reads the three save files back. Without a properties file nothing
+     * changes but the level records, which become empty. A property whose key
+     * is missing keeps its value, as do the unsaved ones (focusLayerTag,
+     * levelPassTime, countDown) and fallControlKeepTime, which is written only.
+     * Phases, colours, effects, enter types, the generated rows and the levels
+     * outside their ranges restore their defaults. A missing or unreadable
+     * record file gives empty records.
+     */
+    void resetInfoFromFile();
 
 private:
     static int recordOf(const tessera::TSDictionary* records, const char* prefix, int level);

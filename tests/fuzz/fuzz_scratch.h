@@ -12,13 +12,14 @@
 
 namespace fuzz {
 
-// A private folder for this program's files, made under /tmp on the first
-// call (named after `tag`) and removed at exit; the path ends in '/'.
-inline const std::string& scratchFolder(const char* tag)
+// A private folder for this program's files, made under `base` (/tmp by
+// default) on the first call (named after `tag`) and removed at exit; the
+// path ends in '/'.
+inline const std::string& scratchFolder(const char* tag, const char* base = "/tmp")
 {
     static std::string folder;
     if (folder.empty()) {
-        std::string pattern = std::string("/tmp/tessera-fuzz-") + tag + "-XXXXXX";
+        std::string pattern = std::string(base) + "/tessera-fuzz-" + tag + "-XXXXXX";
         if (!mkdtemp(pattern.data()))
             abort();
         folder = pattern + "/";
