@@ -4,6 +4,7 @@
 
 #include "actions/TSAction.h"
 #include "actions/TSActionEase.h"
+#include "actions/TSActionGrid.h"
 #include "actions/TSActionInstant.h"
 #include "actions/TSActionInterval.h"
 #include "actions/TSActionManager.h"
@@ -28,6 +29,7 @@
 #include "director/TSConfiguration.h"
 #include "director/TSDirector.h"
 #include "director/TSStatsImage.h"
+#include "effects/TSGrabber.h"
 #include "effects/TSGrid.h"
 #include "files/TSFileUtils.h"
 #include "files/TSSAXParser.h"
