@@ -9,6 +9,7 @@
 #include "core/TSScheduler.h"
 #include "director/TSConfiguration.h"
 #include "director/TSStatsImage.h"
+#include "draw/tsDrawingPrimitives.h"
 #include "files/TSFileUtils.h"
 #include "files/TSUserDefault.h"
 #include "input/TSKeypadDispatcher.h"
@@ -200,6 +201,7 @@ void TSDirector::purgeDirector()
     TS_SAFE_RELEASE_NULL(m_spfLabel);
     TS_SAFE_RELEASE_NULL(m_drawsLabel);
 
+    tsDrawFree();
     TSAnimationCache::purgeSharedAnimationCache();
     TSSpriteFrameCache::purgeSharedSpriteFrameCache();
     TSTextureCache::purgeSharedTextureCache();
