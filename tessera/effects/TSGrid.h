@@ -13,12 +13,6 @@ class TSGrabber;
 class TSNode;
 class TSTexture2D;
 
-/** A 2D position (texture coordinates of grid tiles). */
-struct tsVertex2F {
-    float x;
-    float y;
-};
-
 /** The corners of one grid tile: bottom-left, bottom-right, top-left, top-right. */
 struct tsQuad3D {
     tsVertex3F bl;
