@@ -74,13 +74,8 @@ void fillLayer()
 
 TSClippingNode* TSClippingNode::create()
 {
-    return create(nullptr);
-}
-
-TSClippingNode* TSClippingNode::create(TSNode* stencil)
-{
     auto* node = new TSClippingNode();
-    if (!node->init(stencil)) {
+    if (!node->init()) {
         delete node;
         return nullptr;
     }

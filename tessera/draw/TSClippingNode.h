@@ -16,8 +16,6 @@ class TSClippingNode : public TSNode {
 public:
     /** A new autoreleased node without a stencil; null when init fails. */
     static TSClippingNode* create();
-    /** A new autoreleased node clipped by `stencil`. */
-    static TSClippingNode* create(TSNode* stencil);
 
     TSClippingNode();
     ~TSClippingNode() override;

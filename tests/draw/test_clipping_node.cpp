@@ -18,9 +18,16 @@ const Pixel kBlack{0, 0, 0, 255};
 class ClippingNode : public SceneTestFixture {
 protected:
     /** A clipping node over a red layer covering the whole frame, clipped by a square. */
+    static TSClippingNode* clippedBy(TSNode* stencil)
+    {
+        TSClippingNode* clip = TSClippingNode::create();
+        clip->setStencil(stencil);
+        return clip;
+    }
+
     static TSClippingNode* clippedRed(float x, float y, float size, bool inverted)
     {
-        TSClippingNode* clip = TSClippingNode::create(squareNode(x, y, size));
+        TSClippingNode* clip = clippedBy(squareNode(x, y, size));
         clip->setInverted(inverted);
         clip->addChild(colorLayer(tsColorRGBA8{255, 0, 0, 255}, 0, 0, 640, 960));
         return clip;
@@ -87,7 +94,7 @@ TEST_F(ClippingNode, AnInvertedClipUnderAMovedAndScaledParentShowsItsChildrenEve
     TSNode* parent = TSNode::create();
     parent->setPosition(TSPoint(40, 60));
     parent->setScale(0.5f);
-    TSClippingNode* clip = TSClippingNode::create(squareNode(100, 100, 200));
+    TSClippingNode* clip = clippedBy(squareNode(100, 100, 200));
     clip->setInverted(true);
     clip->addChild(colorLayer(tsColorRGBA8{255, 0, 0, 255}, -200, -200, 2000, 2000));
     parent->addChild(clip);
@@ -162,8 +169,8 @@ TEST_F(ClippingNode, NestsAsDeepAsTheStencilHasBitsAndDeeperDrawsUnclipped)
         TSNode* content = colorLayer(tsColorRGBA8{255, 0, 0, 255}, 0, 0, 640, 960);
         for (int level = levels; level >= 1; --level) {
             const bool innermost = level == levels;
-            TSClippingNode* clip = innermost ? TSClippingNode::create(squareNode(150, 150, 50))
-                                             : TSClippingNode::create(squareNode(100, 100, 200));
+            TSClippingNode* clip =
+                innermost ? clippedBy(squareNode(150, 150, 50)) : clippedBy(squareNode(100, 100, 200));
             clip->addChild(content);
             content = clip;
         }
