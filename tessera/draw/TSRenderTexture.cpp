@@ -8,7 +8,6 @@
 #include "director/TSConfiguration.h"
 #include "director/TSDirector.h"
 #include "effects/TSGrabber.h"
-#include "effects/TSGrid.h"
 #include "math/GL/matrix.h"
 #include "math/mat4.h"
 #include "sprites/TSSprite.h"
@@ -133,6 +132,9 @@ bool TSRenderTexture::initWithWidthAndHeight(int width, int height, TexturePixel
 
 void TSRenderTexture::begin()
 {
+    if (!m_texture) {
+        return;
+    }
     mxGLMatrixMode(MX_GL_PROJECTION);
     mxGLPushMatrix();
     mxGLMatrixMode(MX_GL_MODELVIEW);
@@ -163,6 +165,9 @@ void TSRenderTexture::begin()
 
 void TSRenderTexture::end()
 {
+    if (!m_texture) {
+        return;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_previousFramebuffer));
     TSDirector::sharedDirector()->setViewport();
     mxGLMatrixMode(MX_GL_PROJECTION);
@@ -176,21 +181,12 @@ void TSRenderTexture::visit()
     if (!m_visible) {
         return;
     }
-    mxGLPushMatrix();
-    const bool gridActive = m_grid && m_grid->isActive();
-    if (gridActive) {
-        m_grid->beforeDraw();
-        transformAncestors();
-    }
-    transform();
+    const bool gridCapturing = openOwnVisit();
     if (m_sprite) {
         m_sprite->visit();
     }
     draw();
-    if (gridActive) {
-        m_grid->afterDraw(this);
-    }
-    mxGLPopMatrix();
+    closeOwnVisit(gridCapturing);
     m_arrivalOrder = 0;
 }
 

@@ -3,8 +3,6 @@
 #include <GLES2/gl2.h>
 
 #include "core/TSArray.h"
-#include "effects/TSGrid.h"
-#include "math/GL/matrix.h"
 #include "particles/TSParticleSystem.h"
 #include "shaders/TSGLProgram.h"
 #include "shaders/TSShaderCache.h"
@@ -243,18 +241,9 @@ void TSParticleBatchNode::visit()
     if (!m_visible) {
         return;
     }
-    mxGLPushMatrix();
-    const bool gridActive = m_grid && m_grid->isActive();
-    if (gridActive) {
-        m_grid->beforeDraw();
-        transformAncestors();
-    }
-    transform();
+    const bool gridCapturing = openOwnVisit();
     draw();
-    if (gridActive) {
-        m_grid->afterDraw(this);
-    }
-    mxGLPopMatrix();
+    closeOwnVisit(gridCapturing);
 }
 
 void TSParticleBatchNode::draw()

@@ -5,6 +5,7 @@
 
 #include "SceneTestFixture.h"
 #include "actions/TSActionGrid.h"
+#include "draw/TSRenderTexture.h"
 #include "effects/TSGrid.h"
 #include "math/GL/matrix.h"
 #include "scene/TSLayer.h"
@@ -137,4 +138,32 @@ TEST_F(Grid, AnActiveGridDrawsTheNodeAsItIsAtTimeZero)
     grid->setActive(false);
     EXPECT_EQ(projectionBefore, projection());
     EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
+TEST_F(Grid, NodesThatDrawTheirSubtreeThemselvesKeepTheirPlaceUnderAGrid)
+{
+    // A render texture holding a red square, under a moved parent: the
+    // capture carries the ancestors' transforms.
+    TSRenderTexture* target = TSRenderTexture::create(64, 64);
+    ASSERT_NE(nullptr, target);
+    auto* square = new TSLayerColor();
+    square->initWithColor(tsColorRGBA8{255, 0, 0, 255}, 32, 32);
+    target->begin();
+    square->visit();
+    target->end();
+    square->release();
+    TSNode* parent = TSNode::create();
+    parent->setPosition(TSPoint(200, 300));
+    target->setPosition(TSPoint(100, 100));
+    parent->addChild(target);
+    m_scene->addChild(parent);
+    drawScene();
+    const std::vector<uint8_t> plain = readPixels(0, 0, kFrameWidth, kFrameHeight);
+    EXPECT_TRUE(rgbNear(280, 380, Pixel{255, 0, 0, 255}));
+
+    TSFadeOutUpTiles* fade = TSFadeOutUpTiles::create(1, TSSize(4, 4));
+    fade->startWithTarget(target);
+    fade->update(0);
+    drawScene();
+    EXPECT_EQ(0u, differingPixels(plain, readPixels(0, 0, kFrameWidth, kFrameHeight), 2));
 }
