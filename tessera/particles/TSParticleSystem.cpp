@@ -421,9 +421,12 @@ void TSParticleSystem::update(float dt)
             p->timeToLive -= dt;
             if (p->timeToLive > 0) {
                 if (gravityMode) {
+                    // The unit vector away from the origin (tsPointNormalize, kept
+                    // inline in this loop); none at the origin itself.
                     TSPoint radial;
                     if (p->pos.x != 0 || p->pos.y != 0) {
-                        radial = tsPointNormalize(p->pos);
+                        const float length = std::sqrt(p->pos.x * p->pos.x + p->pos.y * p->pos.y);
+                        radial = length == 0.0f ? TSPoint(1.0f, 0.0f) : p->pos / length;
                     }
                     const TSPoint tangential = TSPoint(-radial.y, radial.x) * p->tangentialAccel;
                     radial = radial * p->radialAccel;

@@ -42,7 +42,7 @@ TSParticleSystemQuad* TSParticleSystemQuad::create(const char* plistFile)
     return system;
 }
 
-TSParticleSystemQuad::TSParticleSystemQuad() : m_quadAtlas(nullptr) {}
+TSParticleSystemQuad::TSParticleSystemQuad() : m_quadAtlas(nullptr), m_stepQuads(nullptr) {}
 
 TSParticleSystemQuad::~TSParticleSystemQuad()
 {
@@ -147,9 +147,20 @@ void TSParticleSystemQuad::initTexCoordsWithRect(const Rect& pointRect)
     }
 }
 
+void TSParticleSystemQuad::update(float dt)
+{
+    // The step may take the system out of its parent, and so end its life:
+    // it stays alive until the step is over.
+    retain();
+    m_stepQuads = systemQuads();
+    TSParticleSystem::update(dt);
+    m_stepQuads = nullptr;
+    release();
+}
+
 void TSParticleSystemQuad::updateQuadWithParticle(tsParticle* particle, const TSPoint& newPosition)
 {
-    tsTexturedQuad* quads = systemQuads();
+    tsTexturedQuad* quads = m_stepQuads ? m_stepQuads : systemQuads();
     if (!quads) {
         return;
     }
@@ -180,11 +191,11 @@ void TSParticleSystemQuad::updateQuadWithParticle(tsParticle* particle, const TS
         return;
     }
     // Positive degrees turn the quad clockwise on screen.
-    const float radians = particle->rotation * 0.017453292f;
-    const float s = std::sin(-radians);
-    const float c2 = std::cos(radians);
-    const float hs = h * s;
-    const float hc = h * c2;
+    float sine = 0;
+    float cosine = 0;
+    ::sincosf(particle->rotation * 0.017453292f, &sine, &cosine);
+    const float hs = h * -sine;
+    const float hc = h * cosine;
     quad.bl.vertices.x = x + hs - hc;
     quad.bl.vertices.y = y - hc - hs;
     quad.br.vertices.x = x + hc + hs;

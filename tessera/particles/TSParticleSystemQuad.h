@@ -26,6 +26,7 @@ public:
 
     /** Also makes the quads; refused while batched. */
     bool initWithTotalParticles(unsigned int count) override;
+    void update(float dt) override;
     void draw() override;
     void setBatchNode(TSParticleBatchNode* batchNode) override;
     /**
@@ -53,6 +54,8 @@ protected:
     tsTexturedQuad* systemQuads();
 
     TSTextureAtlas* m_quadAtlas;
+    /** Where the quads of the step under way go (systemQuads, looked up once per step); null between steps. */
+    tsTexturedQuad* m_stepQuads;
 
 private:
     TSParticleSystemQuad(const TSParticleSystemQuad&) = delete;
