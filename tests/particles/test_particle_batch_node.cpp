@@ -41,6 +41,21 @@ protected:
         return s;
     }
 
+    /** An emitter of `count` particles that stay where they are born, at (x, 100): opaque red squares. */
+    TSParticleSystemQuad* still(float x, _tsBlendFunc blend, unsigned int count = 1)
+    {
+        TSParticleSystemQuad* s = system(count);
+        s->setBlendFunc(blend);
+        s->setPosition(TSPoint(x, 100));
+        s->setLife(10);
+        s->setEmissionRate(1000);
+        s->setStartSize(20);
+        s->setEndSize(kParticleEndEqualToStart);
+        s->setStartColor(tsColorRGBAF{1, 0, 0, 1});
+        s->setEndColor(tsColorRGBAF{1, 0, 0, 1});
+        return s;
+    }
+
     /** (tag, atlas index) of every child in order. */
     static std::vector<std::pair<int, unsigned int>> runs(TSParticleBatchNode* node)
     {
@@ -110,10 +125,21 @@ TEST_F(ParticleBatchNode, RefusesWhatItCannotHold)
     node->addChild(TSNode::create());
     EXPECT_EQ(0u, node->getChildrenCount());
 
-    // The atlas stops growing at kTextureAtlasMaxCapacity quads.
-    for (int i = 0; i < 4; ++i)
+    // The atlas stops growing at kTextureAtlasMaxCapacity quads. The last
+    // system's quads lie past the reach of 16-bit indices from slot 0, and
+    // still show.
+    for (int i = 0; i < 3; ++i)
         node->addChild(system(kParticleSystemMaxParticles, i));
+    TSParticleSystemQuad* last =
+        still(300, _tsBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA}, kParticleSystemMaxParticles);
+    last->setTag(3);
+    node->addChild(last);
     EXPECT_EQ(4u, node->getChildrenCount());
+    m_scene->addChild(node);
+    last->update(0.01f);
+    ASSERT_GT(last->getParticleCount(), 0u);
+    drawScene();
+    EXPECT_TRUE(rgbNear(300, 100, Pixel{255, 0, 0, 255}));
     TSParticleSystemQuad* extra = system(1, 9);
     node->addChild(extra);
     EXPECT_EQ(4u, node->getChildrenCount());
@@ -132,18 +158,6 @@ TEST_F(ParticleBatchNode, DrawsEveryChildInOneCallWithTheFirstChildsBlending)
     EXPECT_EQ(before, tsDrawCallCounter) << "nothing to draw";
 
     // Two still, one-particle emitters at either side, opaque red.
-    auto still = [this](float x, _tsBlendFunc blend) {
-        TSParticleSystemQuad* s = system(1);
-        s->setBlendFunc(blend);
-        s->setPosition(TSPoint(x, 100));
-        s->setLife(10);
-        s->setEmissionRate(1000);
-        s->setStartSize(20);
-        s->setEndSize(kParticleEndEqualToStart);
-        s->setStartColor(tsColorRGBAF{1, 0, 0, 1});
-        s->setEndColor(tsColorRGBAF{1, 0, 0, 1});
-        return s;
-    };
     TSParticleSystemQuad* left = still(100, _tsBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
     TSParticleSystemQuad* right = still(300, _tsBlendFunc{GL_ZERO, GL_ONE});
     node->addChild(left);
