@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "actions/internal/tsActionSupport.h"
 #include "scene/TSNode.h"
 
 namespace tessera {

@@ -72,6 +72,10 @@ bool TSParticleSystemQuad::allocMemory()
     }
     TS_SAFE_RELEASE(m_quadAtlas);
     m_quadAtlas = atlas;
+    if (m_texture) {
+        const TSSize size = m_texture->getContentSize();
+        initTexCoordsWithRect(Rect(0, 0, size.width, size.height));
+    }
     return true;
 }
 

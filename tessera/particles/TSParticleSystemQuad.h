@@ -46,7 +46,7 @@ public:
     TSTextureAtlas* getQuadAtlas() { return m_quadAtlas; }
 
 protected:
-    /** Fresh quads for every particle slot, texture coordinates included. */
+    /** Fresh quads of its own for every particle slot, textured with the whole texture. */
     bool allocMemory();
     /** Texture coordinates of every quad of the system for `pointRect` of the texture. */
     void initTexCoordsWithRect(const Rect& pointRect);
