@@ -24,6 +24,7 @@
 
 #include "TSEGLView.h"
 #include "benchAllocations.h"
+#include "benchTiming.h"
 #include "core/TSAutoreleasePool.h"
 #include "math/GL/matrix.h"
 #include "math/mat4.h"
@@ -44,24 +45,9 @@ constexpr int kHeight = 600;
 constexpr int kMinFrames = 5;
 constexpr int kMaxFrames = 40;
 
-double threadCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e9 + ts.tv_nsec;
-}
-
-double nowNs()
-{
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::median;
+using bench::nowNs;
+using bench::threadCpuNs;
 
 /** A checkerboard of `size` x `size` opaque pixels. */
 std::vector<unsigned char> checkerPixels(int size)

@@ -10,6 +10,7 @@
 #include "core/TSScheduler.h"
 #include "director/TSConfiguration.h"
 #include "director/TSStatsImage.h"
+#include "draw/tsDrawingPrimitives.h"
 #include "files/TSFileUtils.h"
 #include "files/TSUserDefault.h"
 #include "input/TSKeypadDispatcher.h"
@@ -204,6 +205,7 @@ void TSDirector::purgeDirector()
     TS_SAFE_RELEASE_NULL(m_drawsLabel);
 
     TSLabelBMFont::purgeCachedData();
+    tsDrawFree();
     TSAnimationCache::purgeSharedAnimationCache();
     TSSpriteFrameCache::purgeSharedSpriteFrameCache();
     TSTextureCache::purgeSharedTextureCache();

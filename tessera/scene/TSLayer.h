@@ -6,6 +6,7 @@
 #include "input/TSTouchDelegateProtocol.h"
 #include "scene/TSNode.h"
 #include "textures/TSTextureProtocol.h"
+#include "textures/tsTextureTypes.h"
 
 namespace tessera {
 
@@ -116,12 +117,6 @@ protected:
     tsColorRGB8 m_realColor;
     bool m_cascadeOpacityEnabled;
     bool m_cascadeColorEnabled;
-};
-
-/** A 2D point of a GL vertex array. */
-struct tsVertex2F {
-    float x;
-    float y;
 };
 
 /** A layer that fills its content rectangle with one colour. */

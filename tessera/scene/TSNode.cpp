@@ -836,6 +836,26 @@ void TSNode::visit()
     mxGLPopMatrix();
 }
 
+bool TSNode::openOwnVisit()
+{
+    mxGLPushMatrix();
+    const bool gridActive = m_grid && m_grid->isActive();
+    if (gridActive) {
+        m_grid->beforeDraw();
+        transformAncestors();
+    }
+    transform();
+    return gridActive;
+}
+
+void TSNode::closeOwnVisit(bool gridCapturing)
+{
+    if (gridCapturing) {
+        m_grid->afterDraw(this);
+    }
+    mxGLPopMatrix();
+}
+
 // ---------------------------------------------------------------------------
 // Engine objects
 

@@ -211,6 +211,16 @@ public:
     void transformAncestors();
 
 protected:
+    /**
+     * Opens the visit of a node that draws its whole subtree itself (batch
+     * nodes, render textures): pushes the matrix, starts an active grid's
+     * capture with the ancestors' transforms (which the capture does not
+     * carry), then applies this node's transform. True when the grid
+     * captures; closeOwnVisit ends what this opened.
+     */
+    bool openOwnVisit();
+    void closeOwnVisit(bool gridCapturing);
+
     void detachChild(TSNode* child, bool doCleanup);
     void childrenAlloc();
 

@@ -1,8 +1,6 @@
 #include "sprites/TSSpriteBatchNode.h"
 
 #include "core/TSArray.h"
-#include "effects/TSGrid.h"
-#include "math/GL/matrix.h"
 #include "shaders/TSGLProgram.h"
 #include "shaders/TSShaderCache.h"
 #include "shaders/tsGLStateCache.h"
@@ -339,19 +337,10 @@ void TSSpriteBatchNode::visit()
     if (!m_visible) {
         return;
     }
-    mxGLPushMatrix();
-    const bool gridActive = m_grid && m_grid->isActive();
-    if (gridActive) {
-        m_grid->beforeDraw();
-        transformAncestors();
-    }
     sortAllChildren();
-    transform();
+    const bool gridCapturing = openOwnVisit();
     draw();
-    if (gridActive) {
-        m_grid->afterDraw(this);
-    }
-    mxGLPopMatrix();
+    closeOwnVisit(gridCapturing);
     m_arrivalOrder = 0;
 }
 

@@ -5,6 +5,12 @@
 
 namespace tessera {
 
+/** A 2D point of a GL vertex array. */
+struct tsVertex2F {
+    float x;
+    float y;
+};
+
 /** A 3D position. */
 struct tsVertex3F {
     float x;
