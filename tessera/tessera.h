@@ -72,6 +72,8 @@
 #include "textures/TSTexture2D.h"
 #include "textures/TSTextureAtlas.h"
 #include "textures/TSTextureCache.h"
+#include "textures/TSTextureETC.h"
+#include "textures/TSTexturePVR.h"
 #include "textures/TSTextureProtocol.h"
 #include "textures/tsTextureTypes.h"
 
