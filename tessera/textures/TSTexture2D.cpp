@@ -13,6 +13,7 @@
 #include "textures/TSImage.h"
 #include "textures/TSTextureETC.h"
 #include "textures/TSTexturePVR.h"
+#include "textures/internal/tsTextureUpload.h"
 
 namespace tessera {
 
@@ -101,12 +102,7 @@ bool TSTexture2D::initWithData(const void* data, TexturePixelFormat pixelFormat,
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     }
 
-    glGenTextures(1, &m_name);
-    tsGLBindTexture2D(m_name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    m_name = tsGLGenTexture2D(GL_LINEAR);
 
     const GLsizei w = static_cast<GLsizei>(pixelsWide);
     const GLsizei h = static_cast<GLsizei>(pixelsHigh);

@@ -9,6 +9,7 @@
 #include "files/TSFileUtils.h"
 #include "shaders/tsGLStateCache.h"
 #include "textures/TSImage.h"
+#include "textures/internal/tsTextureUpload.h"
 
 namespace tessera {
 
@@ -83,16 +84,9 @@ bool TSTextureETC::initWithFile(const char* path)
     const size_t pixelLimit = tsImagePixelLimit(TSConfiguration::sharedConfiguration()->getMaxTextureSize());
     bool loaded = false;
     if (unpackPKMData(data, size, pixelLimit)) {
-        // Errors left by earlier calls must not be taken for the upload's own.
-        for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
-        }
+        tsGLDropErrors();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glGenTextures(1, &m_name);
-        tsGLBindTexture2D(m_name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        m_name = tsGLGenTexture2D(GL_LINEAR);
         glCompressedTexImage2D(GL_TEXTURE_2D, 0, kGLETC1RGB8, static_cast<GLsizei>(m_width),
                                static_cast<GLsizei>(m_height), 0, static_cast<GLsizei>(m_blocksLength), m_blocks);
         loaded = glGetError() == GL_NO_ERROR;

@@ -12,6 +12,7 @@
 #include "files/ZipUtils.h"
 #include "shaders/tsGLStateCache.h"
 #include "textures/TSImage.h"
+#include "textures/internal/tsTextureUpload.h"
 
 namespace tessera {
 
@@ -336,18 +337,9 @@ bool TSTexturePVR::createGLTexture()
         tsGLDeleteTexture(m_name);
         m_name = 0;
     }
-    // Errors left by earlier calls must not be taken for the upload's own.
-    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-
+    tsGLDropErrors();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glGenTextures(1, &m_name);
-    tsGLBindTexture2D(m_name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    m_numberOfMipmaps == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    m_name = tsGLGenTexture2D(m_numberOfMipmaps == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
 
     GLsizei width = static_cast<GLsizei>(m_width);
     GLsizei height = static_cast<GLsizei>(m_height);
