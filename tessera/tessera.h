@@ -92,8 +92,14 @@
 #include "textures/TSTexture2D.h"
 #include "textures/TSTextureAtlas.h"
 #include "textures/TSTextureCache.h"
+#include "textures/TSTextureETC.h"
+#include "textures/TSTexturePVR.h"
 #include "textures/TSTextureProtocol.h"
 #include "textures/tsTextureTypes.h"
+#include "tilemaps/TSTMXLayer.h"
+#include "tilemaps/TSTMXMapInfo.h"
+#include "tilemaps/TSTMXObjectGroup.h"
+#include "tilemaps/TSTMXTiledMap.h"
 
 // The platform layer: the application object and the GL view.
 #include "TSApplication.h"

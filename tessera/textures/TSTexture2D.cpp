@@ -12,6 +12,9 @@
 #include "shaders/TSShaderCache.h"
 #include "shaders/tsGLStateCache.h"
 #include "textures/TSImage.h"
+#include "textures/TSTextureETC.h"
+#include "textures/TSTexturePVR.h"
+#include "textures/internal/tsTextureUpload.h"
 
 namespace tessera {
 
@@ -100,12 +103,7 @@ bool TSTexture2D::initWithData(const void* data, TexturePixelFormat pixelFormat,
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     }
 
-    glGenTextures(1, &m_name);
-    tsGLBindTexture2D(m_name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    m_name = tsGLGenTexture2D(GL_LINEAR);
 
     const GLsizei w = static_cast<GLsizei>(pixelsWide);
     const GLsizei h = static_cast<GLsizei>(pixelsHigh);
@@ -302,16 +300,44 @@ bool TSTexture2D::uploadImage(TSImage* image, unsigned int width, unsigned int h
 
 bool TSTexture2D::initWithPVRFile(const char* path)
 {
-    // PVR containers are read by their own loader, not built on this
-    // platform yet: the file is not loaded.
-    (void)path;
-    return false;
+    TSTexturePVR* pvr = new TSTexturePVR();
+    if (!pvr->initWithContentsOfFile(path)) {
+        pvr->release();
+        return false;
+    }
+    // The GL texture is ours from here on.
+    pvr->setRetainName(true);
+    m_name = pvr->getName();
+    m_maxS = 1.0f;
+    m_maxT = 1.0f;
+    m_pixelsWide = pvr->getWidth();
+    m_pixelsHigh = pvr->getHeight();
+    m_contentSize = TSSize(static_cast<float>(m_pixelsWide), static_cast<float>(m_pixelsHigh));
+    m_hasPremultipliedAlpha = s_PVRHaveAlphaPremultiplied;
+    m_pixelFormat = pvr->getFormat();
+    m_hasMipmaps = pvr->getNumberOfMipmaps() > 1;
+    pvr->release();
+    return true;
 }
 
 bool TSTexture2D::initWithETCFile(const char* path)
 {
-    (void)path;
-    return false;
+    TSTextureETC* etc = new TSTextureETC();
+    const bool loaded = etc->initWithFile(path);
+    if (loaded) {
+        m_name = etc->getName();
+        m_maxS = 1.0f;
+        m_maxT = 1.0f;
+        m_pixelsWide = etc->getWidth();
+        m_pixelsHigh = etc->getHeight();
+        m_contentSize = TSSize(static_cast<float>(m_pixelsWide), static_cast<float>(m_pixelsHigh));
+        m_hasPremultipliedAlpha = false;
+        // The GPU decodes ETC1 blocks into 8-bit RGB.
+        m_pixelFormat = kTexturePixelFormatRGB888;
+        m_hasMipmaps = false;
+    }
+    etc->release();
+    return loaded;
 }
 
 void TSTexture2D::setAliasTexParameters()

@@ -71,7 +71,7 @@ public:
     bool initWithString(const char* text, const _tsFontDefinition& textDefinition);
     /** Loads a PVR file (version 2 or 3, also TSZ or gzip compressed). */
     bool initWithPVRFile(const char* path);
-    /** ETC files are not supported on this platform: always false. */
+    /** Loads an ETC1 file (".pkm"); false where the GPU does not decode ETC1. */
     bool initWithETCFile(const char* path);
 
     /** Nearest-neighbour filtering (mipmapped when the texture has mipmaps). */

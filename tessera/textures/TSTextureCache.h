@@ -48,7 +48,7 @@ public:
     TSTexture2D* addImage(TSImage* image, const char* key);
     /** A PVR file's texture, cached under the path as passed; null when it does not load. */
     TSTexture2D* addPVRImage(const char* path);
-    /** ETC files do not load on this platform: always null. */
+    /** An ETC1 file's texture, cached under the path as passed; null when it does not load. */
     TSTexture2D* addETCImage(const char* path);
 
     /**

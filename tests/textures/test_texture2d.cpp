@@ -194,7 +194,7 @@ TEST_F(Texture2D, AliasParametersChooseNearestFiltering)
     texture->release();
 }
 
-TEST_F(Texture2D, PvrAndEtcFilesDoNotLoadYet)
+TEST_F(Texture2D, MissingPvrAndEtcFilesDoNotLoad)
 {
     TSTexture2D* texture = new TSTexture2D();
     EXPECT_FALSE(texture->initWithPVRFile(texturePath("missing.pvr").c_str()));

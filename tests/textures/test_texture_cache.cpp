@@ -85,7 +85,7 @@ TEST_F(TextureCache, FailuresGiveNullAndCacheNothing)
     EXPECT_EQ(nullptr, cache()->addImage(texturePath("no_such_file.png").c_str()));
     EXPECT_EQ(nullptr, cache()->addImage(texturePath("not_an_image.png").c_str()));
     EXPECT_EQ(nullptr, cache()->textureForKey(texturePath("not_an_image.png").c_str()));
-    // PVR (also compressed) and ETC files do not load here.
+    // Missing PVR (also compressed) and ETC files.
     EXPECT_EQ(nullptr, cache()->addImage(texturePath("sheet.pvr.tsz").c_str()));
     EXPECT_EQ(nullptr, cache()->addETCImage(texturePath("image.pkm").c_str()));
     EXPECT_EQ(nullptr, cache()->addImage(texturePath("image.pkm").c_str()));

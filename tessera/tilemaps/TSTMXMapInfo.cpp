@@ -1,0 +1,520 @@
+#include "tilemaps/TSTMXMapInfo.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "core/TSArray.h"
+#include "core/TSDictionary.h"
+#include "core/TSString.h"
+#include "core/tsNumberParse.h"
+#include "files/TSFileUtils.h"
+#include "files/ZipUtils.h"
+#include "files/base64.h"
+#include "tilemaps/TSTMXObjectGroup.h"
+
+namespace tessera {
+
+namespace {
+
+/** The value of an attribute (the first when it repeats), or "" when absent. */
+const char* attribute(const char** atts, const char* name)
+{
+    if (atts) {
+        for (int i = 0; atts[i] && atts[i + 1]; i += 2) {
+            if (std::strcmp(atts[i], name) == 0) {
+                return atts[i + 1];
+            }
+        }
+    }
+    return "";
+}
+
+int intAttribute(const char** atts, const char* name)
+{
+    return tsParseInt(attribute(atts, name));
+}
+
+float floatAttribute(const char** atts, const char* name)
+{
+    return tsParseFloat(attribute(atts, name));
+}
+
+/** A number truncated to an int, clamped to int's range (NaN gives 0). */
+int toInt(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (value <= static_cast<double>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+TSString* decimal(long long value)
+{
+    return TSString::createWithFormat("%lld", value);
+}
+
+/** The pieces of `text` between `separator`s; none for empty text, none after a final separator. */
+template <typename Visit>
+void forEachPiece(const std::string& text, char separator, Visit visit)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find(separator, start);
+        visit(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+}
+
+/** The last object dictionary of the last group, or null. */
+TSDictionary* lastObject(TSArray* objectGroups)
+{
+    auto* group = static_cast<TSTMXObjectGroup*>(objectGroups->lastObject());
+    return group ? static_cast<TSDictionary*>(group->getObjects()->lastObject()) : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Layer and tileset descriptions
+
+TSTMXLayerInfo::TSTMXLayerInfo()
+    : m_properties(new TSDictionary()), m_layerSize(0, 0), m_tiles(nullptr), m_visible(true), m_opacity(255),
+      m_ownTiles(true), m_offset(0, 0)
+{
+}
+
+TSTMXLayerInfo::~TSTMXLayerInfo()
+{
+    if (m_ownTiles) {
+        delete[] m_tiles;
+    }
+    TS_SAFE_RELEASE(m_properties);
+}
+
+void TSTMXLayerInfo::setProperties(TSDictionary* properties)
+{
+    TS_SAFE_RETAIN(properties);
+    TS_SAFE_RELEASE(m_properties);
+    m_properties = properties;
+}
+
+TSTMXTilesetInfo::TSTMXTilesetInfo()
+    : m_firstGid(0), m_tileSize(0, 0), m_spacing(0), m_margin(0), m_imageSize(0, 0)
+{
+}
+
+unsigned int TSTMXTilesetInfo::columns() const
+{
+    const double step = static_cast<double>(m_tileSize.width) + m_spacing;
+    if (!(step > 0)) {
+        return 0;
+    }
+    const double count = (m_imageSize.width - 2.0 * m_margin + m_spacing) / step;
+    return count >= 1 && count < UINT_MAX ? static_cast<unsigned int>(count) : 0;
+}
+
+Rect TSTMXTilesetInfo::rectForGID(uint32_t gid) const
+{
+    const uint32_t index = (gid & kTMXFlippedMask) - m_firstGid;
+    uint32_t columnCount = columns();
+    if (columnCount == 0) {
+        columnCount = 1;
+    }
+    const float column = static_cast<float>(index % columnCount);
+    const float row = static_cast<float>(index / columnCount);
+    return Rect(static_cast<float>(m_margin) + (m_tileSize.width + static_cast<float>(m_spacing)) * column,
+                static_cast<float>(m_margin) + row * (m_tileSize.height + static_cast<float>(m_spacing)),
+                m_tileSize.width, m_tileSize.height);
+}
+
+// ---------------------------------------------------------------------------
+// The map description
+
+TSTMXMapInfo* TSTMXMapInfo::formatWithTMXFile(const char* tmxFile)
+{
+    auto* info = new TSTMXMapInfo();
+    info->internalInit(tmxFile, nullptr);
+    if (!info->parseXMLFile(info->m_tmxFileName.c_str())) {
+        info->release();
+        return nullptr;
+    }
+    info->autorelease();
+    return info;
+}
+
+TSTMXMapInfo::TSTMXMapInfo()
+    : m_orientation(kTMXOrientationOrtho), m_mapSize(0, 0), m_tileSize(0, 0), m_layers(nullptr),
+      m_tilesets(nullptr), m_objectGroups(nullptr), m_parentElement(kTMXPropertyNone), m_parentGID(0),
+      m_layerAttribs(kTMXLayerAttribNone), m_storingCharacters(false), m_properties(nullptr),
+      m_tileProperties(nullptr), m_currentFirstGID(0), m_readingTilesetFile(false), m_readingData(false),
+      m_parentBeforeTile(kTMXPropertyNone)
+{
+    internalInit(nullptr, nullptr);
+}
+
+TSTMXMapInfo::~TSTMXMapInfo()
+{
+    TS_SAFE_RELEASE(m_tilesets);
+    TS_SAFE_RELEASE(m_layers);
+    TS_SAFE_RELEASE(m_objectGroups);
+    TS_SAFE_RELEASE(m_properties);
+    TS_SAFE_RELEASE(m_tileProperties);
+}
+
+void TSTMXMapInfo::internalInit(const char* tmxFile, const char* resourcePath)
+{
+    setTilesets(TSArray::create());
+    setLayers(TSArray::create());
+    if (tmxFile) {
+        m_tmxFileName = TSFileUtils::sharedFileUtils()->fullPathForFilename(tmxFile);
+    }
+    if (resourcePath) {
+        m_resources = resourcePath;
+    }
+    setObjectGroups(TSArray::createWithCapacity(4));
+    TS_SAFE_RELEASE(m_properties);
+    m_properties = new TSDictionary();
+    TS_SAFE_RELEASE(m_tileProperties);
+    m_tileProperties = new TSDictionary();
+    m_currentString.clear();
+    m_storingCharacters = false;
+    m_layerAttribs = kTMXLayerAttribNone;
+    m_parentElement = kTMXPropertyNone;
+    m_currentFirstGID = 0;
+    m_readingTilesetFile = false;
+    m_readingData = false;
+}
+
+bool TSTMXMapInfo::parseXMLFile(const char* file)
+{
+    SaxParser parser;
+    parser.init("UTF-8");
+    parser.setDelegator(this);
+    return parser.parse(TSFileUtils::sharedFileUtils()->fullPathForFilename(file).c_str());
+}
+
+void TSTMXMapInfo::setLayers(TSArray* layers)
+{
+    TS_SAFE_RETAIN(layers);
+    TS_SAFE_RELEASE(m_layers);
+    m_layers = layers;
+}
+
+void TSTMXMapInfo::setTilesets(TSArray* tilesets)
+{
+    TS_SAFE_RETAIN(tilesets);
+    TS_SAFE_RELEASE(m_tilesets);
+    m_tilesets = tilesets;
+}
+
+void TSTMXMapInfo::setObjectGroups(TSArray* objectGroups)
+{
+    TS_SAFE_RETAIN(objectGroups);
+    TS_SAFE_RELEASE(m_objectGroups);
+    m_objectGroups = objectGroups;
+}
+
+void TSTMXMapInfo::setProperties(TSDictionary* properties)
+{
+    TS_SAFE_RETAIN(properties);
+    TS_SAFE_RELEASE(m_properties);
+    m_properties = properties;
+}
+
+std::string TSTMXMapInfo::relativeToMap(const char* name) const
+{
+    const size_t slash = m_tmxFileName.rfind('/');
+    if (slash != std::string::npos) {
+        return m_tmxFileName.substr(0, slash + 1) + name;
+    }
+    return m_resources.empty() ? std::string(name) : m_resources + "/" + name;
+}
+
+// ---------------------------------------------------------------------------
+// Element events
+
+void TSTMXMapInfo::startElement(void*, const char* name, const char** atts)
+{
+    if (!name) {
+        return;
+    }
+    const std::string element(name);
+    if (element == "map") {
+        const std::string orientation = attribute(atts, "orientation");
+        if (orientation == "orthogonal") {
+            m_orientation = kTMXOrientationOrtho;
+        } else if (orientation == "isometric") {
+            m_orientation = kTMXOrientationIso;
+        } else if (orientation == "hexagonal") {
+            m_orientation = kTMXOrientationHex;
+        }
+        m_mapSize = TSSize(static_cast<float>(intAttribute(atts, "width")),
+                           static_cast<float>(intAttribute(atts, "height")));
+        m_tileSize = TSSize(static_cast<float>(intAttribute(atts, "tilewidth")),
+                            static_cast<float>(intAttribute(atts, "tileheight")));
+        m_parentElement = kTMXPropertyMap;
+    } else if (element == "tileset") {
+        startTileset(atts);
+    } else if (element == "tile") {
+        auto* tileset = static_cast<TSTMXTilesetInfo*>(m_tilesets->lastObject());
+        // Tiles of plain XML layer data are not tileset tiles.
+        if (!tileset || m_readingData) {
+            return;
+        }
+        m_parentGID = tileset->m_firstGid + static_cast<uint32_t>(intAttribute(atts, "id"));
+        m_tileProperties->setObjectForIntKey(TSDictionary::create(), static_cast<intptr_t>(m_parentGID));
+        if (m_parentElement != kTMXPropertyTile) {
+            m_parentBeforeTile = m_parentElement;
+        }
+        m_parentElement = kTMXPropertyTile;
+    } else if (element == "layer") {
+        auto* layer = new TSTMXLayerInfo();
+        layer->m_name = attribute(atts, "name");
+        layer->m_layerSize = TSSize(static_cast<float>(intAttribute(atts, "width")),
+                                    static_cast<float>(intAttribute(atts, "height")));
+        layer->m_visible = std::strcmp(attribute(atts, "visible"), "0") != 0;
+        const char* opacity = attribute(atts, "opacity");
+        if (*opacity) {
+            // The low byte of 255 x opacity, truncated.
+            const double value = 255.0 * tsParseDouble(opacity);
+            layer->m_opacity =
+                static_cast<unsigned char>(std::fabs(value) < 1e18 ? static_cast<long long>(value) : 0);
+        }
+        layer->m_offset =
+            TSPoint(static_cast<float>(intAttribute(atts, "x")), static_cast<float>(intAttribute(atts, "y")));
+        m_layers->addObject(layer);
+        layer->release();
+        m_parentElement = kTMXPropertyLayer;
+    } else if (element == "objectgroup") {
+        auto* group = new TSTMXObjectGroup();
+        group->setGroupName(attribute(atts, "name"));
+        group->setPositionOffset(
+            TSPoint(floatAttribute(atts, "x") * m_tileSize.width, floatAttribute(atts, "y") * m_tileSize.height));
+        m_objectGroups->addObject(group);
+        group->release();
+        m_parentElement = kTMXPropertyObjectGroup;
+    } else if (element == "image") {
+        if (auto* tileset = static_cast<TSTMXTilesetInfo*>(m_tilesets->lastObject())) {
+            tileset->m_sourceImage = relativeToMap(attribute(atts, "source"));
+        }
+    } else if (element == "data") {
+        if (m_layers->count() == 0) {
+            return;
+        }
+        // Each layer says how its own data is encoded.
+        m_layerAttribs = kTMXLayerAttribNone;
+        m_currentString.clear();
+        m_readingData = true;
+        if (std::strcmp(attribute(atts, "encoding"), "base64") == 0) {
+            m_layerAttribs |= kTMXLayerAttribBase64;
+            m_storingCharacters = true;
+            const std::string compression = attribute(atts, "compression");
+            if (compression == "gzip") {
+                m_layerAttribs |= kTMXLayerAttribGzip;
+            } else if (compression == "zlib") {
+                m_layerAttribs |= kTMXLayerAttribZlib;
+            }
+        }
+    } else if (element == "object") {
+        startObject(atts);
+    } else if (element == "property") {
+        startProperty(atts);
+    } else if (element == "polygon") {
+        startPolygon(atts);
+    }
+}
+
+void TSTMXMapInfo::startTileset(const char** atts)
+{
+    const char* source = attribute(atts, "source");
+    if (*source) {
+        // A tileset file: its own tileset element takes the first GID given
+        // here. One level only, so that files naming each other (or the map
+        // naming itself) cannot recurse.
+        const std::string path =
+            TSFileUtils::sharedFileUtils()->fullPathForFilename(relativeToMap(source).c_str());
+        if (m_readingTilesetFile || path == m_tmxFileName) {
+            return;
+        }
+        m_currentFirstGID = static_cast<uint32_t>(intAttribute(atts, "firstgid"));
+        m_readingTilesetFile = true;
+        const bool readingData = m_readingData;
+        m_readingData = false;
+        parseXMLFile(path.c_str());
+        m_readingData = readingData;
+        m_readingTilesetFile = false;
+        // Unused when the file could not be read: it belongs to no other tileset.
+        m_currentFirstGID = 0;
+        return;
+    }
+    auto* tileset = new TSTMXTilesetInfo();
+    tileset->m_name = attribute(atts, "name");
+    if (m_currentFirstGID == 0) {
+        tileset->m_firstGid = static_cast<uint32_t>(intAttribute(atts, "firstgid"));
+    } else {
+        tileset->m_firstGid = m_currentFirstGID;
+        m_currentFirstGID = 0;
+    }
+    tileset->m_spacing = static_cast<uint32_t>(intAttribute(atts, "spacing"));
+    tileset->m_margin = static_cast<uint32_t>(intAttribute(atts, "margin"));
+    tileset->m_tileSize = TSSize(static_cast<float>(intAttribute(atts, "tilewidth")),
+                                 static_cast<float>(intAttribute(atts, "tileheight")));
+    m_tilesets->addObject(tileset);
+    tileset->release();
+}
+
+void TSTMXMapInfo::startObject(const char** atts)
+{
+    auto* group = static_cast<TSTMXObjectGroup*>(m_objectGroups->lastObject());
+    if (!group) {
+        return;
+    }
+    TSDictionary* object = TSDictionary::create();
+    for (const char* key : {"name", "type", "width", "height", "gid"}) {
+        object->setObject(TSString::create(attribute(atts, key)), key);
+    }
+    const TSPoint& offset = group->getPositionOffset();
+    const long long x = static_cast<long long>(intAttribute(atts, "x")) + toInt(offset.x);
+    object->setObject(decimal(x), "x");
+    // Files count y down from the top of the map; objects count it up from the bottom.
+    const long long mapHeight = toInt(static_cast<double>(m_mapSize.height) * m_tileSize.height);
+    const long long y = mapHeight - (static_cast<long long>(intAttribute(atts, "y")) + toInt(offset.y)) -
+                        intAttribute(atts, "height");
+    object->setObject(decimal(y), "y");
+    group->getObjects()->addObject(object);
+    m_parentElement = kTMXPropertyObject;
+}
+
+void TSTMXMapInfo::startProperty(const char** atts)
+{
+    TSDictionary* owner = nullptr;
+    switch (m_parentElement) {
+    case kTMXPropertyMap:
+        owner = m_properties;
+        break;
+    case kTMXPropertyLayer:
+        if (auto* layer = static_cast<TSTMXLayerInfo*>(m_layers->lastObject())) {
+            owner = layer->getProperties();
+        }
+        break;
+    case kTMXPropertyObjectGroup:
+        if (auto* group = static_cast<TSTMXObjectGroup*>(m_objectGroups->lastObject())) {
+            owner = group->getProperties();
+        }
+        break;
+    case kTMXPropertyObject:
+        owner = lastObject(m_objectGroups);
+        break;
+    case kTMXPropertyTile:
+        owner = static_cast<TSDictionary*>(m_tileProperties->objectForIntKey(static_cast<intptr_t>(m_parentGID)));
+        break;
+    default:
+        break;
+    }
+    if (owner) {
+        owner->setObject(TSString::create(attribute(atts, "value")), attribute(atts, "name"));
+    }
+}
+
+void TSTMXMapInfo::startPolygon(const char** atts)
+{
+    TSDictionary* object = lastObject(m_objectGroups);
+    if (!object) {
+        return;
+    }
+    const TSPoint& offset = static_cast<TSTMXObjectGroup*>(m_objectGroups->lastObject())->getPositionOffset();
+    const long long offsets[2] = {toInt(offset.x), toInt(offset.y)};
+    TSArray* points = TSArray::create();
+    forEachPiece(attribute(atts, "points"), ' ', [&](const std::string& piece) {
+        TSDictionary* point = TSDictionary::create();
+        int index = 0;
+        forEachPiece(piece, ',', [&](const std::string& part) {
+            if (index < 2) {
+                point->setObject(decimal(tsParseInt(part.c_str()) + offsets[index]), index == 0 ? "x" : "y");
+            }
+            ++index;
+        });
+        points->addObject(point);
+    });
+    object->setObject(points, "points");
+}
+
+void TSTMXMapInfo::endElement(void*, const char* name)
+{
+    if (!name) {
+        return;
+    }
+    const std::string element(name);
+    if (element == "data") {
+        if (m_readingData) {
+            endData();
+        }
+    } else if (element == "tile") {
+        // Properties after a tile element are no longer that tile's.
+        if (m_parentElement == kTMXPropertyTile) {
+            m_parentElement = m_parentBeforeTile;
+        }
+    } else if (element == "map" || element == "layer" || element == "objectgroup" || element == "object") {
+        m_parentElement = kTMXPropertyNone;
+    }
+}
+
+void TSTMXMapInfo::endData()
+{
+    m_readingData = false;
+    m_storingCharacters = false;
+    std::string text;
+    text.swap(m_currentString);
+    auto* layer = static_cast<TSTMXLayerInfo*>(m_layers->lastObject());
+    if (!(m_layerAttribs & kTMXLayerAttribBase64) || !layer || layer->m_tiles) {
+        return;
+    }
+    // Exactly width x height GIDs, within the limit, or no tiles at all.
+    const float width = layer->m_layerSize.width;
+    const float height = layer->m_layerSize.height;
+    if (!(width >= 1 && height >= 1) || static_cast<double>(width) * height > kTMXLayerTileLimit) {
+        return;
+    }
+    const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    const uint64_t expected = count * 4;
+
+    unsigned char* decoded = nullptr;
+    const int decodedLength = tsBase64Decode(reinterpret_cast<const unsigned char*>(text.data()),
+                                             static_cast<unsigned int>(text.size()), &decoded);
+    unsigned char* bytes = decoded;
+    uint64_t length = decodedLength > 0 ? static_cast<uint64_t>(decodedLength) : 0;
+    if (decoded && (m_layerAttribs & (kTMXLayerAttribGzip | kTMXLayerAttribZlib))) {
+        bytes = nullptr;
+        length = ZipUtils::tsInflateMemoryWithHint(decoded, static_cast<unsigned int>(decodedLength), &bytes,
+                                                   static_cast<unsigned int>(expected));
+        delete[] decoded;
+    }
+    if (bytes && length == expected) {
+        auto* tiles = new uint32_t[count];
+        for (uint64_t i = 0; i < count; ++i) {
+            const unsigned char* p = bytes + i * 4;
+            tiles[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+        }
+        layer->m_tiles = tiles;
+    }
+    delete[] bytes;
+}
+
+void TSTMXMapInfo::textHandler(void*, const char* s, int len)
+{
+    if (m_storingCharacters && s && len > 0) {
+        m_currentString.append(s, static_cast<size_t>(len));
+    }
+}
+
+} // namespace tessera

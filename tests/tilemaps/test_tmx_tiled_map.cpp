@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "TextureTestFixture.h"
+#include "TileMapFiles.h"
+#include "core/TSArray.h"
+#include "core/TSDictionary.h"
+#include "core/TSString.h"
+#include "shaders/TSShaderCache.h"
+#include "sprites/TSSprite.h"
+#include "textures/TSTextureAtlas.h"
+#include "tilemaps/TSTMXLayer.h"
+#include "tilemaps/TSTMXMapInfo.h"
+#include "tilemaps/TSTMXObjectGroup.h"
+#include "tilemaps/TSTMXTiledMap.h"
+
+using namespace tessera;
+using namespace tessera_test;
+
+namespace {
+
+// The pictures of tests/data/tilemaps (see make_tilesets.py).
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kGreen{0, 255, 0, 255};
+const Pixel kBlue{0, 0, 255, 255};
+const Pixel kYellow{255, 255, 0, 255};
+const Pixel kCyan{0, 255, 255, 255};
+const Pixel kWhite{255, 255, 255, 255};
+const Pixel kOrange{255, 128, 0, 255};
+const Pixel kGrey{128, 128, 128, 255};
+const Pixel kPurple{128, 0, 255, 255};
+const Pixel kDarkGreen{0, 128, 0, 255};
+const Pixel kNavy{0, 0, 128, 255};
+const Pixel kBlack{0, 0, 0, 255};
+
+constexpr uint32_t H = kTMXTileHorizontalFlag;
+constexpr uint32_t V = kTMXTileVerticalFlag;
+constexpr uint32_t D = kTMXTileDiagonalFlag;
+
+/** Where the tests put a map's origin in the frame. */
+const TSPoint kOrigin(20, 20);
+
+class TiledMap : public TextureTestFixture {
+protected:
+    void SetUp() override
+    {
+        TextureTestFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char* picture : {"tiles_30x20.png", "dark_16x8.png", "narrow_6x8.png"})
+            std::filesystem::copy_file(std::string(TESSERA_TEST_DATA_DIR) + "/tilemaps/" + picture,
+                                       folder / picture);
+    }
+
+    TSTMXTiledMap* load(const std::string& text)
+    {
+        return TSTMXTiledMap::create(folder.write("map.tmx", text).c_str());
+    }
+
+    /** Draws the map alone with its origin at kOrigin. */
+    void draw(TSTMXTiledMap* map)
+    {
+        clear(0, 0, 0);
+        map->setPosition(kOrigin);
+        map->visit();
+    }
+
+    /** The colour at (x, y) pixels from the map's origin. */
+    ::testing::AssertionResult at(float x, float y, Pixel want)
+    {
+        return rgbAt(static_cast<int>(kOrigin.x + x), static_cast<int>(kOrigin.y + y), want);
+    }
+
+    static TSTMXLayer* layer(TSTMXTiledMap* map, int tag)
+    {
+        return static_cast<TSTMXLayer*>(map->getChildByTag(tag));
+    }
+
+    TempFolder folder;
+};
+
+} // namespace
+
+TEST_F(TiledMap, OrthogonalTilesLandOnTheirCellsInEveryEncoding)
+{
+    // Rows from the top of the file: cyan, white, orange / grey, empty, purple.
+    const std::vector<uint32_t> gids = {2, 3, 4, 5, 0, 6};
+    const Pixel expected[6] = {kCyan, kWhite, kOrange, kGrey, kBlack, kPurple};
+    for (LayerEncoding encoding : {LayerEncoding::Base64, LayerEncoding::Zlib, LayerEncoding::Gzip}) {
+        SCOPED_TRACE(static_cast<int>(encoding));
+        TSTMXTiledMap* map = load(mapFile(
+            "orthogonal", 3, 2, 8, 8, tilesElement() + layerElement("ground", 3, 2, dataElement(gids, encoding))));
+        ASSERT_NE(nullptr, map);
+        ASSERT_EQ(1u, map->getChildrenCount());
+        EXPECT_TRUE(map->getContentSize().equals(TSSize(24, 16)));
+        draw(map);
+        for (int i = 0; i < 6; ++i) {
+            const int x = i % 3;
+            const int y = i / 3;
+            EXPECT_TRUE(at(x * 8 + 4, (1 - y) * 8 + 4, expected[i])) << "tile " << x << ", " << y;
+        }
+        EXPECT_EQ(GL_NO_ERROR, glGetError());
+    }
+}
+
+TEST_F(TiledMap, FlipBitsMirrorAndTurnTheTile)
+{
+    // Tile 1 has quadrants; each cell shows it under one combination of flags.
+    struct Case {
+        uint32_t flags;
+        Pixel topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {0, kRed, kGreen, kBlue, kYellow},         {H, kGreen, kRed, kYellow, kBlue},
+        {V, kBlue, kYellow, kRed, kGreen},         {H | V, kYellow, kBlue, kGreen, kRed},
+        {D, kRed, kBlue, kGreen, kYellow},         // mirrored about the falling diagonal
+        {D | H, kBlue, kRed, kYellow, kGreen},     // a quarter turn clockwise
+        {D | V, kGreen, kYellow, kRed, kBlue},     // a quarter turn anticlockwise
+        {D | H | V, kYellow, kGreen, kBlue, kRed}, // mirrored about the rising diagonal
+    };
+    std::vector<uint32_t> gids;
+    for (const Case& c : cases)
+        gids.push_back(1 | c.flags);
+    TSTMXTiledMap* map =
+        load(mapFile("orthogonal", 8, 1, 8, 8, tilesElement() + layerElement("flips", 8, 1, dataElement(gids))));
+    ASSERT_NE(nullptr, map);
+    draw(map);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const float left = i * 8.0f;
+        EXPECT_TRUE(at(left + 2, 6, cases[i].topLeft));
+        EXPECT_TRUE(at(left + 6, 6, cases[i].topRight));
+        EXPECT_TRUE(at(left + 2, 2, cases[i].bottomLeft));
+        EXPECT_TRUE(at(left + 6, 2, cases[i].bottomRight));
+    }
+}
+
+TEST_F(TiledMap, IsometricAndHexagonalTilesFollowTheirGrid)
+{
+    // Isometric 2 x 2 of 16 x 8: the tiles' bottom-left corners are
+    // (8, 8), (16, 4) / (0, 4), (8, 0).
+    TSTMXTiledMap* iso = load(
+        mapFile("isometric", 2, 2, 16, 8, tilesElement() + layerElement("iso", 2, 2, dataElement({2, 3, 4, 5}))));
+    ASSERT_NE(nullptr, iso);
+    EXPECT_EQ(kTMXOrientationIso, iso->getMapOrientation());
+    draw(iso);
+    EXPECT_TRUE(at(12, 12, kCyan));
+    EXPECT_TRUE(at(20, 8, kWhite));
+    EXPECT_TRUE(at(4, 8, kOrange));
+    EXPECT_TRUE(at(12, 4, kGrey));
+    EXPECT_TRUE(at(4, 14, kBlack));
+
+    // Hexagonal 3 x 2 of 8 x 8: columns three quarters of a tile apart, odd
+    // columns half a tile lower; later tiles cover earlier ones.
+    TSTMXTiledMap* hex = load(mapFile(
+        "hexagonal", 3, 2, 8, 8, tilesElement() + layerElement("hex", 3, 2, dataElement({2, 3, 4, 5, 6, 3}))));
+    ASSERT_NE(nullptr, hex);
+    draw(hex);
+    EXPECT_TRUE(at(2, 14, kCyan));    // (0, 0) at (0, 8)
+    EXPECT_TRUE(at(7, 10, kWhite));   // (1, 0) at (6, 4), over (0, 0)
+    EXPECT_TRUE(at(16, 14, kOrange)); // (2, 0) at (12, 8)
+    EXPECT_TRUE(at(2, 2, kGrey));     // (0, 1) at (0, 0)
+    EXPECT_TRUE(at(10, 5, kWhite));   // (1, 0) reaches down to y 4
+    EXPECT_TRUE(at(10, -2, kPurple)); // (1, 1) at (6, -4)
+    EXPECT_TRUE(at(16, 4, kWhite));   // (2, 1) at (12, 0)
+}
+
+TEST_F(TiledMap, TilePositionsContentSizeAndCapacity)
+{
+    struct Case {
+        const char* orientation;
+        int tileWidth, tileHeight;
+        TSPoint tile, position;
+    };
+    const Case cases[] = {
+        {"orthogonal", 32, 32, TSPoint(0, 0), TSPoint(0, 288)},
+        {"orthogonal", 32, 32, TSPoint(0, 9), TSPoint(0, 0)},
+        {"isometric", 64, 32, TSPoint(0, 0), TSPoint(288, 288)},
+        {"isometric", 64, 32, TSPoint(9, 9), TSPoint(288, 0)},
+        {"hexagonal", 32, 32, TSPoint(1, 0), TSPoint(24, 272)},
+        {"hexagonal", 32, 32, TSPoint(2, 0), TSPoint(48, 288)},
+    };
+    std::vector<uint32_t> gids(100, 0);
+    gids[55] = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.orientation) + " " + std::to_string(c.tile.x) + ", " +
+                     std::to_string(c.tile.y));
+        TSTMXTiledMap* map = load(mapFile(c.orientation, 10, 10, c.tileWidth, c.tileHeight,
+                                          tilesElement() + layerElement("l", 10, 10, dataElement(gids))));
+        ASSERT_NE(nullptr, map);
+        TSTMXLayer* l = layer(map, 0);
+        EXPECT_TRUE(l->positionAt(c.tile).equals(c.position))
+            << l->positionAt(c.tile).x << ", " << l->positionAt(c.tile).y;
+        EXPECT_TRUE(l->getContentSize().equals(TSSize(10.0f * c.tileWidth, 10.0f * c.tileHeight)));
+        EXPECT_EQ(36u, l->getTextureAtlas()->getCapacity()); // 100 x 0.35 + 1
+        EXPECT_EQ(1u, l->getTextureAtlas()->getTotalQuads());
+    }
+}
+
+TEST_F(TiledMap, LayerPropertiesSetVertexZOpacityAndOffset)
+{
+    std::vector<uint32_t> full(100, 2);
+    auto withVertexZ = [&](const char* value) {
+        return layerElement("l", 10, 10, dataElement(full), " opacity=\"0.5\" x=\"1\" y=\"2\"",
+                            std::string("<properties><property name=\"ts_vertexz\" value=\"") + value +
+                                "\"/><property name=\"ts_alpha_func\" value=\"0.5\"/></properties>\n");
+    };
+    TSTMXTiledMap* map =
+        load(mapFile("orthogonal", 10, 10, 8, 8, tilesElement() + withVertexZ("-5") + withVertexZ("automatic")));
+    ASSERT_NE(nullptr, map);
+    TSTMXLayer* fixed = layer(map, 0);
+    TSTMXLayer* automatic = layer(map, 1);
+    ASSERT_EQ(100u, fixed->getTextureAtlas()->getTotalQuads());
+    ASSERT_EQ(100u, automatic->getTextureAtlas()->getTotalQuads());
+    const tsTexturedQuad* fixedQuads = fixed->getTextureAtlas()->getQuads();
+    const tsTexturedQuad* automaticQuads = automatic->getTextureAtlas()->getQuads();
+    for (int i : {0, 9, 90, 99}) {
+        EXPECT_FLOAT_EQ(-5, fixedQuads[i].bl.vertices.z) << i;
+        // Rows from the top: -10 for the first, -1 for the last.
+        EXPECT_FLOAT_EQ(i < 90 ? -10.0f : -1.0f, automaticQuads[i].tr.vertices.z) << i;
+        EXPECT_EQ(127, fixedQuads[i].tl.colors.a);
+    }
+    EXPECT_EQ(TSShaderCache::sharedShaderCache()->programForKey(kTSShader_PositionTextureColorAlphaTest),
+              automatic->getShaderProgram());
+    EXPECT_EQ("-5", fixed->propertyNamed("ts_vertexz")->getString());
+    EXPECT_EQ(nullptr, fixed->propertyNamed("nothing"));
+    // Offsets are in tiles; y counts down.
+    EXPECT_TRUE(fixed->getPosition().equals(TSPoint(8, -16)));
+    EXPECT_EQ("l", fixed->getLayerName());
+}
+
+TEST_F(TiledMap, LayersWithNothingToShowAreSkipped)
+{
+    const std::string sets =
+        " <properties><property name=\"music\" value=\"calm\"/></properties>\n" + tilesElement() +
+        " <tileset firstgid=\"10\" name=\"dark\" tilewidth=\"8\" tileheight=\"8\">\n"
+        "  <image source=\"dark_16x8.png\"/>\n"
+        "  <tile id=\"1\"><properties><property name=\"deep\" value=\"1\"/></properties></tile>\n"
+        " </tileset>\n"
+        " <tileset firstgid=\"20\" name=\"narrow\" tilewidth=\"8\" tileheight=\"8\">\n"
+        "  <image source=\"narrow_6x8.png\"/>\n </tileset>\n"
+        " <tileset firstgid=\"30\" name=\"lost\" tilewidth=\"8\" tileheight=\"8\">\n"
+        "  <image source=\"lost.png\"/>\n </tileset>\n"
+        " <tileset firstgid=\"40\" name=\"bare\" tilewidth=\"8\" tileheight=\"8\"/>\n";
+    const std::string layers =
+        layerElement("first", 2, 1, dataElement({2, 3})) +
+        layerElement("hidden", 2, 1, dataElement({2, 3}), " visible=\"0\"") +
+        // The last tileset reached by a tile is the layer's.
+        layerElement("dark", 2, 1, dataElement({10, 11}), " y=\"-1\"") +
+        layerElement("csv", 2, 1, "<data encoding=\"csv\">2,3</data>") +
+        layerElement("empty", 2, 1, dataElement({0, 0})) + layerElement("narrow", 2, 1, dataElement({20, 0})) +
+        layerElement("lost", 2, 1, dataElement({30, 0})) + layerElement("bare", 2, 1, dataElement({40, 0})) +
+        layerElement("short", 2, 1, dataElement({2})) +
+        " <objectgroup name=\"spawns\"><object name=\"hero\" x=\"1\" y=\"2\"/></objectgroup>\n";
+    TSTMXTiledMap* map = load(mapFile("orthogonal", 2, 2, 8, 8, sets + layers));
+    ASSERT_NE(nullptr, map);
+    ASSERT_EQ(2u, map->getChildrenCount());
+    EXPECT_EQ("first", layer(map, 0)->getLayerName());
+    EXPECT_EQ(0, layer(map, 0)->getZOrder());
+    EXPECT_EQ("dark", layer(map, 1)->getLayerName());
+    EXPECT_EQ(1, layer(map, 1)->getZOrder());
+    EXPECT_TRUE(map->getContentSize().equals(TSSize(16, 8)));
+
+    // A layer takes no children.
+    layer(map, 0)->addChild(TSSprite::create());
+    EXPECT_EQ(0u, layer(map, 0)->getChildrenCount());
+
+    draw(map);
+    EXPECT_TRUE(at(4, 4, kCyan));
+    EXPECT_TRUE(at(12, 4, kWhite));
+    EXPECT_TRUE(at(4, 12, kDarkGreen));
+    EXPECT_TRUE(at(12, 12, kNavy));
+
+    // What the map keeps besides its layers.
+    EXPECT_TRUE(map->getMapSize().equals(TSSize(2, 2)));
+    EXPECT_TRUE(map->getTileSize().equals(TSSize(8, 8)));
+    EXPECT_EQ("calm", static_cast<TSString*>(map->getProperties()->objectForKey("music"))->getString());
+    auto* spawns = static_cast<TSTMXObjectGroup*>(map->getObjectGroups()->objectAtIndex(0));
+    EXPECT_EQ("spawns", spawns->getGroupName());
+    EXPECT_EQ(1u, spawns->getObjects()->count());
+    auto* deep = static_cast<TSDictionary*>(map->getTileProperties()->objectForIntKey(11));
+    ASSERT_NE(nullptr, deep);
+    EXPECT_EQ("1", static_cast<TSString*>(deep->objectForKey("deep"))->getString());
+
+    EXPECT_EQ(nullptr, TSTMXTiledMap::create((folder / "missing.tmx").c_str()));
+}
