@@ -1,5 +1,6 @@
 #include "VariableCell.h"
 
+#include "CellSprite.h"
 #include "core/TSArray.h"
 #include "core/TSString.h"
 #include "scene/TSNode.h"
@@ -9,6 +10,7 @@ using namespace tessera;
 namespace {
 
 const unsigned int kBoardCells = 100;
+const int kBoardColumns = 10;
 
 } // namespace
 
@@ -48,6 +50,34 @@ void VariableCell::resetArrayCell()
     }
     m_arrayCell = new TSArray();
     m_arrayCell->initWithCapacity(kBoardCells);
+}
+
+void VariableCell::addCell(CellSprite* cell)
+{
+    if (cell)
+        m_arrayCell->addObject(cell);
+}
+
+CellSprite* VariableCell::getCell(int row, int col) const
+{
+    if (row < 0 || row >= kBoardColumns || col < 0 || col >= kBoardColumns)
+        return nullptr;
+    const auto index = static_cast<unsigned int>(row * kBoardColumns + col);
+    if (!m_arrayCell || index >= m_arrayCell->count())
+        return nullptr;
+    return static_cast<CellSprite*>(m_arrayCell->objectAtIndex(index));
+}
+
+CellSprite* VariableCell::getStaticCell(int row, int col) const
+{
+    if (!m_arrayCell)
+        return nullptr;
+    for (TSObject* object : *m_arrayCell) {
+        auto* cell = static_cast<CellSprite*>(object);
+        if (cell->getIsStatic() && cell->getCol() == col && cell->getRow() == row)
+            return cell;
+    }
+    return nullptr;
 }
 
 int VariableCell::updateCells(float dt)

@@ -8,6 +8,8 @@
 #include "core/TSObject.h"
 #include "platform/TSApplicationProtocol.h"
 
+class CellSprite;
+
 namespace tessera {
 class TSArray;
 }
@@ -57,6 +59,18 @@ public:
 
     /** Empties the cell array (each cell released, last to first); makes it when missing. */
     void resetArrayCell();
+    /** Appends a cell to the array, retaining it. */
+    void addCell(CellSprite* cell);
+    /**
+     * The cell at index row * 10 + col of the array (meaningful while the
+     * array is in board order); null outside the board or the array.
+     */
+    CellSprite* getCell(int row, int col) const;
+    /**
+     * The first cell of the array, from the front, that is static (at rest
+     * or selected) and stands at that row and column; null when none does.
+     */
+    CellSprite* getStaticCell(int row, int col) const;
     /**
      * Calls update(dt) on every visible cell of the array, front to back;
      * returns how many were updated.
