@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "actions/TSActionInterval.h"
 #include "files/TSFileUtils.h"
 
 using namespace tessera;
@@ -69,6 +70,23 @@ void bubbleSort(std::vector<int>& values, int order)
                 std::swap(values[j], values[j + 1]);
         }
     }
+}
+
+TSRepeatForever* createSwingAction(float dx, float dy, float moveX, bool reverse)
+{
+    const float k = reverse ? -1.0f : 1.0f;
+    const float drift = reverse ? moveX : -moveX;
+    _tsBezierConfig down;
+    down.controlPoint1 = TSPoint(k * dx, 0.0f);
+    down.controlPoint2 = TSPoint(k * dx, -k * dy);
+    down.endPosition = TSPoint(0.0f, -k * dy);
+    _tsBezierConfig up;
+    up.controlPoint1 = TSPoint(-k * dx, 0.0f);
+    up.controlPoint2 = TSPoint(-k * dx, k * dy);
+    up.endPosition = TSPoint(0.0f, k * dy);
+    return TSRepeatForever::create(
+        TSSequence::create(TSBezierBy::create(0.8f, down), TSMoveBy::create(1.0f, TSPoint(drift, 0.0f)),
+                           TSBezierBy::create(0.8f, up), TSMoveBy::create(1.0f, TSPoint(-drift, 0.0f))));
 }
 
 float getAngleBetweenPoints(TSPoint from, TSPoint to)

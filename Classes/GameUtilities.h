@@ -7,6 +7,10 @@
 
 #include "core/TSGeometry.h"
 
+namespace tessera {
+class TSRepeatForever;
+}
+
 /**
  * Small stateless helpers shared by the game's classes: random ranges,
  * sorting, bearings, whole-file reads and writes, local dates, and splitting
@@ -33,6 +37,13 @@ void bubbleSort(std::vector<int>& values, int order);
  * difference is 0, or when both are under one point.
  */
 float getAngleBetweenPoints(tessera::TSPoint from, tessera::TSPoint to);
+
+/**
+ * A swing repeated for ever: a Bezier curve of 0.8 s that goes dx sideways
+ * and dy down (up and the other way when `reverse`), a drift of moveX for
+ * 1 s, the mirrored curve back up and the drift back. Autoreleased.
+ */
+tessera::TSRepeatForever* createSwingAction(float dx, float dy, float moveX, bool reverse);
 
 /** The file's bytes up to the first NUL; empty when it cannot be read. */
 std::string readFileToString(const char* path);
