@@ -9,6 +9,7 @@
 
 #include "EffectAnimations.h"
 #include "GameUtilities.h"
+#include "PlatformBridge.h"
 #include "SimpleAudioEngine.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
@@ -59,12 +60,6 @@ bool isColour(int type)
 const ColourNames& burstNames(CellType type)
 {
     return kColourNames[isColour(type) ? type : kCellBlue];
-}
-
-void playNamedEffect(const char* name)
-{
-    const std::string file = std::string(name) + ".mp3";
-    TesseraAudio::SimpleAudioEngine::sharedEngine()->playEffect(file.c_str(), false, 1.0f, 0.0f, 1.0f);
 }
 
 // One history entry "<row>_<col>_<type>"; false unless it holds three integers, the last a colour.
@@ -342,7 +337,7 @@ void CellSprite::updateFall(float dt)
         m_t = 0.0f;
         changeActionState(kActionDance);
         if (m_col == 0)
-            playNamedEffect("landing");
+            PlatformBridge::playEffect("landing");
         return;
     }
     setPosition(TSPoint(columnPositionX(), y));
@@ -481,7 +476,7 @@ void CellSprite::updatePop(float dt)
 
 void CellSprite::playPopsup(float)
 {
-    playNamedEffect("popsup");
+    PlatformBridge::playEffect("popsup");
 }
 
 void CellSprite::launchFlyingStar()
