@@ -10,6 +10,7 @@
 #include "EffectAnimations.h"
 #include "GameUtilities.h"
 #include "PlatformBridge.h"
+#include "ScoreSprite.h"
 #include "SimpleAudioEngine.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
@@ -506,7 +507,14 @@ void CellSprite::removeStarSprite(TSNode* star)
 void CellSprite::handleScore()
 {
     if (m_score > 0) {
-        // The flying score comes with the score sprite.
+        // Its points fly to the score counter.
+        TSNode* parent = getParent();
+        ScoreSprite* flying = parent ? ScoreSprite::create(false) : nullptr;
+        if (flying) {
+            flying->startFlight(m_score, getPosition());
+            flying->scheduleUpdate();
+            parent->addChild(flying, 3);
+        }
         return;
     }
     // A remaining star of the level end: the first n take 20 n^2 off the bonus.

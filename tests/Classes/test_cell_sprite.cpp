@@ -8,6 +8,7 @@
 
 #include "BoardTestSupport.h"
 #include "CellSprite.h"
+#include "ScoreSprite.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
 #include "core/TSDictionary.h"
@@ -269,6 +270,29 @@ TEST_F(CellSpriteTest, PopShowsTheBurstAndAFlyingStar)
     EXPECT_EQ(cell->getTexture(), strip);
     EXPECT_FLOAT_EQ(cell->getTextureRect().origin.x, 3 * strip->getContentSize().width / 4);
     EXPECT_TRUE(cell->isVisible());
+}
+
+TEST_F(CellSpriteTest, PoppedPointsFlyToTheScoreOnce)
+{
+    board()->setScorePosition(TSPoint(100.0f, 450.0f));
+    VariableBank::sharedVariableBank()->setScoreWillAdd(0);
+    CellSprite* cell = placeCell(1, 6, kCellBlue);
+    const unsigned int children = cellLayer->getChildrenCount();
+    cell->startDisappear(200.0f, 2, 600.0f, 25);
+    step(11);
+    EXPECT_EQ(cellLayer->getChildrenCount(), children);
+    step(); // the pop moment: the points take off from the star
+    ASSERT_EQ(cellLayer->getChildrenCount(), children + 1);
+    auto* flying = dynamic_cast<ScoreSprite*>(static_cast<TSNode*>(cellLayer->getChildren()->lastObject()));
+    ASSERT_NE(flying, nullptr);
+    EXPECT_EQ(flying->getZOrder(), 3);
+    EXPECT_EQ(flying->getScore(), 25);
+    EXPECT_FALSE(flying->getIsBonus());
+    EXPECT_TRUE(flying->getPosition().equals(cell->getPosition()));
+
+    step(180);
+    EXPECT_EQ(cellLayer->getChildrenCount(), children);
+    EXPECT_EQ(VariableBank::sharedVariableBank()->getScoreWillAdd(), 25);
 }
 
 TEST_F(CellSpriteTest, RemainingStarsTakeTheBonusDownAndLeave)
