@@ -19,6 +19,7 @@
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "director/TSDirector.h"
+#include "particles/TSParticleSystemQuad.h"
 #include "scene/TSScene.h"
 #include "sprites/TSAnimation.h"
 #include "sprites/TSSpriteFrame.h"
@@ -540,6 +541,20 @@ void CellSprite::playPopEffect()
             TSAnimate::create(animation),
             TSCallFuncN::create(this, static_cast<CallFuncNSelector>(&CellSprite::onPopAnimationEnd))));
     }
+
+    TSNode* playLayer = getParent() ? getParent()->getParent() : nullptr;
+    if (!playLayer)
+        return;
+    TSParticleSystemQuad* particles = TSParticleSystemQuad::create("tessar.plist");
+    if (!particles)
+        return;
+    if (TSTexture2D* bubble = TSTextureCache::sharedTextureCache()->addImage(
+            VariableCell::sharedVariableCell()->getPngName("blue_particle")))
+        particles->setTexture(bubble);
+    particles->setPositionType(kParticlePositionTypeFree);
+    particles->setPosition(getPosition());
+    particles->setAutoRemoveOnFinish(true);
+    playLayer->addChild(particles, 2);
 }
 
 void CellSprite::onPopAnimationEnd(TSNode*)

@@ -13,6 +13,7 @@
 #include "VariableCell.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
+#include "particles/TSParticleSystemQuad.h"
 #include "sprites/TSSpriteFrameCache.h"
 #include "textures/TSTexture2D.h"
 #include "textures/TSTextureCache.h"
@@ -27,7 +28,17 @@ std::string history(CellSprite* cell, const std::string& key)
     return cell->getDicSteps()->valueForKey(key)->getCString();
 }
 
-class CellSpriteTest : public BoardTest {};
+class CellSpriteTest : public BoardTest {
+protected:
+    /** The flying stars on the play layer. */
+    int flyingStars()
+    {
+        int count = 0;
+        for (unsigned int i = 0; i < playLayer->getChildrenCount(); ++i)
+            count += dynamic_cast<TSSprite*>(playLayer->getChildren()->objectAtIndex(i)) != nullptr;
+        return count;
+    }
+};
 
 } // namespace
 
@@ -259,12 +270,34 @@ TEST_F(CellSpriteTest, PopShowsTheBurstAndAFlyingStar)
     TSTexture2D* strip = TSTextureCache::sharedTextureCache()->addImage("green_ani.png");
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(cell->getTexture(), strip);
-    ASSERT_EQ(playLayer->getChildrenCount(), children + 1);
-    TSNode* star = static_cast<TSNode*>(playLayer->getChildren()->lastObject());
-    EXPECT_EQ(star->getZOrder(), 2);
-    EXPECT_NEAR(star->getPositionY(), cell->getPositionY(), 26.0f);
 
-    step(60); // 0.6 s of flight, then the star removes itself
+    // On the play layer: the star's particles and flying star, the quiet star's particles.
+    TSTexture2D* bubble = TSTextureCache::sharedTextureCache()->addImage("blue_particle.png");
+    std::vector<TSParticleSystemQuad*> bursts;
+    std::vector<TSSprite*> stars;
+    for (unsigned int i = children; i < playLayer->getChildrenCount(); ++i) {
+        auto* child = static_cast<TSNode*>(playLayer->getChildren()->objectAtIndex(i));
+        EXPECT_EQ(child->getZOrder(), 2);
+        if (auto* burst = dynamic_cast<TSParticleSystemQuad*>(child))
+            bursts.push_back(burst);
+        else if (auto* star = dynamic_cast<TSSprite*>(child))
+            stars.push_back(star);
+    }
+    ASSERT_EQ(bursts.size(), 2u);
+    ASSERT_EQ(stars.size(), 1u);
+    EXPECT_EQ(playLayer->getChildrenCount(), children + 3);
+    EXPECT_TRUE(bursts[0]->getPosition().equals(cell->getPosition()));
+    EXPECT_TRUE(bursts[1]->getPosition().equals(quiet->getPosition()));
+    for (TSParticleSystemQuad* burst : bursts) {
+        EXPECT_EQ(burst->getTexture(), bubble);
+        EXPECT_EQ(burst->getPositionType(), kParticlePositionTypeFree);
+    }
+    EXPECT_TRUE(stars[0]->isFrameDisplayed(
+        TSSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("green_star.png")));
+    EXPECT_NEAR(stars[0]->getPositionY(), cell->getPositionY(), 26.0f);
+
+    // The star flies for 0.6 s and the particles end on their own; then all are gone.
+    step(120);
     EXPECT_EQ(playLayer->getChildrenCount(), children);
     // The strip ends on its last frame, and the star keeps showing it.
     EXPECT_EQ(cell->getTexture(), strip);
@@ -299,14 +332,16 @@ TEST_F(CellSpriteTest, RemainingStarsTakeTheBonusDownAndLeave)
 {
     VariableBank::sharedVariableBank()->setBonus(2000);
     std::vector<CellSprite*> cells;
-    const unsigned int children = playLayer->getChildrenCount();
     for (int n = 1; n <= 12; ++n) {
         CellSprite* cell = placeCell(n / 10, n % 10);
         cell->resetEndColRow();
         cell->startDisappear(200.0f * n + 300, n, 200.0f * n + 1000, -1);
         cells.push_back(cell);
     }
-    step(10 + 60 * 4);
+    for (int i = 0; i < 250; ++i) {
+        step();
+        ASSERT_EQ(flyingStars(), 0) << i; // no points, no flying star
+    }
     // 20 n^2 for the first n stars, nothing from the eleventh on.
     EXPECT_EQ(VariableBank::sharedVariableBank()->getBonus(), 0);
     EXPECT_EQ(playLayer->pulses, 10);
@@ -314,7 +349,6 @@ TEST_F(CellSpriteTest, RemainingStarsTakeTheBonusDownAndLeave)
         EXPECT_EQ(cell->getParent(), nullptr);
         EXPECT_EQ(cell->getActionState(), kActionRemoved);
     }
-    EXPECT_EQ(playLayer->getChildrenCount(), children); // no flying stars
     EXPECT_EQ(board()->getArrayCell()->count(), 12u);
 
     // After five stars the bonus is 1500.
