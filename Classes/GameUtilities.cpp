@@ -11,7 +11,11 @@
 #include <utility>
 
 #include "actions/TSActionInterval.h"
+#include "draw/TSRenderTexture.h"
 #include "files/TSFileUtils.h"
+#include "sprites/TSSprite.h"
+#include "sprites/TSSpriteFrame.h"
+#include "sprites/TSSpriteFrameCache.h"
 
 using namespace tessera;
 
@@ -70,6 +74,31 @@ void bubbleSort(std::vector<int>& values, int order)
                 std::swap(values[j], values[j + 1]);
         }
     }
+}
+
+TSRenderTexture* renderSpriteToTexture(int width, int height, TSSprite* sprite, float x, float y)
+{
+    TSRenderTexture* target = TSRenderTexture::create(width, height);
+    if (!target || !sprite)
+        return target;
+    target->begin();
+    sprite->setRotationX(180.0f);
+    sprite->setPosition(TSPoint(x, y));
+    sprite->visit();
+    target->end();
+    return target;
+}
+
+TSTexture2D* createTextureFromFrame(const char* name)
+{
+    TSSpriteFrame* frame = TSSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name);
+    if (!frame)
+        return nullptr;
+    const TSSize size = frame->getOriginalSize();
+    TSRenderTexture* target =
+        renderSpriteToTexture(static_cast<int>(size.width), static_cast<int>(size.height),
+                              TSSprite::createWithSpriteFrame(frame), size.width / 2, size.height / 2);
+    return target ? target->getSprite()->getTexture() : nullptr;
 }
 
 TSRepeatForever* createSwingAction(float dx, float dy, float moveX, bool reverse)

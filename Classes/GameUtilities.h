@@ -8,8 +8,11 @@
 #include "core/TSGeometry.h"
 
 namespace tessera {
+class TSRenderTexture;
 class TSRepeatForever;
-}
+class TSSprite;
+class TSTexture2D;
+} // namespace tessera
 
 /**
  * Small stateless helpers shared by the game's classes: random ranges,
@@ -37,6 +40,21 @@ void bubbleSort(std::vector<int>& values, int order);
  * difference is 0, or when both are under one point.
  */
 float getAngleBetweenPoints(tessera::TSPoint from, tessera::TSPoint to);
+
+/**
+ * A new autoreleased render texture of width x height points holding the
+ * sprite drawn upside down at (x, y), so that the texture's rows run from
+ * the top of the picture down, as in a loaded image. Null when the render
+ * texture cannot be made.
+ */
+tessera::TSRenderTexture* renderSpriteToTexture(int width, int height, tessera::TSSprite* sprite, float x,
+                                                float y);
+/**
+ * A texture holding the named sprite frame at its untrimmed size, oriented
+ * as a loaded image. It lives until the end of the frame unless retained;
+ * null when the frame is not in the sprite-frame cache.
+ */
+tessera::TSTexture2D* createTextureFromFrame(const char* name);
 
 /**
  * A swing repeated for ever: a Bezier curve of 0.8 s that goes dx sideways

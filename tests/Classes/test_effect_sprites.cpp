@@ -15,6 +15,8 @@
 #include "TouchTestHelpers.h"
 #include "actions/TSActionInterval.h"
 #include "core/TSArray.h"
+#include "core/TSDictionary.h"
+#include "core/TSString.h"
 #include "input/TSTouchDispatcher.h"
 #include "pgeRippleSprite.h"
 #include "sprites/TSAnimation.h"
@@ -390,4 +392,42 @@ TEST_F(RippleTest, TouchesOnThePictureMakeRipples)
     EXPECT_EQ(ripple->getRippleCount(), 2u);
     EXPECT_EQ(below->began, 2);
     sendTouch(m_view, kTouchPhaseEnded, 3, 40.0f, 900.0f);
+}
+
+TEST_F(RippleTest, FrameTurnedIntoAPictureStandsUpright)
+{
+    // The quadrant picture as a sprite frame, then as a texture of its own under the ripple surface.
+    TSDictionary* quad = TSDictionary::create();
+    quad->setObject(TSString::create("{{0,0},{64,64}}"), "frame");
+    quad->setObject(TSString::create("{0,0}"), "offset");
+    quad->setObject(TSString::create("{64,64}"), "sourceSize");
+    TSDictionary* frames = TSDictionary::create();
+    frames->setObject(quad, "quadrants.png");
+    TSDictionary* metadata = TSDictionary::create();
+    metadata->setObject(TSString::create("2"), "format");
+    TSDictionary* sheet = TSDictionary::create();
+    sheet->setObject(frames, "frames");
+    sheet->setObject(metadata, "metadata");
+    TSSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithDictionary(sheet, texture);
+
+    EXPECT_EQ(createTextureFromFrame("no such frame.png"), nullptr);
+    TSTexture2D* picture = createTextureFromFrame("quadrants.png");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FLOAT_EQ(picture->getContentSize().width, 64.0f);
+    EXPECT_FLOAT_EQ(picture->getContentSize().height, 64.0f);
+    ripple->removeFromParent();
+    pgeRippleSprite* surface = pgeRippleSprite::create(picture);
+    ASSERT_NE(surface, nullptr);
+    m_director->getRunningScene()->addChild(surface);
+    draw();
+    const struct {
+        int x, y;
+        Pixel colour;
+    } samples[] = {{32, 96, {255, 0, 0, 255}},
+                   {96, 96, {0, 255, 0, 255}},
+                   {32, 32, {0, 0, 255, 255}},
+                   {96, 32, {255, 255, 255, 255}}};
+    for (const auto& s : samples)
+        EXPECT_TRUE(pixelNear(readPixel(s.x, s.y), s.colour, 4))
+            << s.x << "," << s.y << ": " << readPixel(s.x, s.y);
 }
