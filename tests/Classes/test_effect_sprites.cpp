@@ -273,6 +273,22 @@ protected:
         }
     }
 
+    /** The quadrant picture drawn upright at the origin, 2 pixels a point, and nothing beside it. */
+    void expectUprightQuadrants()
+    {
+        const struct {
+            int x, y;
+            Pixel colour;
+        } samples[] = {{32, 96, {255, 0, 0, 255}},
+                       {96, 96, {0, 255, 0, 255}},
+                       {32, 32, {0, 0, 255, 255}},
+                       {96, 32, {255, 255, 255, 255}},
+                       {200, 32, {0, 0, 0, 255}}};
+        for (const auto& s : samples)
+            EXPECT_TRUE(pixelNear(readPixel(s.x, s.y), s.colour, 4))
+                << s.x << "," << s.y << ": " << readPixel(s.x, s.y);
+    }
+
     TSTexture2D* texture = nullptr;
     pgeRippleSprite* ripple = nullptr;
 };
@@ -296,17 +312,7 @@ TEST_F(RippleTest, GridCoversThePictureInStrips)
 
     // Undisturbed, the picture stands upright at the sprite's origin.
     draw();
-    const struct {
-        int x, y;
-        Pixel colour;
-    } samples[] = {{32, 96, {255, 0, 0, 255}},
-                   {96, 96, {0, 255, 0, 255}},
-                   {32, 32, {0, 0, 255, 255}},
-                   {96, 32, {255, 255, 255, 255}},
-                   {200, 32, {0, 0, 0, 255}}};
-    for (const auto& s : samples)
-        EXPECT_TRUE(pixelNear(readPixel(s.x, s.y), s.colour, 4))
-            << s.x << "," << s.y << ": " << readPixel(s.x, s.y);
+    expectUprightQuadrants();
 }
 
 TEST_F(RippleTest, RipplesDisturbThePictureAndFadeAway)
@@ -420,14 +426,5 @@ TEST_F(RippleTest, FrameTurnedIntoAPictureStandsUpright)
     ASSERT_NE(surface, nullptr);
     m_director->getRunningScene()->addChild(surface);
     draw();
-    const struct {
-        int x, y;
-        Pixel colour;
-    } samples[] = {{32, 96, {255, 0, 0, 255}},
-                   {96, 96, {0, 255, 0, 255}},
-                   {32, 32, {0, 0, 255, 255}},
-                   {96, 32, {255, 255, 255, 255}}};
-    for (const auto& s : samples)
-        EXPECT_TRUE(pixelNear(readPixel(s.x, s.y), s.colour, 4))
-            << s.x << "," << s.y << ": " << readPixel(s.x, s.y);
+    expectUprightQuadrants();
 }
