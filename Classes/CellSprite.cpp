@@ -30,9 +30,6 @@ using namespace tessera;
 
 namespace {
 
-const float kCellSize = 32.0f;
-const float kBoardLeft = 16.0f;
-const float kBoardBottom = 66.0f;
 // The effects of a pop come this long (ms) before its moment.
 const float kEffectsLead = 130.0f;
 const int kPlayLayerTag = 1;

@@ -53,6 +53,15 @@ enum EffectType {
     kEffectNone = 5,
 };
 
+/**
+ * Board geometry in design points: the star at column c and row r (row 0 at
+ * the bottom, column 0 at the left) rests at (c * 32 + 16, r * 32 + 66).
+ */
+constexpr int kBoardSize = 10;
+constexpr float kCellSize = 32.0f;
+constexpr float kBoardLeft = 16.0f;
+constexpr float kBoardBottom = 66.0f;
+
 /** Colour of a star; kCellNone while none is set or chosen. */
 enum CellType {
     kCellYellow = 0,

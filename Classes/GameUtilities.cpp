@@ -52,6 +52,11 @@ int randomInt(int min, int max)
     return randomIntFromDraw(std::rand(), min, max);
 }
 
+float randomFraction()
+{
+    return static_cast<float>(static_cast<double>(std::rand()) / (static_cast<double>(RAND_MAX) + 1.0));
+}
+
 int randomIntFromDraw(int draw, int min, int max)
 {
     if (max <= min)

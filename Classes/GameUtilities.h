@@ -24,6 +24,8 @@ class TSTexture2D;
 int randomInt(int min, int max);
 /** Maps one rand() draw (0 to RAND_MAX) into [min, max) as randomInt does. */
 int randomIntFromDraw(int draw, int min, int max);
+/** A number in [0, 1) from one rand() draw: the draw divided by RAND_MAX + 1. */
+float randomFraction();
 
 /** Order argument of bubbleSort. */
 enum SortOrder {

@@ -9,8 +9,7 @@ using namespace tessera;
 
 namespace {
 
-const unsigned int kBoardCells = 100;
-const int kBoardColumns = 10;
+const unsigned int kBoardCells = kBoardSize * kBoardSize;
 
 } // namespace
 
@@ -60,9 +59,9 @@ void VariableCell::addCell(CellSprite* cell)
 
 CellSprite* VariableCell::getCell(int row, int col) const
 {
-    if (row < 0 || row >= kBoardColumns || col < 0 || col >= kBoardColumns)
+    if (row < 0 || row >= kBoardSize || col < 0 || col >= kBoardSize)
         return nullptr;
-    const auto index = static_cast<unsigned int>(row * kBoardColumns + col);
+    const auto index = static_cast<unsigned int>(row * kBoardSize + col);
     if (!m_arrayCell || index >= m_arrayCell->count())
         return nullptr;
     return static_cast<CellSprite*>(m_arrayCell->objectAtIndex(index));
