@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -143,6 +145,43 @@ std::string wrapped(const std::string& help)
         start = end + 1;
     }
     return out;
+}
+
+constexpr size_t kMaxBoardFileBytes = 64 * 1024;
+constexpr int kBoardSide = 10;
+
+bool isBoardSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+/** A byte as a reader sees it: 'x', or its value when it does not print. */
+std::string describeByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x21 && byte < 0x7f)
+        return std::string("'") + c + "'";
+    static const char kHex[] = "0123456789abcdef";
+    return std::string("byte 0x") + kHex[byte >> 4] + kHex[byte & 0xf];
+}
+
+/** The whole of a file of at most kMaxBoardFileBytes; "" or what went wrong. */
+std::string readSmallFile(const std::string& path, std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::strerror(errno);
+    text.assign(kMaxBoardFileBytes + 1, '\0');
+    const size_t read = std::fread(&text[0], 1, text.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    const int readError = errno;
+    std::fclose(file);
+    if (failed)
+        return std::strerror(readError);
+    if (read > kMaxBoardFileBytes)
+        return "larger than " + std::to_string(kMaxBoardFileBytes / 1024) + " KiB";
+    text.resize(read);
+    return "";
 }
 
 ShellOptions& currentOptions()
@@ -310,6 +349,57 @@ unsigned int ShellOptions::randomSeed() const
     return seeded ? seed : static_cast<unsigned int>(std::time(nullptr));
 }
 
+bool ShellOptions::readBoard(const std::string& text, std::vector<int>& colours, std::string* error)
+{
+    auto fail = [error](const std::string& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    // The rows in file order: the top row first.
+    std::vector<std::string> rows;
+    int line = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        ++line;
+        const std::string where = "line " + std::to_string(line) + ": ";
+        size_t i = start;
+        while (i < end && isBoardSpace(text[i]))
+            ++i;
+        if (i == end || text[i] == '#') {
+            start = end + 1;
+            continue;
+        }
+        std::string digits;
+        for (; i < end; ++i) {
+            if (isBoardSpace(text[i]))
+                continue;
+            if (text[i] < '0' || text[i] > '4')
+                return fail(where + describeByte(text[i]) +
+                            " is not a colour (0 yellow, 1 red, 2 green, 3 blue, 4 pink)");
+            if (digits.size() == kBoardSide)
+                return fail(where + "more than ten colours; a row holds ten");
+            digits += text[i];
+        }
+        if (digits.size() != kBoardSide)
+            return fail(where + std::to_string(digits.size()) + " colours; a row holds ten");
+        if (rows.size() == kBoardSide)
+            return fail(where + "an eleventh row; a board holds ten");
+        rows.push_back(digits);
+        start = end + 1;
+    }
+    if (rows.size() != kBoardSide)
+        return fail(std::to_string(rows.size()) + " rows; a board holds ten, the top row first");
+    colours.assign(kBoardSide * kBoardSide, 0);
+    for (int row = 0; row < kBoardSide; ++row)
+        for (int col = 0; col < kBoardSide; ++col)
+            colours[static_cast<size_t>(row * kBoardSide + col)] =
+                rows[static_cast<size_t>(kBoardSide - 1 - row)][static_cast<size_t>(col)] - '0';
+    return true;
+}
+
 const ShellOptions& ShellOptions::current()
 {
     return currentOptions();
@@ -429,4 +519,21 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
             o->answerAlerts = true;
             o->alertFrames = static_cast<unsigned long>(frames);
         }));
+    parser.addValue("--board", "FILE",
+                    "start a new game at level 1 straight in the play scene, its stars coloured by FILE: "
+                    "ten lines of ten digits (0 yellow, 1 red, 2 green, 3 blue, 4 pink), the top row first, "
+                    "'#' starting a comment line",
+                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
+                        if (value.empty())
+                            return "needs a file";
+                        std::string text;
+                        const std::string problem = readSmallFile(value, text);
+                        if (!problem.empty())
+                            return "cannot read " + value + ": " + problem;
+                        std::string error;
+                        if (!readBoard(text, o->boardColours, &error))
+                            return value + ": " + error;
+                        o->board = value;
+                        return "";
+                    });
 }

@@ -81,6 +81,8 @@ struct ShellOptions {
     std::string mailResult = "sent";        // the user's choice in the mail composer
     bool answerAlerts = false;              // --alert-frames given
     unsigned long alertFrames = 0;
+    std::string board;             // --board: a fixed board's file
+    std::vector<int> boardColours; // its 100 colours by row * 10 + col; empty: drawn
 
     /** The frame in pixels: the screen times the scale, rounded. */
     int frameWidth() const;
@@ -91,6 +93,15 @@ struct ShellOptions {
 
     /** The seed of the game's random numbers: --seed, else the time. */
     unsigned int randomSeed() const;
+
+    /**
+     * Reads a fixed board: ten lines of ten digits 0 to 4 (0 yellow, 1 red,
+     * 2 green, 3 blue, 4 pink), the first line the top row (row 9), column 0
+     * first. White space, empty lines and lines starting with '#' are
+     * ignored. Fills `colours` by row * 10 + col; false with "line N: ..."
+     * (or what is missing) in `error` for anything else.
+     */
+    static bool readBoard(const std::string& text, std::vector<int>& colours, std::string* error);
 
     /** Puts the options of tessera-stars on `parser`, writing into `options`. */
     static void addTo(OptionParser& parser, ShellOptions& options);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ShellOptions.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ TEST(ShellOptions, HelpListsEveryOptionWithTheTestOptionsApart)
         EXPECT_LT(help.find(option), tests) << option;
     for (const char* option :
          {"--headless", "--frames N", "--fixed-dt S", "--seed N", "--script FILE", "--journal FILE",
-          "--installed-apps SCHEME,...", "--mail-result RESULT", "--alert-frames N"}) {
+          "--installed-apps SCHEME,...", "--mail-result RESULT", "--alert-frames N", "--board FILE"}) {
         const size_t at = help.find(option);
         EXPECT_NE(at, std::string::npos) << option;
         EXPECT_GT(at, tests) << option;
@@ -224,4 +225,68 @@ TEST(ShellOptions, EnvironmentNamesFollowTheOptionNames)
     EXPECT_EQ(OptionParser::environmentName("--fixed-dt"), "TESSERA_FIXED_DT");
     EXPECT_EQ(OptionParser::environmentName("--system-version"), "TESSERA_SYSTEM_VERSION");
     EXPECT_EQ(OptionParser::environmentName("--size"), "TESSERA_SIZE");
+}
+
+TEST(ShellOptions, ABoardIsTenRowsOfTenColoursTheTopRowFirst)
+{
+    std::string text = "# stripes\n\n";
+    for (int row = 9; row >= 0; --row)
+        text += row == 9 ? "0 1 2 3 4 0 1 2 3 4\r\n" : "4444444444\n";
+    text += "   # the end";
+    std::vector<int> colours;
+    std::string error;
+    ASSERT_TRUE(ShellOptions::readBoard(text, colours, &error)) << error;
+    ASSERT_EQ(colours.size(), 100u);
+    EXPECT_EQ(colours[90], 0);
+    EXPECT_EQ(colours[93], 3);
+    EXPECT_EQ(colours[99], 4);
+    EXPECT_EQ(colours[0], 4);
+
+    const std::string ten = "0000000000\n";
+    std::string nine;
+    for (int i = 0; i < 9; ++i)
+        nine += ten;
+    const struct {
+        std::string text;
+        const char* error;
+    } bad[] = {
+        {"", "0 rows; a board holds ten"},
+        {nine, "9 rows; a board holds ten"},
+        {nine + ten + ten, "line 11: an eleventh row"},
+        {nine + "000000000\n", "line 10: 9 colours; a row holds ten"},
+        {nine + "00000000000\n", "line 10: more than ten colours"},
+        {"0000050000\n" + nine, "line 1: '5' is not a colour"},
+        {nine + "000000000x", "line 10: 'x' is not a colour"},
+        {nine + "0000000000 # no", "line 10: '#' is not a colour"},
+        {std::string("00000\0"
+                     "0000\n",
+                     11) +
+             nine,
+         "line 1: byte 0x00 is not a colour"},
+    };
+    for (const auto& c : bad) {
+        std::vector<int> untouched = {7};
+        EXPECT_FALSE(ShellOptions::readBoard(c.text, untouched, &error)) << c.error;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << "wanted " << c.error << ", got " << error;
+        EXPECT_EQ(untouched, std::vector<int>{7});
+    }
+
+    // The option reads its file and names it in what is wrong.
+    TempFolder folder;
+    const std::string good = folder.write("good.txt", nine + "0000000001\n");
+    const Parsed parsed = parse({"--board", good.c_str()});
+    ASSERT_EQ(parsed.result, OptionParser::kRun) << parsed.error;
+    EXPECT_EQ(parsed.options.board, good);
+    ASSERT_EQ(parsed.options.boardColours.size(), 100u);
+    EXPECT_EQ(parsed.options.boardColours[9], 1);
+    const std::string missing = folder / "missing.txt";
+    EXPECT_EQ(parse({"--board", missing.c_str()}).error,
+              "--board: cannot read " + missing + ": No such file or directory");
+    const std::string shortBoard = folder.write("short.txt", nine);
+    EXPECT_EQ(parse({"--board", shortBoard.c_str()}).error,
+              "--board: " + shortBoard + ": 9 rows; a board holds ten, the top row first");
+    const std::string huge = folder.write("huge.txt", std::string(70000, ' '));
+    EXPECT_EQ(parse({"--board", huge.c_str()}).error, "--board: cannot read " + huge + ": larger than 64 KiB");
+    EXPECT_EQ(parse({"--board", folder.path().c_str()}).error,
+              "--board: cannot read " + folder.path() + ": Is a directory");
 }
