@@ -1,9 +1,14 @@
 #include "PlaceholderApplication.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "GamePlayLayer.h"
 #include "Journal.h"
 #include "ShellOptions.h"
+#include "VariableBank.h"
+#include "VariableCell.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "director/TSDirector.h"
@@ -12,6 +17,7 @@
 #include "platform/linux/TSEGLView.h"
 #include "scene/TSLayer.h"
 #include "scene/TSScene.h"
+#include "sprites/TSSpriteFrameCache.h"
 
 using namespace tessera;
 
@@ -62,6 +68,39 @@ private:
     TSLayerColor* m_marker = nullptr;
 };
 
+/**
+ * What the game's start-up sets up before its first scene: the resource
+ * suffix, the language, the saved state, the resource folders and the
+ * sprite sheets; the launch is counted and saved.
+ */
+void setUpGame(const TSSize& frame)
+{
+    VariableCell* board = VariableCell::sharedVariableCell();
+    board->setResPrefix(frame.width > 320.0f ? "-hd" : "");
+    board->setCurrentLanguage(TSApplication::sharedApplication()->getCurrentLanguage());
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    bank->resetInfoFromFile();
+
+    TSFileUtils* files = TSFileUtils::sharedFileUtils();
+    files->purgeCachedEntries();
+    std::vector<std::string> paths = files->getSearchPaths();
+    for (const char* folder : {"screen", "paker", "sound", "animation", "fonts", "particle"})
+        paths.insert(paths.begin(), folder);
+    files->setSearchPaths(paths);
+    const bool chinese = board->getCurrentLanguage() == kLanguageChinese;
+    for (const char* sheet : {"gamescreen", "fishanimation", "red", "blue", "pink", "yellow", "green", "lightani",
+                              chinese ? "gamecn" : "gameen"})
+        TSSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(board->getPlistName(sheet));
+
+    bank->setLaunchTimes(bank->getLaunchTimes() + 1);
+    bank->saveInfoToFile();
+}
+
+bool playsTestBoard()
+{
+    return !ShellOptions::current().boardColours.empty();
+}
+
 } // namespace
 
 bool PlaceholderApplication::applicationDidFinishLaunching()
@@ -79,6 +118,16 @@ bool PlaceholderApplication::applicationDidFinishLaunching()
     const bool tall = frame.height / frame.width >= 1.5f;
     view->setDesignResolutionSize(320, 480, tall ? kResolutionFixedWidth : kResolutionShowAll);
     director->setAnimationInterval(1.0 / 60);
+
+    if (playsTestBoard()) {
+        setUpGame(frame);
+        // A fixed board: a new game at level 1, straight in the play scene.
+        if (!GamePlayLayer::startTestBoardGame())
+            return false;
+        Journal::sharedJournal()->write("game", "launch",
+                                        {{"seed", seed}, {"board", ShellOptions::current().board}});
+        return true;
+    }
 
     TSScene* scene = TSScene::create();
     auto* layer = new PlaceholderLayer(this);
@@ -104,6 +153,11 @@ bool PlaceholderApplication::applicationDidFinishLaunching()
 void PlaceholderApplication::applicationDidEnterBackground()
 {
     TSDirector::sharedDirector()->stopAnimation();
+    if (playsTestBoard()) {
+        VariableBank::sharedVariableBank()->saveInfoToFile();
+        Journal::sharedJournal()->write("game", "save", {{"file", VariableBank::kVariableFileName}});
+        return;
+    }
 
     TSDictionary* state = TSDictionary::create();
     state->setObject(TSString::create(std::to_string(m_touches)), "touches");
@@ -115,5 +169,7 @@ void PlaceholderApplication::applicationDidEnterBackground()
 void PlaceholderApplication::applicationWillEnterForeground()
 {
     TSDirector::sharedDirector()->startAnimation();
+    if (playsTestBoard())
+        VariableBank::sharedVariableBank()->resetInfoFromFile();
     Journal::sharedJournal()->write("game", "restore");
 }

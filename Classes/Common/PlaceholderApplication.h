@@ -12,6 +12,10 @@
  * background stops the animation and saves the number of touches to
  * "placeholder.plist" in the writable folder; coming back restarts the
  * animation. It writes what it does to the journal (service "game").
+ *
+ * Given a fixed board (--board), it sets the game up instead and starts a
+ * new game at level 1 straight in the play scene; going to the background
+ * then saves the state store.
  */
 class PlaceholderApplication : public tessera::TSApplication {
 public:
