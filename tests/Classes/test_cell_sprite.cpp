@@ -235,7 +235,7 @@ TEST_F(CellSpriteTest, PopsRiseInPitchAndSometimesPopUp)
     }
     ASSERT_EQ(soundNames(), expected);
     int pop = 0;
-    for (const boardtest::Sound& sound : sounds) {
+    for (const gametest::Sound& sound : sounds) {
         if (sound.name == "clearpop.aac") {
             EXPECT_NEAR(sound.pitch, pitches[pop], 1e-5) << pop;
             ++pop;
