@@ -1,0 +1,282 @@
+// The play scene through the game program: a fixed board (--board), taps of
+// a script through the touch road, repeatable frames, and what the journal,
+// the screenshots and the saved state show.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GameProgram.h"
+#include "GameTypes.h"
+#include "VariableBank.h"
+#include "files/TSFileUtils.h"
+#include "platform/linux/TSFileUtilsLinux.h"
+#include "textures/TSImage.h"
+
+namespace {
+
+using tessera_test::GameProgramTest;
+using tessera_test::Outcome;
+using tessera_test::value;
+
+using PlayScene = GameProgramTest;
+
+/** A board file of the colours `colour(row, col)`, the top row first. */
+std::string boardText(const std::function<int(int, int)>& colour)
+{
+    std::string text = "# a fixed board\n";
+    for (int row = 9; row >= 0; --row) {
+        for (int col = 0; col < 10; ++col)
+            text += static_cast<char>('0' + colour(row, col));
+        text += '\n';
+    }
+    return text;
+}
+
+/** The design point of the star resting at (row, col), as "X Y". */
+std::string at(int row, int col)
+{
+    return std::to_string(32 * col + 16) + " " + std::to_string(32 * row + 66);
+}
+
+/** The frames run back to back, 1/60 s each: the intro and the fall-in are over by frame 400. */
+const int kPlayFrame = 400;
+
+std::vector<std::string> gameArguments(const std::string& board, const std::string& script)
+{
+    return {"--board", board, "--fixed-dt", "0.0166667", "--seed", "7", "--script", script};
+}
+
+/** The effects played from frame `from` on, in order, as "frame name". */
+std::vector<std::string> sounds(const Outcome& run, unsigned long from)
+{
+    std::vector<std::string> played;
+    for (const Journal::Entry* entry : run.lines("audio", "effect_play"))
+        if (entry->frame >= from)
+            played.push_back(std::to_string(entry->frame) + " " + value(*entry, "name"));
+    return played;
+}
+
+int count(const Outcome& run, const std::string& sound)
+{
+    int n = 0;
+    for (const Journal::Entry* entry : run.lines("audio", "effect_play"))
+        n += value(*entry, "name") == sound;
+    return n;
+}
+
+/** A 640 x 960 screenshot, read back. */
+class Screenshot {
+public:
+    explicit Screenshot(const std::string& path) : m_image(new tessera::TSImage())
+    {
+        m_ok = m_image->initWithImageFileThreadSafe(path.c_str()) && m_image->getWidth() == 640 &&
+               m_image->getHeight() == 960;
+    }
+    ~Screenshot() { m_image->release(); }
+    Screenshot(const Screenshot&) = delete;
+    Screenshot& operator=(const Screenshot&) = delete;
+
+    bool ok() const { return m_ok; }
+
+    /** The pixel 12 points right of the centre of the star place (row, col): on the tile, off the star. */
+    std::vector<int> tile(int row, int col) const
+    {
+        const int x = 2 * (32 * col + 16 + 12);
+        const int rowFromTop = 960 - 2 * (32 * row + 66);
+        const unsigned char* p = m_image->getData() + (static_cast<size_t>(rowFromTop) * 640 + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+
+    /** 'r' for a red tile, 'b' for a blue one, '.' for none. */
+    char colour(int row, int col) const
+    {
+        const std::vector<int> p = tile(row, col);
+        if (p[0] > 200 && p[2] < 130)
+            return 'r';
+        if (p[2] > 200 && p[0] < 120)
+            return 'b';
+        return '.';
+    }
+
+private:
+    tessera::TSImage* m_image;
+    bool m_ok = false;
+};
+
+/** The state store the program saved when it quit. */
+void readSavedState(const std::string& folder, VariableBank& bank)
+{
+    tessera::TSFileUtilsLinux::setWritablePath(folder);
+    bank.resetInfoFromFile();
+    tessera::TSFileUtilsLinux::setWritablePath("");
+}
+
+} // namespace
+
+TEST_F(PlayScene, AllYellowIsOneGroupOf100ThatClearsTheBoardForTheFullBonus)
+{
+    const std::string board = folder.write("yellow.txt", boardText([](int, int) { return 0; }));
+    const int select = kPlayFrame;
+    const int pop = select + 30;
+    const std::string script =
+        this->script("play.txt", "100 tap " + at(4, 4) + "\n" + // during the intro: nothing
+                                     std::to_string(select - 2) + " screenshot " + (folder / "before.png") + "\n" +
+                                     std::to_string(select) + " tap " + at(0, 0) + "\n" +
+                                     std::to_string(select + 10) + " screenshot " + (folder / "selected.png") +
+                                     "\n" + std::to_string(pop) + " tap " + at(9, 9) + "\n" + "2000 quit\n");
+    const Outcome run = this->run(gameArguments(board, script));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // The tap during the intro does nothing; the first tap in play selects
+    // all 100: "select" once, every star in its selected frame.
+    EXPECT_EQ(count(run, "select.mp3"), 1);
+    EXPECT_EQ(sounds(run, select).at(0), std::to_string(select) + " select.mp3");
+    Screenshot before(folder / "before.png");
+    Screenshot selected(folder / "selected.png");
+    ASSERT_TRUE(before.ok() && selected.ok());
+    for (int row = 0; row < 10; ++row)
+        for (int col = 0; col < 10; ++col)
+            EXPECT_GT(selected.tile(row, col)[2], before.tile(row, col)[2] + 12) << row << "," << col;
+
+    // The second pops them: 100 bursts, the target cleared once, the biggest praise.
+    EXPECT_EQ(count(run, "clearpop.aac"), 100);
+    EXPECT_EQ(count(run, "targetclear.mp3"), 1);
+    EXPECT_EQ(count(run, "effect5.mp3"), 1);
+    const Journal::Entry& end = run.line("game", "level_end");
+    EXPECT_EQ(value(end, "score"), "52000");
+    EXPECT_EQ(value(end, "bonus"), "2000");
+    EXPECT_EQ(value(end, "left"), "0");
+    EXPECT_EQ(value(end, "coins"), "100");
+    const auto dialogs = run.lines("game", "dialog");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(value(*dialogs[0], "name"), "win");
+    EXPECT_EQ(dialogs[0]->frame, end.frame);
+
+    // Quitting saved the state of the finished level.
+    VariableBank saved;
+    readSavedState(folder / "data/", saved);
+    EXPECT_EQ(saved.getLevel(), 1);
+    EXPECT_EQ(saved.getScore(), 52000);
+    EXPECT_EQ(saved.getCoins(), 100);
+    EXPECT_EQ(saved.getLaunchTimes(), 1);
+}
+
+TEST_F(PlayScene, StripesPopColumnByColumnAndTheColumnsCloseUp)
+{
+    // Column c red when even, blue when odd.
+    const std::string board = folder.write("stripes.txt", boardText([](int, int col) { return col % 2 ? 3 : 1; }));
+    std::string lines;
+    int frame = kPlayFrame;
+    for (const int col : {3, 2, 1, 0, 1, 0}) {
+        lines += std::to_string(frame) + " tap " + at(0, col) + "\n";
+        lines += std::to_string(frame + 30) + " tap " + at(0, col) + "\n";
+        if (frame == kPlayFrame)
+            lines += std::to_string(frame + 320) + " screenshot " + (folder / "shifted.png") + "\n";
+        frame += 360;
+    }
+    lines += std::to_string(frame + 600) + " quit\n";
+    const Outcome run = this->run(gameArguments(board, script("play.txt", lines)));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // After column 3 (blue) is gone, columns 4 to 9 stand one column further left.
+    Screenshot shifted(folder / "shifted.png");
+    ASSERT_TRUE(shifted.ok());
+    for (const int row : {0, 5, 9}) {
+        std::string colours;
+        for (int col = 0; col < 10; ++col)
+            colours += shifted.colour(row, col);
+        EXPECT_EQ(colours, "rbrrbrbrb.") << "row " << row;
+    }
+
+    // Pops of 10, 20, 20, 20, 10 and 20: 9000 points, the board empty for the
+    // full bonus, and the praises' coins: 4 + 36 + 36 + 36 + 4 + 36.
+    EXPECT_EQ(count(run, "select.mp3"), 6);
+    EXPECT_EQ(count(run, "effect1.mp3"), 2);
+    EXPECT_EQ(count(run, "effect4.mp3"), 4);
+    const Journal::Entry& end = run.line("game", "level_end");
+    EXPECT_EQ(value(end, "score"), "11000");
+    EXPECT_EQ(value(end, "bonus"), "2000");
+    EXPECT_EQ(value(end, "left"), "0");
+    EXPECT_EQ(value(end, "coins"), "152");
+    EXPECT_EQ(value(run.line("game", "dialog"), "name"), "win");
+}
+
+TEST_F(PlayScene, ABoardWithOnePairLeavesNinetyEightStarsAndAsksForTheLoseDialog)
+{
+    // (r + 2c) mod 5 has no two touching stars of one colour; (0, 0) green pairs with (0, 1).
+    const std::string board = folder.write(
+        "pair.txt", boardText([](int row, int col) { return row + col == 0 ? 2 : (row + 2 * col) % 5; }));
+    const std::string script = this->script(
+        "play.txt", std::to_string(kPlayFrame) + " tap " + at(4, 5) + "\n" + std::to_string(kPlayFrame + 20) +
+                        " tap " + at(0, 1) + "\n" + std::to_string(kPlayFrame + 40) + " tap " + at(0, 0) + "\n" +
+                        std::to_string(kPlayFrame + 1000) + " quit\n");
+    const Outcome run = this->run(gameArguments(board, script));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // The lone star plays nothing; the pair selects, then pops.
+    const std::vector<std::string> played = sounds(run, kPlayFrame);
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played[0], std::to_string(kPlayFrame + 20) + " select.mp3");
+    EXPECT_EQ(count(run, "select.mp3"), 1);
+    // Two pops of the pair, then the 98 left burst one by one.
+    EXPECT_EQ(count(run, "clearpop.aac"), 100);
+    EXPECT_EQ(count(run, "targetclear.mp3"), 0);
+
+    const Journal::Entry& end = run.line("game", "level_end");
+    EXPECT_EQ(value(end, "score"), "20");
+    EXPECT_EQ(value(end, "bonus"), "0");
+    EXPECT_EQ(value(end, "left"), "98");
+    EXPECT_EQ(value(end, "coins"), "0");
+    EXPECT_EQ(value(run.line("game", "dialog"), "name"), "lose");
+}
+
+TEST_F(PlayScene, PausingAsksForThePauseDialogAndStopsTheBoard)
+{
+    const std::string board = folder.write("yellow.txt", boardText([](int, int) { return 0; }));
+    const struct {
+        const char* name;
+        std::string command;
+        unsigned long frame; // a button acts when the finger lifts, a frame after the tap
+        std::vector<std::string> sounds;
+        const char* dialog;
+    } cases[] = {
+        // The pause button at the top right, the coin button at the top left.
+        {"pause button", "tap 300 458", kPlayFrame + 1, {"button_click.mp3"}, "pause"},
+        {"back key", "key back", kPlayFrame, {}, "pause"},
+        {"coin button", "tap 48 461", kPlayFrame + 1, {"button_click.mp3"}, "shop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = this->script(
+            "play.txt", std::to_string(kPlayFrame) + " " + c.command + "\n" + std::to_string(kPlayFrame + 10) +
+                            " tap " + at(0, 0) + "\n" + std::to_string(kPlayFrame + 30) + " quit\n");
+        const Outcome run = this->run(gameArguments(board, script));
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> expected;
+        for (const std::string& sound : c.sounds)
+            expected.push_back(std::to_string(c.frame) + " " + sound);
+        // The board takes no tap while the dialog is asked for.
+        EXPECT_EQ(sounds(run, kPlayFrame), expected);
+        const auto dialogs = run.lines("game", "dialog");
+        ASSERT_EQ(dialogs.size(), 1u) << run.journalText;
+        EXPECT_EQ(value(*dialogs[0], "name"), c.dialog);
+        EXPECT_EQ(dialogs[0]->frame, c.frame);
+    }
+}
+
+TEST_F(PlayScene, ABadBoardFileStopsTheProgramWithStatus2)
+{
+    const std::string board = folder.write("bad.txt", "0000000000\n0000000005\n");
+    const Outcome run = this->run({"--board", board, "--frames", "1"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--board: " + board + ": line 2: '5' is not a colour"), std::string::npos) << run.err;
+
+    const Outcome help = this->run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    const size_t tests = help.out.find("Test options:");
+    const size_t option = help.out.find("--board FILE");
+    EXPECT_NE(option, std::string::npos);
+    EXPECT_GT(option, tests);
+}
