@@ -219,6 +219,8 @@ private:
     void showTargetClear();
     void detectLevelEnd(int remaining, bool moving);
     void clearRemainingCells();
+    /** The bonus label shows `bonus`. */
+    void showBonus(int bonus);
     /** The bonus and the hand-off to the dialog; false when the rest of the frame waits. */
     bool finishLevel(int remaining, float dt);
     void countScore();
@@ -281,6 +283,7 @@ private:
     std::vector<int> m_groupIndices; // endRow * 10 + endCol of each star added to the group
     tessera::TSPoint m_touchPoint;
     bool m_hudReady = false;
+    int m_shownBonus = -1; // the bonus the bonus label shows
 };
 
 #endif

@@ -237,7 +237,7 @@ void GamePlayLayer::detectLevelEnd(int remaining, bool moving)
     bank->setEffectKeepTime(0);
     bank->setEffectKeepTimeNow(0);
     m_bonusLabel->setOpacity(255);
-    m_bonusLabel->setString(formatLocalizedString("Bonus", {kFullBonus}).c_str());
+    showBonus(kFullBonus);
     m_remainLabel->setOpacity(255);
     m_remainLabel->setString(formatLocalizedString("Remain", {remaining}).c_str());
     bank->setRoundyRemain(remaining);
@@ -264,10 +264,19 @@ void GamePlayLayer::clearRemainingCells()
     }
 }
 
+void GamePlayLayer::showBonus(int bonus)
+{
+    // The text is made again only when the bonus has changed.
+    if (bonus == m_shownBonus)
+        return;
+    m_shownBonus = bonus;
+    m_bonusLabel->setString(formatLocalizedString("Bonus", {bonus}).c_str());
+}
+
 bool GamePlayLayer::finishLevel(int remaining, float dt)
 {
     VariableBank* bank = VariableBank::sharedVariableBank();
-    m_bonusLabel->setString(formatLocalizedString("Bonus", {bank->getBonus()}).c_str());
+    showBonus(bank->getBonus());
     if (bank->getEffectType() != kEffectNone || remaining > 0)
         return true;
 
@@ -343,8 +352,8 @@ void GamePlayLayer::countScore()
     if (amount > 0) {
         bank->minusScoreWillAdd(amount);
         bank->addScore(amount);
+        m_scoreLabel->setString(std::to_string(bank->getScore()).c_str());
     }
-    m_scoreLabel->setString(std::to_string(bank->getScore()).c_str());
 }
 
 void GamePlayLayer::countCoins()

@@ -387,3 +387,43 @@ TEST_F(PlayLayer, AContinuedGameWithoutItsBoardShowsTheIntroAndANewBoardAgain)
         EXPECT_EQ(layer->getCellLayer()->getChildrenCount(), 100u);
     }
 }
+
+TEST_F(PlayLayer, AnArmedItemActsOnTheTappedStarForItsPrice)
+{
+    // A yellow pair keeps the level going.
+    startGame([](int row, int col) { return row >= 8 && col == 0 ? 0 : noGroup(row, col); });
+    playNow();
+    bank()->setCoins(1000);
+    CellSprite* bombed = cell(33);
+    CellSprite* painted = cell(55);
+    const CellType colour = painted->getCellType() == kCellGreen ? kCellYellow : kCellGreen;
+
+    // The bomb: 100 coins, no points, the star gone once the bomb has landed.
+    bank()->setIsBomb(true);
+    tap(3, 3);
+    EXPECT_EQ(bank()->getCoins(), 900);
+    EXPECT_EQ(bank()->getBombTimes(), 1);
+    EXPECT_EQ(bank()->getSteps(), 1);
+    EXPECT_TRUE(bombed->getIsBomb() && bombed->getIsDispearing());
+    EXPECT_TRUE(bank()->getIsBomb()) << "armed until the bomb lands";
+    step(60);
+    EXPECT_FALSE(bank()->getIsBomb());
+    EXPECT_FALSE(bombed->isVisible());
+    EXPECT_EQ(bank()->getScoreLevel(), 0);
+
+    // The colour: nothing for a star of that colour already, 200 coins for another.
+    bank()->setColorTag(painted->getCellType());
+    tap(5, 5);
+    EXPECT_EQ(bank()->getCoins(), 900);
+    EXPECT_EQ(bank()->getColorTag(), painted->getCellType());
+    bank()->setColorTag(colour);
+    tap(5, 5);
+    EXPECT_EQ(painted->getCellType(), colour);
+    EXPECT_EQ(bank()->getCoins(), 700);
+    EXPECT_EQ(bank()->getChangeColorTimes(), 1);
+    EXPECT_EQ(bank()->getColorTag(), kCellNone);
+    EXPECT_EQ(bank()->getSteps(), 2);
+    EXPECT_EQ(bank()->scoreStepsLevel(), (std::vector<int>{0, 0}));
+    EXPECT_EQ(bank()->coinsStepsLevel(), (std::vector<int>{0, 0}));
+    EXPECT_EQ(soundNames().back(), "changecolor.mp3");
+}
