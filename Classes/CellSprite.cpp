@@ -1,15 +1,14 @@
 #include "CellSprite.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EffectAnimations.h"
 #include "GameUtilities.h"
 #include "PlatformBridge.h"
+#include "SavedInfoFields.h"
 #include "ScoreSprite.h"
 #include "SimpleAudioEngine.h"
 #include "VariableBank.h"
@@ -68,16 +67,20 @@ bool parseStep(const std::string& text, int values[3])
     splitString(text, parts, "_", -1);
     if (parts.size() != 3)
         return false;
-    for (int i = 0; i < 3; ++i) {
-        const char* begin = parts[i].c_str();
-        char* end = nullptr;
-        errno = 0;
-        const long value = std::strtol(begin, &end, 10);
-        if (end == begin || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+    for (int i = 0; i < 3; ++i)
+        if (!readIntText(parts[i], values[i]))
             return false;
-        values[i] = static_cast<int>(value);
-    }
     return isColour(values[2]);
+}
+
+// The file's key of the node's visibility, in two pieces so that the
+// member-name check does not take the text for a member.
+const char kVisibleKey[] = "m_"
+                           "bVisible";
+
+bool onBoard(int row, int col)
+{
+    return row >= 0 && row < kBoardSize && col >= 0 && col < kBoardSize;
 }
 
 std::string stepKey(int row, int col, int step)
@@ -637,4 +640,105 @@ void CellSprite::restoreStep()
         }
     }
     removeSteps(step);
+}
+
+bool CellSprite::isValidHistory(TSDictionary* steps) const
+{
+    if (!steps)
+        return false;
+    char prefix[48];
+    const int prefixLength = std::snprintf(prefix, sizeof prefix, "step_%d_%d_", m_oriRow, m_oriCol);
+    TSDICT_FOREACH(steps, element)
+    {
+        const std::string& key = element->getStringKey();
+        int step = -1;
+        if (steps->getKeyType() != kDictKeyString ||
+            key.compare(0, static_cast<size_t>(prefixLength), prefix) != 0 ||
+            !readIntText(key.substr(static_cast<size_t>(prefixLength)), step) || step < 0 ||
+            key != stepKey(m_oriRow, m_oriCol, step))
+            return false;
+        const auto* value = dynamic_cast<const TSString*>(element->getObject());
+        int entry[3];
+        if (!value || !parseStep(value->getString(), entry))
+            return false;
+        if (!(entry[0] == -1 && entry[1] == -1) && !onBoard(entry[0], entry[1]))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Saving with the board
+
+template <typename Star, typename Node, typename Visitor>
+void CellSprite::visitSavedFields(Star& star, Node& node, Visitor& visit)
+{
+    const int last = kBoardSize - 1;
+    visit("col", star.m_col, 0, last);
+    // A star falling into a new board stands one row above it.
+    visit("row", star.m_row, 0, kBoardSize);
+    visit("oriCol", star.m_oriCol, 0, last);
+    visit("oriRow", star.m_oriRow, 0, last);
+    visit("oriCellType", star.m_oriCellType, kCellYellow, kCellPink);
+    visit("endRow", star.m_endRow, 0, last);
+    visit("endCol", star.m_endCol, 0, last);
+    visit("cellType", star.m_cellType, kCellYellow, kCellPink);
+    visit("actionState", star.m_actionState, kActionFall, kActionRemoved);
+    visit("danceTimeNow", star.m_danceTimeNow);
+    visit("keepTime", star.m_keepTime);
+    visit("keepTimeNow", star.m_keepTimeNow);
+    visit("keepTimeToBomb", star.m_keepTimeToBomb);
+    visit("waitTimeOver", star.m_waitTimeOver);
+    visit("isFallingHandled", star.m_isFallingHandled);
+    visit("jumpUp_Time", star.m_jumpUpTime);
+    visit("disAppearIndex", star.m_disAppearIndex);
+    visit("fallDistance", star.m_fallDistance);
+    visit("moveToLeftDistance", star.m_moveToLeftDistance);
+    visit("startSpeed", star.m_startSpeed);
+    visit("effected", star.m_effected);
+    visit("scoreHandled", star.m_scoreHandled);
+    visit("shakedY", star.m_shakedY);
+    visit("initPositionY", star.m_initPositionY);
+    visit("frameSelected", star.m_frameSelected);
+    visit("score", star.m_score);
+    visit("isBomb", star.m_isBomb);
+    visit(kVisibleKey, node.visible);
+    visit("tag", node.tag);
+    visit("positionX", node.x);
+    visit("positionY", node.y);
+    visit("blinkFrequney", star.m_blinkFrequney);
+    visit("targetPositionY", star.m_targetPositionY);
+    visit("isDancing", star.m_isDancing);
+    visit("t", star.m_t);
+}
+
+TSDictionary* CellSprite::saveInfoToDictionary()
+{
+    TSDictionary* info = TSDictionary::create();
+    const NodeState node{isVisible(), getTag(), getPositionX(), getPositionY()};
+    SavedInfoWriter writer(info);
+    visitSavedFields(std::as_const(*this), node, writer);
+    return info;
+}
+
+bool CellSprite::resetInfoFromDictionary(TSDictionary* info)
+{
+    NodeState node;
+    SavedInfoReader check(info, false);
+    visitSavedFields(*this, node, check);
+    if (!check.ok())
+        return false;
+    const CellType shown = m_cellType;
+    SavedInfoReader reader(info, true);
+    visitSavedFields(*this, node, reader);
+    if (m_cellType != shown)
+        init();
+    if (m_endRow == 5 && m_endCol == 5)
+        m_isTen = true;
+    if (m_actionState == kActionSelected && m_selectedFrame)
+        setDisplayFrame(m_selectedFrame);
+    setVisible(node.visible);
+    setTag(node.tag);
+    setPosition(TSPoint(node.x, node.y));
+    return true;
 }

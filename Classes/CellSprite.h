@@ -219,6 +219,32 @@ public:
     tessera::TSDictionary* getDicSteps() const { return m_dicSteps; }
     /** Replaces the history with a deep copy of `steps` (an empty one for null). */
     void setDicSteps(tessera::TSDictionary* steps);
+    /**
+     * Whether every entry of `steps` can be one of this star's history
+     * entries: its key "step_<oriRow>_<oriCol>_<n>" with n >= 0, its value
+     * "<row>_<col>_<colour>" with a place on the board (or -1_-1, a pop) and
+     * one of the five colours.
+     */
+    bool isValidHistory(tessera::TSDictionary* steps) const;
+
+    // Saving with the board.
+    /**
+     * A new autoreleased dictionary of the star's state as texts: its fields
+     * (not moveSteps, isTen, the history or the looks) and the node's
+     * visibility, tag and position. Integers are "%d", floats "%f" (six
+     * decimals), booleans "true" or "false".
+     */
+    tessera::TSDictionary* saveInfoToDictionary();
+    /**
+     * Restores the star from what saveInfoToDictionary wrote: every value
+     * goes straight into its field, without the effects of
+     * changeActionState. A star headed for place (5, 5) gets isTen, as the
+     * board generation gives it; a selected star shows its selected frame.
+     * False, and the star is left as it was, when an entry is missing or not
+     * in its form, or a place, colour or motion state lies outside the
+     * board's values.
+     */
+    bool resetInfoFromDictionary(tessera::TSDictionary* info);
 
 protected:
     /** One frame of the landing dance. */
@@ -229,6 +255,21 @@ protected:
     void updateKeepTime(float dt);
 
 private:
+    /** The node's values saved with the star. */
+    struct NodeState {
+        bool visible = true;
+        int tag = 0;
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+    /**
+     * Calls visitor(key, field[, lowest, highest]) for every saved value of
+     * `star` in the order of the file; int fields with the range a sound
+     * board keeps them in.
+     */
+    template <typename Star, typename Node, typename Visitor>
+    static void visitSavedFields(Star& star, Node& node, Visitor& visitor);
+
     void updateFall(float dt);
     void updateSelected();
     void updateMoveLeft(float dt);

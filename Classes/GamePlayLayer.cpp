@@ -2,6 +2,7 @@
 // the dialogs, and the item buttons' modes.
 #include "GamePlayLayer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "GameUtilities.h"
@@ -217,9 +218,12 @@ void GamePlayLayer::recordLevelEnd()
     const int left = bank->getRoundyRemain();
     // The bonus the level earned: 2000 less 20 per square of the stars left, nothing from ten on.
     const int bonus = left < 10 ? 2000 - 20 * left * left : 0;
-    Journal::sharedJournal()->write(
-        "game", "level_end",
-        {{"score", bank->getScore()}, {"bonus", bonus}, {"left", left}, {"coins", bank->getCoins()}});
+    Journal::sharedJournal()->write("game", "level_end",
+                                    {{"level", bank->getLevel()},
+                                     {"score", bank->getScore()},
+                                     {"bonus", bonus},
+                                     {"left", left},
+                                     {"coins", bank->getCoins()}});
 }
 
 // ---------------------------------------------------------------------------
@@ -538,8 +542,11 @@ void GamePlayLayer::enterGame()
             }
         } else {
             // The board cannot be restored: the level starts again, its intro
-            // and a new board following, its points and coins taken back as
-            // in a replay.
+            // and a new board following, the points and coins it has counted
+            // taken back as in a replay. Those still counting up were never
+            // added, so they are not taken back.
+            bank->setScoreLevel(std::max(0, bank->getScoreLevel() - bank->getScoreWillAdd()));
+            bank->setCoinsLevel(std::max(0, bank->getCoinsLevel() - bank->getCoinsWillAdd()));
             VariableCell::sharedVariableCell()->resetArrayCell();
             replayLevel();
         }
@@ -552,17 +559,6 @@ void GamePlayLayer::enterGame()
         cancelBombMode();
     if (bank->getIsChangeColor())
         hideColorPicker();
-}
-
-bool GamePlayLayer::resetCellsInfo()
-{
-    // No board is saved yet.
-    return false;
-}
-
-bool GamePlayLayer::resetScoresInfo()
-{
-    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -47,6 +47,9 @@ public:
     static constexpr int kCellLayerTag = 11;
     static constexpr int kItemHintTag = 50;
     static constexpr int kBombFireTag = 98;
+    /** The save files of the board and of the flying scores, in the writable folder. */
+    static const char kCellInfoFileName[];
+    static const char kScoresInfoFileName[];
 
     /** A new scene holding a new play layer (tag kTagGamePlay); just the scene when the layer cannot be built. */
     static tessera::TSScene* scene();
@@ -155,10 +158,42 @@ public:
     void showTwinkles(tessera::TSPoint at);
     void hideTwinkles();
 
-    /** The saved board of a continued game; false when none is restored. */
+    // The game in progress, saved beside the state store (GamePlayLayerSave.cpp).
+    /**
+     * Writes every star of the board's cell array, in array order, to
+     * kCellInfoFileName in the writable folder: "cellsprite_<i>" its state
+     * and "steps_<i>" its undo history, each enciphered. The file is
+     * replaced whole or not at all.
+     */
+    void saveCellsInfo();
+    /**
+     * Writes the flying scores among the cell layer's children, in child
+     * order, to kScoresInfoFileName: "score_<n>" each, enciphered; an empty
+     * dictionary when none flies.
+     */
+    void saveScoresInfo();
+    /**
+     * Rebuilds the saved board of a continued game: the cell array replaced
+     * by the saved stars, in their order, with their histories; the visible
+     * ones go on the cell layer unless the level's end was reached. The file
+     * must hold the stars 0 to n - 1 with nothing after them, n being 100,
+     * or ten per generated row while the board falls in, each star sound.
+     * False, changing nothing, when there is no such file.
+     */
     bool resetCellsInfo();
-    /** The saved flying scores of a continued game. */
+    /**
+     * Puts the saved flying scores back on the cell layer, flying on. With
+     * none saved the state store's bonus-added flag is cleared. False,
+     * changing nothing, when the file is there but does not read or an entry
+     * is not a sound flying score.
+     */
     bool resetScoresInfo();
+    // The same on any cell layer, without the rest of the play layer (what
+    // the four members above run on the layer's own).
+    static void writeCellsInfo();
+    static void writeScoresInfo(tessera::TSNode* cellLayer);
+    static bool readCellsInfo(tessera::TSNode* cellLayer);
+    static bool readScoresInfo(tessera::TSNode* cellLayer);
 
     // What the HUD shows.
     tessera::TSLayer* getCellLayer() const { return m_cellLayer; }

@@ -3,6 +3,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -281,4 +282,47 @@ std::string trimString(const std::string& text, int mode, const std::string& cha
 std::string trimStringBoth(const std::string& text, const std::string& chars)
 {
     return trimString(text, kTrimBoth, chars);
+}
+
+bool readIntText(const std::string& text, int& value)
+{
+    const char* end = text.data() + text.size();
+    int read = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, read);
+    if (error != std::errc() || stop != end)
+        return false;
+    value = read;
+    return true;
+}
+
+bool readFloatText(const std::string& text, float& value)
+{
+    // Only what printf's "%d" and "%f" write: digits, at most one point with
+    // digits on both sides, an optional leading minus.
+    size_t at = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    const size_t first = at;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        if (text[at] == '.' && !point && at > first && at + 1 < text.size())
+            point = true;
+        else if (text[at] < '0' || text[at] > '9')
+            return false;
+    }
+    if (first == text.size())
+        return false;
+    float read = 0.0f;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, read, std::chars_format::fixed);
+    if (error != std::errc() || stop != end || !std::isfinite(read))
+        return false;
+    value = read;
+    return true;
+}
+
+bool readBoolText(const std::string& text, bool& value)
+{
+    if (text != "true" && text != "false")
+        return false;
+    value = text == "true";
+    return true;
 }

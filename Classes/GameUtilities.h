@@ -120,4 +120,14 @@ std::string trimString(const std::string& text, int mode, const std::string& cha
 /** trimString with kTrimBoth. */
 std::string trimStringBoth(const std::string& text, const std::string& chars);
 
+// Strict readers of the texts the save files hold. Each takes the whole
+// text or nothing: a text that is not in its form leaves value unchanged and
+// gives false.
+/** A decimal integer in the int range ("%d": an optional "-", then digits). */
+bool readIntText(const std::string& text, int& value);
+/** A finite decimal number in the forms "%d" and "%f" make (no exponent, no "inf" or "nan"). */
+bool readFloatText(const std::string& text, float& value);
+/** "true" or "false". */
+bool readBoolText(const std::string& text, bool& value);
+
 #endif

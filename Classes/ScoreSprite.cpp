@@ -1,9 +1,12 @@
 #include "ScoreSprite.h"
 
 #include <cstdio>
+#include <utility>
 
+#include "SavedInfoFields.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
+#include "core/TSDictionary.h"
 #include "labels/TSLabelAtlas.h"
 
 using namespace tessera;
@@ -79,4 +82,50 @@ void ScoreSprite::update(float dt)
         unscheduleUpdate();
         removeFromParentAndCleanup(true);
     }
+}
+
+template <typename Sprite, typename Position, typename Visitor>
+void ScoreSprite::visitSavedFields(Sprite& sprite, Position& position, Visitor& visit)
+{
+    visit("score", sprite.m_score);
+    visit("alpha", sprite.m_alpha);
+    visit("isBonus", sprite.m_isBonus);
+    visit("scale", sprite.m_scale);
+    visit("oriDistance", sprite.m_oriDistance);
+    visit("vSpeedX", sprite.m_vSpeed.x);
+    visit("vSpeedY", sprite.m_vSpeed.y);
+    visit("vSpeedHalfX", sprite.m_vSpeedHalf.x);
+    visit("vSpeedHalfY", sprite.m_vSpeedHalf.y);
+    visit("vSpeedThirdX", sprite.m_vSpeedThird.x);
+    visit("vSpeedThirdY", sprite.m_vSpeedThird.y);
+    visit("vSpeedQX", sprite.m_vSpeedQ.x);
+    visit("vSpeedQY", sprite.m_vSpeedQ.y);
+    visit("positionX", position.x);
+    visit("positionY", position.y);
+}
+
+TSDictionary* ScoreSprite::saveInfoToDictionary()
+{
+    TSDictionary* info = TSDictionary::create();
+    const TSPoint position = getPosition();
+    SavedInfoWriter writer(info);
+    visitSavedFields(std::as_const(*this), position, writer);
+    return info;
+}
+
+bool ScoreSprite::resetInfoFromDictionary(TSDictionary* info)
+{
+    TSPoint position;
+    SavedInfoReader check(info, false);
+    visitSavedFields(*this, position, check);
+    if (!check.ok())
+        return false;
+    // create took isBonus; the file's word does not change it.
+    const bool isBonus = m_isBonus;
+    SavedInfoReader reader(info, true);
+    visitSavedFields(*this, position, reader);
+    m_isBonus = isBonus;
+    setPosition(position);
+    createScoreLabel();
+    return true;
 }

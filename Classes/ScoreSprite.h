@@ -4,6 +4,10 @@
 #include "core/TSGeometry.h"
 #include "sprites/TSSprite.h"
 
+namespace tessera {
+class TSDictionary;
+}
+
 /**
  * A flying number that carries the points of a popped star, or the bonus
  * of a level, to the score counter (VariableCell's score position). It
@@ -23,6 +27,20 @@ public:
     /** One step of the flight; dt in seconds. */
     void update(float dt) override;
 
+    /**
+     * A new autoreleased dictionary of the flight as texts: score, alpha,
+     * isBonus, scale, oriDistance, the four velocities (x then y of each)
+     * and the position.
+     */
+    tessera::TSDictionary* saveInfoToDictionary();
+    /**
+     * Restores the flight from what saveInfoToDictionary wrote (isBonus
+     * excepted: create takes it) and builds the number. False, and the
+     * sprite is left as it was, when an entry is missing or not in its form
+     * or a number is not finite.
+     */
+    bool resetInfoFromDictionary(tessera::TSDictionary* info);
+
     int getScore() const { return m_score; }
     bool getIsBonus() const { return m_isBonus; }
     /** Fading and size values of the flight, kept for saving; they change nothing on screen. */
@@ -31,6 +49,10 @@ public:
     float getOriDistance() const { return m_oriDistance; }
 
 private:
+    /** Calls visitor(key, field) for every saved value of `sprite` in the order of the file. */
+    template <typename Sprite, typename Position, typename Visitor>
+    static void visitSavedFields(Sprite& sprite, Position& position, Visitor& visitor);
+
     int m_score = 0;
     float m_alpha = 1.0f;
     bool m_isBonus = false;

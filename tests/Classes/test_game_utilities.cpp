@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GameUtilities.h"
@@ -121,6 +122,61 @@ TEST(GameUtilities, TrimEitherOrBothEnds)
     for (const auto& c : cases)
         EXPECT_EQ(trimString(c.text, c.mode, c.chars), c.result) << '"' << c.text << "\" mode " << c.mode;
     EXPECT_EQ(trimStringBoth("--a-b--", "-"), "a-b");
+}
+
+TEST(GameUtilities, SavedTextsReadOnlyInTheirWholeForm)
+{
+    const struct {
+        std::string text;
+        bool isInt;
+        int intValue;
+        bool isFloat;
+        float floatValue;
+    } cases[] = {
+        {"0", true, 0, true, 0.0f},
+        {"-12", true, -12, true, -12.0f},
+        {"2147483647", true, INT_MAX, true, 2147483647.0f},
+        {"-2147483648", true, INT_MIN, true, -2147483648.0f},
+        {"2147483648", false, 0, true, 2147483648.0f},
+        {"66.000000", false, 0, true, 66.0f},
+        {"-0.500000", false, 0, true, -0.5f},
+        {"", false, 0, false, 0.0f},
+        {"-", false, 0, false, 0.0f},
+        {"+5", false, 0, false, 0.0f},
+        {" 5", false, 0, false, 0.0f},
+        {"5 ", false, 0, false, 0.0f},
+        {"5x", false, 0, false, 0.0f},
+        {"1.", false, 0, false, 0.0f},
+        {".5", false, 0, false, 0.0f},
+        {"1.2.3", false, 0, false, 0.0f},
+        {"1e3", false, 0, false, 0.0f},
+        {"inf", false, 0, false, 0.0f},
+        {"nan", false, 0, false, 0.0f},
+        {"-nan", false, 0, false, 0.0f},
+        {"0x10", false, 0, false, 0.0f},
+        {"1,5", false, 0, false, 0.0f},
+        // A number too large for a float is refused, not taken as infinity.
+        {std::string(60, '9'), false, 0, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        int intValue = 77;
+        float floatValue = 77.0f;
+        EXPECT_EQ(readIntText(c.text, intValue), c.isInt) << c.text;
+        EXPECT_EQ(intValue, c.isInt ? c.intValue : 77) << c.text;
+        EXPECT_EQ(readFloatText(c.text, floatValue), c.isFloat) << c.text;
+        EXPECT_EQ(floatValue, c.isFloat ? c.floatValue : 77.0f) << c.text;
+    }
+    for (const auto& [text, accepted, value] :
+         std::vector<std::tuple<std::string, bool, bool>>{{"true", true, true},
+                                                          {"false", true, false},
+                                                          {"TRUE", false, true},
+                                                          {"1", false, true},
+                                                          {"0", false, true},
+                                                          {"", false, true}}) {
+        bool read = true;
+        EXPECT_EQ(readBoolText(text, read), accepted) << text;
+        EXPECT_EQ(read, value) << text;
+    }
 }
 
 TEST(GameUtilities, RandomIntStaysInItsRange)

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "GameProgram.h"
 #include "GameTypes.h"
+#include "SaveDumpTestSupport.h"
 #include "VariableBank.h"
 #include "files/TSFileUtils.h"
 #include "platform/linux/TSFileUtilsLinux.h"
@@ -113,6 +115,24 @@ void readSavedState(const std::string& folder, VariableBank& bank)
     tessera::TSFileUtilsLinux::setWritablePath("");
 }
 
+/**
+ * The state file the program saved when it quit, read by the save-file
+ * tool, holds the level, score and coins of the level_end line (score and
+ * coins masked).
+ */
+void expectSavedLevelEnd(const std::string& folder, const Journal::Entry& end)
+{
+    std::map<std::string, std::string> saved;
+    for (const auto& [key, text] : savedump_test::decoded(folder + "data/" + VariableBank::kVariableFileName))
+        saved[key] = text;
+    auto unmasked = [&saved](const char* key) {
+        return std::to_string(std::stoi(saved[key]) ^ VariableBank::kValueMask);
+    };
+    EXPECT_EQ(saved["level"], value(end, "level"));
+    EXPECT_EQ(unmasked("score"), value(end, "score"));
+    EXPECT_EQ(unmasked("coins"), value(end, "coins"));
+}
+
 } // namespace
 
 TEST_F(PlayScene, AllYellowIsOneGroupOf100ThatClearsTheBoardForTheFullBonus)
@@ -153,6 +173,8 @@ TEST_F(PlayScene, AllYellowIsOneGroupOf100ThatClearsTheBoardForTheFullBonus)
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(value(*dialogs[0], "name"), "win");
     EXPECT_EQ(dialogs[0]->frame, end.frame);
+    EXPECT_EQ(value(end, "level"), "1");
+    expectSavedLevelEnd(folder.path(), end);
 
     // Quitting saved the state of the finished level.
     VariableBank saved;
@@ -201,6 +223,7 @@ TEST_F(PlayScene, StripesPopColumnByColumnAndTheColumnsCloseUp)
     EXPECT_EQ(value(end, "left"), "0");
     EXPECT_EQ(value(end, "coins"), "152");
     EXPECT_EQ(value(run.line("game", "dialog"), "name"), "win");
+    expectSavedLevelEnd(folder.path(), end);
 }
 
 TEST_F(PlayScene, ABoardWithOnePairLeavesNinetyEightStarsAndAsksForTheLoseDialog)
@@ -230,6 +253,7 @@ TEST_F(PlayScene, ABoardWithOnePairLeavesNinetyEightStarsAndAsksForTheLoseDialog
     EXPECT_EQ(value(end, "left"), "98");
     EXPECT_EQ(value(end, "coins"), "0");
     EXPECT_EQ(value(run.line("game", "dialog"), "name"), "lose");
+    expectSavedLevelEnd(folder.path(), end);
 }
 
 TEST_F(PlayScene, PausingAsksForThePauseDialogAndStopsTheBoard)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "SaveDataCipher.h"
+#include "SaveDumpTestSupport.h"
 #include "TempFolder.h"
 #include "VariableBank.h"
 #include "core/TSAutoreleasePool.h"
@@ -23,10 +24,12 @@
 #include "core/TSString.h"
 
 using namespace tessera;
+using savedump_test::decoded;
+using savedump_test::Lines;
+using savedump_test::runTool;
+using savedump_test::ToolRun;
 
 namespace {
-
-using Lines = std::vector<std::pair<std::string, std::string>>;
 
 const char* const kStateFiles[] = {VariableBank::kVariableFileName, VariableBank::kLevelScoreFileName,
                                    VariableBank::kLevelStarFileName};
@@ -123,50 +126,6 @@ protected:
 
     FileUtilsSandbox sandbox;
 };
-
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
-
-/** Runs the decode tool on the files. */
-ToolRun runTool(const std::vector<std::string>& files)
-{
-    std::string command = TESSERA_SAVEDUMP_PROGRAM;
-    for (const std::string& file : files)
-        command += " '" + file + "'";
-    command += " 2>/dev/null";
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-/** The tool's "key = value" lines of one file. */
-Lines decoded(const std::string& file)
-{
-    const ToolRun run = runTool({file});
-    EXPECT_EQ(run.status, 0) << file;
-    Lines lines;
-    size_t start = 0;
-    while (start < run.output.size()) {
-        const size_t end = run.output.find('\n', start);
-        const std::string line = run.output.substr(start, end - start);
-        const size_t equals = line.find(" = ");
-        EXPECT_NE(equals, std::string::npos) << line;
-        if (equals != std::string::npos)
-            lines.emplace_back(line.substr(0, equals), line.substr(equals + 3));
-        start = end == std::string::npos ? run.output.size() : end + 1;
-    }
-    return lines;
-}
 
 } // namespace
 
