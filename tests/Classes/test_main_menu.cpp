@@ -132,6 +132,17 @@ TEST_F(Menu, TheButtonActsAfterItsBubbleHasBurst)
     EXPECT_LE(scene.frame, 11u + 18);
 }
 
+TEST_F(Menu, TwoButtonsTappedWithinOneBurstEachDoWhatTheyStandFor)
+{
+    editState(folder / "data", [](VariableBank& bank) { bank.setIsFirstTimeGame(false); });
+    const Outcome run =
+        this->run({"--frames", "60", "--fixed-dt", "0.0166667", "--seed", "1", "--script",
+                   script("taps.txt", std::string("10 tap ") + menu::kStore + "\n14 tap " + menu::kStart + "\n")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> expected = {"game dialog name=shop", "game scene name=play from_type=1"};
+    EXPECT_EQ(answers(run), expected) << run.journalText;
+}
+
 TEST_F(Menu, TheSoundSwitchSilencesTheEffectsAndTheMusicSwitchTheMusicAcrossLaunches)
 {
     const auto soundsAndMusic = [](const Outcome& run) {
