@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "BundleInfo.h"
+#include "GamePlayLayer.h"
 #include "GameTypes.h"
 #include "GameUtilities.h"
 #include "Journal.h"
@@ -163,10 +164,16 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // The cross-promotion fetch joins here once the cross-promotion manager exists.
 
-    TSScene* scene = MainMenu::scene();
-    if (auto* menu = dynamic_cast<MainMenu*>(scene->getChildByTag(kTagMainMenu)))
-        menu->checkRatePrompt();
-    director->runWithScene(scene);
+    if (!ShellOptions::current().boardColours.empty()) {
+        // A fixed board (a test entry): a new game at level 1 straight in the play scene.
+        if (!GamePlayLayer::startTestBoardGame())
+            return false;
+    } else {
+        TSScene* scene = MainMenu::scene();
+        if (auto* menu = dynamic_cast<MainMenu*>(scene->getChildByTag(kTagMainMenu)))
+            menu->checkRatePrompt();
+        director->runWithScene(scene);
+    }
 
     const TSSize design = view->getDesignResolutionSize();
     Journal::sharedJournal()->write("game", "launch",
@@ -282,7 +289,8 @@ void AppDelegate::applicationDidEnterBackground()
     const int tag = frontLayerTag();
     TSScene* running = director->getRunningScene();
     const bool playing = running && running->getChildByTag(kTagGamePlay);
-    // The flying scores and the board are saved here once the play scene exists.
+    // The flying scores, then the board, are saved here (GamePlayLayer's
+    // saveScoresInfo and saveCellsInfo) once the play scene has its save files.
 
     VariableBank* bank = VariableBank::sharedVariableBank();
     bank->setFocusLayerTag(tag);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "EffectAnimations.h"
+#include "GamePlayLayer.h"
 #include "GameTypes.h"
 #include "GameUtilities.h"
 #include "Journal.h"
@@ -63,11 +64,12 @@ void askForDialog(const char* name)
     Journal::sharedJournal()->write("game", "dialog", {{"name", name}});
 }
 
-/** The play scene takes over; until it exists, that is written to the journal. */
+/** The play scene takes over, entered as the state store's from type says. */
 void showPlayScene()
 {
     Journal::sharedJournal()->write(
         "game", "scene", {{"name", "play"}, {"from_type", VariableBank::sharedVariableBank()->getFromType()}});
+    TSDirector::sharedDirector()->replaceScene(GamePlayLayer::scene());
 }
 
 /** A sprite of a cached frame; an empty sprite (and a log line) when the frame is missing. */

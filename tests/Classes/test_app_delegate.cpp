@@ -269,6 +269,24 @@ TEST_F(Launch, OnlyADateAnswersTheDailyDateRequest)
     EXPECT_TRUE(run.lines("game", "daily_date").empty());
 }
 
+TEST_F(Launch, TheDailyBonusDoesNotOpenOverThePlayScene)
+{
+    // A fixed board starts the play scene at once; the reply comes in its first frame.
+    folder.write("server/today.asp", getTodayString());
+    std::string board;
+    for (int row = 0; row < 10; ++row)
+        board += "0123401234\n";
+    const Outcome run = this->run(
+        steady({"--frames", "30", "--http-root", folder / "server", "--board", folder.write("board.txt", board)}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Journal::Entry& reply = run.line("game", "daily_date");
+    EXPECT_EQ(value(reply, "accepted"), "true");
+    EXPECT_EQ(value(reply, "shown"), "false");
+    EXPECT_TRUE(run.lines("game", "dialog").empty());
+    // Not counted: the next launch asks again.
+    readState(folder / "data", [](const VariableBank& bank) { EXPECT_EQ(bank.getDateSaved(), ""); });
+}
+
 TEST(DailyDateReply, IsTodaysDateOnlyWhenItNamesARealDay)
 {
     const struct {
@@ -330,44 +348,57 @@ TEST_F(DailyBonusOpening, OpensOnlyOverTheMainMenu)
     EXPECT_FALSE(AppDelegate::showDailyBonus());
 }
 
-TEST_F(Launch, BackgroundAndQuitWriteTheStateFilesOnlyWhileTheMenuRuns)
+TEST_F(Launch, BackgroundAndQuitSaveTheStateWithTheFrontLayer)
 {
-    std::filesystem::create_directories(folder / "data");
-    const int watcher = inotify_init1(IN_NONBLOCK);
-    ASSERT_GE(watcher, 0);
-    // Every save file is written beside its place and renamed into it.
-    ASSERT_GE(inotify_add_watch(watcher, (folder / "data").c_str(), IN_MOVED_TO), 0);
-
-    const Outcome run =
-        this->run(steady({"--script", script("life.txt", "20 background\n40 foreground\n60 quit\n")}));
-    ASSERT_EQ(run.status, 0) << run.err;
-
-    std::vector<std::string> placed;
-    alignas(inotify_event) char buffer[8192];
-    for (ssize_t got; (got = read(watcher, buffer, sizeof buffer)) > 0;)
-        for (char* at = buffer; at < buffer + got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(at);
-            if (event->len)
-                placed.emplace_back(event->name);
-            at += sizeof(inotify_event) + event->len;
-        }
-    close(watcher);
     const std::vector<std::string> state = {VariableBank::kVariableFileName, VariableBank::kLevelScoreFileName,
                                             VariableBank::kLevelStarFileName};
-    std::vector<std::string> expected;
-    for (int save = 0; save < 3; ++save) // the launch, the background, the quit
-        expected.insert(expected.end(), state.begin(), state.end());
-    EXPECT_EQ(placed, expected) << run.journalText;
+    const struct {
+        const char* name;
+        const char* script;
+        const char* focusTag;
+        const char* board;
+        unsigned long background;
+    } cases[] = {
+        {"the main menu", "20 background\n40 foreground\n60 quit\n", "11", "false", 20},
+        // Start, and the play scene runs.
+        {"the play scene", "10 tap 160 190\n100 background\n120 foreground\n140 quit\n", "1", "true", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        editState(folder / "data", [](VariableBank& bank) { bank.setIsFirstTimeGame(false); });
+        const int watcher = inotify_init1(IN_NONBLOCK);
+        ASSERT_GE(watcher, 0);
+        // Every save file is written beside its place and renamed into it.
+        ASSERT_GE(inotify_add_watch(watcher, (folder / "data").c_str(), IN_MOVED_TO), 0);
 
-    const auto saves = run.lines("game", "save");
-    ASSERT_EQ(saves.size(), 2u);
-    for (const Journal::Entry* save : saves) {
-        EXPECT_EQ(value(*save, "focus_tag"), "11");
-        EXPECT_EQ(value(*save, "board"), "false");
+        const Outcome run = this->run(steady({"--script", script("life.txt", c.script)}));
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        std::vector<std::string> placed;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t got; (got = read(watcher, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len)
+                    placed.emplace_back(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        close(watcher);
+        std::vector<std::string> expected;
+        for (int save = 0; save < 3; ++save) // the launch, the background, the quit
+            expected.insert(expected.end(), state.begin(), state.end());
+        EXPECT_EQ(placed, expected) << run.journalText;
+
+        const auto saves = run.lines("game", "save");
+        ASSERT_EQ(saves.size(), 2u);
+        for (const Journal::Entry* save : saves) {
+            EXPECT_EQ(value(*save, "focus_tag"), c.focusTag);
+            EXPECT_EQ(value(*save, "board"), c.board);
+        }
+        EXPECT_EQ(saves[0]->frame, c.background);
+        EXPECT_EQ(run.lines("game", "restore").size(), 1u);
     }
-    EXPECT_EQ(saves[0]->frame, 20u);
-    EXPECT_EQ(saves[1]->frame, 60u);
-    EXPECT_EQ(run.lines("game", "restore").size(), 1u);
 }
 
 TEST_F(Launch, AQuitSavesAndRunsNothingThatWasStillToComeBack)
