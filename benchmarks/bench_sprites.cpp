@@ -1,29 +1,32 @@
 // Sprite drawing benchmark: N moving sprites (one texture, 32x32 or 2x2
-// pixels, nearest-texel sampling on both sides) in an 800x600 headless
-// frame, each frame closed by a one-pixel read-back. Reports the median frame time and the main thread's CPU time
-// per sprite, for the engine's self-drawn sprites, for the same sprites in
-// one sprite batch node and, in the same run, for SDL2's own renderer
-// (SDL_RenderCopy per sprite, and one SDL_RenderGeometry call for all), with
-// the ratios. Heap allocations made on the main thread during the measured
-// frames are counted (malloc, calloc, realloc, operator new; the GL driver's
-// own included) and reported per frame. A plain program: run it once,
-// headless (SDL_VIDEODRIVER=offscreen is set when no driver is chosen).
+// pixels, nearest-texel sampling on every side) in an 800x600 headless frame,
+// each frame closed by a one-pixel read-back. Reports the median frame time
+// and the main thread's CPU time per sprite for the engine's self-drawn
+// sprites, for the same sprites in one sprite batch node and, in the same run
+// and case by case, for two peers that draw one call per sprite and one that
+// batches: SFML 2.5 (one sf::Sprite and one draw each; the separate program
+// peer_sfml_sprites, run under xvfb-run in its own default environment) and
+// SDL2's own renderer (SDL_RenderCopy per sprite, and one SDL_RenderGeometry
+// call for all), with the ratios. Heap allocations made on the main thread
+// during the measured frames are counted (malloc, calloc, realloc, operator
+// new; the GL driver's own included) and reported per frame. A plain program:
+// run it once, headless (SDL_VIDEODRIVER=offscreen is set when no driver is
+// chosen); scripts/bench-sprites installs the peer's packages, builds and runs
+// it.
 //
-// Usage: bench_sprites [max seconds per case, default 6]
+// Usage: bench_sprites [max seconds per case, default 6] [SIZExN ...]
+// (e.g. "bench_sprites 3 32x10000 2x10000" runs only those two cases)
 
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <random>
+#include <string>
 #include <vector>
 
 #include "TSEGLView.h"
-#include "benchAllocations.h"
+#include "benchSprites.h"
 #include "core/TSAutoreleasePool.h"
 #include "math/GL/matrix.h"
 #include "math/mat4.h"
@@ -36,110 +39,27 @@
 #include "textures/TSTextureCache.h"
 
 using namespace tessera;
+using bench::kHeight;
+using bench::kMaxFrames;
+using bench::kWidth;
+using bench::median;
+using bench::Movers;
+using bench::Result;
+using bench::threadCpuNs;
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
-constexpr int kMinFrames = 5;
-constexpr int kMaxFrames = 40;
-
-double threadCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e9 + ts.tv_nsec;
-}
-
-double nowNs()
-{
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-/** A checkerboard of `size` x `size` opaque pixels. */
-std::vector<unsigned char> checkerPixels(int size)
-{
-    std::vector<unsigned char> pixels(static_cast<size_t>(size) * size * 4);
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            unsigned char* p = &pixels[(static_cast<size_t>(y) * size + x) * 4];
-            const bool light = ((x / 4) + (y / 4)) % 2 == 0;
-            p[0] = light ? 240 : 40;
-            p[1] = light ? 200 : 80;
-            p[2] = light ? 60 : 160;
-            p[3] = 255;
-        }
-    }
-    return pixels;
-}
-
-/** Positions and velocities of the moving sprites, identical for every renderer. */
-struct Movers {
-    std::vector<float> x, y, vx, vy;
-
-    Movers(int n, int size)
-    {
-        std::mt19937 random(1234);
-        std::uniform_real_distribution<float> px(0, kWidth - size), py(0, kHeight - size), v(-3, 3);
-        for (int i = 0; i < n; ++i) {
-            x.push_back(px(random));
-            y.push_back(py(random));
-            vx.push_back(v(random));
-            vy.push_back(v(random));
-        }
-    }
-
-    void step(int i, int size)
-    {
-        x[i] += vx[i];
-        y[i] += vy[i];
-        if (x[i] < 0 || x[i] > kWidth - size)
-            vx[i] = -vx[i];
-        if (y[i] < 0 || y[i] > kHeight - size)
-            vy[i] = -vy[i];
-    }
-};
-
-struct Result {
-    double frameMs;
-    double cpuNsPerSprite;
-    int frames;
-    double allocsPerFrame;
-    /** Batch node only: the engine's side of a frame without its GL calls. */
+/** The batch node's result, with the engine's side of a frame without its GL calls. */
+struct BatchResult : Result {
     double engineNsPerSprite = 0;
     double engineAllocsPerFrame = 0;
 };
 
-/** Runs frames until kMaxFrames or the time budget; `frame` draws and closes one frame. */
-template <typename Frame>
-Result measure(int n, double budgetSeconds, Frame frame)
-{
-    frame(); // warm-up (shader compilation, first uploads)
-    frame();
-    std::vector<double> wall, cpu;
-    wall.reserve(kMaxFrames);
-    cpu.reserve(kMaxFrames);
-    const double start = nowNs();
-    bench::startCountingAllocations();
-    while (static_cast<int>(wall.size()) < kMaxFrames &&
-           (static_cast<int>(wall.size()) < kMinFrames || nowNs() - start < budgetSeconds * 1e9)) {
-        const double w0 = nowNs();
-        const double c0 = threadCpuNs();
-        frame();
-        cpu.push_back(threadCpuNs() - c0);
-        wall.push_back(nowNs() - w0);
-    }
-    const double allocations = static_cast<double>(bench::stopCountingAllocations());
-    const double frames = static_cast<double>(wall.size());
-    return Result{median(wall) / 1e6, median(cpu) / n, static_cast<int>(wall.size()), allocations / frames};
-}
+/** A peer's answer: its result, or nothing when it could not run. */
+struct PeerResult : Result {
+    bool ran = false;
+    std::string renderer;
+};
 
 void readOnePixel()
 {
@@ -175,7 +95,7 @@ void moveAll(const std::vector<TSSprite*>& sprites, Movers& movers, int size)
 /** Frames that move every sprite, then draw `root`. */
 Result measureMoving(TSNode* root, const std::vector<TSSprite*>& sprites, Movers& movers, int size, double budget)
 {
-    return measure(static_cast<int>(sprites.size()), budget, [&]() {
+    return bench::measure(static_cast<int>(sprites.size()), budget, [&]() {
         glClear(GL_COLOR_BUFFER_BIT);
         moveAll(sprites, movers, size);
         root->visit();
@@ -194,13 +114,14 @@ Result engineSprites(TSTexture2D* texture, int n, int size, double budget)
     return result;
 }
 
-Result engineBatch(TSTexture2D* texture, int n, int size, double budget)
+BatchResult engineBatch(TSTexture2D* texture, int n, int size, double budget)
 {
     Movers movers(n, size);
     TSSpriteBatchNode* batch = TSSpriteBatchNode::createWithTexture(texture, static_cast<unsigned int>(n));
     batch->retain();
     const std::vector<TSSprite*> sprites = addMovingSprites(batch, texture, movers, n);
-    Result result = measureMoving(batch, sprites, movers, size, budget);
+    BatchResult result;
+    static_cast<Result&>(result) = measureMoving(batch, sprites, movers, size, budget);
 
     // The engine's side of the same frames, without the GL calls: the moves,
     // the sort and the quad updates that the batch node's draw makes.
@@ -224,7 +145,7 @@ Result engineBatch(TSTexture2D* texture, int n, int size, double budget)
 Result sdlRenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, int n, int size, double budget)
 {
     Movers movers(n, size);
-    const Result result = measure(n, budget, [&]() {
+    const Result result = bench::measure(n, budget, [&]() {
         SDL_RenderClear(renderer);
         for (int i = 0; i < n; ++i) {
             movers.step(i, size);
@@ -254,7 +175,7 @@ Result sdlRenderGeometry(SDL_Renderer* renderer, SDL_Texture* texture, int n, in
         idx[5] = v + 3;
     }
     const SDL_Color white = {255, 255, 255, 255};
-    const Result result = measure(n, budget, [&]() {
+    const Result result = bench::measure(n, budget, [&]() {
         SDL_RenderClear(renderer);
         for (int i = 0; i < n; ++i) {
             movers.step(i, size);
@@ -273,11 +194,98 @@ Result sdlRenderGeometry(SDL_Renderer* renderer, SDL_Texture* texture, int n, in
     return result;
 }
 
+/**
+ * Runs the SFML peer for one case under xvfb-run (its own X server, the
+ * default environment) and reads its answer; `ran` stays false when the
+ * peer was not built or did not answer.
+ */
+PeerResult sfmlSprites(int n, int size, double budget)
+{
+    PeerResult result;
+#ifdef TESSERA_PEER_SFML
+    char command[1024];
+    std::snprintf(command, sizeof(command), "xvfb-run -a -s '-screen 0 1024x768x24' '%s' %d %d %.3f 2>/dev/null",
+                  TESSERA_PEER_SFML, size, n, budget);
+    FILE* peer = popen(command, "r");
+    if (!peer)
+        return result;
+    char line[512];
+    while (std::fgets(line, sizeof(line), peer)) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        if (text.rfind("renderer ", 0) == 0) {
+            result.renderer = text.substr(9);
+        } else if (std::sscanf(line, "result %lf %lf %d %lf", &result.frameMs, &result.cpuNsPerSprite,
+                               &result.frames, &result.allocsPerFrame) == 4) {
+            result.ran = true;
+        }
+    }
+    if (pclose(peer) != 0)
+        result.ran = false;
+#else
+    (void)n;
+    (void)size;
+    (void)budget;
+#endif
+    return result;
+}
+
+/** "12.34 (567)": frame ms and CPU ns per sprite, or "n/a". */
+std::string cell(const Result& r, bool ran = true)
+{
+    char text[64];
+    if (!ran)
+        return "n/a";
+    std::snprintf(text, sizeof(text), "%.2f (%.0f)", r.frameMs, r.cpuNsPerSprite);
+    return text;
+}
+
+std::string ratio(double a, double b, bool ran = true)
+{
+    char text[32];
+    if (!ran || b <= 0)
+        return "n/a";
+    std::snprintf(text, sizeof(text), "%.2f", a / b);
+    return text;
+}
+
+struct Case {
+    int size;
+    int count;
+    Result engine;
+    BatchResult batched;
+    PeerResult sfml;
+    Result copy;
+    Result geometry;
+};
+
+/** The cases named on the command line ("32x10000"), or all of them. */
+std::vector<Case> chooseCases(int argc, char** argv)
+{
+    std::vector<Case> cases;
+    for (int i = 2; i < argc; ++i) {
+        Case c{};
+        if (std::sscanf(argv[i], "%dx%d", &c.size, &c.count) != 2 || c.size <= 0 || c.size > 256 || c.count <= 0) {
+            std::fprintf(stderr, "bad case \"%s\" (SIZExN, e.g. 32x10000)\n", argv[i]);
+            std::exit(2);
+        }
+        cases.push_back(c);
+    }
+    if (cases.empty()) {
+        for (int size : {32, 2})
+            for (int count : {1000, 10000, 50000})
+                cases.push_back(Case{size, count, {}, {}, {}, {}, {}});
+    }
+    return cases;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const double budget = argc > 1 ? std::atof(argv[1]) : 6.0;
+    std::vector<Case> cases = chooseCases(argc, argv);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
 
     TSGLWindowOptions options;
@@ -291,10 +299,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no OpenGL ES 2.0 context\n");
         return 1;
     }
-
-    const int counts[] = {1000, 10000, 50000};
-    const int sizes[] = {32, 2};
-    Result engine[2][3], batched[2][3], copy[2][3], geometry[2][3];
 
     // The engine's GL state: one unit per pixel, origin bottom-left.
     tsGLInvalidateStateCache();
@@ -329,38 +333,43 @@ int main(int argc, char** argv)
     SDL_RendererInfo info;
     SDL_GetRendererInfo(renderer, &info);
 
-    // Each case runs on both sides back to back, so that a change in the
-    // machine's load weighs on both alike.
-    for (int s = 0; s < 2; ++s) {
-        const std::vector<unsigned char> pixels = checkerPixels(sizes[s]);
+    // Each case runs on every side back to back, so that a change in the
+    // machine's load weighs on all alike.
+    std::string sfmlRenderer;
+    for (Case& c : cases) {
+        const int size = c.size;
+        const std::vector<unsigned char> pixels = bench::checkerPixels(size);
         view->makeCurrent();
         TSImage* image = new TSImage();
-        image->initWithImageData(pixels.data(), static_cast<long>(pixels.size()), kImageFormatRawData, sizes[s],
-                                 sizes[s], 8);
-        TSTexture2D* texture =
-            TSTextureCache::sharedTextureCache()->addImage(image, sizes[s] == 32 ? "c32" : "c2");
+        image->initWithImageData(pixels.data(), static_cast<long>(pixels.size()), kImageFormatRawData, size, size,
+                                 8);
+        const std::string key = "checker" + std::to_string(size);
+        TSTexture2D* texture = TSTextureCache::sharedTextureCache()->addImage(image, key.c_str());
         image->release();
-        // Both sides sample the same way: nearest texel (SDL's default scale mode).
+        // Every side samples the same way: nearest texel (SDL's and SFML's default).
         texture->setAliasTexParameters();
+        c.engine = engineSprites(texture, c.count, size, budget);
+        c.batched = engineBatch(texture, c.count, size, budget);
+        c.sfml = sfmlSprites(c.count, size, budget);
+        if (!c.sfml.renderer.empty())
+            sfmlRenderer = c.sfml.renderer;
+
         SDL_GL_MakeCurrent(window, sdlContext);
         SDL_Texture* sdlTexture =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, sizes[s], sizes[s]);
-        SDL_UpdateTexture(sdlTexture, nullptr, pixels.data(), sizes[s] * 4);
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, size, size);
+        SDL_UpdateTexture(sdlTexture, nullptr, pixels.data(), size * 4);
         SDL_SetTextureBlendMode(sdlTexture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(sdlTexture, SDL_ScaleModeNearest);
-        for (int c = 0; c < 3; ++c) {
-            view->makeCurrent();
-            engine[s][c] = engineSprites(texture, counts[c], sizes[s], budget);
-            batched[s][c] = engineBatch(texture, counts[c], sizes[s], budget);
-            SDL_GL_MakeCurrent(window, sdlContext);
-            copy[s][c] = sdlRenderCopy(renderer, sdlTexture, counts[c], sizes[s], budget);
-            geometry[s][c] = sdlRenderGeometry(renderer, sdlTexture, counts[c], sizes[s], budget);
-            std::fprintf(stderr,
-                         "%dx%d N=%d: sprites %.3f ms, batch node %.3f ms, Copy %.3f ms, Geometry %.3f ms\n",
-                         sizes[s], sizes[s], counts[c], engine[s][c].frameMs, batched[s][c].frameMs,
-                         copy[s][c].frameMs, geometry[s][c].frameMs);
-        }
+        c.copy = sdlRenderCopy(renderer, sdlTexture, c.count, size, budget);
+        c.geometry = sdlRenderGeometry(renderer, sdlTexture, c.count, size, budget);
         SDL_DestroyTexture(sdlTexture);
+        char sfmlMs[32] = "n/a";
+        if (c.sfml.ran)
+            std::snprintf(sfmlMs, sizeof(sfmlMs), "%.3f", c.sfml.frameMs);
+        std::fprintf(
+            stderr,
+            "%dx%d N=%d: sprites %.3f ms, batch node %.3f ms, SFML %s ms, Copy %.3f ms, Geometry %.3f ms\n", size,
+            size, c.count, c.engine.frameMs, c.batched.frameMs, sfmlMs, c.copy.frameMs, c.geometry.frameMs);
     }
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
@@ -370,44 +379,46 @@ int main(int argc, char** argv)
 
     char glRenderer[128];
     std::snprintf(glRenderer, sizeof(glRenderer), "%s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("Sprites, 800x600 headless, one texture sampled nearest, frame closed by a 1-pixel read-back.\n");
-    std::printf("GL renderer: %s; SDL renderer: %s\n", glRenderer, info.name);
-    std::printf("median frame time in ms (main-thread CPU ns per sprite); ratio = engine / SDL\n\n");
+    std::printf("Sprites, 800x600, one texture sampled nearest, frame closed by a 1-pixel read-back.\n");
+    std::printf("engine: %s (headless); SDL renderer: %s; SFML: %s\n", glRenderer, info.name,
+#ifdef TESSERA_PEER_SFML
+                sfmlRenderer.empty() ? "did not run (is xvfb-run installed?)" : (sfmlRenderer + " (Xvfb)").c_str()
+#else
+                "not built (libsfml-dev missing)"
+#endif
+    );
+    std::printf("median frame time in ms (main-thread CPU ns per sprite); ratio = engine / peer\n\n");
     std::printf(
-        "| size | N | engine sprites | batch node | SDL_RenderCopy | SDL_RenderGeometry | sprites vs Copy | "
-        "batch vs Geometry: frame | batch vs Geometry: CPU |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
-    for (int s = 0; s < 2; ++s) {
-        for (int c = 0; c < 3; ++c) {
-            const Result& e = engine[s][c];
-            const Result& b = batched[s][c];
-            const Result& r = copy[s][c];
-            const Result& g = geometry[s][c];
-            std::printf(
-                "| %dx%d | %d | %.2f (%.0f) | %.2f (%.0f) | %.2f (%.0f) | %.2f (%.0f) | %.2f | %.2f | %.2f |\n",
-                sizes[s], sizes[s], counts[c], e.frameMs, e.cpuNsPerSprite, b.frameMs, b.cpuNsPerSprite, r.frameMs,
-                r.cpuNsPerSprite, g.frameMs, g.cpuNsPerSprite, e.frameMs / r.frameMs, b.frameMs / g.frameMs,
-                b.cpuNsPerSprite / g.cpuNsPerSprite);
-        }
+        "| size | N | engine sprites | batch node | SFML sf::Sprite | SDL_RenderCopy | SDL_RenderGeometry | "
+        "sprites vs SFML | sprites vs Copy | batch vs Geometry: frame | batch vs Geometry: CPU |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const Case& c : cases) {
+        std::printf("| %dx%d | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", c.size, c.size, c.count,
+                    cell(c.engine).c_str(), cell(c.batched).c_str(), cell(c.sfml, c.sfml.ran).c_str(),
+                    cell(c.copy).c_str(), cell(c.geometry).c_str(),
+                    ratio(c.engine.frameMs, c.sfml.frameMs, c.sfml.ran).c_str(),
+                    ratio(c.engine.frameMs, c.copy.frameMs).c_str(),
+                    ratio(c.batched.frameMs, c.geometry.frameMs).c_str(),
+                    ratio(c.batched.cpuNsPerSprite, c.geometry.cpuNsPerSprite).c_str());
     }
     std::printf("\nheap allocations per measured frame on the main thread (GL driver included)\n\n");
-    std::printf("| size | N | engine sprites | batch node | SDL_RenderCopy | SDL_RenderGeometry |\n");
-    std::printf("|---|---|---|---|---|---|\n");
-    for (int s = 0; s < 2; ++s) {
-        for (int c = 0; c < 3; ++c) {
-            std::printf("| %dx%d | %d | %.1f | %.1f | %.1f | %.1f |\n", sizes[s], sizes[s], counts[c],
-                        engine[s][c].allocsPerFrame, batched[s][c].allocsPerFrame, copy[s][c].allocsPerFrame,
-                        geometry[s][c].allocsPerFrame);
-        }
+    std::printf(
+        "| size | N | engine sprites | batch node | SFML sf::Sprite | SDL_RenderCopy | SDL_RenderGeometry |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const Case& c : cases) {
+        char sfml[32] = "n/a";
+        if (c.sfml.ran)
+            std::snprintf(sfml, sizeof(sfml), "%.1f", c.sfml.allocsPerFrame);
+        std::printf("| %dx%d | %d | %.1f | %.1f | %s | %.1f | %.1f |\n", c.size, c.size, c.count,
+                    c.engine.allocsPerFrame, c.batched.allocsPerFrame, sfml, c.copy.allocsPerFrame,
+                    c.geometry.allocsPerFrame);
     }
     std::printf("\nbatch node, the engine's side alone (moves, sort, quad updates; no GL calls)\n\n");
     std::printf("| size | N | CPU ns per sprite | heap allocations per frame |\n");
     std::printf("|---|---|---|---|\n");
-    for (int s = 0; s < 2; ++s) {
-        for (int c = 0; c < 3; ++c) {
-            std::printf("| %dx%d | %d | %.1f | %.1f |\n", sizes[s], sizes[s], counts[c],
-                        batched[s][c].engineNsPerSprite, batched[s][c].engineAllocsPerFrame);
-        }
+    for (const Case& c : cases) {
+        std::printf("| %dx%d | %d | %.1f | %.1f |\n", c.size, c.size, c.count, c.batched.engineNsPerSprite,
+                    c.batched.engineAllocsPerFrame);
     }
     view->end();
     return 0;

@@ -1,0 +1,130 @@
+// The sprite benchmark's scene and clocks, shared by the engine's program
+// (bench_sprites) and the peer programs it runs (peer_sfml_sprites), so that
+// every side draws the same sprites, moves them the same way and is timed the
+// same way. Include after benchAllocations.h, from one source file.
+#ifndef TESSERA_BENCHMARKS_BENCHSPRITES_H
+#define TESSERA_BENCHMARKS_BENCHSPRITES_H
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <vector>
+
+#include "benchAllocations.h"
+
+namespace bench {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kMinFrames = 5;
+constexpr int kMaxFrames = 40;
+
+inline double threadCpuNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+inline double nowNs()
+{
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+/** A checkerboard of `size` x `size` opaque RGBA pixels. */
+inline std::vector<unsigned char> checkerPixels(int size)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            unsigned char* p = &pixels[(static_cast<size_t>(y) * size + x) * 4];
+            const bool light = ((x / 4) + (y / 4)) % 2 == 0;
+            p[0] = light ? 240 : 40;
+            p[1] = light ? 200 : 80;
+            p[2] = light ? 60 : 160;
+            p[3] = 255;
+        }
+    }
+    return pixels;
+}
+
+/** Positions and velocities of the moving sprites, identical for every renderer. */
+struct Movers {
+    std::vector<float> x, y, vx, vy;
+
+    Movers(int n, int size)
+    {
+        std::mt19937 random(1234);
+        std::uniform_real_distribution<float> px(0, static_cast<float>(kWidth - size)),
+            py(0, static_cast<float>(kHeight - size)), v(-3, 3);
+        for (int i = 0; i < n; ++i) {
+            x.push_back(px(random));
+            y.push_back(py(random));
+            vx.push_back(v(random));
+            vy.push_back(v(random));
+        }
+    }
+
+    void step(int i, int size)
+    {
+        x[i] += vx[i];
+        y[i] += vy[i];
+        if (x[i] < 0 || x[i] > static_cast<float>(kWidth - size))
+            vx[i] = -vx[i];
+        if (y[i] < 0 || y[i] > static_cast<float>(kHeight - size))
+            vy[i] = -vy[i];
+    }
+};
+
+struct Result {
+    double frameMs = 0;
+    double cpuNsPerSprite = 0;
+    int frames = 0;
+    double allocsPerFrame = 0;
+};
+
+/**
+ * Runs frames until kMaxFrames or the time budget (at least kMinFrames);
+ * `frame` draws and closes one frame. Medians of the wall time and of the
+ * calling thread's CPU time; heap allocations of this thread per frame.
+ */
+template <typename Frame>
+Result measure(int n, double budgetSeconds, Frame frame)
+{
+    frame(); // warm-up (shader compilation, first uploads)
+    frame();
+    std::vector<double> wall, cpu;
+    wall.reserve(kMaxFrames);
+    cpu.reserve(kMaxFrames);
+    const double start = nowNs();
+    startCountingAllocations();
+    while (static_cast<int>(wall.size()) < kMaxFrames &&
+           (static_cast<int>(wall.size()) < kMinFrames || nowNs() - start < budgetSeconds * 1e9)) {
+        const double w0 = nowNs();
+        const double c0 = threadCpuNs();
+        frame();
+        cpu.push_back(threadCpuNs() - c0);
+        wall.push_back(nowNs() - w0);
+    }
+    const double allocations = static_cast<double>(stopCountingAllocations());
+    const double frames = static_cast<double>(wall.size());
+    Result result;
+    result.frameMs = median(wall) / 1e6;
+    result.cpuNsPerSprite = median(cpu) / n;
+    result.frames = static_cast<int>(wall.size());
+    result.allocsPerFrame = allocations / frames;
+    return result;
+}
+
+} // namespace bench
+
+#endif
