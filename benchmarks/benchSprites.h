@@ -5,6 +5,7 @@
 #ifndef TESSERA_BENCHMARKS_BENCHSPRITES_H
 #define TESSERA_BENCHMARKS_BENCHSPRITES_H
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -90,12 +91,22 @@ struct Result {
     double cpuNsPerSprite = 0;
     int frames = 0;
     double allocsPerFrame = 0;
+    /** Minor page faults of the whole process (driver threads included) per frame. */
+    double faultsPerFrame = 0;
 };
+
+inline long processMinorFaults()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 /**
  * Runs frames until kMaxFrames or the time budget (at least kMinFrames);
  * `frame` draws and closes one frame. Medians of the wall time and of the
- * calling thread's CPU time; heap allocations of this thread per frame.
+ * calling thread's CPU time; heap allocations of this thread and minor page
+ * faults of the process per frame.
  */
 template <typename Frame>
 Result measure(int n, double budgetSeconds, Frame frame)
@@ -106,6 +117,7 @@ Result measure(int n, double budgetSeconds, Frame frame)
     wall.reserve(kMaxFrames);
     cpu.reserve(kMaxFrames);
     const double start = nowNs();
+    const long faults = processMinorFaults();
     startCountingAllocations();
     while (static_cast<int>(wall.size()) < kMaxFrames &&
            (static_cast<int>(wall.size()) < kMinFrames || nowNs() - start < budgetSeconds * 1e9)) {
@@ -116,12 +128,14 @@ Result measure(int n, double budgetSeconds, Frame frame)
         wall.push_back(nowNs() - w0);
     }
     const double allocations = static_cast<double>(stopCountingAllocations());
+    const double faulted = static_cast<double>(processMinorFaults() - faults);
     const double frames = static_cast<double>(wall.size());
     Result result;
     result.frameMs = median(wall) / 1e6;
     result.cpuNsPerSprite = median(cpu) / n;
     result.frames = static_cast<int>(wall.size());
     result.allocsPerFrame = allocations / frames;
+    result.faultsPerFrame = faulted / frames;
     return result;
 }
 

@@ -216,8 +216,8 @@ PeerResult sfmlSprites(int n, int size, double budget)
             text.pop_back();
         if (text.rfind("renderer ", 0) == 0) {
             result.renderer = text.substr(9);
-        } else if (std::sscanf(line, "result %lf %lf %d %lf", &result.frameMs, &result.cpuNsPerSprite,
-                               &result.frames, &result.allocsPerFrame) == 4) {
+        } else if (std::sscanf(line, "result %lf %lf %d %lf %lf", &result.frameMs, &result.cpuNsPerSprite,
+                               &result.frames, &result.allocsPerFrame, &result.faultsPerFrame) == 5) {
             result.ran = true;
         }
     }
@@ -238,6 +238,16 @@ std::string cell(const Result& r, bool ran = true)
     if (!ran)
         return "n/a";
     std::snprintf(text, sizeof(text), "%.2f (%.0f)", r.frameMs, r.cpuNsPerSprite);
+    return text;
+}
+
+/** "10090 / 312": heap allocations and page faults per frame, or "n/a". */
+std::string churn(const Result& r, bool ran = true)
+{
+    char text[64];
+    if (!ran)
+        return "n/a";
+    std::snprintf(text, sizeof(text), "%.0f / %.0f", r.allocsPerFrame, r.faultsPerFrame);
     return text;
 }
 
@@ -401,17 +411,15 @@ int main(int argc, char** argv)
                     ratio(c.batched.frameMs, c.geometry.frameMs).c_str(),
                     ratio(c.batched.cpuNsPerSprite, c.geometry.cpuNsPerSprite).c_str());
     }
-    std::printf("\nheap allocations per measured frame on the main thread (GL driver included)\n\n");
+    std::printf("\nper measured frame: heap allocations on the main thread (GL driver included) / minor page "
+                "faults of the whole process (driver threads included)\n\n");
     std::printf(
         "| size | N | engine sprites | batch node | SFML sf::Sprite | SDL_RenderCopy | SDL_RenderGeometry |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (const Case& c : cases) {
-        char sfml[32] = "n/a";
-        if (c.sfml.ran)
-            std::snprintf(sfml, sizeof(sfml), "%.1f", c.sfml.allocsPerFrame);
-        std::printf("| %dx%d | %d | %.1f | %.1f | %s | %.1f | %.1f |\n", c.size, c.size, c.count,
-                    c.engine.allocsPerFrame, c.batched.allocsPerFrame, sfml, c.copy.allocsPerFrame,
-                    c.geometry.allocsPerFrame);
+        std::printf("| %dx%d | %d | %s | %s | %s | %s | %s |\n", c.size, c.size, c.count, churn(c.engine).c_str(),
+                    churn(c.batched).c_str(), churn(c.sfml, c.sfml.ran).c_str(), churn(c.copy).c_str(),
+                    churn(c.geometry).c_str());
     }
     std::printf("\nbatch node, the engine's side alone (moves, sort, quad updates; no GL calls)\n\n");
     std::printf("| size | N | CPU ns per sprite | heap allocations per frame |\n");

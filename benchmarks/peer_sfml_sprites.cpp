@@ -7,7 +7,7 @@
 //
 // Usage: peer_sfml_sprites SIZE COUNT SECONDS
 // Prints "renderer <GL renderer>" and "result <frame ms> <CPU ns per sprite>
-// <frames> <heap allocations per frame>".
+// <frames> <heap allocations per frame> <minor page faults per frame>".
 
 #include <SFML/Graphics.hpp>
 #include <SFML/OpenGL.hpp>
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     });
 
     std::printf("renderer %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("result %.4f %.1f %d %.1f\n", result.frameMs, result.cpuNsPerSprite, result.frames,
-                result.allocsPerFrame);
+    std::printf("result %.4f %.1f %d %.1f %.1f\n", result.frameMs, result.cpuNsPerSprite, result.frames,
+                result.allocsPerFrame, result.faultsPerFrame);
     return 0;
 }
