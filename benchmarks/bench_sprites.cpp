@@ -387,8 +387,15 @@ int main(int argc, char** argv)
     AutoreleasePoolManager::purgePoolManager();
     TSTextureCache::purgeSharedTextureCache();
 
-    char glRenderer[128];
-    std::snprintf(glRenderer, sizeof(glRenderer), "%s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    char glRenderer[192];
+    GLint bits[6] = {0, 0, 0, 0, 0, 0};
+    const GLenum bitNames[6] = {GL_RED_BITS,   GL_GREEN_BITS, GL_BLUE_BITS,
+                                GL_ALPHA_BITS, GL_DEPTH_BITS, GL_STENCIL_BITS};
+    for (int i = 0; i < 6; ++i)
+        glGetIntegerv(bitNames[i], &bits[i]);
+    std::snprintf(glRenderer, sizeof(glRenderer), "%s, framebuffer RGBA %d%d%d%d depth %d stencil %d",
+                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)), bits[0], bits[1], bits[2], bits[3],
+                  bits[4], bits[5]);
     std::printf("Sprites, 800x600, one texture sampled nearest, frame closed by a 1-pixel read-back.\n");
     std::printf("engine: %s (headless); SDL renderer: %s; SFML: %s\n", glRenderer, info.name,
 #ifdef TESSERA_PEER_SFML

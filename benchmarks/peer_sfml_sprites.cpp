@@ -57,7 +57,14 @@ int main(int argc, char** argv)
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     });
 
-    std::printf("renderer %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    GLint bits[6] = {0, 0, 0, 0, 0, 0};
+    const GLenum bitNames[6] = {GL_RED_BITS,   GL_GREEN_BITS, GL_BLUE_BITS,
+                                GL_ALPHA_BITS, GL_DEPTH_BITS, GL_STENCIL_BITS};
+    for (int i = 0; i < 6; ++i)
+        glGetIntegerv(bitNames[i], &bits[i]);
+    std::printf("renderer %s, framebuffer RGBA %d%d%d%d depth %d stencil %d\n",
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)), bits[0], bits[1], bits[2], bits[3],
+                bits[4], bits[5]);
     std::printf("result %.4f %.1f %d %.1f %.1f\n", result.frameMs, result.cpuNsPerSprite, result.frames,
                 result.allocsPerFrame, result.faultsPerFrame);
     return 0;
