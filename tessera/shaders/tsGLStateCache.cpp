@@ -58,7 +58,16 @@ void setAttribArray(bool wanted, bool& enabled, GLuint index)
     enabled = wanted;
 }
 
-void enableVertexAttribs(unsigned int flags);
+void enableVertexAttribs(unsigned int flags)
+{
+    if (s_currentVAO != 0) {
+        s_currentVAO = 0;
+        bindVertexArray(0);
+    }
+    setAttribArray((flags & kVertexAttribFlagPosition) != 0, s_positionEnabled, kVertexAttribPosition);
+    setAttribArray((flags & kVertexAttribFlagColor) != 0, s_colorEnabled, kVertexAttribColor);
+    setAttribArray((flags & kVertexAttribFlagTexCoords) != 0, s_texCoordsEnabled, kVertexAttribTexCoords);
+}
 
 } // namespace
 
@@ -162,21 +171,6 @@ bool tsGLEnableVertexAttribsFor(const void* owner, unsigned int flags)
     s_attribPointersOwner = owner;
     return true;
 }
-
-namespace {
-
-void enableVertexAttribs(unsigned int flags)
-{
-    if (s_currentVAO != 0) {
-        s_currentVAO = 0;
-        bindVertexArray(0);
-    }
-    setAttribArray((flags & kVertexAttribFlagPosition) != 0, s_positionEnabled, kVertexAttribPosition);
-    setAttribArray((flags & kVertexAttribFlagColor) != 0, s_colorEnabled, kVertexAttribColor);
-    setAttribArray((flags & kVertexAttribFlagTexCoords) != 0, s_texCoordsEnabled, kVertexAttribTexCoords);
-}
-
-} // namespace
 
 void tsGLEnable(int flags)
 {

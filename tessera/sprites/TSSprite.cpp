@@ -425,14 +425,14 @@ void TSSprite::drawInEyeSpace()
     mxMat4 modelView;
     mxGLGetMatrix(MX_GL_MODELVIEW, &modelView);
     const float* m = modelView.m;
-    const tsTexturedVertex3D* corners = &m_quad.tl;
+    const tsTexturedVertex3D* const corners[4] = {&m_quad.tl, &m_quad.bl, &m_quad.tr, &m_quad.br};
     for (int i = 0; i < 4; ++i) {
-        const tsVertex3F& v = corners[i].vertices;
+        const tsVertex3F& v = corners[i]->vertices;
         EyeSpaceVertex& out = s_eyeSpaceQuad[i];
         for (int row = 0; row < 4; ++row)
             out.position[row] = m[row] * v.x + m[4 + row] * v.y + m[8 + row] * v.z + m[12 + row];
-        out.color = corners[i].colors;
-        out.texCoords = corners[i].texCoords;
+        out.color = corners[i]->colors;
+        out.texCoords = corners[i]->texCoords;
     }
 
     m_shaderProgram->use();
