@@ -1,7 +1,7 @@
 // The sprite benchmark's scene and clocks, shared by the engine's program
 // (bench_sprites) and the peer programs it runs (peer_sfml_sprites), so that
 // every side draws the same sprites, moves them the same way and is timed the
-// same way. Include after benchAllocations.h, from one source file.
+// same way. Includes benchAllocations.h: include it from one source file.
 #ifndef TESSERA_BENCHMARKS_BENCHSPRITES_H
 #define TESSERA_BENCHMARKS_BENCHSPRITES_H
 
@@ -86,13 +86,12 @@ struct Movers {
     }
 };
 
-struct Result {
-    double frameMs = 0;
-    double cpuNsPerSprite = 0;
-    int frames = 0;
-    double allocsPerFrame = 0;
-    /** Minor page faults of the whole process (driver threads included) per frame. */
-    double faultsPerFrame = 0;
+/** One frame of one side: wall and thread CPU time, heap allocations of the thread, page faults of the process. */
+struct FrameSample {
+    double wallNs = 0;
+    double cpuNs = 0;
+    double allocations = 0;
+    double faults = 0;
 };
 
 inline long processMinorFaults()
@@ -102,40 +101,52 @@ inline long processMinorFaults()
     return usage.ru_minflt;
 }
 
-/**
- * Runs frames until kMaxFrames or the time budget (at least kMinFrames);
- * `frame` draws and closes one frame. Medians of the wall time and of the
- * calling thread's CPU time; heap allocations of this thread and minor page
- * faults of the process per frame.
- */
+/** Runs `frame` once and measures it. */
 template <typename Frame>
-Result measure(int n, double budgetSeconds, Frame frame)
+FrameSample sampleFrame(Frame frame)
 {
-    frame(); // warm-up (shader compilation, first uploads)
-    frame();
-    std::vector<double> wall, cpu;
-    wall.reserve(kMaxFrames);
-    cpu.reserve(kMaxFrames);
-    const double start = nowNs();
+    FrameSample sample;
     const long faults = processMinorFaults();
     startCountingAllocations();
-    while (static_cast<int>(wall.size()) < kMaxFrames &&
-           (static_cast<int>(wall.size()) < kMinFrames || nowNs() - start < budgetSeconds * 1e9)) {
-        const double w0 = nowNs();
-        const double c0 = threadCpuNs();
-        frame();
-        cpu.push_back(threadCpuNs() - c0);
-        wall.push_back(nowNs() - w0);
-    }
-    const double allocations = static_cast<double>(stopCountingAllocations());
-    const double faulted = static_cast<double>(processMinorFaults() - faults);
-    const double frames = static_cast<double>(wall.size());
+    const double w0 = nowNs();
+    const double c0 = threadCpuNs();
+    frame();
+    sample.cpuNs = threadCpuNs() - c0;
+    sample.wallNs = nowNs() - w0;
+    sample.allocations = static_cast<double>(stopCountingAllocations());
+    sample.faults = static_cast<double>(processMinorFaults() - faults);
+    return sample;
+}
+
+struct Result {
+    double frameMs = 0;
+    double cpuNsPerSprite = 0;
+    int frames = 0;
+    double allocsPerFrame = 0;
+    /** Minor page faults of the whole process (driver threads included) per frame. */
+    double faultsPerFrame = 0;
+};
+
+/** Medians of the frame and CPU times (CPU per sprite), means of the allocations and faults. */
+inline Result summarize(const std::vector<FrameSample>& samples, int n)
+{
     Result result;
+    if (samples.empty())
+        return result;
+    std::vector<double> wall, cpu;
+    double allocations = 0, faults = 0;
+    for (const FrameSample& s : samples) {
+        wall.push_back(s.wallNs);
+        cpu.push_back(s.cpuNs);
+        allocations += s.allocations;
+        faults += s.faults;
+    }
+    const double frames = static_cast<double>(samples.size());
     result.frameMs = median(wall) / 1e6;
     result.cpuNsPerSprite = median(cpu) / n;
-    result.frames = static_cast<int>(wall.size());
+    result.frames = static_cast<int>(samples.size());
     result.allocsPerFrame = allocations / frames;
-    result.faultsPerFrame = faulted / frames;
+    result.faultsPerFrame = faults / frames;
     return result;
 }
 
