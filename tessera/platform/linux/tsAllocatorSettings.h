@@ -11,8 +11,8 @@ namespace tessera {
  * The GL driver (Mesa, llvmpipe above all) allocates and frees large command
  * and upload buffers every frame. With glibc's default thresholds each large
  * block is a fresh mmap, and the heap's free top is handed back to the
- * system after every frame, so the next frame takes tens of thousands of
- * minor page faults to get the same memory back. Raising the mmap threshold
+ * system after every frame, so the next frame takes thousands of minor page
+ * faults to get the same memory back. Raising the mmap threshold
  * keeps those blocks in the heap and raising the trim threshold keeps the
  * heap's memory between frames; the peak stays what the frames need.
  *
