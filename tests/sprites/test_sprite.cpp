@@ -5,6 +5,7 @@
 
 #include "TextureTestFixture.h"
 #include "director/TSDirector.h"
+#include "draw/TSDrawNode.h"
 #include "scene/TSLayer.h"
 #include "shaders/TSGLProgram.h"
 #include "shaders/tsGLStateCache.h"
@@ -305,7 +306,7 @@ TEST_F(Sprite, CornersInEyeSpaceDrawTheSamePixels)
 }
 
 // Sprites drawn between other draw paths (a colour layer, a batch node, a
-// sprite with a program of the caller's) read their own corners, not the
+// sprite with a program of the caller's, a draw node) read their own corners, not the
 // vertices the path before them left behind.
 TEST_F(Sprite, SpritesBetweenOtherDrawPathsShowTheirOwnCorners)
 {
@@ -344,11 +345,23 @@ TEST_F(Sprite, SpritesBetweenOtherDrawPathsShowTheirOwnCorners)
     addSprite(parent)->setShaderProgram(callersSpriteProgram());
     plain.push_back(x);
     addSprite(parent);
+    // A draw node keeps its vertices in a buffer object of its own.
+    TSDrawNode* shapes = TSDrawNode::create();
+    const TSPoint square[4] = {TSPoint(static_cast<float>(x - 10), 90), TSPoint(static_cast<float>(x + 10), 90),
+                               TSPoint(static_cast<float>(x + 10), 110), TSPoint(static_cast<float>(x - 10), 110)};
+    shapes->drawPolygon(square, 4, tsColorRGBAF{1, 1, 1, 1}, 0, tsColorRGBAF{0, 0, 0, 0});
+    parent->addChild(shapes);
+    const int shapesX = x;
+    x += 60;
+    plain.push_back(x);
+    addSprite(parent);
 
     clear(0, 0, 0);
     const unsigned int before = tsDrawCallCounter;
     parent->visit();
-    EXPECT_EQ(before + 7, tsDrawCallCounter); // four plain sprites, the layer, the batch, the caller's sprite
+    // Five plain sprites, the layer, the batch, the caller's sprite, the draw node.
+    EXPECT_EQ(before + 9, tsDrawCallCounter);
+    EXPECT_TRUE(rgbAt(shapesX, 100, {255, 255, 255, 255}));
     for (int cx : plain)
         EXPECT_TRUE(quadrantsAre(cx, 100, kRed, kGreen, kBlue, kYellow, 16)) << "plain sprite at " << cx;
     EXPECT_TRUE(quadrantsAre(batchedX, 100, kRed, kGreen, kBlue, kYellow, 16));
