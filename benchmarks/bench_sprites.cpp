@@ -35,6 +35,7 @@
 
 #include "TSEGLView.h"
 #include "benchSprites.h"
+#include "benchView.h"
 #include "core/TSAutoreleasePool.h"
 #include "math/GL/matrix.h"
 #include "math/mat4.h"
@@ -399,34 +400,10 @@ int main(int argc, char** argv)
 {
     const double budget = argc > 1 ? std::atof(argv[1]) : 6.0;
     std::vector<Case> cases = chooseCases(argc, argv);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::signal(SIGPIPE, SIG_IGN); // a peer that dies is reported, not fatal
-
-    TSGLWindowOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.title = "bench_sprites";
-    options.headless = true;
-    TSEGLView::setWindowOptions(options);
-    TSEGLView* view = TSEGLView::sharedOpenGLView();
-    if (!view->isOpenGLReady() || !view->makeCurrent()) {
-        std::fprintf(stderr, "no OpenGL ES 2.0 context\n");
+    if (!bench::openPixelView(kWidth, kHeight, "bench_sprites"))
         return 1;
-    }
-
-    // The engine's GL state: one unit per pixel, origin bottom-left.
-    tsGLInvalidateStateCache();
-    glViewport(0, 0, kWidth, kHeight);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glClearColor(0, 0, 0, 1);
-    mxGLMatrixMode(MX_GL_PROJECTION);
-    mxGLLoadIdentity();
-    mxMat4 ortho;
-    mxMat4OrthographicProjection(&ortho, 0, kWidth, 0, kHeight, -1024, 1024);
-    mxGLMultMatrix(&ortho);
-    mxGLMatrixMode(MX_GL_MODELVIEW);
-    mxGLLoadIdentity();
+    TSEGLView* view = TSEGLView::sharedOpenGLView();
     char glRenderer[192];
     GLint bits[6] = {0, 0, 0, 0, 0, 0};
     const GLenum bitNames[6] = {GL_RED_BITS,   GL_GREEN_BITS, GL_BLUE_BITS,
