@@ -22,6 +22,7 @@
 #include "TSEGLView.h"
 #include "benchAllocations.h"
 #include "benchTiming.h"
+#include "benchView.h"
 #include "core/TSAutoreleasePool.h"
 #include "math/GL/matrix.h"
 #include "math/mat4.h"
@@ -218,31 +219,8 @@ double emptyFrameAllocations(int frames)
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-
-    TSGLWindowOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.title = "bench_particles";
-    options.headless = true;
-    TSEGLView::setWindowOptions(options);
-    TSEGLView* view = TSEGLView::sharedOpenGLView();
-    if (!view->isOpenGLReady() || !view->makeCurrent()) {
-        std::fprintf(stderr, "no OpenGL ES 2.0 context\n");
+    if (!bench::openPixelView(kWidth, kHeight, "bench_particles"))
         return 1;
-    }
-    tsGLInvalidateStateCache();
-    glViewport(0, 0, kWidth, kHeight);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glClearColor(0, 0, 0, 1);
-    mxGLMatrixMode(MX_GL_PROJECTION);
-    mxGLLoadIdentity();
-    mxMat4 ortho;
-    mxMat4OrthographicProjection(&ortho, 0, kWidth, 0, kHeight, -1024, 1024);
-    mxGLMultMatrix(&ortho);
-    mxGLMatrixMode(MX_GL_MODELVIEW);
-    mxGLLoadIdentity();
 
     TSTexture2D* texture = dotTexture();
     const double emptyAllocations = emptyFrameAllocations(frames);

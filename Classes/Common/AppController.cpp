@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "Analytics.h"
+#include "AppDelegate.h"
 #include "BundleInfo.h"
 #include "Device.h"
 #include "Journal.h"
-#include "PlaceholderApplication.h"
 #include "ShellOptions.h"
 #include "director/TSDirector.h"
 #include "platform/linux/TSApplication.h"
@@ -16,10 +16,9 @@ using namespace tessera;
 
 namespace {
 
-// The engine's application object: one, made when the program is loaded,
-// before the process entry runs. The game's own application object takes
-// its place once the game's start-up exists.
-PlaceholderApplication s_application;
+// The engine's application object: the game's, made when the program is
+// loaded, before the process entry runs.
+AppDelegate s_application;
 
 AppController* s_controller = nullptr;
 

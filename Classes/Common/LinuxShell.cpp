@@ -172,6 +172,8 @@ int LinuxShell::setUp(int argc, char** argv)
             return startError("the resource root " + m_options.resources + " is not a folder");
         TSFileUtilsLinux::setResourceRoot(m_options.resources);
     }
+    if (!m_options.httpRoot.empty() && !isFolder(m_options.httpRoot))
+        return startError("the HTTP root " + m_options.httpRoot + " is not a folder");
     if (!m_options.writable.empty()) {
         if (!makeFolders(m_options.writable, &error))
             return startError(error);

@@ -536,4 +536,8 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
                         o->board = value;
                         return "";
                     });
+    parser.addValue("--http-root", "DIR",
+                    "answer HTTP GET requests with the file that the URL's path names under DIR (default: "
+                    "every request fails)",
+                    OptionParser::kTestOption, textSetter(o->httpRoot, "needs a folder"));
 }

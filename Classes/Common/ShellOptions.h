@@ -83,6 +83,7 @@ struct ShellOptions {
     unsigned long alertFrames = 0;
     std::string board;             // --board: a fixed board's file
     std::vector<int> boardColours; // its 100 colours by row * 10 + col; empty: drawn
+    std::string httpRoot;          // folder whose files answer HTTP requests; empty: they fail
 
     /** The frame in pixels: the screen times the scale, rounded. */
     int frameWidth() const;

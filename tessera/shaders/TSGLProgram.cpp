@@ -65,7 +65,8 @@ void logInfoLog(const char* what, GLuint object, bool isProgram)
 } // namespace
 
 TSGLProgram::TSGLProgram()
-    : m_program(0), m_vertShader(0), m_fragShader(0), m_hashForUniforms(nullptr), m_usesTime(false)
+    : m_program(0), m_vertShader(0), m_fragShader(0), m_hashForUniforms(nullptr), m_usesTime(false),
+      m_positionOnlyThroughMVP(false)
 {
     std::memset(m_uniforms, 0, sizeof m_uniforms);
 }
@@ -268,10 +269,24 @@ void TSGLProgram::setUniformsForBuiltins()
     mxGLGetMatrix(MX_GL_PROJECTION, &matrixP);
     mxGLGetMatrix(MX_GL_MODELVIEW, &matrixMV);
     mxMat4Multiply(&matrixMVP, &matrixP, &matrixMV);
+    sendBuiltins(matrixP, matrixMV, matrixMVP);
+}
 
-    setUniformLocationWithMatrix4fv(m_uniforms[kTSUniformPMatrix], matrixP.m, 1);
-    setUniformLocationWithMatrix4fv(m_uniforms[kTSUniformMVMatrix], matrixMV.m, 1);
-    setUniformLocationWithMatrix4fv(m_uniforms[kTSUniformMVPMatrix], matrixMVP.m, 1);
+void TSGLProgram::setUniformsForBuiltinsInEyeSpace()
+{
+    mxMat4 matrixP;
+    mxMat4 identity;
+    mxGLGetMatrix(MX_GL_PROJECTION, &matrixP);
+    mxMat4Identity(&identity);
+    sendBuiltins(matrixP, identity, matrixP);
+}
+
+void TSGLProgram::sendBuiltins(const mxMat4& projection, const mxMat4& modelView,
+                               const mxMat4& modelViewProjection)
+{
+    setUniformLocationWithMatrix4fv(m_uniforms[kTSUniformPMatrix], projection.m, 1);
+    setUniformLocationWithMatrix4fv(m_uniforms[kTSUniformMVMatrix], modelView.m, 1);
+    setUniformLocationWithMatrix4fv(m_uniforms[kTSUniformMVPMatrix], modelViewProjection.m, 1);
 
     if (m_usesTime) {
         float time = static_cast<float>(shaderTime());

@@ -4,6 +4,7 @@
 #include <GLES2/gl2.h>
 
 #include "core/TSObject.h"
+#include "math/mat4.h"
 
 namespace tessera {
 
@@ -70,6 +71,24 @@ public:
 
     /** Sends the matrices (and time and random values when used) from the matrix stacks. */
     void setUniformsForBuiltins();
+    /**
+     * The built-in uniforms for positions that the caller has already
+     * transformed by the model-view matrix: the projection from its stack,
+     * an identity model-view matrix, and the projection as the
+     * model-view-projection matrix. These stay the same from draw to draw
+     * within a frame, so the uniform cache sends them once. Only for a
+     * program that uses its positions solely through TS_MVPMatrix.
+     */
+    void setUniformsForBuiltinsInEyeSpace();
+
+    /**
+     * True for a program whose vertex shader reads its position attribute
+     * only in "TS_MVPMatrix * a_position" (every built-in program): its
+     * callers may then pass positions in eye space with
+     * setUniformsForBuiltinsInEyeSpace.
+     */
+    bool usesPositionOnlyThroughMVP() const { return m_positionOnlyThroughMVP; }
+    void setUsesPositionOnlyThroughMVP(bool value) { m_positionOnlyThroughMVP = value; }
 
     /** Caches the value for `location`; true when it changed, i.e. it must be sent. */
     bool updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes);
@@ -88,6 +107,7 @@ public:
 
 private:
     bool compileShader(GLuint* shader, GLenum type, const GLchar* source);
+    void sendBuiltins(const mxMat4& projection, const mxMat4& modelView, const mxMat4& modelViewProjection);
 
     GLuint m_program;
     GLuint m_vertShader;
@@ -95,6 +115,7 @@ private:
     GLint m_uniforms[kTSUniform_MAX];
     _hashUniformEntry* m_hashForUniforms;
     bool m_usesTime;
+    bool m_positionOnlyThroughMVP;
 };
 
 } // namespace tessera

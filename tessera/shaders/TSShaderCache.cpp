@@ -134,6 +134,9 @@ bool TSShaderCache::loadDefaultShader(TSGLProgram* program, int type)
     if (!program->link())
         return false;
     program->updateUniforms();
+    // Every built-in vertex shader places its vertex with "TS_MVPMatrix * a_position" and reads the
+    // position nowhere else.
+    program->setUsesPositionOnlyThroughMVP(true);
     return true;
 }
 

@@ -21,6 +21,9 @@ GLuint s_currentVAO = 0;
 bool s_positionEnabled = false;
 bool s_colorEnabled = false;
 bool s_texCoordsEnabled = false;
+// The client memory the attribute pointers were last set to through
+// tsGLEnableVertexAttribsFor; null when some other path may have moved them.
+const void* s_attribPointersOwner = nullptr;
 
 typedef void (*BindVertexArrayFn)(GLuint);
 
@@ -55,6 +58,17 @@ void setAttribArray(bool wanted, bool& enabled, GLuint index)
     enabled = wanted;
 }
 
+void enableVertexAttribs(unsigned int flags)
+{
+    if (s_currentVAO != 0) {
+        s_currentVAO = 0;
+        bindVertexArray(0);
+    }
+    setAttribArray((flags & kVertexAttribFlagPosition) != 0, s_positionEnabled, kVertexAttribPosition);
+    setAttribArray((flags & kVertexAttribFlagColor) != 0, s_colorEnabled, kVertexAttribColor);
+    setAttribArray((flags & kVertexAttribFlagTexCoords) != 0, s_texCoordsEnabled, kVertexAttribTexCoords);
+}
+
 } // namespace
 
 void tsGLInvalidateStateCache()
@@ -70,6 +84,7 @@ void tsGLInvalidateStateCache()
     s_blendSource = static_cast<GLenum>(-1);
     s_blendDest = static_cast<GLenum>(-1);
     s_currentVAO = 0;
+    s_attribPointersOwner = nullptr;
 }
 
 void tsGLUseProgram(GLuint program)
@@ -134,6 +149,7 @@ void tsGLDeleteTexture(GLuint textureId)
 
 void tsGLBindVAO(GLuint vaoId)
 {
+    s_attribPointersOwner = nullptr;
     if (s_currentVAO != vaoId) {
         s_currentVAO = vaoId;
         bindVertexArray(vaoId);
@@ -142,13 +158,18 @@ void tsGLBindVAO(GLuint vaoId)
 
 void tsGLEnableVertexAttribs(unsigned int flags)
 {
-    if (s_currentVAO != 0) {
-        s_currentVAO = 0;
-        bindVertexArray(0);
+    s_attribPointersOwner = nullptr;
+    enableVertexAttribs(flags);
+}
+
+bool tsGLEnableVertexAttribsFor(const void* owner, unsigned int flags)
+{
+    enableVertexAttribs(flags);
+    if (owner == s_attribPointersOwner) {
+        return false;
     }
-    setAttribArray((flags & kVertexAttribFlagPosition) != 0, s_positionEnabled, kVertexAttribPosition);
-    setAttribArray((flags & kVertexAttribFlagColor) != 0, s_colorEnabled, kVertexAttribColor);
-    setAttribArray((flags & kVertexAttribFlagTexCoords) != 0, s_texCoordsEnabled, kVertexAttribTexCoords);
+    s_attribPointersOwner = owner;
+    return true;
 }
 
 void tsGLEnable(int flags)

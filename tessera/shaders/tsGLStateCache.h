@@ -58,6 +58,16 @@ void tsGLBindVAO(GLuint vaoId);
  */
 void tsGLEnableVertexAttribs(unsigned int flags);
 
+/**
+ * tsGLEnableVertexAttribs for a draw path that reads its vertices from
+ * client memory at fixed addresses, the same from draw to draw (`owner`
+ * names that memory). True when the caller must set its attribute pointers:
+ * the first time, and again whenever another path may have set its own since
+ * (every other path enables its arrays through tsGLEnableVertexAttribs or
+ * binds a vertex array object first) or the cache was invalidated.
+ */
+bool tsGLEnableVertexAttribsFor(const void* owner, unsigned int flags);
+
 /** Accepts a node's GL server-state flags; there is no cached server state. */
 void tsGLEnable(int flags);
 /** Called after the projection matrix was replaced; nothing is cached for it. */

@@ -7,6 +7,7 @@
 
 #include "core/TSArray.h"
 #include "director/TSDirector.h"
+#include "math/GL/matrix.h"
 #include "shaders/TSGLProgram.h"
 #include "shaders/TSShaderCache.h"
 #include "shaders/tsGLStateCache.h"
@@ -376,6 +377,10 @@ void TSSprite::updateTransform()
 void TSSprite::draw()
 {
     tsGLEnable(m_glServerState);
+    if (m_shaderProgram && m_shaderProgram->usesPositionOnlyThroughMVP()) {
+        drawInEyeSpace();
+        return;
+    }
     if (m_shaderProgram) {
         m_shaderProgram->use();
         m_shaderProgram->setUniformsForBuiltins();
@@ -388,6 +393,59 @@ void TSSprite::draw()
     glVertexAttribPointer(kVertexAttribPosition, 3, GL_FLOAT, GL_FALSE, kStride, &m_quad.tl.vertices);
     glVertexAttribPointer(kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, kStride, &m_quad.tl.texCoords);
     glVertexAttribPointer(kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, &m_quad.tl.colors);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++tsDrawCallCounter;
+}
+
+namespace {
+
+/** A corner of the sprite being drawn as GL reads it: the position already multiplied by the model-view matrix. */
+struct EyeSpaceVertex {
+    float position[4];
+    tsColorRGBA8 color;
+    tsTexCoord2F texCoords;
+};
+
+/**
+ * The corners of the sprite being drawn. They always live here, so the
+ * attribute pointers into them stay valid from sprite to sprite.
+ */
+EyeSpaceVertex s_eyeSpaceQuad[4];
+
+} // namespace
+
+void TSSprite::drawInEyeSpace()
+{
+    // The model-view matrix changes from sprite to sprite and the projection
+    // only from frame to frame: multiplying the four corners here keeps the
+    // program's uniforms the same for every sprite, so that the uniform
+    // cache sends nothing and the driver does not take in a new set of
+    // constants for each sprite. What is drawn stays the same:
+    // P x (MV x corner) instead of (P x MV) x corner.
+    mxMat4 modelView;
+    mxGLGetMatrix(MX_GL_MODELVIEW, &modelView);
+    const float* m = modelView.m;
+    const tsTexturedVertex3D* const corners[4] = {&m_quad.tl, &m_quad.bl, &m_quad.tr, &m_quad.br};
+    for (int i = 0; i < 4; ++i) {
+        const tsVertex3F& v = corners[i]->vertices;
+        EyeSpaceVertex& out = s_eyeSpaceQuad[i];
+        for (int row = 0; row < 4; ++row)
+            out.position[row] = m[row] * v.x + m[4 + row] * v.y + m[8 + row] * v.z + m[12 + row];
+        out.color = corners[i]->colors;
+        out.texCoords = corners[i]->texCoords;
+    }
+
+    m_shaderProgram->use();
+    m_shaderProgram->setUniformsForBuiltinsInEyeSpace();
+    tsGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+    tsGLBindTexture2D(m_texture ? m_texture->getName() : 0);
+    if (tsGLEnableVertexAttribsFor(s_eyeSpaceQuad, kVertexAttribFlagPosColorTex)) {
+        constexpr GLsizei kStride = sizeof(EyeSpaceVertex);
+        glVertexAttribPointer(kVertexAttribPosition, 4, GL_FLOAT, GL_FALSE, kStride, s_eyeSpaceQuad[0].position);
+        glVertexAttribPointer(kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, kStride,
+                              &s_eyeSpaceQuad[0].texCoords);
+        glVertexAttribPointer(kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, &s_eyeSpaceQuad[0].color);
+    }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++tsDrawCallCounter;
 }

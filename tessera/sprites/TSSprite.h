@@ -149,6 +149,9 @@ protected:
     bool m_flipY;
 
 private:
+    /** draw for a program that places positions only through TS_MVPMatrix: the corners go to GL in eye space. */
+    void drawInEyeSpace();
+
     TSSprite(const TSSprite&) = delete;
     TSSprite& operator=(const TSSprite&) = delete;
 };

@@ -206,6 +206,35 @@ TEST_F(GLStateCache, VertexAttribsAndVertexArrayObjects)
     deleteVertexArrays(1, &vao);
 }
 
+// A path whose client arrays stay in place sets its pointers once, and again
+// after anything that may have moved them.
+TEST_F(GLStateCache, VertexAttribsForAnOwnerKeepItsPointers)
+{
+    int own = 0, other = 0;
+    EXPECT_TRUE(tsGLEnableVertexAttribsFor(&own, kVertexAttribFlagPosColorTex));
+    EXPECT_TRUE(attribEnabled(0) && attribEnabled(1) && attribEnabled(2));
+    EXPECT_FALSE(tsGLEnableVertexAttribsFor(&own, kVertexAttribFlagPosColorTex));
+    EXPECT_TRUE(tsGLEnableVertexAttribsFor(&other, kVertexAttribFlagPosColorTex));
+    EXPECT_TRUE(tsGLEnableVertexAttribsFor(&own, kVertexAttribFlagPosition));
+    EXPECT_TRUE(attribEnabled(0));
+    EXPECT_FALSE(attribEnabled(1) || attribEnabled(2));
+
+    const struct {
+        const char* what;
+        void (*change)();
+    } movers[] = {
+        {"another path's arrays", [] { tsGLEnableVertexAttribs(kVertexAttribFlagPosColorTex); }},
+        {"a vertex array object binding", [] { tsGLBindVAO(0); }},
+        {"invalidation", [] { tsGLInvalidateStateCache(); }},
+    };
+    for (const auto& m : movers) {
+        tsGLEnableVertexAttribsFor(&own, kVertexAttribFlagPosColorTex);
+        m.change();
+        EXPECT_TRUE(tsGLEnableVertexAttribsFor(&own, kVertexAttribFlagPosColorTex)) << m.what;
+        EXPECT_TRUE(attribEnabled(0) && attribEnabled(1) && attribEnabled(2)) << m.what;
+    }
+}
+
 TEST_F(GLStateCache, InvalidateReleasesMatrixStacks)
 {
     mxMat4 t, out;

@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "TextureTestFixture.h"
 #include "director/TSDirector.h"
+#include "draw/TSDrawNode.h"
+#include "scene/TSLayer.h"
+#include "shaders/TSGLProgram.h"
+#include "shaders/tsGLStateCache.h"
+#include "shaders/tsShaders.h"
 #include "sprites/TSSprite.h"
+#include "sprites/TSSpriteBatchNode.h"
 #include "sprites/TSSpriteFrame.h"
 #include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
@@ -37,17 +46,18 @@ protected:
         sprite->visit();
     }
 
-    /** Colours at the centres of the four 16 x 16 screen quadrants around (cx, cy). */
+    /** Colours at the centres of the four `side` x `side` screen quadrants around (cx, cy). */
     ::testing::AssertionResult quadrantsAre(int cx, int cy, Pixel topLeft, Pixel topRight, Pixel bottomLeft,
-                                            Pixel bottomRight)
+                                            Pixel bottomRight, int side = 32)
     {
+        const int d = side / 2;
         const struct {
             int x, y;
             Pixel want;
-        } probes[] = {{cx - 16, cy + 16, topLeft},
-                      {cx + 16, cy + 16, topRight},
-                      {cx - 16, cy - 16, bottomLeft},
-                      {cx + 16, cy - 16, bottomRight}};
+        } probes[] = {{cx - d, cy + d, topLeft},
+                      {cx + d, cy + d, topRight},
+                      {cx - d, cy - d, bottomLeft},
+                      {cx + d, cy - d, bottomRight}};
         for (const auto& p : probes) {
             auto result = rgbAt(p.x, p.y, p.want);
             if (!result)
@@ -218,6 +228,146 @@ TEST_F(Sprite, EachSelfDrawnSpriteIsOneDrawCall)
     parent->visit();
     EXPECT_EQ(before + 3, tsDrawCallCounter);
     EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
+namespace {
+
+/**
+ * The sprite's own shaders as a program of the caller's: a sprite drawing
+ * with it passes its corners and the full model-view-projection matrix to GL,
+ * as it does for any program the engine does not know.
+ */
+TSGLProgram* callersSpriteProgram()
+{
+    TSGLProgram* program = new TSGLProgram();
+    program->initWithShaderSources(tsPositionTextureColor_vert, tsPositionTextureColor_frag);
+    program->addAttribute(kTSAttributeNamePosition, kVertexAttribPosition);
+    program->addAttribute(kTSAttributeNameColor, kVertexAttribColor);
+    program->addAttribute(kTSAttributeNameTexCoord, kVertexAttribTexCoords);
+    program->link();
+    program->updateUniforms();
+    program->autorelease();
+    return program;
+}
+
+} // namespace
+
+// A built-in program gets the corners already in eye space, a caller's
+// program the corners as they are and the whole matrix: both draw the same
+// pixels, whatever the transform.
+TEST_F(Sprite, CornersInEyeSpaceDrawTheSamePixels)
+{
+    struct Case {
+        const char* name;
+        TSPoint position;
+        float scaleX, scaleY, rotation, skewX;
+        float parentRotation;
+    };
+    const Case cases[] = {
+        {"placed", TSPoint(100, 120), 1, 1, 0, 0, 0},
+        {"fractional", TSPoint(100.37f, 120.81f), 1, 1, 0, 0, 0},
+        {"scaled", TSPoint(150, 150), 3.5f, 2.25f, 0, 0, 0},
+        {"rotated", TSPoint(150, 150), 3, 3, 33, 0, 0},
+        {"skewed", TSPoint(150, 150), 2, 2, 0, 20, 0},
+        {"inside a rotated parent", TSPoint(40, 10), 2, 3, -15, 0, 25},
+    };
+    TSGLProgram* callers = callersSpriteProgram();
+    ASSERT_FALSE(callers->usesPositionOnlyThroughMVP());
+    for (const Case& c : cases) {
+        TSNode* parent = TSNode::create();
+        parent->setPosition(TSPoint(60, 80));
+        parent->setRotation(c.parentRotation);
+        TSSprite* sprite = quadrants();
+        ASSERT_NE(nullptr, sprite);
+        ASSERT_TRUE(sprite->getShaderProgram()->usesPositionOnlyThroughMVP());
+        sprite->setPosition(c.position);
+        sprite->setScaleX(c.scaleX);
+        sprite->setScaleY(c.scaleY);
+        sprite->setRotation(c.rotation);
+        sprite->setSkewX(c.skewX);
+        parent->addChild(sprite);
+
+        clear(0, 0, 0);
+        parent->visit();
+        const std::vector<uint8_t> eyeSpace = readPixels(0, 0, 400, 400);
+        sprite->setShaderProgram(callers);
+        clear(0, 0, 0);
+        parent->visit();
+        const std::vector<uint8_t> whole = readPixels(0, 0, 400, 400);
+
+        size_t lit = 0, differing = 0;
+        for (size_t i = 0; i < whole.size(); i += 4) {
+            lit += whole[i] || whole[i + 1] || whole[i + 2];
+            differing += std::memcmp(&whole[i], &eyeSpace[i], 4) != 0;
+        }
+        EXPECT_GT(lit, 200u) << c.name;
+        EXPECT_EQ(0u, differing) << c.name;
+    }
+}
+
+// Sprites drawn between other draw paths (a colour layer, a batch node, a
+// sprite with a program of the caller's, a draw node) read their own corners, not the
+// vertices the path before them left behind.
+TEST_F(Sprite, SpritesBetweenOtherDrawPathsShowTheirOwnCorners)
+{
+    TSTexture2D* texture =
+        TSTextureCache::sharedTextureCache()->addImage(texturePath("quadrants_16x16.png").c_str());
+    ASSERT_NE(nullptr, texture);
+    TSNode* parent = TSNode::create();
+    int x = 40;
+    auto addSprite = [&](TSNode* to) {
+        TSSprite* sprite = TSSprite::createWithTexture(texture);
+        sprite->setScale(2); // 32 x 32 around its position
+        sprite->setPosition(TSPoint(static_cast<float>(x), 100));
+        to->addChild(sprite);
+        x += 60;
+        return sprite;
+    };
+    std::vector<int> plain;
+    plain.push_back(x);
+    addSprite(parent);
+    TSLayerColor* layer = new TSLayerColor();
+    ASSERT_TRUE(layer->initWithColor(tsColorRGBA8{255, 255, 255, 255}, 20, 20));
+    layer->autorelease();
+    layer->setPosition(TSPoint(static_cast<float>(x - 10), 90));
+    parent->addChild(layer);
+    const int layerX = x;
+    x += 60;
+    plain.push_back(x);
+    addSprite(parent);
+    TSSpriteBatchNode* batch = TSSpriteBatchNode::createWithTexture(texture, 4);
+    parent->addChild(batch);
+    const int batchedX = x;
+    addSprite(batch);
+    plain.push_back(x);
+    addSprite(parent);
+    const int callersX = x;
+    addSprite(parent)->setShaderProgram(callersSpriteProgram());
+    plain.push_back(x);
+    addSprite(parent);
+    // A draw node keeps its vertices in a buffer object of its own.
+    TSDrawNode* shapes = TSDrawNode::create();
+    const TSPoint square[4] = {TSPoint(static_cast<float>(x - 10), 90), TSPoint(static_cast<float>(x + 10), 90),
+                               TSPoint(static_cast<float>(x + 10), 110), TSPoint(static_cast<float>(x - 10), 110)};
+    shapes->drawPolygon(square, 4, tsColorRGBAF{1, 1, 1, 1}, 0, tsColorRGBAF{0, 0, 0, 0});
+    parent->addChild(shapes);
+    const int shapesX = x;
+    x += 60;
+    plain.push_back(x);
+    addSprite(parent);
+
+    clear(0, 0, 0);
+    const unsigned int before = tsDrawCallCounter;
+    parent->visit();
+    // Five plain sprites, the layer, the batch, the caller's sprite, the draw node.
+    EXPECT_EQ(before + 9, tsDrawCallCounter);
+    EXPECT_TRUE(rgbAt(shapesX, 100, {255, 255, 255, 255}));
+    for (int cx : plain)
+        EXPECT_TRUE(quadrantsAre(cx, 100, kRed, kGreen, kBlue, kYellow, 16)) << "plain sprite at " << cx;
+    EXPECT_TRUE(quadrantsAre(batchedX, 100, kRed, kGreen, kBlue, kYellow, 16));
+    EXPECT_TRUE(quadrantsAre(callersX, 100, kRed, kGreen, kBlue, kYellow, 16));
+    EXPECT_TRUE(rgbAt(layerX, 100, {255, 255, 255, 255}));
+    EXPECT_TRUE(rgbAt(layerX, 100 + 14, kBlack));
 }
 
 TEST_F(Sprite, DefaultSpriteShowsTheWhiteTexture)

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +23,9 @@ using tessera_test::value;
 
 using Program = GameProgramTest;
 
+// The game mutes its music and saves.
 const std::vector<std::string> kResignPath = {"lifecycle resign_active", "lifecycle enter_background_hook",
-                                              "game save", "lifecycle director_pause"};
+                                              "audio music_volume", "game save", "lifecycle director_pause"};
 
 /** The lines from `first` on, as many as `expected` holds. */
 std::vector<std::string> slice(const std::vector<std::string>& lines, const std::string& first, size_t count)
@@ -64,12 +66,19 @@ TEST_F(Program, LaunchRunsItsStepsInOrderAndQuittingGoesThroughTheResignPath)
         "analytics set",
         "analytics set",
         "app launch step=run_application",
+        "audio music_play",
+        "ads init_banner",
+        "ads init_interstitial",
+        "http request",
+        "analytics set",
+        "analytics hit",
         "game launch",
         "app launch step=finished",
         "lifecycle become_active",
         "app quit reason=frames",
         "lifecycle resign_active",
         "lifecycle enter_background_hook",
+        "audio music_volume",
         "game save",
         "lifecycle director_pause",
         "app exit",
@@ -104,17 +113,18 @@ TEST_F(Program, LaunchRunsItsStepsInOrderAndQuittingGoesThroughTheResignPath)
     EXPECT_EQ(value(run.line("analytics", "tracker"), "id"), "TA-12345678-1");
     EXPECT_EQ(value(run.line("analytics", "default_tracker"), "id"), "TA-12345678-1");
     const auto sets = run.lines("analytics", "set");
-    ASSERT_EQ(sets.size(), 2u);
+    ASSERT_EQ(sets.size(), 3u);
     EXPECT_EQ(value(*sets[0], "field") + "=" + value(*sets[0], "value"), "appVersion=1.0.0");
     EXPECT_EQ(value(*sets[1], "field") + "=" + value(*sets[1], "value"), "sampleRate=50.0");
+    // The game's first screen.
+    EXPECT_EQ(value(*sets[2], "field") + "=" + value(*sets[2], "value"), "screenName=MainMenuView");
 
     // The become-active right after launch leaves the director alone; the
     // quit's resign pauses it after the game saved.
     EXPECT_EQ(value(run.line("lifecycle", "become_active"), "backgrounded"), "false");
-    EXPECT_EQ(value(run.line("game", "save"), "ok"), "true");
     EXPECT_EQ(value(run.line("lifecycle", "director_pause"), "paused"), "true");
     EXPECT_EQ(value(run.line("app", "exit"), "status"), "0");
-    EXPECT_TRUE(folder.exists("data/placeholder.plist"));
+    EXPECT_TRUE(folder.exists("data/variable_info_file.plist"));
 }
 
 TEST_F(Program, SystemVersionDecidesHowTheViewIsInstalled)
@@ -144,13 +154,13 @@ TEST_F(Program, ResignAndBecomeActiveAlternateAndReachTheGameAndTheDirectorInOrd
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> seen;
     for (const Journal::Entry& entry : run.journal)
-        if (entry.service == "lifecycle" || entry.service == "game") {
+        if (entry.service == "lifecycle" ||
+            (entry.service == "game" && (entry.event == "save" || entry.event == "restore"))) {
             std::string line = std::to_string(entry.frame) + " " + entry.event;
             for (const char* key : {"backgrounded", "paused"})
                 if (entry.find(key))
                     line += " " + std::string(key) + "=" + *entry.find(key);
-            if (entry.event != "launch")
-                seen.push_back(line);
+            seen.push_back(line);
         }
     const std::vector<std::string> expected = {
         "0 become_active backgrounded=false",
@@ -218,19 +228,20 @@ TEST_F(Program, ScreenshotsShowTheFrameAsDrawn)
 {
     const std::string before = folder / "before.png";
     const std::string after = folder / "after.png";
+    // The settings button (40, 225) opens its fan, the help button ending
+    // 120 points away at 30 degrees: (144, 285), the pixel (288, 390) from
+    // the top-left corner.
     const Outcome run = this->run(
-        {"--frames", "5", "--fixed-dt", "0.0166667", "--script",
-         script("shots.txt", "1 screenshot " + before + "\n2 tap 100 300\n3 screenshot " + after + "\n")});
+        {"--frames", "41", "--fixed-dt", "0.0166667", "--seed", "1", "--script",
+         script("shots.txt", "1 screenshot " + before + "\n2 tap 40 225\n40 screenshot " + after + "\n")});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto shots = run.lines("app", "screenshot");
     ASSERT_EQ(shots.size(), 2u);
-    EXPECT_EQ(shots[1]->frame, 3u);
+    EXPECT_EQ(shots[1]->frame, 40u);
     EXPECT_EQ(value(*shots[1], "file"), after);
     EXPECT_EQ(value(*shots[1], "width"), "640");
     EXPECT_EQ(value(*shots[1], "height"), "960");
 
-    // The placeholder screen marks where the touch began: the point (100, 300)
-    // is the pixel (200, 600) from the bottom, row 359 from the top.
     auto pixel = [](const std::string& path, int x, int rowFromTop) {
         auto* image = new tessera::TSImage();
         std::vector<int> rgba;
@@ -242,11 +253,14 @@ TEST_F(Program, ScreenshotsShowTheFrameAsDrawn)
         image->release();
         return rgba;
     };
-    const std::vector<int> background = {24, 32, 72, 255};
-    const std::vector<int> marker = {255, 255, 255, 255};
-    EXPECT_EQ(pixel(before, 200, 359), background);
-    EXPECT_EQ(pixel(after, 200, 359), marker);
-    EXPECT_EQ(pixel(after, 5, 5), background);
+    const std::vector<int> sky = pixel(before, 288, 390);
+    const std::vector<int> help = pixel(after, 288, 390);
+    ASSERT_EQ(sky.size(), 4u);
+    ASSERT_EQ(help.size(), 4u);
+    // The sky behind is blue; the help button is teal, far greener.
+    EXPECT_GT(sky[2], sky[1] + 20) << sky[0] << " " << sky[1] << " " << sky[2];
+    EXPECT_GT(help[1], sky[1] + 20) << help[0] << " " << help[1] << " " << help[2];
+    EXPECT_EQ(pixel(after, 5, 5), pixel(before, 5, 5));
 }
 
 TEST_F(Program, AScreenshotOfAFrameNotDrawnIsAnError)
@@ -291,7 +305,7 @@ TEST_F(Program, EveryQuitRunsTheResignPathFirst)
         expected.push_back("app exit");
         EXPECT_EQ(slice(lines, quit, expected.size()), expected) << run.journalText;
         EXPECT_EQ(lines.back(), "app exit");
-        EXPECT_TRUE(folder.exists("data/placeholder.plist"));
+        EXPECT_TRUE(folder.exists("data/variable_info_file.plist"));
     }
 }
 
@@ -316,7 +330,7 @@ TEST_F(Program, SigtermAndSigintQuitThroughTheResignPath)
         std::vector<std::string> expected = {"app quit reason=signal"};
         expected.insert(expected.end(), kResignPath.begin(), kResignPath.end());
         expected.push_back("app exit");
-        EXPECT_EQ(slice(run.trace(), "app quit reason=signal", 6), expected) << run.journalText;
+        EXPECT_EQ(slice(run.trace(), "app quit reason=signal", expected.size()), expected) << run.journalText;
     }
 }
 
@@ -332,8 +346,10 @@ TEST_F(Program, TheSameSeedAndScriptWriteTheSameJournal)
                                                  "590 tap 1 1\n");
     const std::vector<std::string> arguments = {"--seed",     "42",        "--frames", "600",
                                                 "--fixed-dt", "0.0166667", "--script", input};
+    // Each run from a fresh writable folder, as the saved state counts launches.
     const Outcome first = run(arguments);
     ASSERT_EQ(first.status, 0) << first.err;
+    std::filesystem::remove_all(folder / "data");
     const Outcome second = run(arguments);
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(first.journalText, second.journalText);
@@ -341,13 +357,17 @@ TEST_F(Program, TheSameSeedAndScriptWriteTheSameJournal)
     // Ten seconds of play at 60 frames a second, with the game's lines in it.
     EXPECT_EQ(first.line("app", "quit").frame, 600u);
     EXPECT_EQ(value(first.line("game", "launch"), "seed"), "42");
-    EXPECT_EQ(first.line("game", "key_back").frame, 200u);
+    EXPECT_EQ(first.line("app", "key").frame, 200u);
     EXPECT_EQ(first.lines("app", "touch").size(), 7u);
 
-    // Another seed: other random numbers.
-    const Outcome other = run({"--seed", "43", "--frames", "1"});
+    // Another seed: the first bubble of the main menu rises at another time.
+    const Outcome other = run({"--seed", "43", "--frames", "300", "--fixed-dt", "0.0166667"});
     ASSERT_EQ(other.status, 0) << other.err;
-    EXPECT_NE(value(other.line("game", "launch"), "random"), value(first.line("game", "launch"), "random"));
+    ASSERT_FALSE(first.lines("audio", "effect_play").empty());
+    ASSERT_FALSE(other.lines("audio", "effect_play").empty());
+    EXPECT_EQ(value(*first.lines("audio", "effect_play")[0], "name"), "popsup.mp3");
+    EXPECT_EQ(value(*other.lines("audio", "effect_play")[0], "name"), "popsup.mp3");
+    EXPECT_NE(first.lines("audio", "effect_play")[0]->frame, other.lines("audio", "effect_play")[0]->frame);
 }
 
 TEST_F(Program, BadInputStopsWithStatus2BeforeTheEngineStarts)
@@ -365,6 +385,7 @@ TEST_F(Program, BadInputStopsWithStatus2BeforeTheEngineStarts)
         {{"--script", script("bad.txt", "1 tap 1 1\n2 fly away\n")}, {}, "bad.txt:2: unknown command \"fly\""},
         {{"--resources", folder / "nowhere"}, {}, "is not a folder"},
         {{"--resources", folder / "empty"}, {}, "no Info.plist"},
+        {{"--http-root", folder / "nowhere"}, {}, "the HTTP root " + folder / "nowhere" + " is not a folder"},
         {{"--journal", folder / "no/such/journal.log"}, {}, "cannot write the journal"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,81 @@
+// The game's state files in the writable folder of a program under test,
+// read and written from the test process as the game itself does, and the
+// design points of the main menu's buttons on a 320 x 480 point screen.
+#ifndef TESSERA_TESTS_CLASSES_GAMESTATEFILES_H
+#define TESSERA_TESTS_CLASSES_GAMESTATEFILES_H
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "VariableBank.h"
+#include "core/TSAutoreleasePool.h"
+#include "files/TSFileUtils.h"
+#include "files/TSUserDefault.h"
+#include "platform/linux/TSFileUtilsLinux.h"
+
+namespace tessera_test {
+
+/** Runs `use` with the file utilities' writable folder at `writable` (made when missing). */
+inline void inWritableFolder(const std::string& writable, const std::function<void()>& use)
+{
+    std::filesystem::create_directories(writable);
+    tessera::TSFileUtils::purgeFileUtils();
+    tessera::TSFileUtilsLinux::setWritablePath(writable);
+    use();
+    tessera::UserDefault::purgeSharedUserDefault();
+    tessera::AutoreleasePoolManager::sharedPoolManager()->pop();
+    tessera::TSFileUtils::purgeFileUtils();
+    tessera::TSFileUtilsLinux::setWritablePath("");
+}
+
+/** The saved state (the defaults where nothing is saved), changed by `edit` and saved again. */
+inline void editState(const std::string& writable, const std::function<void(VariableBank&)>& edit)
+{
+    inWritableFolder(writable, [&] {
+        VariableBank bank;
+        bank.resetInfoFromFile();
+        edit(bank);
+        bank.saveInfoToFile();
+    });
+}
+
+/** Hands the saved state to `check`. */
+inline void readState(const std::string& writable, const std::function<void(const VariableBank&)>& check)
+{
+    inWritableFolder(writable, [&] {
+        VariableBank bank;
+        bank.resetInfoFromFile();
+        check(bank);
+    });
+}
+
+/** The user default that says the rating dialog has been seen. */
+inline void setRatingEntered(const std::string& writable, bool entered)
+{
+    inWritableFolder(writable, [&] {
+        tessera::UserDefault::sharedUserDefault()->setBoolForKey("IsRatingEntered", entered);
+        tessera::UserDefault::sharedUserDefault()->flush();
+    });
+}
+
+/** Where the main menu's buttons stand, in design points (y up). */
+namespace menu {
+constexpr const char* kStart = "160 190";
+constexpr const char* kContinue = "280 210";
+constexpr const char* kLevelScore = "160 80";
+constexpr const char* kStore = "247 110";
+constexpr const char* kLeaderboard = "63 115";
+constexpr const char* kSettings = "40 225";
+/** The rate button below the best score, before the rating dialog has been seen. */
+constexpr const char* kRate = "295 422";
+// The settings fan, open: 30 degrees apart, or 25 with the rate button in it.
+constexpr const char* kHelp = "144 285";
+constexpr const char* kSound = "100 329";
+constexpr const char* kMusic = "40 345";
+constexpr const char* kRateInFan = "19 343";
+} // namespace menu
+
+} // namespace tessera_test
+
+#endif

@@ -1,0 +1,190 @@
+// The main menu, through the program: taps on its buttons at their design
+// points and what follows, read from the journal and the saved state.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GameProgram.h"
+#include "GameStateFiles.h"
+
+using namespace tessera_test;
+
+namespace {
+
+using Menu = GameProgramTest;
+
+/** The game's and the platform's answers to the menu, "service event key=value..." in order. */
+std::vector<std::string> answers(const Outcome& run)
+{
+    std::vector<std::string> lines;
+    for (const Journal::Entry& entry : run.journal) {
+        const bool wanted = (entry.service == "game" && (entry.event == "dialog" || entry.event == "scene")) ||
+                            entry.service == "gamecenter" || entry.service == "url" ||
+                            (entry.service == "analytics" && value(entry, "type") == "event");
+        if (!wanted)
+            continue;
+        std::string line = entry.service + " " + entry.event;
+        for (const auto& [key, value] : entry.fields)
+            if (key != "tracker" && key != "handed" && key != "reason")
+                line += " " + key + "=" + value;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+/** A script of taps, one every 40 frames from frame 10 (the fan opens in 0.3 s, a bubble bursts in 0.27 s). */
+std::string taps(const std::vector<const char*>& points)
+{
+    std::string text;
+    int frame = 10;
+    for (const char* point : points) {
+        text += std::to_string(frame) + " tap " + point + "\n";
+        frame += 40;
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(Menu, EachButtonDoesWhatItStandsForOnceItsBubbleHasBurst)
+{
+    using State = std::function<void(VariableBank&)>;
+    const State firstGame = [](VariableBank&) {};
+    const State noGame = [](VariableBank& bank) { bank.setIsFirstTimeGame(false); };
+    const State inProgress = [](VariableBank& bank) {
+        bank.setIsFirstTimeGame(false);
+        bank.setIsPlayingGame(true);
+    };
+    const State bestOf500 = [](VariableBank& bank) { bank.setHighestScore(500); };
+    const State rated = [](VariableBank& bank) { bank.setIsRated(true); };
+    const std::string leaderboardEvent =
+        "analytics hit type=event screen=MainMenu category=GameCenter action=Click label=";
+    const std::string ratingPage = "url open url=itms-apps://store.tessera-stars.invalid/app/id100000001";
+
+    const struct {
+        const char* name;
+        State state;
+        bool ratingSeen;
+        std::vector<const char*> taps;
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"start, the very first game: the help first",
+         firstGame,
+         false,
+         {menu::kStart},
+         {"game dialog name=help"}},
+        {"start, no game in progress", noGame, false, {menu::kStart}, {"game scene name=play from_type=1"}},
+        {"start, a game in progress: confirm first",
+         inProgress,
+         false,
+         {menu::kStart},
+         {"game dialog name=continue"}},
+        {"continue", inProgress, false, {menu::kContinue}, {"game scene name=play from_type=3"}},
+        {"no continue button without a game in progress", noGame, false, {menu::kContinue}, {}},
+        {"level scores", noGame, false, {menu::kLevelScore}, {"game dialog name=levelscore"}},
+        {"store", noGame, false, {menu::kStore}, {"game dialog name=shop"}},
+        {"leaderboard, best score 0: sent once, at the tap",
+         noGame,
+         false,
+         {menu::kLeaderboard},
+         {"gamecenter submit_score score=0", "gamecenter show_leaderboard", leaderboardEvent}},
+        {"leaderboard, best score 500: at build, at the tap and after the burst",
+         bestOf500,
+         false,
+         {menu::kLeaderboard},
+         {"gamecenter submit_score score=500", "gamecenter submit_score score=500",
+          "gamecenter submit_score score=500", "gamecenter show_leaderboard", leaderboardEvent}},
+        {"rate, beside the best score", noGame, false, {menu::kRate}, {"game dialog name=rate"}},
+        {"rate, in the settings fan, already rated: the store page",
+         rated,
+         true,
+         {menu::kSettings, menu::kRateInFan},
+         {ratingPage}},
+        {"help, in the settings fan", noGame, false, {menu::kSettings, menu::kHelp}, {"game dialog name=help"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        editState(folder / "data", c.state);
+        setRatingEntered(folder / "data", c.ratingSeen);
+        const Outcome run = this->run({"--frames", "100", "--fixed-dt", "0.0166667", "--seed", "1", "--script",
+                                       script("taps.txt", taps(c.taps))});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(answers(run), c.answers) << run.journalText;
+    }
+}
+
+TEST_F(Menu, TheButtonActsAfterItsBubbleHasBurst)
+{
+    editState(folder / "data", [](VariableBank& bank) { bank.setIsFirstTimeGame(false); });
+    const Outcome run = this->run({"--frames", "40", "--fixed-dt", "0.0166667", "--seed", "1", "--script",
+                                   script("taps.txt", taps({menu::kStart}))});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The tap ends at frame 11; five burst frames of 0.033 s and a pause of 0.1 s follow.
+    const auto clicks = run.lines("audio", "effect_play");
+    ASSERT_FALSE(clicks.empty());
+    EXPECT_EQ(value(*clicks[0], "name"), "button_click.mp3");
+    EXPECT_EQ(clicks[0]->frame, 11u);
+    const Journal::Entry& scene = run.line("game", "scene");
+    EXPECT_GE(scene.frame, 11u + 15);
+    EXPECT_LE(scene.frame, 11u + 18);
+}
+
+TEST_F(Menu, TwoButtonsTappedWithinOneBurstEachDoWhatTheyStandFor)
+{
+    editState(folder / "data", [](VariableBank& bank) { bank.setIsFirstTimeGame(false); });
+    const Outcome run =
+        this->run({"--frames", "60", "--fixed-dt", "0.0166667", "--seed", "1", "--script",
+                   script("taps.txt", std::string("10 tap ") + menu::kStore + "\n14 tap " + menu::kStart + "\n")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> expected = {"game dialog name=shop", "game scene name=play from_type=1"};
+    EXPECT_EQ(answers(run), expected) << run.journalText;
+}
+
+TEST_F(Menu, TheSoundSwitchSilencesTheEffectsAndTheMusicSwitchTheMusicAcrossLaunches)
+{
+    const auto soundsAndMusic = [](const Outcome& run) {
+        std::vector<std::string> lines;
+        for (const Journal::Entry& entry : run.journal)
+            if (entry.service == "audio" && entry.event != "effect_preload" &&
+                !(entry.event == "effect_play" && value(entry, "name") == "popsup.mp3"))
+                lines.push_back(std::to_string(entry.frame) + " " + entry.event +
+                                (entry.find("volume") ? " " + value(entry, "volume")
+                                 : entry.find("name") ? " " + value(entry, "name")
+                                                      : ""));
+        return lines;
+    };
+
+    // Sound off: no click, effects at 0. Music off: a click first, then the music stops.
+    Outcome run =
+        this->run({"--frames", "100", "--fixed-dt", "0.0166667", "--seed", "1", "--script",
+                   script("off.txt", taps({menu::kSettings, menu::kSound}) + "90 tap " + menu::kMusic + "\n")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> expected = {"0 music_play", "11 effect_play button_click.mp3", "51 effects_volume 0",
+                                         "91 effect_play button_click.mp3", "91 music_stop"};
+    EXPECT_EQ(soundsAndMusic(run), expected) << run.journalText;
+    readState(folder / "data", [](const VariableBank& bank) {
+        EXPECT_FALSE(bank.getIsPlaySounds());
+        EXPECT_FALSE(bank.getIsPlayMusic());
+    });
+
+    // The next launch starts silent and without music; sound on again
+    // restores the saved volume before its click, music on starts it.
+    run = this->run({"--frames", "100", "--fixed-dt", "0.0166667", "--seed", "1", "--script",
+                     script("on.txt", taps({menu::kSettings, menu::kSound}) + "90 tap " + menu::kMusic + "\n")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    expected = {"0 effects_volume 0",
+                "11 effect_play button_click.mp3",
+                "51 effects_volume 1",
+                "51 effect_play button_click.mp3",
+                "91 effect_play button_click.mp3",
+                "91 music_play",
+                "100 music_volume 0"};
+    EXPECT_EQ(soundsAndMusic(run), expected) << run.journalText;
+    readState(folder / "data", [](const VariableBank& bank) {
+        EXPECT_TRUE(bank.getIsPlaySounds());
+        EXPECT_TRUE(bank.getIsPlayMusic());
+    });
+}
