@@ -288,9 +288,12 @@ void AppDelegate::applicationDidEnterBackground()
 
     const int tag = frontLayerTag();
     TSScene* running = director->getRunningScene();
-    const bool playing = running && running->getChildByTag(kTagGamePlay);
-    // The flying scores, then the board, are saved here (GamePlayLayer's
-    // saveScoresInfo and saveCellsInfo) once the play scene has its save files.
+    auto* playLayer = running ? dynamic_cast<GamePlayLayer*>(running->getChildByTag(kTagGamePlay)) : nullptr;
+    const bool playing = playLayer != nullptr;
+    if (playLayer) {
+        playLayer->saveScoresInfo();
+        playLayer->saveCellsInfo();
+    }
 
     VariableBank* bank = VariableBank::sharedVariableBank();
     bank->setFocusLayerTag(tag);

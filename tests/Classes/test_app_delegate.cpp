@@ -12,6 +12,7 @@
 
 #include "AppDelegate.h"
 #include "DirectorTestFixture.h"
+#include "GamePlayLayer.h"
 #include "GameProgram.h"
 #include "GameStateFiles.h"
 #include "GameTypes.h"
@@ -385,9 +386,15 @@ TEST_F(Launch, BackgroundAndQuitSaveTheStateWithTheFrontLayer)
                 at += sizeof(inotify_event) + event->len;
             }
         close(watcher);
-        std::vector<std::string> expected;
-        for (int save = 0; save < 3; ++save) // the launch, the background, the quit
+        // The launch saves the state; the background and the quit save the
+        // flying scores and the board first when the play scene runs.
+        std::vector<std::string> expected = state;
+        for (int save = 0; save < 2; ++save) {
+            if (std::string(c.board) == "true")
+                expected.insert(expected.end(),
+                                {GamePlayLayer::kScoresInfoFileName, GamePlayLayer::kCellInfoFileName});
             expected.insert(expected.end(), state.begin(), state.end());
+        }
         EXPECT_EQ(placed, expected) << run.journalText;
 
         const auto saves = run.lines("game", "save");

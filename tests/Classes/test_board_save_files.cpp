@@ -691,7 +691,8 @@ TEST_F(BoardSave, KilledWhileSavingLeavesALoadableGame)
 {
     // A board with stars bursting and scores flying, saved in two versions
     // that differ in both files; a child saves them in turn without pause
-    // and is killed at a different moment each round.
+    // and is killed at a different moment each round, every other round
+    // while a file is being written.
     startGame(halves);
     playNow();
     tap(0, 0);
@@ -722,6 +723,13 @@ TEST_F(BoardSave, KilledWhileSavingLeavesALoadableGame)
     const auto saveTime =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 10;
 
+    // A file is written beside its place ("." and its name) and renamed into it.
+    auto writing = [this] {
+        for (const auto& entry : std::filesystem::directory_iterator(path("")))
+            if (entry.path().filename().string()[0] == '.')
+                return true;
+        return false;
+    };
     const int rounds = 30;
     int interruptedWrites = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -746,8 +754,15 @@ TEST_F(BoardSave, KilledWhileSavingLeavesALoadableGame)
         char go = 0;
         const bool started = read(ready[0], &go, 1) == 1;
         close(ready[0]);
-        // Spread the kills over about two saves' time.
-        usleep(static_cast<useconds_t>(saveTime.count() * 2 * (round % 10) / 10 + round % 7));
+        if (round % 2 == 0) {
+            // Spread the kills over about two saves' time.
+            usleep(static_cast<useconds_t>(saveTime.count() * 2 * (round % 10) / 10 + round % 7));
+        } else {
+            // As soon as a file is being written.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!writing() && std::chrono::steady_clock::now() < deadline) {
+            }
+        }
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);

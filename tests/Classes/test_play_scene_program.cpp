@@ -3,12 +3,14 @@
 // the screenshots and the saved state show.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "GameProgram.h"
+#include "GameStateFiles.h"
 #include "GameTypes.h"
 #include "SaveDumpTestSupport.h"
 #include "VariableBank.h"
@@ -303,4 +305,55 @@ TEST_F(PlayScene, ABadBoardFileStopsTheProgramWithStatus2)
     const size_t option = help.out.find("--board FILE");
     EXPECT_NE(option, std::string::npos);
     EXPECT_GT(option, tests);
+}
+
+TEST_F(PlayScene, AGameLeftMidLevelGoesOnFromItsSavedBoardWhenContinued)
+{
+    // Twenty groups of five (no praise, no coins): each column's lower half
+    // red or blue, its upper half yellow or green. Every group is tapped
+    // twice in a row; the program quits while the stars burst and their
+    // scores fly.
+    const std::string board = folder.write(
+        "halves.txt", boardText([](int row, int col) { return row < 5 ? (col % 2 ? 3 : 1) : (col % 2 ? 2 : 0); }));
+    std::string taps;
+    int frame = kPlayFrame;
+    for (const int row : {0, 5})
+        for (int col = 0; col < 10; ++col)
+            for (int twice = 0; twice < 2; ++twice)
+                taps += std::to_string(frame++) + " tap " + at(row, col) + "\n";
+    const std::string whole = script("whole.txt", taps + "1200 quit\n");
+    const Outcome uninterrupted = this->run(gameArguments(board, whole));
+    ASSERT_EQ(uninterrupted.status, 0) << uninterrupted.err;
+    const std::vector<std::string> ends = {"1 4500 2000 0 0"};
+    auto levelEnds = [](const Outcome& run) {
+        std::vector<std::string> lines;
+        for (const Journal::Entry* end : run.lines("game", "level_end"))
+            lines.push_back(value(*end, "level") + " " + value(*end, "score") + " " + value(*end, "bonus") + " " +
+                            value(*end, "left") + " " + value(*end, "coins"));
+        return lines;
+    };
+    ASSERT_EQ(levelEnds(uninterrupted), ends);
+
+    std::filesystem::remove_all(folder / "data");
+    const Outcome left =
+        this->run(gameArguments(board, script("left.txt", taps + std::to_string(frame + 12) + " quit\n")));
+    ASSERT_EQ(left.status, 0) << left.err;
+    EXPECT_TRUE(levelEnds(left).empty());
+    EXPECT_EQ(value(left.line("game", "save"), "board"), "true");
+    // The board file holds the hundred stars, and flying scores are saved.
+    size_t stars = 0;
+    for (const auto& [key, text] : savedump_test::decoded(folder / "data/cell_info_file.plist"))
+        stars += key.rfind("cellsprite_", 0) == 0 && key.find(".oriCol") == key.size() - 7;
+    EXPECT_EQ(stars, 100u);
+    EXPECT_FALSE(savedump_test::decoded(folder / "data/scores_info_file.plist").empty());
+
+    // Continued from the main menu, the level ends as it would have.
+    const Outcome continued = this->run(
+        {"--fixed-dt", "0.0166667", "--seed", "7", "--script",
+         script("continue.txt", std::string("10 tap ") + tessera_test::menu::kContinue + "\n900 quit\n")});
+    ASSERT_EQ(continued.status, 0) << continued.err;
+    EXPECT_EQ(value(continued.line("game", "scene"), "from_type"), "3");
+    EXPECT_EQ(levelEnds(continued), ends) << continued.journalText;
+    EXPECT_EQ(value(continued.line("game", "dialog"), "name"), "win");
+    expectSavedLevelEnd(folder.path(), continued.line("game", "level_end"));
 }
