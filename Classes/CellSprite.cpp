@@ -714,23 +714,16 @@ void CellSprite::visitSavedFields(Star& star, Node& node, Visitor& visit)
 
 TSDictionary* CellSprite::saveInfoToDictionary()
 {
-    TSDictionary* info = TSDictionary::create();
     const NodeState node{isVisible(), getTag(), getPositionX(), getPositionY()};
-    SavedInfoWriter writer(info);
-    visitSavedFields(std::as_const(*this), node, writer);
-    return info;
+    return writeSavedInfo([&](SavedInfoWriter& writer) { visitSavedFields(std::as_const(*this), node, writer); });
 }
 
 bool CellSprite::resetInfoFromDictionary(TSDictionary* info)
 {
     NodeState node;
-    SavedInfoReader check(info, false);
-    visitSavedFields(*this, node, check);
-    if (!check.ok())
-        return false;
     const CellType shown = m_cellType;
-    SavedInfoReader reader(info, true);
-    visitSavedFields(*this, node, reader);
+    if (!readSavedInfo(info, [&](SavedInfoReader& reader) { visitSavedFields(*this, node, reader); }))
+        return false;
     if (m_cellType != shown)
         init();
     if (m_endRow == 5 && m_endCol == 5)

@@ -5,9 +5,7 @@
 #include <string>
 #include <type_traits>
 
-namespace tessera {
-class TSDictionary;
-}
+#include "core/TSDictionary.h"
 
 /**
  * The two sides of a saved object's dictionary of texts, for objects that
@@ -62,5 +60,32 @@ private:
     bool m_store;
     bool m_ok = true;
 };
+
+/** A new autoreleased dictionary holding what fields(writer) writes. */
+template <typename Fields>
+tessera::TSDictionary* writeSavedInfo(Fields&& fields)
+{
+    tessera::TSDictionary* info = tessera::TSDictionary::create();
+    SavedInfoWriter writer(info);
+    fields(writer);
+    return info;
+}
+
+/**
+ * Runs fields(reader) with a reader that only checks and, when every field
+ * is sound, again with one that stores: the fields change all or not at
+ * all. Returns whether they changed.
+ */
+template <typename Fields>
+bool readSavedInfo(tessera::TSDictionary* info, Fields&& fields)
+{
+    SavedInfoReader check(info, false);
+    fields(check);
+    if (!check.ok())
+        return false;
+    SavedInfoReader store(info, true);
+    fields(store);
+    return true;
+}
 
 #endif

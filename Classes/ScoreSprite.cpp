@@ -106,24 +106,18 @@ void ScoreSprite::visitSavedFields(Sprite& sprite, Position& position, Visitor& 
 
 TSDictionary* ScoreSprite::saveInfoToDictionary()
 {
-    TSDictionary* info = TSDictionary::create();
     const TSPoint position = getPosition();
-    SavedInfoWriter writer(info);
-    visitSavedFields(std::as_const(*this), position, writer);
-    return info;
+    return writeSavedInfo(
+        [&](SavedInfoWriter& writer) { visitSavedFields(std::as_const(*this), position, writer); });
 }
 
 bool ScoreSprite::resetInfoFromDictionary(TSDictionary* info)
 {
     TSPoint position;
-    SavedInfoReader check(info, false);
-    visitSavedFields(*this, position, check);
-    if (!check.ok())
-        return false;
     // create took isBonus; the file's word does not change it.
     const bool isBonus = m_isBonus;
-    SavedInfoReader reader(info, true);
-    visitSavedFields(*this, position, reader);
+    if (!readSavedInfo(info, [&](SavedInfoReader& reader) { visitSavedFields(*this, position, reader); }))
+        return false;
     m_isBonus = isBonus;
     setPosition(position);
     createScoreLabel();

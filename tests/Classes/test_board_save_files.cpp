@@ -3,19 +3,15 @@
 // real director with the game's resources.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Journal.h"
+#include "KilledSaveTestSupport.h"
 #include "PlaySceneTestSupport.h"
 #include "SaveDataCipher.h"
 #include "SaveDumpTestSupport.h"
@@ -690,101 +686,30 @@ TEST_F(BoardSave, AContinuedGameWithADamagedFileStartsItsLevelAgain)
 TEST_F(BoardSave, KilledWhileSavingLeavesALoadableGame)
 {
     // A board with stars bursting and scores flying, saved in two versions
-    // that differ in both files; a child saves them in turn without pause
-    // and is killed at a different moment each round, every other round
-    // while a file is being written.
+    // that differ in both files.
     startGame(halves);
     playNow();
     tap(0, 0);
     tap(0, 0);
     step(20);
     ASSERT_FALSE(flyingScores().empty());
-    auto version = [this](int variant) {
-        cell(50)->setKeepTime(static_cast<float>(variant));
-        flyingScores().front()->setPositionX(static_cast<float>(100 + variant));
-    };
-    auto save = [this] {
-        layer->saveScoresInfo();
-        layer->saveCellsInfo();
-    };
-    const char* const files[] = {GamePlayLayer::kCellInfoFileName, GamePlayLayer::kScoresInfoFileName};
-    std::map<std::string, std::set<std::string>> versions;
-    for (int variant = 0; variant < 2; ++variant) {
-        version(variant);
-        save();
-        for (const char* name : files)
-            versions[name].insert(bytesOf(name));
-    }
-    for (const char* name : files)
-        ASSERT_EQ(versions[name].size(), 2u) << name;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i)
-        save();
-    const auto saveTime =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 10;
-
-    // A file is written beside its place ("." and its name) and renamed into it.
-    auto writing = [this] {
-        for (const auto& entry : std::filesystem::directory_iterator(path("")))
-            if (entry.path().filename().string()[0] == '.')
-                return true;
-        return false;
-    };
-    const int rounds = 30;
     int interruptedWrites = 0;
-    for (int round = 0; round < rounds; ++round) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            version(0);
-            save();
-            const char go = 1;
-            if (write(ready[1], &go, 1) != 1)
-                _exit(1);
-            for (int i = 1;; ++i) {
-                version(i % 2);
-                save();
-                AutoreleasePoolManager::sharedPoolManager()->pop();
-            }
-        }
-        close(ready[1]);
-        char go = 0;
-        const bool started = read(ready[0], &go, 1) == 1;
-        close(ready[0]);
-        if (round % 2 == 0) {
-            // Spread the kills over about two saves' time.
-            usleep(static_cast<useconds_t>(saveTime.count() * 2 * (round % 10) / 10 + round % 7));
-        } else {
-            // As soon as a file is being written.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!writing() && std::chrono::steady_clock::now() < deadline) {
-            }
-        }
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(started);
-        ASSERT_TRUE(WIFSIGNALED(status));
-
-        for (const char* name : files)
-            ASSERT_EQ(versions[name].count(bytesOf(name)), 1u) << name << " after round " << round;
-        // The game loads from what is there (and goes on from it).
-        layer->clearCellLayer();
-        ASSERT_TRUE(layer->resetCellsInfo()) << "round " << round;
-        ASSERT_TRUE(layer->resetScoresInfo()) << "round " << round;
-        const float keepTime = cell(50)->getKeepTime();
-        EXPECT_TRUE(keepTime == 0.0f || keepTime == 1.0f) << keepTime;
-
-        // A temporary file left behind shows that the kill came mid-write.
-        for (const auto& entry : std::filesystem::directory_iterator(path(""))) {
-            if (entry.path().filename().string()[0] == '.') {
-                ++interruptedWrites;
-                std::filesystem::remove(entry.path());
-            }
-        }
-    }
+    killedsave::killWhileSaving(
+        path(""), {GamePlayLayer::kCellInfoFileName, GamePlayLayer::kScoresInfoFileName}, 30,
+        [this](int variant) {
+            cell(50)->setKeepTime(static_cast<float>(variant));
+            flyingScores().front()->setPositionX(static_cast<float>(100 + variant));
+            layer->saveScoresInfo();
+            layer->saveCellsInfo();
+        },
+        [this] {
+            // The game loads from what is there (and goes on from it).
+            layer->clearCellLayer();
+            ASSERT_TRUE(layer->resetCellsInfo());
+            ASSERT_TRUE(layer->resetScoresInfo());
+            const float keepTime = cell(50)->getKeepTime();
+            EXPECT_TRUE(keepTime == 0.0f || keepTime == 1.0f) << keepTime;
+        },
+        interruptedWrites);
     EXPECT_GT(interruptedWrites, 0);
 }

@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <climits>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "KilledSaveTestSupport.h"
 #include "SaveDataCipher.h"
 #include "SaveDumpTestSupport.h"
 #include "TempFolder.h"
@@ -405,73 +399,25 @@ TEST_F(SaveFilesTest, MissingOrDamagedFiles)
 
 TEST_F(SaveFilesTest, KilledWhileSavingLeavesALoadableState)
 {
-    // Two states, each file's bytes in both; a child saves them in turn
-    // without pause and is killed at a different moment each round. Every
-    // file must then be one whole version, and the store must load.
+    // Two states, each file's bytes in both: every file must always be one
+    // whole version, and the store must load.
     VariableBank states[2];
-    std::map<std::string, std::set<std::string>> versions;
-    for (int variant = 0; variant < 2; ++variant) {
+    for (int variant = 0; variant < 2; ++variant)
         fill(states[variant], variant);
-        states[variant].saveInfoToFile();
-        for (const char* name : kStateFiles)
-            versions[name].insert(bytesOf(name));
-    }
-    for (const char* name : kStateFiles)
-        ASSERT_EQ(versions[name].size(), 2u) << name;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i)
-        states[i % 2].saveInfoToFile();
-    const auto saveTime =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 10;
-
-    const int rounds = 40;
     int interruptedWrites = 0;
-    for (int round = 0; round < rounds; ++round) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            states[0].saveInfoToFile();
-            const char go = 1;
-            if (write(ready[1], &go, 1) != 1)
-                _exit(1);
-            for (int i = 1;; ++i) {
-                states[i % 2].saveInfoToFile();
-                AutoreleasePoolManager::sharedPoolManager()->pop();
-            }
-        }
-        close(ready[1]);
-        char go = 0;
-        const bool started = read(ready[0], &go, 1) == 1;
-        close(ready[0]);
-        // Spread the kills over about two saves' time.
-        usleep(static_cast<useconds_t>(saveTime.count() * 2 * (round % 10) / 10 + round % 7));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(started);
-        ASSERT_TRUE(WIFSIGNALED(status));
-
-        for (const char* name : kStateFiles)
-            ASSERT_EQ(versions[name].count(bytesOf(name)), 1u) << name << " after round " << round;
-        VariableBank loaded;
-        loaded.resetInfoFromFile();
-        const int variant = loaded.getLevel() - 7;
-        ASSERT_TRUE(variant == 0 || variant == 1) << "level " << loaded.getLevel();
-        EXPECT_EQ(loaded.getCoins(), 500 + variant);
-        EXPECT_TRUE(loaded.getLevelScore(6) == 1500 || loaded.getLevelScore(6) == 1501);
-        EXPECT_TRUE(loaded.getLevelStar(6) == 3 || loaded.getLevelStar(6) == 2);
-
-        // A temporary file left behind shows that the kill came mid-write.
-        for (const auto& entry : std::filesystem::directory_iterator(path(""))) {
-            if (entry.path().filename().string()[0] == '.') {
-                ++interruptedWrites;
-                std::filesystem::remove(entry.path());
-            }
-        }
-    }
+    killedsave::killWhileSaving(
+        path(""), {std::begin(kStateFiles), std::end(kStateFiles)}, 40,
+        [&states](int variant) { states[variant].saveInfoToFile(); },
+        [] {
+            VariableBank loaded;
+            loaded.resetInfoFromFile();
+            const int variant = loaded.getLevel() - 7;
+            ASSERT_TRUE(variant == 0 || variant == 1) << "level " << loaded.getLevel();
+            EXPECT_EQ(loaded.getCoins(), 500 + variant);
+            EXPECT_TRUE(loaded.getLevelScore(6) == 1500 || loaded.getLevelScore(6) == 1501);
+            EXPECT_TRUE(loaded.getLevelStar(6) == 3 || loaded.getLevelStar(6) == 2);
+        },
+        interruptedWrites);
     EXPECT_GT(interruptedWrites, 0);
 }
 

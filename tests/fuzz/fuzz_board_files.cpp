@@ -14,13 +14,13 @@
 #include "CellSprite.h"
 #include "GamePlayLayer.h"
 #include "ScoreSprite.h"
-#include "TSEGLView.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
 #include "core/TSArray.h"
 #include "core/TSAutoreleasePool.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
+#include "fuzz_gl_context.h"
 #include "fuzz_scratch.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "scene/TSLayer.h"
@@ -64,36 +64,12 @@ void addStarFrames()
 
 TSLayer* setUp()
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    TSGLWindowOptions options;
-    options.width = 64;
-    options.height = 64;
-    options.title = "fuzz_board_files";
-    options.headless = true;
-    TSEGLView::setWindowOptions(options);
-    TSEGLView* view = TSEGLView::sharedOpenGLView();
-    if (!view->isOpenGLReady() || !view->makeCurrent()) {
-        std::fprintf(stderr, "fuzz_board_files: no OpenGL ES 2.0 context\n");
-        abort();
-    }
+    fuzz::requireGLContext("fuzz_board_files");
     TSFileUtilsLinux::setWritablePath(fuzz::scratchFolder("board_files"));
     addStarFrames();
     auto* cellLayer = new TSLayer();
     cellLayer->init();
     return cellLayer;
-}
-
-std::string readAll(const std::string& path)
-{
-    std::string bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, got);
-        std::fclose(file);
-    }
-    return bytes;
 }
 
 bool within(int value, int lowest, int highest)
@@ -152,12 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         checkBoard(s_cellLayer, expected);
         GamePlayLayer::writeCellsInfo();
-        const std::string saved = readAll(boardPath);
+        const std::string saved = fuzz::readFile(boardPath);
         clear(s_cellLayer);
         check(GamePlayLayer::readCellsInfo(s_cellLayer));
         checkBoard(s_cellLayer, expected);
         GamePlayLayer::writeCellsInfo();
-        check(readAll(boardPath) == saved);
+        check(fuzz::readFile(boardPath) == saved);
     }
     clear(s_cellLayer);
 
@@ -167,12 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const unsigned int flying = s_cellLayer->getChildrenCount();
             check(flying > 0 || !bank->getIsBonusAdded());
             GamePlayLayer::writeScoresInfo(s_cellLayer);
-            const std::string saved = readAll(scoresPath);
+            const std::string saved = fuzz::readFile(scoresPath);
             clear(s_cellLayer);
             check(GamePlayLayer::readScoresInfo(s_cellLayer));
             check(s_cellLayer->getChildrenCount() == flying);
             GamePlayLayer::writeScoresInfo(s_cellLayer);
-            check(readAll(scoresPath) == saved);
+            check(fuzz::readFile(scoresPath) == saved);
         } else {
             check(s_cellLayer->getChildrenCount() == 0);
             check(bank->getIsBonusAdded());

@@ -6,11 +6,10 @@
 #include <stdlib.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
-#include "TSEGLView.h"
 #include "core/TSAutoreleasePool.h"
+#include "fuzz_gl_context.h"
 #include "fuzz_scratch.h"
 #include "particles/TSParticleBatchNode.h"
 #include "particles/TSParticleSystemQuad.h"
@@ -18,32 +17,9 @@
 
 using namespace tessera;
 
-namespace {
-
-bool openContext()
-{
-    static const bool ready = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        TSGLWindowOptions options;
-        options.width = 64;
-        options.height = 64;
-        options.title = "fuzz_particle_plist";
-        options.headless = true;
-        TSEGLView::setWindowOptions(options);
-        TSEGLView* view = TSEGLView::sharedOpenGLView();
-        return view->isOpenGLReady() && view->makeCurrent();
-    }();
-    return ready;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!openContext()) {
-        std::fprintf(stderr, "fuzz_particle_plist: no OpenGL ES 2.0 context\n");
-        abort();
-    }
+    fuzz::requireGLContext("fuzz_particle_plist");
     const std::string input = fuzz::scratchFolder("particle_plist") + "effect.plist";
     if (!fuzz::writeFile(input, data, size))
         return 0;

@@ -34,26 +34,13 @@ bool within(int value, int lowest, int highest)
     return value >= lowest && value <= highest;
 }
 
-std::string readAll(const std::string& path)
-{
-    std::string bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, got);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 /** The three files' bytes after the store saves itself. */
 std::string savedBytes(VariableBank& bank, const std::string& folder)
 {
     bank.saveInfoToFile();
     std::string all;
     for (const char* name : kFiles)
-        all += readAll(folder + name) + '\0';
+        all += fuzz::readFile(folder + name) + '\0';
     return all;
 }
 

@@ -38,6 +38,20 @@ inline bool writeFile(const std::string& path, const uint8_t* data, size_t size)
     return std::fclose(file) == 0 && ok;
 }
 
+// The whole file's bytes; empty when it cannot be read.
+inline std::string readFile(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
 } // namespace fuzz
 
 #endif
