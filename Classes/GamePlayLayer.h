@@ -177,8 +177,9 @@ public:
      * by the saved stars, in their order, with their histories; the visible
      * ones go on the cell layer unless the level's end was reached. The file
      * must hold the stars 0 to n - 1 with nothing after them, n being 100,
-     * or ten per generated row while the board falls in, each star sound.
-     * False, changing nothing, when there is no such file.
+     * or ten per generated row while the board falls in, star i made on
+     * place i, every value in its form and range. False, changing nothing,
+     * when the file is missing, does not read or breaks any of this.
      */
     bool resetCellsInfo();
     /**
