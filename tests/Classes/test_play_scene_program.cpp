@@ -357,3 +357,37 @@ TEST_F(PlayScene, AGameLeftMidLevelGoesOnFromItsSavedBoardWhenContinued)
     EXPECT_EQ(value(continued.line("game", "dialog"), "name"), "win");
     expectSavedLevelEnd(folder.path(), continued.line("game", "level_end"));
 }
+
+TEST_F(PlayScene, AQuitMidLevelARelaunchAndContinueShowTheSameBoard)
+{
+    // Three groups popped, the board left to settle, a picture, a quit; the
+    // continued game's board area shows the same stars in the same places.
+    const std::string board = folder.write(
+        "halves.txt", boardText([](int row, int col) { return row < 5 ? (col % 2 ? 3 : 1) : (col % 2 ? 2 : 0); }));
+    std::string lines;
+    int frame = kPlayFrame;
+    for (const int col : {0, 3, 4})
+        for (int twice = 0; twice < 2; ++twice)
+            lines += std::to_string(frame++) + " tap " + at(0, col) + "\n";
+    lines += std::to_string(frame + 400) + " screenshot " + (folder / "left.png") + "\n" +
+             std::to_string(frame + 402) + " quit\n";
+    const Outcome left = this->run(gameArguments(board, script("left.txt", lines)));
+    ASSERT_EQ(left.status, 0) << left.err;
+
+    const Outcome continued = this->run({"--fixed-dt", "0.0166667", "--seed", "7", "--script",
+                                         script("continue.txt", std::string("10 tap ") +
+                                                                    tessera_test::menu::kContinue + "\n600 screenshot " +
+                                                                    (folder / "continued.png") + "\n602 quit\n")});
+    ASSERT_EQ(continued.status, 0) << continued.err;
+    Screenshot before(folder / "left.png");
+    Screenshot after(folder / "continued.png");
+    ASSERT_TRUE(before.ok() && after.ok());
+    for (int row = 0; row < 10; ++row)
+        for (int col = 0; col < 10; ++col)
+            EXPECT_EQ(after.tile(row, col), before.tile(row, col)) << row << "," << col;
+    // The picture is of the played board: columns 0, 3 and 4 lost their
+    // lower halves and their upper halves fell; column 1 is whole.
+    EXPECT_EQ(before.colour(0, 1), 'b');
+    EXPECT_EQ(before.colour(7, 1), before.colour(9, 9));
+    EXPECT_NE(before.tile(7, 0), before.tile(7, 2));
+}
