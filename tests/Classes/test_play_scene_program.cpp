@@ -374,10 +374,10 @@ TEST_F(PlayScene, AQuitMidLevelARelaunchAndContinueShowTheSameBoard)
     const Outcome left = this->run(gameArguments(board, script("left.txt", lines)));
     ASSERT_EQ(left.status, 0) << left.err;
 
-    const Outcome continued = this->run({"--fixed-dt", "0.0166667", "--seed", "7", "--script",
-                                         script("continue.txt", std::string("10 tap ") +
-                                                                    tessera_test::menu::kContinue + "\n600 screenshot " +
-                                                                    (folder / "continued.png") + "\n602 quit\n")});
+    const Outcome continued =
+        this->run({"--fixed-dt", "0.0166667", "--seed", "7", "--script",
+                   script("continue.txt", std::string("10 tap ") + tessera_test::menu::kContinue +
+                                              "\n600 screenshot " + (folder / "continued.png") + "\n602 quit\n")});
     ASSERT_EQ(continued.status, 0) << continued.err;
     Screenshot before(folder / "left.png");
     Screenshot after(folder / "continued.png");
