@@ -238,8 +238,9 @@ bool TSScale9Sprite::initWithSpriteFrameName(const char* spriteFrameName)
 
 bool TSScale9Sprite::updateWithBatchNode(TSSpriteBatchNode* batchNode, Rect rect, bool rotated, Rect capInsets)
 {
+    // A batch node made without an image holds an empty texture: nothing to cut.
     TSTexture2D* texture = batchNode ? batchNode->getTexture() : nullptr;
-    if (!texture) {
+    if (!texture || texture->getName() == 0) {
         return false;
     }
 
