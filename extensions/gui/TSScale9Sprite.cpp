@@ -238,9 +238,10 @@ bool TSScale9Sprite::initWithSpriteFrameName(const char* spriteFrameName)
 
 bool TSScale9Sprite::updateWithBatchNode(TSSpriteBatchNode* batchNode, Rect rect, bool rotated, Rect capInsets)
 {
-    // A batch node made without an image holds an empty texture: nothing to cut.
+    // A batch node made without an image holds an empty texture: nothing to
+    // cut. One that belongs to another parent is not ours to take.
     TSTexture2D* texture = batchNode ? batchNode->getTexture() : nullptr;
-    if (!texture || texture->getName() == 0) {
+    if (!texture || texture->getName() == 0 || (batchNode->getParent() && batchNode->getParent() != this)) {
         return false;
     }
 

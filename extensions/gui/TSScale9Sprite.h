@@ -67,7 +67,8 @@ public:
      * whole texture; `rotated`: stored turned a quarter clockwise). The
      * content size becomes the region's size and the anchor the centre.
      * A null batch node leaves the sprite empty (true); a batch node without
-     * a texture gives false and changes nothing.
+     * a texture, or one that has another parent, gives false and changes
+     * nothing.
      */
     virtual bool initWithBatchNode(TSSpriteBatchNode* batchNode, Rect rect, bool rotated, Rect capInsets);
     virtual bool initWithBatchNode(TSSpriteBatchNode* batchNode, Rect rect, Rect capInsets);
@@ -86,7 +87,8 @@ public:
      * Replaces the nine slices (and the batch node, when another is given)
      * with those of `rect`; the content size and the preferred size become
      * the region's size. Colour and opacity set before carry over. False,
-     * with nothing changed, for a null batch node or one without a texture.
+     * with nothing changed, for a null batch node, one without a texture or
+     * one that has another parent.
      */
     virtual bool updateWithBatchNode(TSSpriteBatchNode* batchNode, Rect rect, bool rotated, Rect capInsets);
     /** Shows the frame's region cut in thirds and forgets the four insets; nothing for no frame or no texture. */

@@ -510,6 +510,10 @@ TEST_F(Scale9Sprite, AnImageThatCannotBeHadFailsAndChangesNothing)
     auto* blankBatch = new TSSpriteBatchNode();
     blankBatch->init();
     blankBatch->autorelease();
+    // A batch node that is already in another tree.
+    TSSpriteBatchNode* takenBatch = TSSpriteBatchNode::create("nine.png");
+    TSNode* elsewhere = TSNode::create();
+    elsewhere->addChild(takenBatch);
     // A frame whose picture is gone.
     auto* lost = new TSSpriteFrame();
     lost->initWithTextureFilename("missing.png", Rect(0, 0, 4, 4), false, PointZero, TSSize(4, 4));
@@ -523,6 +527,7 @@ TEST_F(Scale9Sprite, AnImageThatCannotBeHadFailsAndChangesNothing)
         [](TSScale9Sprite* s) { return s->initWithSpriteFrame(nullptr); },
         [lost](TSScale9Sprite* s) { return s->initWithSpriteFrame(lost); },
         [blankBatch](TSScale9Sprite* s) { return s->initWithBatchNode(blankBatch, RectZero, RectZero); },
+        [takenBatch](TSScale9Sprite* s) { return s->initWithBatchNode(takenBatch, RectZero, RectZero); },
         [](TSScale9Sprite* s) {
             s->setSpriteFrame(nullptr);
             return false;
@@ -546,5 +551,6 @@ TEST_F(Scale9Sprite, AnImageThatCannotBeHadFailsAndChangesNothing)
         draw(shown, 40, 30);
         EXPECT_TRUE(showsCut(40, 30, kCut)) << "the image shown before stays";
     }
+    EXPECT_EQ(elsewhere, takenBatch->getParent());
     EXPECT_EQ(GL_NO_ERROR, glGetError());
 }
