@@ -503,7 +503,7 @@ TEST_F(Scale9Sprite, ColourAndOpacityReachEverySliceCascadeFromTheParentAndSurvi
     EXPECT_FALSE(sprite->isOpacityModifyRGB());
 }
 
-TEST_F(Scale9Sprite, AnImageThatCannotBeHadFailsAndChangesNothing)
+TEST_F(Scale9Sprite, AnImageOrBatchNodeItCannotUseFailsAndChangesNothing)
 {
     TSScale9Sprite* empty = TSScale9Sprite::create();
     ASSERT_NE(nullptr, empty);
@@ -528,7 +528,7 @@ TEST_F(Scale9Sprite, AnImageThatCannotBeHadFailsAndChangesNothing)
         [lost](TSScale9Sprite* s) { return s->initWithSpriteFrame(lost); },
         [blankBatch](TSScale9Sprite* s) { return s->initWithBatchNode(blankBatch, RectZero, RectZero); },
         [takenBatch](TSScale9Sprite* s) { return s->initWithBatchNode(takenBatch, RectZero, RectZero); },
-        [](TSScale9Sprite* s) {
+        [](TSScale9Sprite* s) { // no frame to show: nothing happens
             s->setSpriteFrame(nullptr);
             return false;
         },
