@@ -535,7 +535,9 @@ void TSHttpClient::shutdown()
     m_inFlight.clear();
     m_responses->removeAllObjects();
     m_pendingCount = 0;
-    setDispatcherRunning(false);
+    // The director may be gone already: no new one is made for this.
+    if (m_scheduler)
+        m_scheduler->pauseTarget(this);
 }
 
 } // namespace extension

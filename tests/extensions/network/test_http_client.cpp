@@ -162,9 +162,9 @@ TEST_F(HttpClientTest, HttpsIsVerifiedAgainstTheSystemStoreAndTheGivenCA)
     std::string error;
     ASSERT_TRUE(TestHttpServer::makeCertificates(folder.path(), &error)) << error;
     TestHttpServer server;
-    startServer(server, {"", "", folder / "server.pem", folder / "server.key"});
+    startServer(server, TestHttpServer::Options::https(folder / "server.pem", folder / "server.key"));
     TestHttpServer other;
-    startServer(other, {"", "", folder / "other.pem", folder / "other.key"});
+    startServer(other, TestHttpServer::Options::https(folder / "other.pem", folder / "other.key"));
 
     // Without the test's CA the server is a stranger.
     send(kHttpGet, server.url("today.asp"), "no CA");
