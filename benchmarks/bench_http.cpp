@@ -78,11 +78,13 @@ public:
 void clientGets(benchmark::State& state)
 {
     const std::string url = server().url("today.asp");
-    Frames frames;
-    s_frames = &frames;
-    TSHttpClient::setMainThreadPost([&frames](TSHttpClient::MainThreadTask task) {
-        std::lock_guard<std::mutex> lock(frames.mutex);
-        frames.tasks.push_back(std::move(task));
+    // The worker may post after the run: the queue lives on.
+    if (!s_frames)
+        s_frames = new Frames();
+    Frames& frames = *s_frames;
+    TSHttpClient::setMainThreadPost([](TSHttpClient::MainThreadTask task) {
+        std::lock_guard<std::mutex> lock(s_frames->mutex);
+        s_frames->tasks.push_back(std::move(task));
     });
     TSHttpClient* client = TSHttpClient::sharedClient();
     TSScheduler* scheduler = TSDirector::sharedDirector()->getScheduler();
@@ -133,7 +135,6 @@ void clientGets(benchmark::State& state)
     state.counters["failed"] = counter->failed;
     counter->release();
     TSHttpClient::setMainThreadPost(nullptr);
-    s_frames = nullptr;
 }
 
 size_t keepBody(char* data, size_t size, size_t count, void* sink)
@@ -172,18 +173,19 @@ void bareCurlGets(benchmark::State& state)
     state.counters["failed"] = failed;
 }
 
-} // namespace
+// Alternated twice, so that both see the same machine.
+const bool s_registered = [] {
+    for (int round = 0; round < 2; ++round) {
+        benchmark::RegisterBenchmark("Http/BareCurl/1000Gets", bareCurlGets)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark("Http/Client/1000Gets", clientGets)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    return true;
+}();
 
-// Alternated, so that both see the same machine.
-BENCHMARK(bareCurlGets)
-    ->Name("Http/BareCurl/1000Gets")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(clientGets)->Name("Http/Client/1000Gets")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(bareCurlGets)
-    ->Name("Http/BareCurl/1000Gets")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(clientGets)->Name("Http/Client/1000Gets")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+} // namespace

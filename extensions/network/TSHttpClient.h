@@ -61,7 +61,11 @@ public:
     /** The client, made on the first call and kept until the process ends. */
     static TSHttpClient* sharedClient();
 
-    /** The platform's main-thread queue (null: none). Main thread, before requests are under way. */
+    /**
+     * The platform's main-thread queue (null: none). Main thread, before
+     * requests are under way; the function must stay callable until the
+     * program ends, as the worker may still call it after the last delivery.
+     */
     static void setMainThreadPost(MainThreadPost post);
     /** Not owned; null removes it. */
     static void setObserver(TSHttpClientObserver* observer);

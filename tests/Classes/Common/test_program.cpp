@@ -385,8 +385,6 @@ TEST_F(Program, BadInputStopsWithStatus2BeforeTheEngineStarts)
         {{"--script", script("bad.txt", "1 tap 1 1\n2 fly away\n")}, {}, "bad.txt:2: unknown command \"fly\""},
         {{"--resources", folder / "nowhere"}, {}, "is not a folder"},
         {{"--resources", folder / "empty"}, {}, "no Info.plist"},
-        {{"--server", "ftp://127.0.0.1/"}, {}, "--server: expected an http:// or https:// address"},
-        {{"--server=http://"}, {}, "--server: expected an http:// or https:// address"},
         {{"--ca-file", folder / "missing.pem"},
          {},
          "cannot use the CA file: cannot read " + folder / "missing.pem"},

@@ -98,8 +98,10 @@ protected:
     void SetUp() override
     {
         m_client = TSHttpClient::sharedClient();
-        TSHttpClient::setMainThreadPost(
-            [this](TSHttpClient::MainThreadTask task) { m_queue.post(std::move(task)); });
+        // The worker may still be posting after the test: the queue lives on.
+        static TaskQueue* s_queue = new TaskQueue();
+        m_queue = s_queue;
+        TSHttpClient::setMainThreadPost([](TSHttpClient::MainThreadTask task) { s_queue->post(std::move(task)); });
         m_recorder = new Recorder();
     }
 
@@ -145,7 +147,7 @@ protected:
     /** One frame: the main-thread queue, then the scheduler. */
     void frame()
     {
-        m_queue.drain();
+        m_queue->drain();
         tessera::TSDirector::sharedDirector()->getScheduler()->update(1.0f / 60);
         ++currentFrame();
     }
@@ -170,7 +172,7 @@ protected:
 
     TSHttpClient* m_client = nullptr;
     Recorder* m_recorder = nullptr;
-    TaskQueue m_queue;
+    TaskQueue* m_queue = nullptr;
 };
 
 } // namespace tessera_test
