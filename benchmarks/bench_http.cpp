@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestHttpServer.h"
@@ -113,8 +114,11 @@ void clientGets(benchmark::State& state)
         state.SetIterationTime(elapsed);
         seconds += elapsed;
         // The dispatcher may have taken an answer before the task that
-        // announced it ran: those tasks still wait, one per answer.
-        frames.drain();
+        // announced it ran: those tasks still come, one per answer.
+        while (frames.arrived.size() < frames.delivered.size()) {
+            frames.drain();
+            std::this_thread::yield();
+        }
         // A response can be delivered at the earliest in the frame it
         // reached the main thread, and not before the frame after the one
         // before it (one a frame): what comes later than that is added by
