@@ -86,6 +86,7 @@ Shared* shared()
     return s_shared;
 }
 
+TSHttpClient* s_client = nullptr;
 bool s_hasMainThreadPost = false;
 bool s_workerStarted = false;
 TSHttpClientObserver* s_observer = nullptr;
@@ -320,7 +321,8 @@ void httpWorkerMain(Shared* state)
 
 TSHttpClient* TSHttpClient::sharedClient()
 {
-    static TSHttpClient* s_client = new TSHttpClient(); // lives for the whole process
+    if (!s_client)
+        s_client = new TSHttpClient(); // lives for the whole process
     return s_client;
 }
 
@@ -340,10 +342,15 @@ TSHttpClient::~TSHttpClient()
 void TSHttpClient::setMainThreadPost(MainThreadPost post)
 {
     s_hasMainThreadPost = static_cast<bool>(post);
-    std::lock_guard<std::mutex> lock(shared()->resultMutex);
-    shared()->post = std::move(post);
-    // On the main thread, the results become responses and the dispatcher wakes.
-    shared()->accept = [] { sharedClient()->acceptResults(); };
+    {
+        std::lock_guard<std::mutex> lock(shared()->resultMutex);
+        shared()->post = std::move(post);
+        // On the main thread, the results become responses and the dispatcher wakes.
+        shared()->accept = [] { sharedClient()->acceptResults(); };
+    }
+    // Without a queue from now on, the dispatcher watches for what is under way.
+    if (!s_hasMainThreadPost && s_client && s_client->m_pendingCount > 0)
+        s_client->setDispatcherRunning(true);
 }
 
 void TSHttpClient::setObserver(TSHttpClientObserver* observer)

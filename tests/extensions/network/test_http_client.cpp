@@ -225,8 +225,10 @@ TEST_F(HttpClientTest, WithoutAMainThreadQueueTheDispatcherWatchesForTheAnswers)
 {
     TestHttpServer server;
     startServer(server);
-    TSHttpClient::setMainThreadPost(nullptr);
+    // The queue goes while a request is under way.
     send(kHttpGet, server.url("slow/0.2"), "slow");
+    TSHttpClient::setMainThreadPost(nullptr);
+    waitForAnswers(1);
     send(kHttpGet, server.url("today.asp"), "today");
     const std::vector<Answer>& answers = waitForAnswers(2);
     EXPECT_EQ(answers[0].tag, "slow");
