@@ -2,6 +2,7 @@
 
 #include "draw/TSDrawNode.h"
 #include "draw/TSStencilClip.h"
+#include "gui/TSScale9Sprite.h"
 #include "gui/UIWidgetFinder.h"
 #include "scene/TSLayer.h"
 #include "sprites/TSSprite.h"
@@ -171,6 +172,8 @@ void Layout::onSizeChanged()
     m_layoutDirty = true;
     if (m_backgroundImage)
         m_backgroundImage->setPosition(TSPoint(m_size.width / 2.0f, m_size.height / 2.0f));
+    if (auto* sliced = dynamic_cast<extension::TSScale9Sprite*>(m_backgroundImage))
+        sliced->setPreferredSize(m_size);
     if (m_colorLayer)
         m_colorLayer->setContentSize(m_size);
     if (m_gradientLayer)
@@ -483,7 +486,13 @@ void Layout::layoutRelative()
 
 void Layout::addBackGroundImageNode()
 {
-    m_backgroundImage = TSSprite::create();
+    if (m_backgroundSliced) {
+        auto* sliced = extension::TSScale9Sprite::create();
+        sliced->setPreferredSize(m_size);
+        m_backgroundImage = sliced;
+    } else {
+        m_backgroundImage = TSSprite::create();
+    }
     TSNode::addChild(m_backgroundImage, kBackGroundImageZ, kBackGroundTag);
     m_backgroundImage->setPosition(TSPoint(m_size.width / 2.0f, m_size.height / 2.0f));
 }
@@ -496,15 +505,29 @@ void Layout::setBackGroundImage(const char* fileName, TextureResType type)
         addBackGroundImageNode();
     m_backgroundFile = fileName;
     m_backgroundResType = type;
-    auto* sprite = static_cast<TSSprite*>(m_backgroundImage);
-    if (type == kTextureResLocal)
-        sprite->initWithFile(fileName);
-    else
-        sprite->initWithSpriteFrameName(fileName);
-    m_imageSize = m_backgroundImage->getContentSize();
+    bool loaded = false;
+    if (auto* sliced = dynamic_cast<extension::TSScale9Sprite*>(m_backgroundImage)) {
+        loaded = type == kTextureResLocal ? sliced->initWithFile(fileName, RectZero, m_backgroundCapInsets)
+                                          : sliced->initWithSpriteFrameName(fileName, m_backgroundCapInsets);
+        m_imageSize = sliced->getOriginalSize();
+        sliced->setPreferredSize(m_size);
+    } else {
+        auto* sprite = static_cast<TSSprite*>(m_backgroundImage);
+        loaded =
+            type == kTextureResLocal ? sprite->initWithFile(fileName) : sprite->initWithSpriteFrameName(fileName);
+        m_imageSize = sprite->getContentSize();
+    }
+    if (!loaded) {
+        // Nothing of an earlier image stays on show.
+        TSNode::removeChild(m_backgroundImage, true);
+        addBackGroundImageNode();
+        m_imageSize = TSSize();
+    }
     m_backgroundImage->setPosition(TSPoint(m_size.width / 2.0f, m_size.height / 2.0f));
-    updateColorToRenderer(m_backgroundImage);
-    updateOpacityToRenderer(m_backgroundImage);
+    if (auto* rgba = dynamic_cast<TSRGBAProtocol*>(m_backgroundImage)) {
+        rgba->setColor(m_imageColor);
+        rgba->setOpacity(m_imageOpacity);
+    }
 }
 
 void Layout::setBackGroundImageScale9Enabled(bool enabled)
@@ -524,6 +547,8 @@ void Layout::setBackGroundImageScale9Enabled(bool enabled)
 void Layout::setBackGroundImageCapInsets(const Rect& capInsets)
 {
     m_backgroundCapInsets = capInsets;
+    if (auto* sliced = dynamic_cast<extension::TSScale9Sprite*>(m_backgroundImage))
+        sliced->setCapInsets(capInsets);
 }
 
 void Layout::setBackGroundColorType(LayoutBackGroundColorType type)

@@ -240,6 +240,8 @@ TEST_F(LayoutTest, ACloneKeepsTheBackgroundTypeAndClipping)
     model->setBackGroundColorOpacity(100);
     model->setBackGroundColorVector(TSPoint(1, 0));
     model->setClippingEnabled(true);
+    model->setBackGroundImageScale9Enabled(true);
+    model->setBackGroundImageCapInsets(Rect(1, 2, 3, 4));
     model->addChild(child("a", 1, 1));
 
     auto* copy = dynamic_cast<Layout*>(model->clone());
@@ -251,6 +253,8 @@ TEST_F(LayoutTest, ACloneKeepsTheBackgroundTypeAndClipping)
     EXPECT_EQ(100, copy->getBackGroundColorOpacity());
     EXPECT_FLOAT_EQ(1, copy->getBackGroundColorVector().x);
     EXPECT_TRUE(copy->isClippingEnabled());
+    EXPECT_TRUE(copy->isBackGroundImageScale9Enabled());
+    EXPECT_FLOAT_EQ(4, copy->getBackGroundImageCapInsets().size.height);
     EXPECT_FLOAT_EQ(60, copy->getSize().height);
     ASSERT_EQ(1u, copy->getChildrenCount());
     EXPECT_NE(nullptr, linear(static_cast<Widget*>(copy->getChildren()->objectAtIndex(0))));
@@ -361,4 +365,44 @@ TEST_F(LayoutPictures, AClippingLayoutInsideAClippingNodeTakesTheNextStencilBit)
     expectColors({{102, 52}, {318, 248}, {10, 280}, {318, 280}},
                  {{98, 100}, {322, 100}, {450, 100}, {200, 252}, {322, 280}}, "layout in a clipping node");
     EXPECT_EQ(-1, TSStencilClip::currentLayer());
+}
+
+TEST_F(LayoutPictures, TheBackgroundImageIsCentredOrNineSlicedOverTheLayout)
+{
+    // 16 x 16 quadrants: red top left, green top right, blue bottom left, yellow bottom right.
+    const std::string image = std::string(TESSERA_TEST_DATA_DIR) + "/textures/quadrants_16x16.png";
+    const Pixel kBlue{0, 0, 255, 255};
+    const Pixel kYellow{255, 255, 0, 255};
+    Layout* panel = solid(tsColorRGB8{0, 0, 0}, 100, 100, 200, 100);
+    panel->setBackGroundImage(image.c_str());
+    m_scene->addChild(panel);
+    drawScene();
+    EXPECT_FLOAT_EQ(16, panel->getBackGroundImageTextureSize().width);
+    EXPECT_TRUE(rgbNear(194, 156, kRed));
+    EXPECT_TRUE(rgbNear(206, 156, kGreen));
+    EXPECT_TRUE(rgbNear(194, 144, kBlue));
+    EXPECT_TRUE(rgbNear(206, 144, kYellow));
+    EXPECT_TRUE(rgbNear(190, 150, kBlack));
+
+    // Nine-sliced it covers the layout, corners kept, and follows its size.
+    panel->setBackGroundImageScale9Enabled(true);
+    panel->setSize(TSSize(300, 100));
+    drawScene();
+    EXPECT_FLOAT_EQ(16, panel->getBackGroundImageTextureSize().height);
+    for (const auto& check : std::vector<std::pair<TSPoint, Pixel>>{{{102, 198}, kRed},
+                                                                    {{200, 198}, kRed},
+                                                                    {{300, 198}, kGreen},
+                                                                    {{398, 198}, kGreen},
+                                                                    {{102, 102}, kBlue},
+                                                                    {{398, 102}, kYellow},
+                                                                    {{98, 150}, kBlack},
+                                                                    {{402, 150}, kBlack}})
+        EXPECT_TRUE(rgbNear(int(check.first.x), int(check.first.y), check.second));
+
+    // A file that cannot be loaded leaves no image on show.
+    panel->setBackGroundImage("missing.png");
+    panel->setBackGroundImage("missing-frame", kTextureResPlist);
+    drawScene();
+    EXPECT_TRUE(rgbNear(102, 198, kBlack));
+    EXPECT_FLOAT_EQ(0, panel->getBackGroundImageTextureSize().width);
 }
