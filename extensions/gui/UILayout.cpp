@@ -17,6 +17,15 @@ constexpr int kBackGroundImageZ = -1;
 constexpr int kBackGroundColorZ = -2;
 constexpr int kBackGroundTag = -1;
 
+/** Takes a background node out of the layout's node children; null stays null. */
+template <class N>
+void dropBackGroundNode(Layout* layout, N*& node)
+{
+    if (node)
+        layout->TSNode::removeChild(node, true);
+    node = nullptr;
+}
+
 /** The parameter of that class a widget holds under its type; null when it holds none. */
 template <class P>
 P* parameterOf(Widget* widget, LayoutParameterType type)
@@ -519,7 +528,7 @@ void Layout::setBackGroundImage(const char* fileName, TextureResType type)
     }
     if (!loaded) {
         // Nothing of an earlier image stays on show.
-        TSNode::removeChild(m_backgroundImage, true);
+        dropBackGroundNode(this, m_backgroundImage);
         addBackGroundImageNode();
         m_imageSize = TSSize();
     }
@@ -534,10 +543,7 @@ void Layout::setBackGroundImageScale9Enabled(bool enabled)
 {
     if (enabled == m_backgroundSliced)
         return;
-    if (m_backgroundImage) {
-        TSNode::removeChild(m_backgroundImage, true);
-        m_backgroundImage = nullptr;
-    }
+    dropBackGroundNode(this, m_backgroundImage);
     m_backgroundSliced = enabled;
     addBackGroundImageNode();
     setBackGroundImage(m_backgroundFile.c_str(), m_backgroundResType);
@@ -555,14 +561,8 @@ void Layout::setBackGroundColorType(LayoutBackGroundColorType type)
 {
     if (type == m_backgroundColorType)
         return;
-    if (m_colorLayer) {
-        TSNode::removeChild(m_colorLayer, true);
-        m_colorLayer = nullptr;
-    }
-    if (m_gradientLayer) {
-        TSNode::removeChild(m_gradientLayer, true);
-        m_gradientLayer = nullptr;
-    }
+    dropBackGroundNode(this, m_colorLayer);
+    dropBackGroundNode(this, m_gradientLayer);
     m_backgroundColorType = type;
     if (type == kLayoutBackGroundColorSolid) {
         m_colorLayer = TSLayerColor::create();

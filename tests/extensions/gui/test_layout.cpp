@@ -406,3 +406,41 @@ TEST_F(LayoutPictures, TheBackgroundImageIsCentredOrNineSlicedOverTheLayout)
     EXPECT_TRUE(rgbNear(102, 198, kBlack));
     EXPECT_FLOAT_EQ(0, panel->getBackGroundImageTextureSize().width);
 }
+
+TEST_F(LayoutPictures, ClipsOfBothKindsNestAsDeepAsTheStencilHasBits)
+{
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    ASSERT_EQ(8, bits);
+    // Clipping nodes and clipping layouts in turn, each cutting to (100, 100)
+    // - (300, 300) but the innermost, which cuts to (150, 150) - (200, 200).
+    auto chain = [](int levels) {
+        TSNode* content = colorLayer(tsColorRGBA8{255, 0, 0, 255}, 0, 0, 640, 960);
+        for (int level = levels; level >= 1; --level) {
+            const bool innermost = level == levels;
+            TSNode* clip = nullptr;
+            if (level % 2) {
+                TSClippingNode* node = TSClippingNode::create();
+                node->setStencil(innermost ? squareNode(150, 150, 50) : squareNode(100, 100, 200));
+                clip = node;
+            } else {
+                Layout* panel = Layout::create();
+                panel->setClippingEnabled(true);
+                panel->setSize(innermost ? TSSize(50, 50) : TSSize(300, 300));
+                panel->setPosition(innermost ? TSPoint(150, 150) : TSPoint());
+                clip = panel;
+            }
+            clip->addChild(content);
+            content = clip;
+        }
+        return content;
+    };
+    m_scene->addChild(chain(8));
+    drawScene();
+    expectColors({{175, 175}}, {{120, 120}, {350, 350}}, "eight levels");
+
+    m_scene->removeAllChildren();
+    m_scene->addChild(chain(9));
+    drawScene();
+    expectColors({{175, 175}, {120, 120}}, {{350, 350}}, "the ninth level is not clipped");
+}
