@@ -5,6 +5,7 @@
 // registration and all.
 
 #include "gui/ObjectFactory.h"
+#include "gui/UILayout.h"
 
 namespace tessera {
 namespace extension {
@@ -28,7 +29,11 @@ void ObjectFactory::add(const char* className, Instance create)
     registerType(info);
 }
 
-void ObjectFactory::registerKnownClasses() {}
+void ObjectFactory::registerKnownClasses()
+{
+    // Widgets.
+    add("Layout", &createObject<ui::Layout>);
+}
 
 } // namespace extension
 } // namespace tessera
