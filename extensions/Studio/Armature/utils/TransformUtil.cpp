@@ -7,6 +7,13 @@
 namespace tessera {
 namespace extension {
 
+namespace {
+
+/** Below this sine of the angle between its axes a parent's space counts as collapsed. */
+constexpr double kCollapsedSine = 1e-6;
+
+} // namespace
+
 void TransformUtil::nodeToMatrix(const TSBaseData& node, AffineTransform& matrix)
 {
     if (node.skewX == -node.skewY) {
@@ -68,8 +75,11 @@ bool TransformUtil::transformFromParent(TSBaseData& node, const TSBaseData& pare
     nodeToMatrix(node, matrix);
     nodeToMatrix(parentNode, parent);
 
+    // The parent's space collapses when an axis has no length or both axes
+    // lie on one line: the determinant is then 0 against the axes' lengths.
     const float determinant = parent.a * parent.d - parent.b * parent.c;
-    if (determinant == 0.0f || !std::isfinite(determinant))
+    const double axisLengths = std::hypot(parent.a, parent.b) * std::hypot(parent.c, parent.d);
+    if (!std::isfinite(determinant) || std::fabs(determinant) <= kCollapsedSine * axisLengths)
         return false;
     const AffineTransform inverse = {parent.d / determinant,
                                      -parent.b / determinant,

@@ -25,9 +25,9 @@ public:
     static void nodeSub(TSBaseData& target, const TSBaseData& source);
     /**
      * Expresses `node`, given in the space where `parentNode` lives, in
-     * `parentNode`'s own space. A parent that cannot be inverted (a scale of
-     * 0 collapses its space) leaves `node` unchanged; returns whether it
-     * was converted.
+     * `parentNode`'s own space. A parent whose space collapses (a scale of
+     * 0, or both axes on one line) cannot be inverted and leaves `node`
+     * unchanged; returns whether it was converted.
      */
     static bool transformFromParent(TSBaseData& node, const TSBaseData& parentNode);
 };
