@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "ArmatureTestFiles.h"
+#include "Studio/Armature/TSArmatureData.h"
+#include "Studio/Armature/utils/TSArmatureDataManager.h"
+#include "Studio/Armature/utils/TSDataReaderHelper.h"
+#include "Studio/Armature/utils/TweenFunction.h"
+#include "TextureTestFixture.h"
+#include "sprites/TSSpriteFrameCache.h"
+
+using namespace tessera;
+using namespace tessera::extension;
+using namespace tessera_test;
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+
+// A hero of three bones (the arm hangs on the body) with two movements. The
+// body's first key frame is turned a quarter, so the arm's first pose,
+// given in armature space, lands at (10, -5) turned back in the body's.
+const char* const kHeroXml = R"(<skeleton version="1.5">
+ <armatures>
+  <armature name="hero">
+   <b name="body" z="0"><d name="body.png"/></b>
+   <b name="arm" parent="body" z="2"><d name="arm.png"/><d isArmature="1" name="sword"/></b>
+   <b name="tail" z="-1"/>
+  </armature>
+ </armatures>
+ <animations>
+  <animation name="hero">
+   <mov name="walk" dr="5" to="2" drTW="10" lp="1" twE="2">
+    <b name="body" dl="0.5">
+     <f x="10" y="-20" kX="-90" kY="-90" dr="3" twE="NaN" evt="step" bd="8"/>
+     <f x="12" y="-20" dr="2" twE="7"/>
+    </b>
+    <b name="arm">
+     <f x="15" y="-30" z="2" dr="3" twE="4"/>
+     <f x="15" y="-30" dr="2"/>
+    </b>
+    <b name="tail">
+     <f kX="-170" kY="170" dr="3"/>
+     <f kX="170" kY="-170" dr="2"/>
+    </b>
+   </mov>
+   <mov name="idle" dr="1" lp="0" twE="22">
+    <b name="tail" dl="-0.2"><f x="1" y="2" dr="1" tweenFrame="false" dI="-1" bd="3"/></b>
+   </mov>
+  </animation>
+ </animations>
+ <TextureAtlas>
+  <SubTexture name="arm.png" width="100" height="50" pX="25" pY="10">
+   <con><con_vt x="1" y="2"/><con_vt x="3" y="4"/><con_vt x="5" y="6"/></con>
+  </SubTexture>
+  <SubTexture name="body.png" width="0" height="0" pX="4" pY="4"/>
+ </TextureAtlas>
+</skeleton>
+)";
+
+// The same hero as the JSON format writes it (no "version": 0.1, durations
+// summed into frame ids), with the poses already in their parents' space.
+const char* const kHeroJson = R"({
+ "content_scale": 1.0,
+ "armature_data": [{"name": "hero", "bone_data": [
+   {"name": "body", "z": 0, "display_data": [{"displayType": 0, "name": "body.png"}]},
+   {"name": "arm", "parent": "body", "z": 2,
+    "display_data": [{"displayType": 0, "name": "arm.png"}, {"displayType": 1, "name": "sword"}]},
+   {"name": "tail", "z": -1}]}],
+ "animation_data": [{"name": "hero", "mov_data": [
+   {"name": "walk", "dr": 5, "to": 2, "drTW": 10, "lp": true, "twE": 3, "mov_bone_data": [
+     {"name": "body", "dl": -0.5, "frame_data": [
+       {"x": 10, "y": 20, "kX": -1.5707964, "kY": 1.5707964, "dr": 3, "twE": 0, "evt": "step",
+        "bd_src": 770, "bd_dst": 1},
+       {"x": 12, "y": 20, "dr": 2, "twE": 7}]},
+     {"name": "arm", "frame_data": [
+       {"x": 10, "y": -5, "kX": 1.5707964, "kY": -1.5707964, "z": 2, "dr": 3, "twE": 4},
+       {"x": 3, "y": 10, "dr": 2}]},
+     {"name": "tail", "frame_data": [
+       {"kX": -2.9670596, "kY": -2.9670596, "dr": 3},
+       {"kX": 2.9670596, "kY": 2.9670596, "dr": 2}]}]},
+   {"name": "idle", "dr": 1, "lp": false, "twE": 22, "mov_bone_data": [
+     {"name": "tail", "dl": -0.2, "frame_data": [
+       {"x": 1, "y": -2, "dr": 1, "tweenFrame": false, "dI": -1, "bd_src": 774, "bd_dst": 771}]}]}]}],
+ "texture_data": [
+   {"name": "arm.png", "pX": 0.25, "pY": 0.8,
+    "contour_data": [{"vertex": [{"x": 5, "y": -6}, {"x": 3, "y": -4}, {"x": 1, "y": -2}]}]},
+   {"name": "body.png", "pX": 0.5, "pY": 0.5}],
+ "config_file_path": ["hero_sheet.png"]
+})";
+
+/** The sprite sheet the JSON hero names: two frames of a 16 x 16 picture. */
+const char* const kHeroSheet = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>frames</key><dict>
+<key>arm.png</key><dict><key>frame</key><string>{{0,0},{8,8}}</string><key>offset</key><string>{0,0}</string>
+<key>sourceSize</key><string>{8,8}</string><key>rotated</key><false/></dict>
+<key>body.png</key><dict><key>frame</key><string>{{8,0},{8,16}}</string><key>offset</key><string>{0,0}</string>
+<key>sourceSize</key><string>{8,16}</string><key>rotated</key><false/></dict>
+</dict><key>metadata</key><dict><key>format</key><integer>2</integer>
+<key>textureFileName</key><string>hero_sheet.png</string></dict></dict></plist>
+)";
+
+std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TSFrameData* frameOf(TSMovementBoneData* track, int index)
+{
+    return track ? track->getFrameData(index) : nullptr;
+}
+
+// ---- Field-by-field comparison of two record trees ----
+
+void expectSameBase(const TSBaseData& a, const TSBaseData& b, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    EXPECT_NEAR(a.x, b.x, 1e-4);
+    EXPECT_NEAR(a.y, b.y, 1e-4);
+    EXPECT_EQ(a.zOrder, b.zOrder);
+    EXPECT_NEAR(a.skewX, b.skewX, 1e-5);
+    EXPECT_NEAR(a.skewY, b.skewY, 1e-5);
+    EXPECT_NEAR(a.scaleX, b.scaleX, 1e-5);
+    EXPECT_NEAR(a.scaleY, b.scaleY, 1e-5);
+    EXPECT_EQ(a.tweenRotate, b.tweenRotate);
+    EXPECT_EQ(a.isUseColorInfo, b.isUseColorInfo);
+    EXPECT_EQ(a.a, b.a);
+    EXPECT_EQ(a.r, b.r);
+    EXPECT_EQ(a.g, b.g);
+    EXPECT_EQ(a.b, b.b);
+}
+
+void expectSameArmature(TSArmatureData* a, TSArmatureData* b)
+{
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->name, b->name);
+    EXPECT_EQ(a->dataVersion, b->dataVersion);
+    ASSERT_EQ(a->boneDataDic.count(), b->boneDataDic.count());
+    for (TSDictElement* element = a->boneDataDic.firstElement(); element;
+         element = a->boneDataDic.nextElement(element)) {
+        auto* boneA = static_cast<TSBoneData*>(element->getObject());
+        TSBoneData* boneB = b->getBoneData(element->getStrKey());
+        ASSERT_NE(boneB, nullptr) << boneA->name;
+        expectSameBase(*boneA, *boneB, "bone " + boneA->name);
+        EXPECT_EQ(boneA->name, boneB->name);
+        EXPECT_EQ(boneA->parentName, boneB->parentName);
+        ASSERT_EQ(boneA->displayDataList.count(), boneB->displayDataList.count()) << boneA->name;
+        for (int i = 0; i < static_cast<int>(boneA->displayDataList.count()); ++i) {
+            TSDisplayData* displayA = boneA->getDisplayData(i);
+            TSDisplayData* displayB = boneB->getDisplayData(i);
+            EXPECT_EQ(displayA->displayType, displayB->displayType);
+            EXPECT_EQ(displayA->displayName, displayB->displayName);
+            auto* spriteA = dynamic_cast<TSSpriteDisplayData*>(displayA);
+            auto* spriteB = dynamic_cast<TSSpriteDisplayData*>(displayB);
+            ASSERT_EQ(spriteA == nullptr, spriteB == nullptr);
+            if (spriteA)
+                expectSameBase(spriteA->skinData, spriteB->skinData, "skin " + spriteA->displayName);
+        }
+    }
+}
+
+void expectSameFrame(TSFrameData* a, TSFrameData* b, const std::string& where)
+{
+    ASSERT_TRUE(a && b) << where;
+    expectSameBase(*a, *b, where);
+    SCOPED_TRACE(where);
+    EXPECT_EQ(a->frameID, b->frameID);
+    EXPECT_EQ(a->duration, b->duration);
+    EXPECT_EQ(a->tweenEasing, b->tweenEasing);
+    ASSERT_EQ(a->easingParamNumber, b->easingParamNumber);
+    for (int i = 0; i < a->easingParamNumber; ++i)
+        EXPECT_EQ(a->easingParams[i], b->easingParams[i]);
+    EXPECT_EQ(a->isTween, b->isTween);
+    EXPECT_EQ(a->displayIndex, b->displayIndex);
+    EXPECT_EQ(a->blendFunc.src, b->blendFunc.src);
+    EXPECT_EQ(a->blendFunc.dst, b->blendFunc.dst);
+    EXPECT_EQ(a->strEvent, b->strEvent);
+    EXPECT_EQ(a->strMovement, b->strMovement);
+    EXPECT_EQ(a->strSound, b->strSound);
+    EXPECT_EQ(a->strSoundEffect, b->strSoundEffect);
+}
+
+void expectSameAnimation(TSAnimationData* a, TSAnimationData* b)
+{
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->name, b->name);
+    ASSERT_EQ(a->movementNames, b->movementNames);
+    for (const std::string& name : a->movementNames) {
+        TSMovementData* movA = a->getMovement(name.c_str());
+        TSMovementData* movB = b->getMovement(name.c_str());
+        ASSERT_TRUE(movA && movB) << name;
+        EXPECT_EQ(movA->duration, movB->duration) << name;
+        EXPECT_EQ(movA->scale, movB->scale) << name;
+        EXPECT_EQ(movA->durationTo, movB->durationTo) << name;
+        EXPECT_EQ(movA->durationTween, movB->durationTween) << name;
+        EXPECT_EQ(movA->loop, movB->loop) << name;
+        EXPECT_EQ(movA->tweenEasing, movB->tweenEasing) << name;
+        ASSERT_EQ(movA->movBoneDataDic.count(), movB->movBoneDataDic.count()) << name;
+        for (TSDictElement* element = movA->movBoneDataDic.firstElement(); element;
+             element = movA->movBoneDataDic.nextElement(element)) {
+            auto* trackA = static_cast<TSMovementBoneData*>(element->getObject());
+            TSMovementBoneData* trackB = movB->getMovementBoneData(element->getStrKey());
+            const std::string where = name + "/" + trackA->name;
+            ASSERT_NE(trackB, nullptr) << where;
+            EXPECT_FLOAT_EQ(trackA->delay, trackB->delay) << where;
+            EXPECT_EQ(trackA->scale, trackB->scale) << where;
+            EXPECT_EQ(trackA->duration, trackB->duration) << where;
+            ASSERT_EQ(trackA->frameList.count(), trackB->frameList.count()) << where;
+            for (int i = 0; i < static_cast<int>(trackA->frameList.count()); ++i)
+                expectSameFrame(trackA->getFrameData(i), trackB->getFrameData(i), where + " frame " + std::to_string(i));
+        }
+    }
+}
+
+void expectSameTexture(TSTextureData* a, TSTextureData* b)
+{
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->name, b->name);
+    EXPECT_FLOAT_EQ(a->pivotX, b->pivotX) << a->name;
+    EXPECT_FLOAT_EQ(a->pivotY, b->pivotY) << a->name;
+    EXPECT_EQ(a->width, b->width) << a->name;
+    EXPECT_EQ(a->height, b->height) << a->name;
+    ASSERT_EQ(a->contourDataList.count(), b->contourDataList.count()) << a->name;
+    for (int i = 0; i < static_cast<int>(a->contourDataList.count()); ++i) {
+        TSArray& verticesA = a->getContourData(i)->vertexList;
+        TSArray& verticesB = b->getContourData(i)->vertexList;
+        ASSERT_EQ(verticesA.count(), verticesB.count());
+        for (unsigned int v = 0; v < verticesA.count(); ++v) {
+            auto* vertexA = static_cast<TSContourVertex2*>(verticesA.objectAtIndex(v));
+            auto* vertexB = static_cast<TSContourVertex2*>(verticesB.objectAtIndex(v));
+            EXPECT_EQ(vertexA->x, vertexB->x) << a->name << " vertex " << v;
+            EXPECT_EQ(vertexA->y, vertexB->y) << a->name << " vertex " << v;
+        }
+    }
+}
+
+/** The hero's records as both formats must give them. */
+void expectHeroRecords(TSArmatureDataManager* manager)
+{
+    TSArmatureData* armature = manager->getArmatureData("hero");
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->dataVersion, kArmatureDataVersionDefault);
+    ASSERT_EQ(armature->boneDataDic.count(), 3u);
+    TSBoneData* arm = armature->getBoneData("arm");
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(arm->parentName, "body");
+    EXPECT_EQ(arm->zOrder, 2);
+    ASSERT_EQ(arm->displayDataList.count(), 2u);
+    EXPECT_EQ(arm->getDisplayData(0)->displayType, kDisplaySprite);
+    EXPECT_EQ(arm->getDisplayData(0)->displayName, "arm.png");
+    EXPECT_EQ(arm->getDisplayData(1)->displayType, kDisplayArmature);
+    EXPECT_EQ(arm->getDisplayData(1)->displayName, "sword");
+    EXPECT_EQ(armature->getBoneData("tail")->zOrder, -1);
+
+    TSAnimationData* animation = manager->getAnimationData("hero");
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->movementNames, (std::vector<std::string>{"walk", "idle"}));
+    TSMovementData* walk = animation->getMovement("walk");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->duration, 5);
+    EXPECT_EQ(walk->durationTo, 2);
+    EXPECT_EQ(walk->durationTween, 10);
+    EXPECT_TRUE(walk->loop);
+    EXPECT_EQ(walk->tweenEasing, kTweenSineEaseInOut);
+
+    // Frame ids sum the durations; a closing copy of the last frame ends each track.
+    TSMovementBoneData* body = walk->getMovementBoneData("body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->delay, -0.5f);
+    EXPECT_EQ(body->duration, 5.0f);
+    ASSERT_EQ(body->frameList.count(), 3u);
+    const int ids[] = {0, 3, 5};
+    const int durations[] = {3, 2, 2};
+    const int easings[] = {kTweenLinear, kTweenCubicEaseIn, kTweenCubicEaseIn};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(body->getFrameData(i)->frameID, ids[i]) << i;
+        EXPECT_EQ(body->getFrameData(i)->duration, durations[i]) << i;
+        EXPECT_EQ(body->getFrameData(i)->tweenEasing, easings[i]) << i;
+    }
+    TSFrameData* step = body->getFrameData(0);
+    EXPECT_EQ(step->strEvent, "step");
+    EXPECT_EQ(step->blendFunc.src, 770u);
+    EXPECT_EQ(step->blendFunc.dst, 1u);
+    EXPECT_NEAR(step->y, 20.0f, 1e-5);
+    EXPECT_NEAR(step->skewX, -kHalfPi, 1e-5);
+    EXPECT_NEAR(step->skewY, kHalfPi, 1e-5);
+    EXPECT_EQ(body->getFrameData(2)->strEvent, "");
+
+    // The arm's poses are expressed in the body's key frame of the same time.
+    TSMovementBoneData* armTrack = walk->getMovementBoneData("arm");
+    ASSERT_NE(armTrack, nullptr);
+    TSFrameData* turned = frameOf(armTrack, 0);
+    ASSERT_NE(turned, nullptr);
+    EXPECT_NEAR(turned->x, 10.0f, 1e-4);
+    EXPECT_NEAR(turned->y, -5.0f, 1e-4);
+    EXPECT_NEAR(turned->skewX, kHalfPi, 1e-5);
+    EXPECT_NEAR(turned->skewY, -kHalfPi, 1e-5);
+    EXPECT_EQ(turned->zOrder, 2);
+    EXPECT_EQ(turned->tweenEasing, kTweenQuadEaseIn);
+    TSFrameData* shifted = frameOf(armTrack, 1);
+    ASSERT_NE(shifted, nullptr);
+    EXPECT_NEAR(shifted->x, 3.0f, 1e-4);
+    EXPECT_NEAR(shifted->y, 10.0f, 1e-4);
+    EXPECT_NEAR(shifted->skewX, 0.0f, 1e-5);
+
+    // Skews a half turn apart are brought together: the earlier one turns by 2 pi.
+    TSMovementBoneData* tail = walk->getMovementBoneData("tail");
+    ASSERT_NE(tail, nullptr);
+    EXPECT_NEAR(frameOf(tail, 0)->skewX, -2.9670596f + 2 * 3.1415927f, 1e-5);
+    EXPECT_NEAR(frameOf(tail, 0)->skewY, -2.9670596f + 2 * 3.1415927f, 1e-5);
+    EXPECT_NEAR(frameOf(tail, 1)->skewX, 2.9670596f, 1e-5);
+
+    TSMovementData* idle = animation->getMovement("idle");
+    ASSERT_NE(idle, nullptr);
+    EXPECT_FALSE(idle->loop);
+    EXPECT_EQ(idle->tweenEasing, kTweenElasticEaseIn);
+    TSMovementBoneData* idleTail = idle->getMovementBoneData("tail");
+    ASSERT_NE(idleTail, nullptr);
+    EXPECT_FLOAT_EQ(idleTail->delay, -0.2f);
+    ASSERT_EQ(idleTail->frameList.count(), 2u);
+    TSFrameData* still = idleTail->getFrameData(0);
+    EXPECT_FALSE(still->isTween);
+    EXPECT_EQ(still->displayIndex, -1);
+    EXPECT_EQ(still->blendFunc.src, 774u);
+    EXPECT_EQ(still->y, -2.0f);
+    EXPECT_EQ(idleTail->getFrameData(1)->frameID, 1);
+
+    TSTextureData* armTexture = manager->getTextureData("arm.png");
+    ASSERT_NE(armTexture, nullptr);
+    EXPECT_FLOAT_EQ(armTexture->pivotX, 0.25f);
+    EXPECT_FLOAT_EQ(armTexture->pivotY, 0.8f);
+    ASSERT_EQ(armTexture->contourDataList.count(), 1u);
+    TSArray& vertices = armTexture->getContourData(0)->vertexList;
+    ASSERT_EQ(vertices.count(), 3u);
+    EXPECT_EQ(static_cast<TSContourVertex2*>(vertices.objectAtIndex(0))->y, -2.0f);
+    EXPECT_EQ(static_cast<TSContourVertex2*>(vertices.objectAtIndex(2))->x, 5.0f);
+    // An image without size keeps the centre as its pivot.
+    TSTextureData* bodyTexture = manager->getTextureData("body.png");
+    ASSERT_NE(bodyTexture, nullptr);
+    EXPECT_EQ(bodyTexture->pivotX, 0.5f);
+    EXPECT_EQ(bodyTexture->pivotY, 0.5f);
+}
+
+class ArmatureReaders : public TextureTestFixture {
+protected:
+    void TearDown() override
+    {
+        m_files.reset();
+        TSSpriteFrameCache::purgeSharedSpriteFrameCache();
+        TextureTestFixture::TearDown();
+    }
+
+    ArmatureFileSet& files() { return *m_files; }
+    static TSArmatureDataManager* manager() { return ArmatureFileSet::manager(); }
+
+    std::unique_ptr<ArmatureFileSet> m_files = std::make_unique<ArmatureFileSet>();
+};
+
+} // namespace
+
+TEST_F(ArmatureReaders, TheHeroReadsIntoTheSameRecordsFromXmlAndFromJson)
+{
+    files().write("anim/hero_sheet.plist", kHeroSheet);
+    files().write("anim/hero_sheet.png", readWhole(texturePath("quadrants_16x16.png")));
+
+    files().load("anim/hero.xml", kHeroXml);
+    {
+        SCOPED_TRACE("xml");
+        expectHeroRecords(manager());
+    }
+    TSArmatureData* xmlArmature = manager()->getArmatureData("hero");
+    TSAnimationData* xmlAnimation = manager()->getAnimationData("hero");
+    TSTextureData* xmlArm = manager()->getTextureData("arm.png");
+    TSTextureData* xmlBody = manager()->getTextureData("body.png");
+    ASSERT_TRUE(xmlArmature && xmlAnimation && xmlArm && xmlBody);
+    for (TSObject* record : std::initializer_list<TSObject*>{xmlArmature, xmlAnimation, xmlArm, xmlBody})
+        record->retain();
+    files().unload("anim/hero.xml");
+    EXPECT_EQ(manager()->getArmatureData("hero"), nullptr);
+
+    // The XML format lists no sprite sheets; the JSON one registers its own.
+    EXPECT_EQ(TSSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("arm.png"), nullptr);
+    files().load("anim/hero.ExportJson", kHeroJson);
+    {
+        SCOPED_TRACE("json");
+        expectHeroRecords(manager());
+    }
+    EXPECT_NE(TSSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("arm.png"), nullptr);
+    EXPECT_NE(TSSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("body.png"), nullptr);
+    EXPECT_EQ(manager()->getRelativeData("anim/hero.ExportJson")->plistFiles,
+              (std::vector<std::string>{"anim/hero_sheet.plist"}));
+
+    expectSameArmature(xmlArmature, manager()->getArmatureData("hero"));
+    expectSameAnimation(xmlAnimation, manager()->getAnimationData("hero"));
+    // The XML reader keeps no image size: only the JSON record has one, and the hero's gives none.
+    expectSameTexture(xmlArm, manager()->getTextureData("arm.png"));
+    expectSameTexture(xmlBody, manager()->getTextureData("body.png"));
+    for (TSObject* record : std::initializer_list<TSObject*>{xmlArmature, xmlAnimation, xmlArm, xmlBody})
+        record->release();
+
+    // Unloading the file takes its sheet out of the frame cache again.
+    files().unload("anim/hero.ExportJson");
+    EXPECT_EQ(TSSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("arm.png"), nullptr);
+    EXPECT_EQ(manager()->getTextureData("arm.png"), nullptr);
+}
