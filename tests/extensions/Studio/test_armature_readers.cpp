@@ -411,3 +411,297 @@ TEST_F(ArmatureReaders, TheHeroReadsIntoTheSameRecordsFromXmlAndFromJson)
     EXPECT_EQ(TSSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("arm.png"), nullptr);
     EXPECT_EQ(manager()->getTextureData("arm.png"), nullptr);
 }
+
+namespace {
+
+TSFrameData* firstFrame(const char* animation, const char* movement, const char* bone, int index = 0)
+{
+    TSAnimationData* data = ArmatureFileSet::manager()->getAnimationData(animation);
+    TSMovementData* mov = data ? data->getMovement(movement) : nullptr;
+    return frameOf(mov ? mov->getMovementBoneData(bone) : nullptr, index);
+}
+
+TSMovementBoneData* trackOf(const char* animation, const char* movement, const char* bone)
+{
+    TSAnimationData* data = ArmatureFileSet::manager()->getAnimationData(animation);
+    TSMovementData* mov = data ? data->getMovement(movement) : nullptr;
+    return mov ? mov->getMovementBoneData(bone) : nullptr;
+}
+
+} // namespace
+
+TEST(ArmatureJsonVersions, NewerFilesGiveFrameIdsColourObjectsAndScaledPositions)
+{
+    ArmatureFileSet files;
+    files.load("fx/new.json", R"({
+ "content_scale": 2,
+ "armature_data": [{"name": "new", "version": 2.0, "bone_data": [
+   {"name": "root", "x": 3, "y": 4, "kX": 0.5, "color": {"a": 10, "r": 20, "g": 30, "b": 40}, "display_data": [
+     {"displayType": 0, "name": "skin.png", "skin_data": [{"x": 1, "y": 2, "cX": 0.5}]},
+     {"displayType": 2, "plist": "sparks.plist"},
+     {"displayType": 7, "name": "ignored"}]}]}],
+ "animation_data": [{"name": "new", "mov_data": [
+   {"name": "spin", "sc": 0.5, "mov_bone_data": [{"name": "root", "dl": 0.5, "frame_data": [
+     {"fi": 0, "dr": 9, "kX": 3.0, "twE": -1, "twEP": [0.1, 0.2]},
+     {"fi": 4, "kX": -3.0}]}]}]}],
+ "texture_data": [{"name": "skin.png", "width": 10, "height": 20,
+   "contour_data": [{"vertex": [{"x": 1, "y": 1}, {"x": 2, "y": 2}, {"x": 3, "y": 3}]}]}]
+})");
+    TSArmatureData* armature = files.manager()->getArmatureData("new");
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->dataVersion, 2.0f);
+    TSBoneData* root = armature->getBoneData("root");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->x, 6.0f);
+    EXPECT_EQ(root->y, 8.0f);
+    EXPECT_EQ(root->skewX, 0.5f);
+    EXPECT_TRUE(root->isUseColorInfo);
+    EXPECT_EQ(root->a, 10);
+    EXPECT_EQ(root->b, 40);
+    ASSERT_EQ(root->displayDataList.count(), 3u);
+    auto* skin = dynamic_cast<TSSpriteDisplayData*>(root->getDisplayData(0));
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->skinData.x, 2.0f);
+    EXPECT_EQ(skin->skinData.y, 4.0f);
+    EXPECT_EQ(skin->skinData.scaleX, 0.5f);
+    EXPECT_EQ(skin->skinData.skewX, 1.0f); // a skin's skews default to 1
+    EXPECT_EQ(root->getDisplayData(1)->displayType, kDisplayParticle);
+    EXPECT_EQ(root->getDisplayData(1)->displayName, "fx/sparks.plist");
+    ASSERT_NE(dynamic_cast<TSSpriteDisplayData*>(root->getDisplayData(2)), nullptr);
+    EXPECT_EQ(root->getDisplayData(2)->displayType, 7);
+    EXPECT_EQ(root->getDisplayData(2)->displayName, "");
+
+    // Frames take their ids as written: no closing frame, skews left as they are.
+    TSMovementBoneData* track = trackOf("new", "spin", "root");
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(files.manager()->getAnimationData("new")->getMovement("spin")->scale, 1.0f); // "sc" needs "dr"
+    EXPECT_EQ(track->delay, 0.5f);
+    EXPECT_EQ(track->duration, 0.0f);
+    ASSERT_EQ(track->frameList.count(), 2u);
+    EXPECT_EQ(track->getFrameData(1)->frameID, 4);
+    EXPECT_EQ(track->getFrameData(0)->duration, 1);
+    EXPECT_EQ(track->getFrameData(0)->skewX, 3.0f);
+    EXPECT_EQ(track->getFrameData(0)->tweenEasing, kTweenCustomEasing);
+    ASSERT_EQ(track->getFrameData(0)->easingParamNumber, 2);
+    EXPECT_EQ(track->getFrameData(0)->easingParams[1], 0.2f);
+
+    // Texture pivots are fractions, 0 when absent; contours are neither scaled nor
+    // negated, and are stored from the last vertex to the first.
+    TSTextureData* texture = files.manager()->getTextureData("skin.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->pivotX, 0.0f);
+    EXPECT_EQ(texture->width, 10.0f);
+    TSArray& vertices = texture->getContourData(0)->vertexList;
+    ASSERT_EQ(vertices.count(), 3u);
+    EXPECT_EQ(static_cast<TSContourVertex2*>(vertices.objectAtIndex(0))->x, 3.0f);
+    EXPECT_EQ(static_cast<TSContourVertex2*>(vertices.objectAtIndex(2))->y, 1.0f);
+}
+
+// Documents that are damaged or odd in one way each: the reader keeps the
+// defaults, skips what it cannot use and never fails.
+TEST(ArmatureXmlFaults, DamagedDocumentsFallBackToDefaults)
+{
+    struct Case {
+        const char* name;
+        const char* xml;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"an animation of an unknown armature, a track of an unknown bone: no parent, poses as given",
+         R"(<s><armatures><armature name="solo"><b name="a"/><b name="c" parent="a"/></armature></armatures>
+            <animations>
+             <animation name="ghost"><mov name="m"><b name="a"><f x="5" kX="90"/></b><b name="c"><f x="7" y="-1"/></b></mov></animation>
+             <animation name="solo"><mov name="m"><b name="stranger"><f x="7" y="-1"/></b><b name="a"><f x="5"/></b></mov></animation>
+            </animations></s>)",
+         [] {
+             for (const char* animation : {"ghost", "solo"}) {
+                 TSFrameData* frame = firstFrame(animation, "m", animation[0] == 'g' ? "c" : "stranger");
+                 ASSERT_NE(frame, nullptr) << animation;
+                 EXPECT_EQ(frame->x, 7.0f) << animation;
+                 EXPECT_EQ(frame->y, 1.0f) << animation;
+             }
+         }},
+        {"a parent key frame whose axes fold onto one line leaves the child's pose as given",
+         R"(<s><armatures><armature name="fold"><b name="p"/><b name="c" parent="p"/></armature></armatures>
+            <animations><animation name="fold"><mov name="m">
+             <b name="p"><f x="1" kX="90" kY="0"/></b><b name="c"><f x="5" y="-6" kX="10"/></b>
+            </mov></animation></animations></s>)",
+         [] {
+             TSFrameData* frame = firstFrame("fold", "m", "c");
+             ASSERT_NE(frame, nullptr);
+             EXPECT_EQ(frame->x, 5.0f);
+             EXPECT_EQ(frame->y, 6.0f);
+             EXPECT_FLOAT_EQ(frame->skewX, 10 * 0.017453292f);
+             EXPECT_EQ(frame->scaleX, 1.0f);
+         }},
+        {"durations that overflow the frame count stop at the largest one",
+         R"(<s><animations><animation name="long"><mov name="m"><b name="a">
+             <f dr="2147483647"/><f dr="2147483647"/><f dr="-2147483648"/>
+            </b></mov></animation></animations></s>)",
+         [] {
+             TSMovementBoneData* track = trackOf("long", "m", "a");
+             ASSERT_NE(track, nullptr);
+             ASSERT_EQ(track->frameList.count(), 4u);
+             EXPECT_EQ(track->getFrameData(1)->frameID, INT_MAX);
+             EXPECT_EQ(track->getFrameData(2)->frameID, INT_MAX);
+             EXPECT_EQ(track->getFrameData(3)->frameID, -1); // INT_MAX + INT_MIN
+         }},
+        {"unreadable numbers keep the defaults; colour offsets default to 100, percentages to 0",
+         R"(<s><armatures><armature><b z="high"/></armature></armatures>
+            <animations><animation name="odd"><mov name="m" dr="long" lp="yes" twE="fast"><b name="a" dl="soon">
+             <f dr="abc" z="?" kX="deg" tweenFrame="maybe" bd="x"><colorTransform aM="50" a="0"/></f>
+             <f><colorTransform/></f>
+             <f><colorTransform aM="2147483647" rM="-2147483647"/></f>
+            </b><b name="a"><f x="99"/></b></mov></animation></animations>
+            <TextureAtlas><SubTexture name="t" width="wide" height="50" pX="3" pY="60"/></TextureAtlas></s>)",
+         [] {
+             TSArmatureData* armature = ArmatureFileSet::manager()->getArmatureData("");
+             ASSERT_NE(armature, nullptr);
+             ASSERT_NE(armature->getBoneData(""), nullptr);
+             EXPECT_EQ(armature->getBoneData("")->zOrder, 0);
+             TSMovementData* movement = ArmatureFileSet::manager()->getAnimationData("odd")->getMovement("m");
+             EXPECT_EQ(movement->duration, 0);
+             EXPECT_TRUE(movement->loop);
+             EXPECT_EQ(movement->tweenEasing, kTweenLinear);
+             TSMovementBoneData* track = movement->getMovementBoneData("a");
+             EXPECT_EQ(track->delay, 0.0f);
+             ASSERT_EQ(track->frameList.count(), 4u); // the second track "a" is passed over
+             TSFrameData* frame = track->getFrameData(0);
+             EXPECT_EQ(frame->duration, 1);
+             EXPECT_EQ(frame->zOrder, 0);
+             EXPECT_EQ(frame->skewX, 0.0f);
+             EXPECT_TRUE(frame->isTween);
+             EXPECT_EQ(frame->blendFunc.src, 1u);
+             EXPECT_EQ(frame->a, 127);
+             EXPECT_EQ(frame->r, 100);
+             EXPECT_TRUE(frame->isUseColorInfo);
+             EXPECT_EQ(track->getFrameData(1)->g, 100);
+             EXPECT_EQ(track->getFrameData(2)->a, INT_MAX);
+             EXPECT_EQ(track->getFrameData(2)->r, INT_MIN);
+             // A width that is no number counts as none: the pivot's x stays centred.
+             TSTextureData* texture = ArmatureFileSet::manager()->getTextureData("t");
+             ASSERT_NE(texture, nullptr);
+             EXPECT_EQ(texture->pivotX, 0.5f);
+             EXPECT_FLOAT_EQ(texture->pivotY, -0.2f);
+         }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArmatureFileSet files;
+        files.load("faults/case" + std::to_string(index++) + ".xml", c.xml);
+        c.check();
+    }
+}
+
+TEST(ArmatureJsonFaults, DamagedDocumentsFallBackToDefaults)
+{
+    struct Case {
+        const char* name;
+        const char* json;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"values of the wrong type and null strings keep the defaults",
+         R"({"armature_data": [{"name": null, "version": "2.0", "bone_data": [{"name": 5, "parent": null, "z": 1.5,
+              "display_data": [{"displayType": "2", "name": ["x"]}]}]}],
+            "animation_data": [{"name": "odd", "mov_data": [{"name": "m", "lp": 1, "twE": 2.5, "mov_bone_data": [
+              {"name": "a", "frame_data": [{"dr": "3", "evt": null, "tweenFrame": "no", "x": "1"}]},
+              {"name": "b", "frame_data": {"dr": 3}}]}]}]})",
+         [] {
+             TSArmatureData* armature = ArmatureFileSet::manager()->getArmatureData("");
+             ASSERT_NE(armature, nullptr);
+             EXPECT_EQ(armature->dataVersion, kArmatureDataVersionDefault);
+             TSBoneData* bone = armature->getBoneData("");
+             ASSERT_NE(bone, nullptr);
+             EXPECT_EQ(bone->parentName, "");
+             EXPECT_EQ(bone->zOrder, 0);
+             ASSERT_EQ(bone->displayDataList.count(), 1u);
+             EXPECT_EQ(bone->getDisplayData(0)->displayType, kDisplaySprite);
+             EXPECT_EQ(bone->getDisplayData(0)->displayName, "");
+             TSMovementData* movement = ArmatureFileSet::manager()->getAnimationData("odd")->getMovement("m");
+             EXPECT_TRUE(movement->loop);
+             EXPECT_EQ(movement->tweenEasing, kTweenLinear);
+             TSFrameData* frame = firstFrame("odd", "m", "a");
+             ASSERT_NE(frame, nullptr);
+             EXPECT_EQ(frame->duration, 1);
+             EXPECT_EQ(frame->strEvent, "");
+             EXPECT_TRUE(frame->isTween);
+             EXPECT_EQ(frame->x, 0.0f);
+             // "frame_data" that is no array holds no frames: no closing frame either.
+             EXPECT_EQ(trackOf("odd", "m", "b")->frameList.count(), 0u);
+         }},
+        {"\"skin_data\" that is empty, no array or holds null leaves the skin at its defaults",
+         R"({"armature_data": [{"name": "skins", "bone_data": [{"name": "a", "display_data": [
+              {"name": "empty", "skin_data": []}, {"name": "number", "skin_data": 5},
+              {"name": "null", "skin_data": [null]}, {"name": "text", "skin_data": ["x", {"x": 9}]}]}]}]})",
+         [] {
+             TSBoneData* bone = ArmatureFileSet::manager()->getArmatureData("skins")->getBoneData("a");
+             ASSERT_EQ(bone->displayDataList.count(), 4u);
+             for (int i = 0; i < 4; ++i) {
+                 auto* sprite = dynamic_cast<TSSpriteDisplayData*>(bone->getDisplayData(i));
+                 ASSERT_NE(sprite, nullptr);
+                 EXPECT_EQ(sprite->skinData.x, 0.0f) << sprite->displayName;
+                 EXPECT_EQ(sprite->skinData.skewX, 0.0f) << sprite->displayName;
+             }
+         }},
+        {"easing parameters that are null or no number read as 0; a short list leaves the custom curve linear",
+         R"({"animation_data": [{"name": "ease", "mov_data": [{"name": "m", "mov_bone_data": [{"name": "a",
+              "frame_data": [{"twE": -1, "twEP": [0.1, null, "x"]}]}]}]}]})",
+         [] {
+             TSFrameData* frame = firstFrame("ease", "m", "a");
+             ASSERT_NE(frame, nullptr);
+             ASSERT_EQ(frame->easingParamNumber, 3);
+             EXPECT_EQ(frame->easingParams[0], 0.1f);
+             EXPECT_EQ(frame->easingParams[1], 0.0f);
+             EXPECT_EQ(frame->easingParams[2], 0.0f);
+             EXPECT_EQ(TweenFunction::tweenTo(0.4f, frame->tweenEasing, frame->easingParams, frame->easingParamNumber),
+                       0.4f);
+         }},
+        {"durations that overflow the frame count stop at the largest one",
+         R"({"animation_data": [{"name": "long", "mov_data": [{"name": "m", "mov_bone_data": [{"name": "a",
+              "frame_data": [{"dr": 2147483647}, {"dr": 2147483647}, {"dr": 2147483647}]}]}]}]})",
+         [] {
+             TSMovementBoneData* track = trackOf("long", "m", "a");
+             ASSERT_NE(track, nullptr);
+             ASSERT_EQ(track->frameList.count(), 4u);
+             EXPECT_EQ(track->getFrameData(2)->frameID, INT_MAX);
+             EXPECT_EQ(track->getFrameData(3)->frameID, INT_MAX);
+         }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArmatureFileSet files;
+        files.load("faults/case" + std::to_string(index++) + ".json", c.json);
+        c.check();
+    }
+}
+
+TEST(ArmatureReaderInput, DocumentsThatDoNotParseOrNestWithoutEndAddNothing)
+{
+    const std::string deepJson = "{\"armature_data\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::string deepXml = "<s><armatures>";
+    for (int i = 0; i < 100000; ++i)
+        deepXml += "<armature name=\"deep\">";
+    const struct {
+        const char* path;
+        std::string text;
+    } documents[] = {
+        {"bad/empty.xml", ""},
+        {"bad/text.xml", "not xml at all"},
+        {"bad/deep.xml", deepXml},
+        {"bad/empty.json", ""},
+        {"bad/text.json", "{\"armature_data\": [{\"name\": \"cut\""},
+        {"bad/deep.json", deepJson},
+    };
+    ArmatureFileSet files;
+    const unsigned int armatures = files.manager()->getArmatureDatas()->count();
+    for (const auto& document : documents) {
+        SCOPED_TRACE(document.path);
+        files.load(document.path, document.text);
+        EXPECT_EQ(files.manager()->getArmatureDatas()->count(), armatures);
+        EXPECT_EQ(files.manager()->getArmatureData("cut"), nullptr);
+        EXPECT_TRUE(TSDataReaderHelper::sharedDataReaderHelper()->isConfigFileLoaded(document.path));
+    }
+}
