@@ -103,8 +103,8 @@ void TSBaseData::setColor(const tsColorRGBA8& color)
 
 tsColorRGBA8 TSBaseData::getColor()
 {
-    return tsColorRGBA8{static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b),
-                        static_cast<unsigned char>(a)};
+    return tsColorRGBA8{static_cast<unsigned char>(r), static_cast<unsigned char>(g),
+                        static_cast<unsigned char>(b), static_cast<unsigned char>(a)};
 }
 
 // ---- Displays ----
@@ -188,8 +188,8 @@ TSBoneData* TSArmatureData::getBoneData(const char* boneName)
 // ---- Frames and tracks ----
 
 TSFrameData::TSFrameData()
-    : frameID(0), duration(1), tweenEasing(kTweenLinear), easingParamNumber(0), easingParams(nullptr), isTween(true),
-      displayIndex(0), blendFunc{1 /* GL_ONE */, 771 /* GL_ONE_MINUS_SRC_ALPHA */}
+    : frameID(0), duration(1), tweenEasing(kTweenLinear), easingParamNumber(0), easingParams(nullptr),
+      isTween(true), displayIndex(0), blendFunc{1 /* GL_ONE */, 771 /* GL_ONE_MINUS_SRC_ALPHA */}
 {
 }
 

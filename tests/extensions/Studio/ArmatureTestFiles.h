@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
 #include "Studio/Armature/utils/TSArmatureDataManager.h"
+#include "TempFolder.h"
 
 namespace tessera_test {
 

@@ -98,7 +98,8 @@ TEST(ArmatureDataManager, AFileIsReadOnceUntilItIsUnloadedAndUnloadingTakesAllIt
     EXPECT_TRUE(hasBone("knight", "axe"));
     // Another spelling of the path is another file.
     files.load("once/../once/knight.xml");
-    EXPECT_EQ(manager->getRelativeData("once/../once/knight.xml")->armatures, (std::vector<std::string>{"knight"}));
+    EXPECT_EQ(manager->getRelativeData("once/../once/knight.xml")->armatures,
+              (std::vector<std::string>{"knight"}));
 
     // A file that cannot be read, or has another extension, adds nothing but counts as read.
     for (const char* path : {"once/missing.xml", "once/knight.XML", "once/knight"}) {

@@ -215,7 +215,8 @@ void expectSameAnimation(TSAnimationData* a, TSAnimationData* b)
             EXPECT_EQ(trackA->duration, trackB->duration) << where;
             ASSERT_EQ(trackA->frameList.count(), trackB->frameList.count()) << where;
             for (int i = 0; i < static_cast<int>(trackA->frameList.count()); ++i)
-                expectSameFrame(trackA->getFrameData(i), trackB->getFrameData(i), where + " frame " + std::to_string(i));
+                expectSameFrame(trackA->getFrameData(i), trackB->getFrameData(i),
+                                where + " frame " + std::to_string(i));
         }
     }
 }
@@ -655,8 +656,9 @@ TEST(ArmatureJsonFaults, DamagedDocumentsFallBackToDefaults)
              EXPECT_EQ(frame->easingParams[0], 0.1f);
              EXPECT_EQ(frame->easingParams[1], 0.0f);
              EXPECT_EQ(frame->easingParams[2], 0.0f);
-             EXPECT_EQ(TweenFunction::tweenTo(0.4f, frame->tweenEasing, frame->easingParams, frame->easingParamNumber),
-                       0.4f);
+             EXPECT_EQ(
+                 TweenFunction::tweenTo(0.4f, frame->tweenEasing, frame->easingParams, frame->easingParamNumber),
+                 0.4f);
          }},
         {"durations that overflow the frame count stop at the largest one",
          R"({"animation_data": [{"name": "long", "mov_data": [{"name": "m", "mov_bone_data": [{"name": "a",

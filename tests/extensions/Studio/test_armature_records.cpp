@@ -233,8 +233,8 @@ TEST(TweenFunction, UnknownTypesUseSineInOutAndParametersAreReadOnlyWhereThereAr
     EXPECT_NEAR(TweenFunction::elasticEaseOut(0.3f, nullptr, 0), 0.875f, 1e-5);
     const float zero[1] = {0.0f};
     const float inOutDefault[1] = {0.45f};
-    EXPECT_NEAR(TweenFunction::elasticEaseInOut(0.3f, zero, 1), TweenFunction::elasticEaseInOut(0.3f, inOutDefault, 1),
-                1e-6);
+    EXPECT_NEAR(TweenFunction::elasticEaseInOut(0.3f, zero, 1),
+                TweenFunction::elasticEaseInOut(0.3f, inOutDefault, 1), 1e-6);
     for (int type : {kTweenElasticEaseIn, kTweenElasticEaseOut, kTweenElasticEaseInOut}) {
         for (float t : {0.0f, 0.2f, 0.7f, 1.0f}) {
             const float value = TweenFunction::tweenTo(t, type, zero, 1);

@@ -8,9 +8,9 @@
 #include <tinyxml2.h>
 
 #include "Studio/Armature/utils/TSArmatureDataManager.h"
-#include "Studio/Armature/utils/armatureNumbers.h"
 #include "Studio/Armature/utils/TransformUtil.h"
 #include "Studio/Armature/utils/TweenFunction.h"
+#include "Studio/Armature/utils/armatureNumbers.h"
 #include "files/TSFileUtils.h"
 
 using tinyxml2::XMLElement;
@@ -95,10 +95,14 @@ void readPosition(const XMLElement* element, const _DataInfo* dataInfo, float& x
 _tsBlendFunc blendFuncOf(int mode)
 {
     switch (mode) {
-    case 3: return {774 /* GL_DST_COLOR */, 771 /* GL_ONE_MINUS_SRC_ALPHA */};
-    case 5: return {1 /* GL_ONE */, 769 /* GL_ONE_MINUS_SRC_COLOR */};
-    case 8: return {770 /* GL_SRC_ALPHA */, 1 /* GL_ONE */};
-    default: return {1 /* GL_ONE */, 771 /* GL_ONE_MINUS_SRC_ALPHA */};
+    case 3:
+        return {774 /* GL_DST_COLOR */, 771 /* GL_ONE_MINUS_SRC_ALPHA */};
+    case 5:
+        return {1 /* GL_ONE */, 769 /* GL_ONE_MINUS_SRC_COLOR */};
+    case 8:
+        return {770 /* GL_SRC_ALPHA */, 1 /* GL_ONE */};
+    default:
+        return {1 /* GL_ONE */, 771 /* GL_ONE_MINUS_SRC_ALPHA */};
     }
 }
 
@@ -120,8 +124,8 @@ TSDataReaderHelper* TSDataReaderHelper::sharedDataReaderHelper()
 
 bool TSDataReaderHelper::isConfigFileLoaded(const char* configFile) const
 {
-    return configFile &&
-           std::find(m_loadedConfigFiles.begin(), m_loadedConfigFiles.end(), configFile) != m_loadedConfigFiles.end();
+    return configFile && std::find(m_loadedConfigFiles.begin(), m_loadedConfigFiles.end(), configFile) !=
+                             m_loadedConfigFiles.end();
 }
 
 void TSDataReaderHelper::removeConfigFile(const char* configFile)
@@ -307,8 +311,8 @@ TSMovementData* TSDataReaderHelper::decodeMovement(const XMLElement* movementXml
     return movement;
 }
 
-TSMovementBoneData* TSDataReaderHelper::decodeMovementBone(const XMLElement* movBoneXml, const XMLElement* parentXml,
-                                                           _DataInfo* dataInfo)
+TSMovementBoneData* TSDataReaderHelper::decodeMovementBone(const XMLElement* movBoneXml,
+                                                           const XMLElement* parentXml, _DataInfo* dataInfo)
 {
     auto* track = new TSMovementBoneData();
     track->init();

@@ -4,8 +4,8 @@
 
 #include "Studio/Armature/utils/TSArmatureDataManager.h"
 #include "Studio/Armature/utils/TSDataReaderHelper.h"
-#include "Studio/Armature/utils/armatureNumbers.h"
 #include "Studio/Armature/utils/TweenFunction.h"
+#include "Studio/Armature/utils/armatureNumbers.h"
 #include "gui/JsonValueHelper.h"
 
 namespace tessera {
@@ -174,7 +174,9 @@ TSDisplayData* TSDataReaderHelper::decodeBoneDisplay(const rapidjson::Value& val
         if (const char* plist = json().getStringValue(value, "plist"))
             display->displayName = dataInfo->baseFilePath + plist;
         break;
-    default: display = new TSSpriteDisplayData(); break;
+    default:
+        display = new TSSpriteDisplayData();
+        break;
     }
     display->displayType = type;
     return display;
@@ -243,7 +245,8 @@ TSFrameData* TSDataReaderHelper::decodeFrame(const rapidjson::Value& value, _Dat
     frame->tweenEasing = json().getIntValue(value, "twE", kTweenLinear);
     frame->displayIndex = json().getIntValue(value, "dI");
     frame->blendFunc.src = static_cast<GLenum>(json().getIntValue(value, "bd_src", 1 /* GL_ONE */));
-    frame->blendFunc.dst = static_cast<GLenum>(json().getIntValue(value, "bd_dst", 771 /* GL_ONE_MINUS_SRC_ALPHA */));
+    frame->blendFunc.dst =
+        static_cast<GLenum>(json().getIntValue(value, "bd_dst", 771 /* GL_ONE_MINUS_SRC_ALPHA */));
     frame->isTween = json().getBooleanValue(value, "tweenFrame", true);
     frame->strEvent = orEmpty(json().getStringValue(value, "evt"));
     if (dataInfo->jsonVersion < kArmatureDataVersionRelativeFrames)

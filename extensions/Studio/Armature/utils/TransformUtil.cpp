@@ -40,10 +40,10 @@ void TransformUtil::matrixToNode(const AffineTransform& matrix, TSBaseData& node
     const TSPoint xAxis(matrix.a, matrix.b);
     node.skewX = -(std::atan2(yAxis.y, yAxis.x) - 1.5707964f);
     node.skewY = std::atan2(xAxis.y, xAxis.x);
-    node.scaleX = static_cast<float>(std::sqrt(static_cast<double>(matrix.a) * matrix.a +
-                                               static_cast<double>(matrix.b) * matrix.b));
-    node.scaleY = static_cast<float>(std::sqrt(static_cast<double>(matrix.c) * matrix.c +
-                                               static_cast<double>(matrix.d) * matrix.d));
+    node.scaleX = static_cast<float>(
+        std::sqrt(static_cast<double>(matrix.a) * matrix.a + static_cast<double>(matrix.b) * matrix.b));
+    node.scaleY = static_cast<float>(
+        std::sqrt(static_cast<double>(matrix.c) * matrix.c + static_cast<double>(matrix.d) * matrix.d));
     node.x = matrix.tx;
     node.y = matrix.ty;
 }

@@ -32,39 +32,72 @@ float power2(float exponent)
 float TweenFunction::tweenTo(float t, int type, const float* params, int paramCount)
 {
     switch (type) {
-    case kTweenCustomEasing: return customEase(t, params, paramCount);
-    case kTweenLinear: return linear(t);
-    case kTweenSineEaseIn: return sineEaseIn(t);
-    case kTweenSineEaseOut: return sineEaseOut(t);
-    case kTweenSineEaseInOut: return sineEaseInOut(t);
-    case kTweenQuadEaseIn: return quadEaseIn(t);
-    case kTweenQuadEaseOut: return quadEaseOut(t);
-    case kTweenQuadEaseInOut: return quadEaseInOut(t);
-    case kTweenCubicEaseIn: return cubicEaseIn(t);
-    case kTweenCubicEaseOut: return cubicEaseOut(t);
-    case kTweenCubicEaseInOut: return cubicEaseInOut(t);
-    case kTweenQuartEaseIn: return quartEaseIn(t);
-    case kTweenQuartEaseOut: return quartEaseOut(t);
-    case kTweenQuartEaseInOut: return quartEaseInOut(t);
-    case kTweenQuintEaseIn: return quintEaseIn(t);
-    case kTweenQuintEaseOut: return quintEaseOut(t);
-    case kTweenQuintEaseInOut: return quintEaseInOut(t);
-    case kTweenExpoEaseIn: return expoEaseIn(t);
-    case kTweenExpoEaseOut: return expoEaseOut(t);
-    case kTweenExpoEaseInOut: return expoEaseInOut(t);
-    case kTweenCircEaseIn: return circEaseIn(t);
-    case kTweenCircEaseOut: return circEaseOut(t);
-    case kTweenCircEaseInOut: return circEaseInOut(t);
-    case kTweenElasticEaseIn: return elasticEaseIn(t, params, paramCount);
-    case kTweenElasticEaseOut: return elasticEaseOut(t, params, paramCount);
-    case kTweenElasticEaseInOut: return elasticEaseInOut(t, params, paramCount);
-    case kTweenBackEaseIn: return backEaseIn(t);
-    case kTweenBackEaseOut: return backEaseOut(t);
-    case kTweenBackEaseInOut: return backEaseInOut(t);
-    case kTweenBounceEaseIn: return bounceEaseIn(t);
-    case kTweenBounceEaseOut: return bounceEaseOut(t);
-    case kTweenBounceEaseInOut: return bounceEaseInOut(t);
-    default: return sineEaseInOut(t);
+    case kTweenCustomEasing:
+        return customEase(t, params, paramCount);
+    case kTweenLinear:
+        return linear(t);
+    case kTweenSineEaseIn:
+        return sineEaseIn(t);
+    case kTweenSineEaseOut:
+        return sineEaseOut(t);
+    case kTweenSineEaseInOut:
+        return sineEaseInOut(t);
+    case kTweenQuadEaseIn:
+        return quadEaseIn(t);
+    case kTweenQuadEaseOut:
+        return quadEaseOut(t);
+    case kTweenQuadEaseInOut:
+        return quadEaseInOut(t);
+    case kTweenCubicEaseIn:
+        return cubicEaseIn(t);
+    case kTweenCubicEaseOut:
+        return cubicEaseOut(t);
+    case kTweenCubicEaseInOut:
+        return cubicEaseInOut(t);
+    case kTweenQuartEaseIn:
+        return quartEaseIn(t);
+    case kTweenQuartEaseOut:
+        return quartEaseOut(t);
+    case kTweenQuartEaseInOut:
+        return quartEaseInOut(t);
+    case kTweenQuintEaseIn:
+        return quintEaseIn(t);
+    case kTweenQuintEaseOut:
+        return quintEaseOut(t);
+    case kTweenQuintEaseInOut:
+        return quintEaseInOut(t);
+    case kTweenExpoEaseIn:
+        return expoEaseIn(t);
+    case kTweenExpoEaseOut:
+        return expoEaseOut(t);
+    case kTweenExpoEaseInOut:
+        return expoEaseInOut(t);
+    case kTweenCircEaseIn:
+        return circEaseIn(t);
+    case kTweenCircEaseOut:
+        return circEaseOut(t);
+    case kTweenCircEaseInOut:
+        return circEaseInOut(t);
+    case kTweenElasticEaseIn:
+        return elasticEaseIn(t, params, paramCount);
+    case kTweenElasticEaseOut:
+        return elasticEaseOut(t, params, paramCount);
+    case kTweenElasticEaseInOut:
+        return elasticEaseInOut(t, params, paramCount);
+    case kTweenBackEaseIn:
+        return backEaseIn(t);
+    case kTweenBackEaseOut:
+        return backEaseOut(t);
+    case kTweenBackEaseInOut:
+        return backEaseInOut(t);
+    case kTweenBounceEaseIn:
+        return bounceEaseIn(t);
+    case kTweenBounceEaseOut:
+        return bounceEaseOut(t);
+    case kTweenBounceEaseInOut:
+        return bounceEaseInOut(t);
+    default:
+        return sineEaseInOut(t);
     }
 }
 
