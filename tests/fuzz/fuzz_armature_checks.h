@@ -6,11 +6,14 @@
 // be evaluated with its own parameters, and a frame copies cleanly; then
 // the file is unloaded again, leaving nothing behind.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "Studio/Armature/TSArmatureData.h"
 #include "Studio/Armature/utils/TSArmatureDataManager.h"
+#include "Studio/Armature/utils/TSDataReaderHelper.h"
 #include "Studio/Armature/utils/TweenFunction.h"
 
 namespace armature_fuzz {
@@ -70,6 +73,22 @@ inline void checkAndUnload(const std::string& file)
     manager->removeArmatureFileInfo(file.c_str());
     if (!record.armatures.empty() && manager->getArmatureData(record.armatures.front().c_str()))
         std::abort();
+}
+
+/**
+ * Reads the bytes with `read` (a reader member of TSDataReaderHelper) as the
+ * file fuzz/<name>, then checks and unloads what it added.
+ */
+inline int readCheckAndUnload(const uint8_t* data, size_t size, const char* name,
+                              void (TSDataReaderHelper::*read)(const char*, size_t, _DataInfo*))
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    _DataInfo info;
+    info.filename = std::string("fuzz/") + name;
+    info.baseFilePath = "fuzz/";
+    (TSDataReaderHelper::sharedDataReaderHelper()->*read)(text.data(), text.size(), &info);
+    checkAndUnload(info.filename);
+    return 0;
 }
 
 } // namespace armature_fuzz

@@ -3,19 +3,11 @@
 // every record is checked and the file unloaded.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "Studio/Armature/utils/TSDataReaderHelper.h"
 #include "fuzz_armature_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    using namespace tessera::extension;
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    _DataInfo info;
-    info.filename = "fuzz/armature.json";
-    info.baseFilePath = "fuzz/";
-    TSDataReaderHelper::sharedDataReaderHelper()->addDataFromJson(text.data(), text.size(), &info);
-    armature_fuzz::checkAndUnload(info.filename);
-    return 0;
+    return armature_fuzz::readCheckAndUnload(data, size, "armature.json",
+                                             &tessera::extension::TSDataReaderHelper::addDataFromJson);
 }

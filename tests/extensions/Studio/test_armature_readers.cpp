@@ -422,6 +422,26 @@ TSFrameData* firstFrame(const char* animation, const char* movement, const char*
     return frameOf(mov ? mov->getMovementBoneData(bone) : nullptr, index);
 }
 
+/** A document damaged or odd in one way, and what must hold once it is read. */
+struct DocumentCase {
+    const char* name;
+    const char* text;
+    std::function<void()> check;
+};
+
+/** Reads each case as its own file (with the extension given) and checks it. */
+template <size_t N>
+void readEachCase(const DocumentCase (&cases)[N], const std::string& extension)
+{
+    int index = 0;
+    for (const DocumentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArmatureFileSet files;
+        files.load("faults/case" + std::to_string(index++) + extension, c.text);
+        c.check();
+    }
+}
+
 TSMovementBoneData* trackOf(const char* animation, const char* movement, const char* bone)
 {
     TSAnimationData* data = ArmatureFileSet::manager()->getAnimationData(animation);
@@ -502,12 +522,7 @@ TEST(ArmatureJsonVersions, NewerFilesGiveFrameIdsColourObjectsAndScaledPositions
 // defaults, skips what it cannot use and never fails.
 TEST(ArmatureXmlFaults, DamagedDocumentsFallBackToDefaults)
 {
-    struct Case {
-        const char* name;
-        const char* xml;
-        std::function<void()> check;
-    };
-    const Case cases[] = {
+    const DocumentCase cases[] = {
         {"an animation of an unknown armature, a track of an unknown bone: no parent, poses as given",
          R"(<s><armatures><armature name="solo"><b name="a"/><b name="c" parent="a"/></armature></armatures>
             <animations>
@@ -586,23 +601,12 @@ TEST(ArmatureXmlFaults, DamagedDocumentsFallBackToDefaults)
              EXPECT_FLOAT_EQ(texture->pivotY, -0.2f);
          }},
     };
-    int index = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ArmatureFileSet files;
-        files.load("faults/case" + std::to_string(index++) + ".xml", c.xml);
-        c.check();
-    }
+    readEachCase(cases, ".xml");
 }
 
 TEST(ArmatureJsonFaults, DamagedDocumentsFallBackToDefaults)
 {
-    struct Case {
-        const char* name;
-        const char* json;
-        std::function<void()> check;
-    };
-    const Case cases[] = {
+    const DocumentCase cases[] = {
         {"values of the wrong type and null strings keep the defaults",
          R"({"armature_data": [{"name": null, "version": "2.0", "bone_data": [{"name": 5, "parent": null, "z": 1.5,
               "display_data": [{"displayType": "2", "name": ["x"]}]}]}],
@@ -671,13 +675,7 @@ TEST(ArmatureJsonFaults, DamagedDocumentsFallBackToDefaults)
              EXPECT_EQ(track->getFrameData(3)->frameID, INT_MAX);
          }},
     };
-    int index = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ArmatureFileSet files;
-        files.load("faults/case" + std::to_string(index++) + ".json", c.json);
-        c.check();
-    }
+    readEachCase(cases, ".json");
 }
 
 TEST(ArmatureReaderInput, DocumentsThatDoNotParseOrNestWithoutEndAddNothing)
