@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Studio/Armature/TSBone.h"
+#include "Studio/Armature/animation/TSArmatureAnimation.h"
+#include "Studio/Armature/animation/TSTween.h"
 #include "Studio/Armature/display/TSDisplayManager.h"
 #include "Studio/Armature/display/TSSkin.h"
 #include "Studio/Armature/utils/TSArmatureDataManager.h"
@@ -60,7 +62,7 @@ TSArmature::TSArmature()
     : m_armatureData(nullptr), m_animationData(nullptr), m_textureAtlas(nullptr), m_parentBone(nullptr),
       m_version(0.0f), m_armatureTransformDirty(true), m_boneDic(nullptr),
       m_topBoneList(nullptr), m_blendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA}, m_offsetPoint(0, 0),
-      m_textureAtlasDic(nullptr)
+      m_animation(nullptr), m_textureAtlasDic(nullptr)
 {
 }
 
@@ -76,6 +78,15 @@ TSArmature::~TSArmature()
     }
     if (m_textureAtlasDic)
         m_textureAtlasDic->release();
+    delete m_animation;
+}
+
+void TSArmature::setAnimation(TSArmatureAnimation* animation)
+{
+    if (animation == m_animation)
+        return;
+    delete m_animation;
+    m_animation = animation;
 }
 
 bool TSArmature::init(const char* name, TSBone* parentBone)
@@ -88,6 +99,9 @@ bool TSArmature::init(const char* name)
 {
     TSNodeRGBA::init();
     removeAllChildren();
+    delete m_animation;
+    m_animation = new TSArmatureAnimation();
+    m_animation->init(this);
     if (m_boneDic)
         m_boneDic->release();
     m_boneDic = new TSDictionary();
@@ -107,6 +121,7 @@ bool TSArmature::init(const char* name)
     if (!m_name.empty()) {
         m_animationData = manager->getAnimationData(m_name.c_str());
         m_armatureData = manager->getArmatureData(m_name.c_str());
+        m_animation->setAnimationData(m_animationData);
         if (!m_armatureData)
             tsLog("armature \"%s\": no armature data; the armature is empty", m_name.c_str());
         else if (!m_animationData)
@@ -128,6 +143,7 @@ bool TSArmature::init(const char* name)
             manager->addAnimationData(kNewArmatureName, m_animationData, "");
             m_animationData->release();
         }
+        m_animation->setAnimationData(m_animationData);
     }
 
     if (m_armatureData) {
@@ -219,6 +235,8 @@ void TSArmature::removeBone(TSBone* bone, bool recursion)
     if (!bone)
         return;
     bone->retain();
+    // The player must not step the tween of a bone that is gone.
+    m_animation->getTweenList()->removeObject(bone->getTween());
     bone->setArmature(nullptr);
     bone->removeFromParent(recursion);
     if (m_topBoneList->containsObject(bone))
@@ -270,6 +288,7 @@ int TSArmature::getNesting()
 
 void TSArmature::update(float dt)
 {
+    m_animation->update(dt);
     for (TSObject* object : *m_topBoneList)
         static_cast<TSBone*>(object)->update(dt);
     m_armatureTransformDirty = false;

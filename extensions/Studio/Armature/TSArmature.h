@@ -13,6 +13,7 @@ class TSTexture2D;
 class TSTextureAtlas;
 namespace extension {
 
+class TSArmatureAnimation;
 class TSBone;
 
 /**
@@ -58,6 +59,9 @@ public:
     void setBlendFunc(_tsBlendFunc blendFunc) override { m_blendFunc = blendFunc; }
     _tsBlendFunc getBlendFunc() override { return m_blendFunc; }
     /** The atlas for quads of `texture` (the top armature's when nested). */
+    /** Replaces the player (the armature owns it and deletes the old one). */
+    virtual void setAnimation(TSArmatureAnimation* animation);
+    virtual TSArmatureAnimation* getAnimation() { return m_animation; }
     virtual TSTextureAtlas* getTextureAtlasWithTexture(TSTexture2D* texture);
 
     virtual TSArmatureData* getArmatureData() { return m_armatureData; }
@@ -98,6 +102,7 @@ private:
     TSArray* m_topBoneList;
     _tsBlendFunc m_blendFunc;
     TSPoint m_offsetPoint;
+    TSArmatureAnimation* m_animation;
     TSDictionary* m_textureAtlasDic;
 };
 

@@ -1,6 +1,7 @@
 #include "Studio/Armature/TSBone.h"
 
 #include "Studio/Armature/TSArmature.h"
+#include "Studio/Armature/animation/TSTween.h"
 #include "Studio/Armature/display/DisplayFactory.h"
 #include "Studio/Armature/display/TSDisplayManager.h"
 #include "Studio/Armature/utils/TransformUtil.h"
@@ -22,14 +23,16 @@ TSBone* TSBone::create(const char* name)
 
 TSBone::TSBone()
     : m_boneData(nullptr), m_armature(nullptr), m_childArmature(nullptr), m_displayManager(nullptr),
-      m_ignoreMovementBoneData(false), m_tweenData(nullptr), m_parentBone(nullptr), m_boneTransformDirty(true),
-      m_worldTransform(tsAffineTransformMakeIdentity()), m_worldInfo(nullptr), m_armatureParentBone(nullptr),
-      m_dataVersion(0.0f), m_blendFunc{1, 771}, m_blendDirty(false)
+      m_ignoreMovementBoneData(false), m_tween(nullptr), m_tweenData(nullptr), m_parentBone(nullptr),
+      m_boneTransformDirty(true), m_worldTransform(tsAffineTransformMakeIdentity()), m_worldInfo(nullptr),
+      m_armatureParentBone(nullptr), m_dataVersion(0.0f), m_blendFunc{1, 771}, m_blendDirty(false)
 {
 }
 
 TSBone::~TSBone()
 {
+    if (m_tween)
+        m_tween->release();
     delete m_tweenData;
     delete m_displayManager;
     delete m_worldInfo;
@@ -46,6 +49,10 @@ bool TSBone::init(const char* name)
         m_name = name;
     delete m_tweenData;
     m_tweenData = new TSFrameData();
+    if (m_tween)
+        m_tween->release();
+    m_tween = new TSTween();
+    m_tween->init(this);
     delete m_displayManager;
     m_displayManager = new TSDisplayManager();
     m_displayManager->init(this);
@@ -77,6 +84,7 @@ void TSBone::setArmature(TSArmature* armature)
 {
     m_armature = armature;
     if (armature) {
+        m_tween->setAnimation(armature->getAnimation());
         m_dataVersion = armature->getArmatureData() ? armature->getArmatureData()->dataVersion : 0.0f;
         m_armatureParentBone = armature->getParentBone();
     } else {

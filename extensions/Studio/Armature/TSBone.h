@@ -12,6 +12,7 @@ namespace extension {
 
 class TSArmature;
 class TSDisplayManager;
+class TSTween;
 
 /**
  * One bone of an armature: a node child of its armature that holds its rest
@@ -70,6 +71,7 @@ public:
     void addChildBone(TSBone* child);
     void removeChildBone(TSBone* child, bool recursion);
     void removeFromParent(bool recursion);
+    TSTween* getTween() { return m_tween; }
     TSBone* getParentBone() { return m_parentBone; }
     void setParentBone(TSBone* parent) { m_parentBone = parent; }
     void updateZOrder();
@@ -87,6 +89,8 @@ private:
     TSArmature* m_childArmature;
     TSDisplayManager* m_displayManager;
     bool m_ignoreMovementBoneData;
+    /** Reference-counted: the playing animation may still list it when the bone goes. */
+    TSTween* m_tween;
     TSFrameData* m_tweenData;
     std::string m_name;
     TSBone* m_parentBone;
