@@ -69,6 +69,9 @@ TSArmature::TSArmature()
 TSArmature::~TSArmature()
 {
     if (m_boneDic) {
+        for (TSDictElement* element = m_boneDic->firstElement(); element;
+             element = TSDictionary::nextElement(element))
+            static_cast<TSBone*>(element->getObject())->getDisplayManager()->forgetParent(this);
         m_boneDic->removeAllObjects();
         m_boneDic->release();
     }
@@ -288,6 +291,9 @@ int TSArmature::getNesting()
 
 void TSArmature::update(float dt)
 {
+    // Brings the node's own transform up to date first, so that bones and
+    // contours follow a move of the armature in this frame, not the next.
+    nodeToParentTransform();
     m_animation->update(dt);
     for (TSObject* object : *m_topBoneList)
         static_cast<TSBone*>(object)->update(dt);

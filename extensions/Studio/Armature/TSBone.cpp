@@ -4,6 +4,7 @@
 #include "Studio/Armature/animation/TSTween.h"
 #include "Studio/Armature/display/DisplayFactory.h"
 #include "Studio/Armature/display/TSDisplayManager.h"
+#include "Studio/Armature/physics/TSColliderDetector.h"
 #include "Studio/Armature/utils/TransformUtil.h"
 #include "core/TSArray.h"
 
@@ -284,7 +285,9 @@ void TSBone::removeFromParent(bool recursion)
 
 TSArray* TSBone::getColliderBodyList()
 {
-    return nullptr;
+    TSDecorativeDisplay* current = m_displayManager->getCurrentDecorativeDisplay();
+    TSColliderDetector* detector = current ? current->getColliderDetector() : nullptr;
+    return detector ? detector->getColliderBodyList() : nullptr;
 }
 
 TSNode* TSBone::getDisplayRenderNode()

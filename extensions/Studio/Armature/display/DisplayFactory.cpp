@@ -4,7 +4,10 @@
 #include "Studio/Armature/TSBone.h"
 #include "Studio/Armature/display/TSDisplayManager.h"
 #include "Studio/Armature/display/TSSkin.h"
+#include "Studio/Armature/physics/TSColliderDetector.h"
 #include "Studio/Armature/utils/TSArmatureDataManager.h"
+#include "Studio/Armature/utils/TransformUtil.h"
+#include "particles/TSParticleSystemQuad.h"
 
 namespace tessera {
 namespace extension {
@@ -26,6 +29,9 @@ void DisplayFactory::createDisplay(TSBone* bone, TSDecorativeDisplay* decoDispla
         break;
     case kDisplayArmature:
         createArmatureDisplay(bone, decoDisplay);
+        break;
+    case kDisplayParticle:
+        createParticleDisplay(bone, decoDisplay);
         break;
     default:
         break;
@@ -58,8 +64,6 @@ void DisplayFactory::createSpriteDisplay(TSBone* bone, TSDecorativeDisplay* deco
 void DisplayFactory::initSpriteDisplay(TSBone* bone, TSDecorativeDisplay* decoDisplay,
                                        const std::string& displayName, TSNode* skin)
 {
-    (void)bone;
-    (void)decoDisplay;
     // Image records are named without extension by the exporters; a file
     // that names them as its displays do is found too.
     TSArmatureDataManager* manager = TSArmatureDataManager::sharedArmatureDataManager();
@@ -69,6 +73,24 @@ void DisplayFactory::initSpriteDisplay(TSBone* bone, TSDecorativeDisplay* decoDi
     if (!textureData)
         return;
     skin->setAnchorPoint(TSPoint(textureData->pivotX, textureData->pivotY));
+    if (textureData->contourDataList.count() > 0) {
+        TSColliderDetector* detector = TSColliderDetector::create(bone);
+        detector->addContourDataList(&textureData->contourDataList);
+        decoDisplay->setColliderDetector(detector);
+    }
+}
+
+void DisplayFactory::createParticleDisplay(TSBone* bone, TSDecorativeDisplay* decoDisplay)
+{
+    TSParticleSystemQuad* system =
+        TSParticleSystemQuad::create(decoDisplay->getDisplayData()->displayName.c_str());
+    if (!system)
+        return;
+    system->removeFromParent();
+    // The armature's draw visits the system; it is no child of the armature.
+    if (TSArmature* armature = bone->getArmature())
+        system->setParent(armature);
+    decoDisplay->setDisplay(system);
 }
 
 void DisplayFactory::createArmatureDisplay(TSBone* bone, TSDecorativeDisplay* decoDisplay)
@@ -89,10 +111,34 @@ void DisplayFactory::updateDisplay(TSBone* bone, float dt, bool dirty)
     case kDisplayArmature:
         updateArmatureDisplay(bone, display, dt);
         break;
+    case kDisplayParticle:
+        updateParticleDisplay(bone, display, dt);
+        break;
     default:
         display->setAdditionalTransform(bone->nodeToArmatureTransform());
         break;
     }
+    TSDecorativeDisplay* current = bone->getDisplayManager()->getCurrentDecorativeDisplay();
+    TSColliderDetector* detector = current ? current->getColliderDetector() : nullptr;
+    if (dirty && detector && bone->getArmature()) {
+        // The contours are given in the image's own space: they follow the
+        // display's transform with the anchor point's place as its origin.
+        AffineTransform t = display->nodeToParentTransform();
+        const TSPoint anchor = tsPointApplyAffineTransform(display->getAnchorPointInPoints(), t);
+        t.tx = anchor.x;
+        t.ty = anchor.y;
+        detector->updateTransform(tsAffineTransformConcat(t, bone->getArmature()->nodeToParentTransform()));
+    }
+}
+
+void DisplayFactory::updateParticleDisplay(TSBone* bone, TSNode* display, float dt)
+{
+    TSBaseData place;
+    TransformUtil::matrixToNode(bone->nodeToArmatureTransform(), place);
+    display->setPosition(TSPoint(place.x, place.y));
+    display->setScaleX(place.scaleX);
+    display->setScaleY(place.scaleY);
+    display->update(dt);
 }
 
 void DisplayFactory::updateArmatureDisplay(TSBone* bone, TSNode* display, float dt)

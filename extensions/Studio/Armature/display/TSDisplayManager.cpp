@@ -3,6 +3,8 @@
 #include "Studio/Armature/TSArmature.h"
 #include "Studio/Armature/TSBone.h"
 #include "Studio/Armature/display/DisplayFactory.h"
+#include "Studio/Armature/physics/TSColliderDetector.h"
+#include "particles/TSParticleSystem.h"
 #include "platform/TSCommon.h"
 
 namespace tessera {
@@ -16,7 +18,10 @@ TSDecorativeDisplay* TSDecorativeDisplay::create()
     return display;
 }
 
-TSDecorativeDisplay::TSDecorativeDisplay() : m_display(nullptr), m_displayData(nullptr) {}
+TSDecorativeDisplay::TSDecorativeDisplay()
+    : m_display(nullptr), m_displayData(nullptr), m_colliderDetector(nullptr)
+{
+}
 
 TSDecorativeDisplay::~TSDecorativeDisplay()
 {
@@ -24,6 +29,19 @@ TSDecorativeDisplay::~TSDecorativeDisplay()
         m_display->release();
     if (m_displayData)
         m_displayData->release();
+    if (m_colliderDetector)
+        m_colliderDetector->release();
+}
+
+void TSDecorativeDisplay::setColliderDetector(TSColliderDetector* detector)
+{
+    if (detector == m_colliderDetector)
+        return;
+    if (detector)
+        detector->retain();
+    if (m_colliderDetector)
+        m_colliderDetector->release();
+    m_colliderDetector = detector;
 }
 
 void TSDecorativeDisplay::setDisplay(TSNode* display)
@@ -48,6 +66,26 @@ void TSDecorativeDisplay::setDisplayData(TSDisplayData* data)
     m_displayData = data;
 }
 
+namespace {
+
+/**
+ * Takes a display node out of the tree. A particle system only names the
+ * armature as its parent (the armature's draw visits it): it is not among
+ * the armature's children and just forgets that parent.
+ */
+void detachDisplayNode(TSNode* node)
+{
+    TSNode* parent = node->getParent();
+    if (parent && parent->getChildren() && parent->getChildren()->containsObject(node)) {
+        node->removeFromParentAndCleanup(true);
+    } else {
+        node->cleanup();
+        node->setParent(nullptr);
+    }
+}
+
+} // namespace
+
 TSDisplayManager::TSDisplayManager()
     : m_decoDisplayList(nullptr), m_displayRenderNode(nullptr), m_displayType(kDisplayNone),
       m_currentDecoDisplay(nullptr), m_displayIndex(-1), m_forceChangeDisplay(false), m_visible(true),
@@ -60,8 +98,19 @@ TSDisplayManager::~TSDisplayManager()
     if (m_decoDisplayList)
         m_decoDisplayList->release();
     if (m_displayRenderNode) {
-        m_displayRenderNode->removeFromParentAndCleanup(true);
+        detachDisplayNode(m_displayRenderNode);
         m_displayRenderNode->release();
+    }
+}
+
+void TSDisplayManager::forgetParent(TSNode* parent)
+{
+    if (!m_decoDisplayList)
+        return;
+    for (TSObject* object : *m_decoDisplayList) {
+        TSNode* node = static_cast<TSDecorativeDisplay*>(object)->getDisplay();
+        if (node && node->getParent() == parent)
+            node->setParent(nullptr);
     }
 }
 
@@ -123,13 +172,17 @@ void TSDisplayManager::changeDisplayWithIndex(int index, bool force)
 
 void TSDisplayManager::setCurrentDecorativeDisplay(TSDecorativeDisplay* decoDisplay)
 {
+    if (m_currentDecoDisplay && m_currentDecoDisplay->getColliderDetector())
+        m_currentDecoDisplay->getColliderDetector()->setActive(false);
     m_currentDecoDisplay = decoDisplay;
+    if (m_currentDecoDisplay && m_currentDecoDisplay->getColliderDetector())
+        m_currentDecoDisplay->getColliderDetector()->setActive(true);
     TSNode* newNode = decoDisplay ? decoDisplay->getDisplay() : nullptr;
 
     if (m_displayRenderNode) {
         if (dynamic_cast<TSArmature*>(m_displayRenderNode) && m_bone)
             m_bone->setChildArmature(nullptr);
-        m_displayRenderNode->removeFromParentAndCleanup(true);
+        detachDisplayNode(m_displayRenderNode);
         m_displayRenderNode->release();
         m_displayRenderNode = nullptr;
     }
@@ -142,6 +195,8 @@ void TSDisplayManager::setCurrentDecorativeDisplay(TSDecorativeDisplay* decoDisp
     if (TSArmature* armature = dynamic_cast<TSArmature*>(newNode)) {
         if (m_bone)
             m_bone->setChildArmature(armature);
+    } else if (TSParticleSystem* particles = dynamic_cast<TSParticleSystem*>(newNode)) {
+        particles->resetSystem();
     }
     if (TSRGBAProtocol* rgba = dynamic_cast<TSRGBAProtocol*>(newNode)) {
         if (m_bone) {

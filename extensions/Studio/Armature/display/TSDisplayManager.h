@@ -10,6 +10,7 @@ namespace tessera {
 namespace extension {
 
 class TSBone;
+class TSColliderDetector;
 
 /** One display of a bone: its data and the node made for it. */
 class TSDecorativeDisplay : public TSObject {
@@ -24,6 +25,8 @@ public:
     virtual void setDisplay(TSNode* display);
     virtual TSDisplayData* getDisplayData() { return m_displayData; }
     virtual void setDisplayData(TSDisplayData* data);
+    virtual TSColliderDetector* getColliderDetector() { return m_colliderDetector; }
+    virtual void setColliderDetector(TSColliderDetector* detector);
 
 private:
     TSDecorativeDisplay(const TSDecorativeDisplay&) = delete;
@@ -31,6 +34,7 @@ private:
 
     TSNode* m_display;
     TSDisplayData* m_displayData;
+    TSColliderDetector* m_colliderDetector;
 };
 
 /** A bone's displays and the one it shows. */
@@ -61,6 +65,8 @@ public:
     TSNode* getDisplayRenderNode() { return m_displayRenderNode; }
     int getDisplayRenderNodeType() { return m_displayType; }
     int getCurrentDisplayIndex() const { return m_displayIndex; }
+    /** Display nodes that name `parent` without being its children forget it. */
+    void forgetParent(TSNode* parent);
     /** The current display's box in the armature's space; zero without one. */
     Rect getBoundingBox();
 
