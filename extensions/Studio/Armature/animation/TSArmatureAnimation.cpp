@@ -318,12 +318,12 @@ void TSArmatureAnimation::updateHandler()
         m_loopType = kAnimationLoop;
         m_currentPercent = std::fmod(m_currentPercent, 1.0f);
         m_currentFrame =
-            m_nextFrameIndex == 0 ? 0.0f : std::fmod(m_currentFrame, static_cast<float>(m_nextFrameIndex));
+            m_nextFrameIndex == 0 ? 0.0f : wrapFrame(m_currentFrame, static_cast<float>(m_nextFrameIndex));
         m_nextFrameIndex = m_durationTween > 0 ? m_durationTween : 1;
         movementEvent(m_armature, kMovementStart, m_movementID.c_str());
         break;
     default:
-        m_currentFrame = std::fmod(m_currentFrame, static_cast<float>(m_nextFrameIndex));
+        m_currentFrame = wrapFrame(m_currentFrame, static_cast<float>(m_nextFrameIndex));
         movementEvent(m_armature, kMovementLoopComplete, m_movementID.c_str());
         break;
     }

@@ -22,9 +22,19 @@ void TSProcessBase::update(float dt)
     } else {
         m_currentFrame += m_processScale * (dt / m_animationInternal);
         m_currentPercent = m_currentFrame / static_cast<float>(m_nextFrameIndex);
-        m_currentFrame = std::fmod(m_currentFrame, static_cast<float>(m_nextFrameIndex));
+        m_currentFrame = wrapFrame(m_currentFrame, static_cast<float>(m_nextFrameIndex));
     }
     updateHandler();
+}
+
+float TSProcessBase::wrapFrame(float frame, float length)
+{
+    if (frame < length && frame >= 0.0f)
+        return frame;
+    // Within one more length the difference is exact, like the remainder.
+    if (frame >= length && frame < 2.0f * length)
+        return frame - length;
+    return std::fmod(frame, length);
 }
 
 void TSProcessBase::play(int durationTo, int durationTween, int loop, int tweenEasing)

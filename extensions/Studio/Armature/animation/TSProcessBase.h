@@ -58,6 +58,9 @@ public:
 
     float getCurrentFrame() const { return m_currentFrame; }
 
+    /** `frame` brought into [0, length): exact, and without a division for the usual step past the end. */
+    static float wrapFrame(float frame, float length);
+
 protected:
     float m_processScale;
     bool m_isPause;

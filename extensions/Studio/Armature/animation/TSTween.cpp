@@ -138,7 +138,7 @@ void TSTween::updateHandler()
             break;
         }
         default:
-            m_currentFrame = std::fmod(m_currentFrame, static_cast<float>(m_nextFrameIndex));
+            m_currentFrame = wrapFrame(m_currentFrame, static_cast<float>(m_nextFrameIndex));
             m_totalDuration = 0;
             m_betweenDuration = 0;
             break;

@@ -118,9 +118,11 @@ void DisplayFactory::updateDisplay(TSBone* bone, float dt, bool dirty)
         display->setAdditionalTransform(bone->nodeToArmatureTransform());
         break;
     }
+    if (!dirty)
+        return;
     TSDecorativeDisplay* current = bone->getDisplayManager()->getCurrentDecorativeDisplay();
     TSColliderDetector* detector = current ? current->getColliderDetector() : nullptr;
-    if (dirty && detector && bone->getArmature()) {
+    if (detector && bone->getArmature()) {
         // The contours are given in the image's own space: they follow the
         // display's transform with the anchor point's place as its origin.
         AffineTransform t = display->nodeToParentTransform();
