@@ -81,11 +81,14 @@ struct ShellOptions {
     std::string mailResult = "sent";        // the user's choice in the mail composer
     bool answerAlerts = false;              // --alert-frames given
     unsigned long alertFrames = 0;
-    std::string board;                    // --board: a fixed board's file
-    std::vector<int> boardColours;        // its 100 colours by row * 10 + col; empty: drawn
-    std::string httpRoot;                 // folder whose files answer HTTP requests; empty: they fail
-    std::string gameCenter = "signed-in"; // Game Center: signed-in, fails (the sign-in) or unavailable
-    std::string ads = "fill";             // whether the ad networks have ads: fill or no-fill
+    std::string board;             // --board: a fixed board's file
+    std::vector<int> boardColours; // its 100 colours by row * 10 + col; empty: drawn
+    std::string httpRoot;          // folder whose files answer HTTP requests; empty: they fail
+
+    // Game Center: signed-in, fails (the sign-in) or unavailable.
+    std::string gameCenter = "signed-in";
+    // Whether the ad networks have ads: fill or no-fill.
+    std::string ads = "fill";
 
     /** The frame in pixels: the screen times the scale, rounded. */
     int frameWidth() const;
