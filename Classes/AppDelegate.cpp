@@ -202,7 +202,7 @@ void AppDelegate::setUpAds(LanguageType language)
     // Four draws in five go to the first account.
     const int draw = randomInt(0, 100);
     const bool first = draw > 20;
-    Journal::sharedJournal()->write("ads", "account_draw", {{"draw", draw}, {"account", first ? 1 : 2}});
+    Journal::sharedJournal()->write("game", "ad_account", {{"draw", draw}, {"account", first ? 1 : 2}});
     const std::string prefix = adSetting("AdUnitPrefix");
     const std::string banner = prefix + adSetting(first ? "BannerUnitFirst" : "BannerUnitSecond");
     const std::string interstitial =

@@ -27,7 +27,7 @@ Generator& generator()
 
 void journal(const char* event, std::initializer_list<Journal::Field> fields)
 {
-    Journal::sharedJournal()->write("ads", event, fields);
+    Journal::sharedJournal()->write("adclient", event, fields);
 }
 
 /** Runs `task` on the next frame unless the object behind `self` is gone by then. */
@@ -72,7 +72,8 @@ bool percentRulePasses(const char* client, float percent)
 {
     const uint32_t draw = random32() % 101;
     const bool offered = static_cast<float>(draw) < percent;
-    journal("percent_rule", {{"client", client}, {"percent", percent}, {"draw", draw}, {"offered", offered}});
+    Journal::sharedJournal()->write(
+        "ads", "percent_rule", {{"client", client}, {"percent", percent}, {"draw", draw}, {"offered", offered}});
     return offered;
 }
 
@@ -154,9 +155,9 @@ bool Interstitial::presentFromRootViewController(RootViewController*)
         return false;
     PlatformOverlay::Modal modal;
     modal.owner = this;
-    modal.closedByUser = [this] {
+    modal.closedByUser = [this](const char* how) {
         m_shown = false;
-        journal("interstitial_dismissed", {{"client", "mobile"}, {"unit", m_adUnitId}});
+        journal("interstitial_dismissed", {{"client", "mobile"}, {"unit", m_adUnitId}, {"by", how}});
         if (m_delegate)
             m_delegate->interstitialDidDismissScreen(this);
     };
@@ -276,9 +277,9 @@ bool MediationInterstitial::show(bool animated)
     }
     PlatformOverlay::Modal modal;
     modal.owner = this;
-    modal.closedByUser = [this] {
+    modal.closedByUser = [this](const char* how) {
         m_shown = false;
-        journal("interstitial_dismissed", {{"client", "mediation"}, {"app_key", m_appKey}});
+        journal("interstitial_dismissed", {{"client", "mediation"}, {"app_key", m_appKey}, {"by", how}});
         if (m_delegate)
             m_delegate->interstitialDismissed(this);
     };

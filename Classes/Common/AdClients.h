@@ -15,10 +15,11 @@ class RootViewController;
  * ad-unit identifiers and an ad-mediation client configured by app keys.
  * Whether the networks have ads is --ads (fill, no-fill); every request
  * completes on the next frame. Every call and answer is written to the
- * journal (service "ads"). With a display a banner that has an ad shows as
- * a grey band at its frame and a shown interstitial as a full-screen
- * placeholder until the user taps it; without one the interstitial is
- * closed by the user at once, on the next frame. Main thread only.
+ * journal (service "adclient"; the percent rule's draws under "ads"). With
+ * a display a banner that has an ad shows as a grey band at its frame and a
+ * shown interstitial as a full-screen placeholder until the user taps it;
+ * without one the interstitial is closed by the user at once, on the next
+ * frame. Main thread only.
  */
 namespace AdClients {
 

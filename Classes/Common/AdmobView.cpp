@@ -34,7 +34,7 @@ void AdmobView::setFrame(const Rect& frame)
 {
     PlatformView::setFrame(frame);
     PlatformOverlay::sharedOverlay()->setBand(this, frame);
-    Journal::sharedJournal()->write("ads", "banner_frame",
+    Journal::sharedJournal()->write("adclient", "banner_frame",
                                     {{"client", "mobile"},
                                      {"x", frame.origin.x},
                                      {"y", frame.origin.y},

@@ -159,7 +159,7 @@ void GameCenterManager::submitAchievement(const std::string& identifier, double 
         const double recorded = found->second.percentComplete;
         if (recorded >= 100.0 || recorded >= percent) {
             Journal::sharedJournal()->write(
-                "gamecenter", "achievement_unchanged",
+                "gamekit", "achievement_unchanged",
                 {{"achievement", identifier}, {"percent", percent}, {"cached", recorded}});
             return;
         }
@@ -254,7 +254,7 @@ void GameCenterManager::callDelegate(DelegateCall call, const DelegateArgument& 
             break;
         }
     }
-    Journal::sharedJournal()->write("gamecenter", "delegate",
+    Journal::sharedJournal()->write("gamekit", "delegate",
                                     {{"call", kCallNames[call]}, {"taken", taken}, {"error", error}});
     if (!taken)
         tessera::tsLog("Missed Method");

@@ -22,7 +22,7 @@ const char* const kAchievementsHeader = "achievement\tpercent\n";
 
 void journal(const char* event, std::initializer_list<Journal::Field> fields)
 {
-    Journal::sharedJournal()->write("gamecenter", event, fields);
+    Journal::sharedJournal()->write("gamekit", event, fields);
 }
 
 /** Runs `task` on the main thread on a later frame. */

@@ -10,7 +10,7 @@
  * Game Center on this platform. Whether it exists and whether the local
  * player's sign-in succeeds is --game-center (signed-in, fails,
  * unavailable). Every call is written to the journal (service
- * "gamecenter") and its completion arrives on a later frame, on the main
+ * "gamekit") and its completion arrives on a later frame, on the main
  * thread. The signed-in player's scores are appended to
  * "platform/leaderboard.tsv" in the writable folder and the achievements
  * kept in "platform/achievements.tsv", both kept across launches:

@@ -61,7 +61,7 @@ void GameKitHelper::showLeaderboard()
         return;
     if (m_presenting) {
         // A second presenter would hide the first one's leaderboard for good.
-        Journal::sharedJournal()->write("gamecenter", "leaderboard_refused",
+        Journal::sharedJournal()->write("gamekit", "leaderboard_refused",
                                         {{"reason", "the helper's leaderboard is up"}});
         return;
     }

@@ -23,21 +23,21 @@ bool LeaderboardViewController::present(const char* presenter, bool animated)
     modal.kind = PlatformOverlay::kModalLeaderboard;
     modal.hasNumber =
         !m_category.empty() && GameCenterService::sharedService()->bestScore(m_category, modal.number);
-    modal.closedByUser = [this] {
+    modal.closedByUser = [this](const char* how) {
         m_presented = false;
-        Journal::sharedJournal()->write("gamecenter", "leaderboard_done", {{"leaderboard", m_category}});
+        Journal::sharedJournal()->write("gamekit", "leaderboard_done", {{"leaderboard", m_category}, {"by", how}});
         if (m_delegate)
             m_delegate->leaderboardViewControllerDidFinish(this); // may destroy this controller
     };
     const bool hasNumber = modal.hasNumber;
     const long long best = modal.number;
     if (!PlatformOverlay::sharedOverlay()->presentModal(std::move(modal))) {
-        Journal::sharedJournal()->write("gamecenter", "leaderboard_refused",
+        Journal::sharedJournal()->write("gamekit", "leaderboard_refused",
                                         {{"reason", "another screen is presented"}});
         return false;
     }
     m_presented = true;
-    Journal::sharedJournal()->write("gamecenter", "leaderboard_presented",
+    Journal::sharedJournal()->write("gamekit", "leaderboard_presented",
                                     {{"leaderboard", m_category},
                                      {"time_scope", static_cast<int>(m_timeScope)},
                                      {"presenter", presenter},
@@ -50,6 +50,6 @@ void LeaderboardViewController::dismiss(bool animated)
 {
     const bool wasUp = PlatformOverlay::sharedOverlay()->dismissModal(this);
     m_presented = false;
-    Journal::sharedJournal()->write("gamecenter", "leaderboard_dismissed",
+    Journal::sharedJournal()->write("gamekit", "leaderboard_dismissed",
                                     {{"leaderboard", m_category}, {"animated", animated}, {"was_up", wasUp}});
 }

@@ -18,7 +18,7 @@ public:
 /**
  * Game Center's leaderboard screen on this platform: a modal screen over
  * the game (PlatformOverlay) that shows the local player's best score on
- * its leaderboard, written to the journal (service "gamecenter"). The user
+ * its leaderboard, written to the journal (service "gamekit"). The user
  * closes it with a tap, or at once when there is no display.
  */
 class LeaderboardViewController {

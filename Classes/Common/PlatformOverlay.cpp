@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "Journal.h"
 #include "MainThreadQueue.h"
 #include "ShellOptions.h"
 #include "core/TSObject.h"
@@ -156,9 +155,8 @@ bool PlatformOverlay::closeTopModal(const char* how)
         return false;
     Modal modal = std::move(m_modals.back());
     m_modals.pop_back();
-    Journal::sharedJournal()->write("app", "modal_closed", {{"by", how}});
     if (modal.closedByUser)
-        modal.closedByUser();
+        modal.closedByUser(how);
     return true;
 }
 

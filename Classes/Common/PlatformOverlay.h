@@ -53,8 +53,8 @@ public:
         /** Shown on the leaderboard when set. */
         bool hasNumber = false;
         long long number = 0;
-        /** The user closed it; the modal is already off the screen. */
-        std::function<void()> closedByUser;
+        /** The user closed it ("tap" or "auto"); the modal is already off the screen. */
+        std::function<void(const char* how)> closedByUser;
     };
 
     static PlatformOverlay* sharedOverlay();

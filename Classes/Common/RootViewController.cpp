@@ -107,12 +107,15 @@ bool RootViewController::isIphone() const
 
 void RootViewController::submitScore(int score)
 {
-    const bool available = GameCenterManager::isGameCenterAvailable();
-    Journal::sharedJournal()->write("gamecenter", "submit_score",
-                                    {{"score", score}, {"available", available && m_gameCenterManager}});
+    Journal::sharedJournal()->write("gamecenter", "submit_score", {{"score", score}});
+    if (!GameCenterManager::isGameCenterAvailable())
+        return;
     // Without a manager (no Game Center at launch) there is nobody to report to.
-    if (available && m_gameCenterManager)
-        m_gameCenterManager->reportScore(static_cast<long long>(score), kLeaderboardId);
+    if (!m_gameCenterManager) {
+        Journal::sharedJournal()->write("gamecenter", "no_manager", {{"dropped", "submitScore"}});
+        return;
+    }
+    m_gameCenterManager->reportScore(static_cast<long long>(score), kLeaderboardId);
 }
 
 void RootViewController::showLeaderboard()
