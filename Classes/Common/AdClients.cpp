@@ -313,6 +313,12 @@ MediationInterstitial* MediationInterstitialManager::interstitialForAppKey(const
     return slot.get();
 }
 
+MediationInterstitial* MediationInterstitialManager::findInterstitial(const std::string& appKey) const
+{
+    auto found = m_interstitials.find(appKey);
+    return found == m_interstitials.end() ? nullptr : found->second.get();
+}
+
 void MediationInterstitialManager::cancelInterstitial()
 {
     for (auto& entry : m_interstitials)

@@ -213,6 +213,8 @@ public:
     static MediationInterstitialManager* sharedManager();
     /** The interstitial of that key, made (and loading its first ad) on the first request and kept. */
     MediationInterstitial* interstitialForAppKey(const std::string& appKey, bool manualRefresh);
+    /** The interstitial of that key when one was made; null otherwise. */
+    MediationInterstitial* findInterstitial(const std::string& appKey) const;
     /** Drops the ad of every interstitial. */
     void cancelInterstitial();
     /** Forgets every interstitial (tests). */

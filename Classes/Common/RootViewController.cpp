@@ -65,10 +65,8 @@ RootViewController::~RootViewController()
         m_gameCenterManager->setDelegate(nullptr);
     if (m_leaderboard)
         m_leaderboard->setLeaderboardDelegate(nullptr);
-    if (!m_mediationInterstitialAppKey.empty()) {
-        AdClients::MediationInterstitial* ad =
-            MediationInterstitialManager::sharedManager()->interstitialForAppKey(m_mediationInterstitialAppKey,
-                                                                                 true);
+    if (AdClients::MediationInterstitial* ad =
+            MediationInterstitialManager::sharedManager()->findInterstitial(m_mediationInterstitialAppKey)) {
         ad->setDelegate(nullptr);
         ad->setBrowserDelegate(nullptr);
     }
