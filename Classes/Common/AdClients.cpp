@@ -49,6 +49,25 @@ std::string frameText(const Rect& frame)
            number(frame.size.height);
 }
 
+/**
+ * Puts an interstitial's placeholder over the game; when the user closes
+ * it, the dismissal is journaled and `closed` runs. False (journaled) while
+ * another screen is up.
+ */
+bool showPlaceholder(const void* owner, const char* client, const Journal::Field& ad, std::function<void()> closed)
+{
+    PlatformOverlay::Modal modal;
+    modal.owner = owner;
+    modal.closedByUser = [client, ad, closed](const char* how) {
+        journal("interstitial_dismissed", {{"client", client}, ad, {"by", how}});
+        closed();
+    };
+    if (PlatformOverlay::sharedOverlay()->presentModal(std::move(modal)))
+        return true;
+    journal("interstitial_refused", {{"client", client}, {"reason", "another screen is presented"}});
+    return false;
+}
+
 } // namespace
 
 uint32_t random32()
@@ -153,18 +172,13 @@ bool Interstitial::presentFromRootViewController(RootViewController*)
 {
     if (!m_ready)
         return false;
-    PlatformOverlay::Modal modal;
-    modal.owner = this;
-    modal.closedByUser = [this](const char* how) {
+    const bool shown = showPlaceholder(this, "mobile", {"unit", m_adUnitId}, [this] {
         m_shown = false;
-        journal("interstitial_dismissed", {{"client", "mobile"}, {"unit", m_adUnitId}, {"by", how}});
         if (m_delegate)
             m_delegate->interstitialDidDismissScreen(this);
-    };
-    if (!PlatformOverlay::sharedOverlay()->presentModal(std::move(modal))) {
-        journal("interstitial_refused", {{"client", "mobile"}, {"reason", "another screen is presented"}});
+    });
+    if (!shown)
         return false;
-    }
     m_ready = false; // an ad is shown once
     m_shown = true;
     journal("interstitial_shown", {{"client", "mobile"}, {"unit", m_adUnitId}});
@@ -275,18 +289,13 @@ bool MediationInterstitial::show(bool animated)
         journal("interstitial_not_loaded", {{"client", "mediation"}, {"app_key", m_appKey}});
         return false;
     }
-    PlatformOverlay::Modal modal;
-    modal.owner = this;
-    modal.closedByUser = [this](const char* how) {
+    const bool shown = showPlaceholder(this, "mediation", {"app_key", m_appKey}, [this] {
         m_shown = false;
-        journal("interstitial_dismissed", {{"client", "mediation"}, {"app_key", m_appKey}, {"by", how}});
         if (m_delegate)
             m_delegate->interstitialDismissed(this);
-    };
-    if (!PlatformOverlay::sharedOverlay()->presentModal(std::move(modal))) {
-        journal("interstitial_refused", {{"client", "mediation"}, {"reason", "another screen is presented"}});
+    });
+    if (!shown)
         return false;
-    }
     m_loaded = false;
     m_shown = true;
     journal("interstitial_shown", {{"client", "mediation"}, {"app_key", m_appKey}, {"animated", animated}});

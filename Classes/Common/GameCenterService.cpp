@@ -80,6 +80,26 @@ std::string row(std::initializer_list<std::string> columns)
     return line + '\n';
 }
 
+/**
+ * Hands the unescaped fields of every line of a stand-in file in the
+ * platform folder that has `columns` of them to `row`; false with the
+ * reason when there is no platform folder (a missing file has no rows).
+ */
+bool forEachRow(const char* file, size_t columns, const std::function<void(const std::vector<std::string>&)>& row,
+                std::string& error)
+{
+    const std::string folder = platformFolder(&error);
+    if (folder.empty())
+        return false;
+    std::ifstream in(folder + file);
+    std::string line;
+    std::vector<std::string> fields;
+    while (std::getline(in, line))
+        if (splitLine(line, fields) && fields.size() == columns)
+            row(fields);
+    return true;
+}
+
 std::string percentText(double percent)
 {
     return Journal::Field("percent", percent).value();
@@ -182,21 +202,17 @@ std::vector<GameCenterService::Score> GameCenterService::readScores() const
 {
     std::vector<Score> scores;
     std::string error;
-    const std::string folder = platformFolder(&error);
-    if (folder.empty())
-        return scores;
-    std::ifstream in(folder + kScoresFile);
-    std::string line;
-    std::vector<std::string> fields;
-    while (std::getline(in, line)) {
-        Score score;
-        if (!splitLine(line, fields) || fields.size() != 4 || !readWhole(fields[0], score.time) ||
-            !readWhole(fields[3], score.value))
-            continue; // the header, or a line that is not a score
-        score.playerId = fields[1];
-        score.leaderboard = fields[2];
-        scores.push_back(score);
-    }
+    forEachRow(
+        kScoresFile, 4,
+        [&scores](const std::vector<std::string>& fields) {
+            Score score;
+            if (!readWhole(fields[0], score.time) || !readWhole(fields[3], score.value))
+                return; // the header, or a line that is not a score
+            score.playerId = fields[1];
+            score.leaderboard = fields[2];
+            scores.push_back(score);
+        },
+        error);
     return scores;
 }
 
@@ -259,26 +275,21 @@ bool GameCenterService::bestScore(const std::string& leaderboard, long long& bes
 bool GameCenterService::readAchievements(std::vector<Achievement>& achievements, std::string& error) const
 {
     achievements.clear();
-    const std::string folder = platformFolder(&error);
-    if (folder.empty())
-        return false;
-    std::ifstream in(folder + kAchievementsFile);
-    std::string line;
-    std::vector<std::string> fields;
-    while (std::getline(in, line)) {
-        Achievement achievement;
-        if (!splitLine(line, fields) || fields.size() != 2 || fields[0].empty() ||
-            !readNumber(fields[1], achievement.percentComplete))
-            continue; // the header, or a line that is not an achievement
-        achievement.identifier = fields[0];
-        auto same = std::find_if(achievements.begin(), achievements.end(),
-                                 [&](const Achievement& a) { return a.identifier == achievement.identifier; });
-        if (same != achievements.end())
-            *same = achievement;
-        else
-            achievements.push_back(achievement);
-    }
-    return true;
+    return forEachRow(
+        kAchievementsFile, 2,
+        [&achievements](const std::vector<std::string>& fields) {
+            Achievement achievement;
+            if (fields[0].empty() || !readNumber(fields[1], achievement.percentComplete))
+                return; // the header, or a line that is not an achievement
+            achievement.identifier = fields[0];
+            auto same = std::find_if(achievements.begin(), achievements.end(),
+                                     [&](const Achievement& a) { return a.identifier == achievement.identifier; });
+            if (same != achievements.end())
+                *same = achievement;
+            else
+                achievements.push_back(achievement);
+        },
+        error);
 }
 
 bool GameCenterService::writeAchievements(const std::vector<Achievement>& achievements, std::string& error) const

@@ -55,6 +55,28 @@ private:
     TempFolder m_folder;
 };
 
+/**
+ * The rows of a stand-in's tab-separated file below its header line,
+ * without their first `skip` columns, the tabs shown as '|'.
+ */
+inline std::vector<std::string> tsvRows(const std::string& text, int skip = 0)
+{
+    std::vector<std::string> rows;
+    size_t start = text.find('\n');
+    while (start != std::string::npos && start + 1 < text.size()) {
+        const size_t end = text.find('\n', start + 1);
+        std::string row = text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        for (int i = 0; i < skip; ++i)
+            row.erase(0, row.find('\t') + 1);
+        for (char& c : row)
+            if (c == '\t')
+                c = '|';
+        rows.push_back(row);
+        start = end;
+    }
+    return rows;
+}
+
 } // namespace platformtest
 
 #endif

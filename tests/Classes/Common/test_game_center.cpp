@@ -4,7 +4,6 @@
 // completion lands.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,30 +99,13 @@ protected:
     }
 
     /** The rows of a stand-in file below its header, tabs as '|'. */
-    std::vector<std::string> rows(const char* file) const
+    std::vector<std::string> rows(const char* file, int skip = 0) const
     {
-        std::istringstream in(sandbox.folder.read(std::string("data/platform/") + file));
-        std::string line;
-        std::vector<std::string> found;
-        for (bool header = true; std::getline(in, line); header = false) {
-            if (header)
-                continue;
-            for (char& c : line)
-                if (c == '\t')
-                    c = '|';
-            found.push_back(line);
-        }
-        return found;
+        return platformtest::tsvRows(sandbox.folder.read(std::string("data/platform/") + file), skip);
     }
 
     /** The scores in leaderboard.tsv as "player|leaderboard|score", without the time. */
-    std::vector<std::string> scores() const
-    {
-        std::vector<std::string> found = rows(GameCenterService::kScoresFile);
-        for (std::string& row : found)
-            row.erase(0, row.find('|') + 1);
-        return found;
-    }
+    std::vector<std::string> scores() const { return rows(GameCenterService::kScoresFile, 1); }
 
     /** The journal lines of the stand-in and the manager with these events. */
     std::vector<std::string> gamekit(std::initializer_list<const char*> events) const

@@ -3,12 +3,12 @@
 // or missing Game Center, and the ads that the launch sets up and places.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../GameStateFiles.h"
 #include "GameProgram.h"
+#include "PlatformTestSupport.h"
 
 using namespace tessera_test;
 
@@ -21,19 +21,7 @@ protected:
     /** The scores in leaderboard.tsv as "player|leaderboard|score". */
     std::vector<std::string> scores() const
     {
-        std::istringstream in(folder.read("data/platform/leaderboard.tsv"));
-        std::string line;
-        std::vector<std::string> rows;
-        for (bool header = true; std::getline(in, line); header = false) {
-            if (header)
-                continue;
-            line.erase(0, line.find('\t') + 1);
-            for (char& c : line)
-                if (c == '\t')
-                    c = '|';
-            rows.push_back(line);
-        }
-        return rows;
+        return platformtest::tsvRows(folder.read("data/platform/leaderboard.tsv"), 1);
     }
 
     /** "event key=value..." of every line of that service and one of these events. */
