@@ -49,6 +49,18 @@ std::string frameText(const Rect& frame)
            number(frame.size.height);
 }
 
+/** The networks' answer to a load of a "banner" or an "interstitial", journaled; true when it brings an ad. */
+bool answerLoad(const char* kind, const char* client, const Journal::Field& ad)
+{
+    const bool filled = networksFill();
+    const std::string event = std::string(kind) + (filled ? "_received" : "_failed");
+    if (filled)
+        journal(event.c_str(), {{"client", client}, ad});
+    else
+        journal(event.c_str(), {{"client", client}, ad, {"error", kNoFill}});
+    return filled;
+}
+
 /**
  * Puts an interstitial's placeholder over the game; when the user closes
  * it, the dismissal is journaled and `closed` runs. False (journaled) while
@@ -125,16 +137,11 @@ void BannerView::loadRequest()
 {
     journal("banner_request", {{"client", "mobile"}, {"unit", m_adUnitId}});
     nextFrame(m_self, [](BannerView& view) {
-        view.m_hasAd = networksFill();
-        if (view.m_hasAd) {
-            journal("banner_received", {{"client", "mobile"}, {"unit", view.m_adUnitId}});
-            if (view.m_delegate)
-                view.m_delegate->adViewDidReceiveAd(&view);
-        } else {
-            journal("banner_failed", {{"client", "mobile"}, {"unit", view.m_adUnitId}, {"error", kNoFill}});
-            if (view.m_delegate)
-                view.m_delegate->adViewDidFailToReceiveAd(&view, kNoFill);
-        }
+        view.m_hasAd = answerLoad("banner", "mobile", {"unit", view.m_adUnitId});
+        if (view.m_delegate && view.m_hasAd)
+            view.m_delegate->adViewDidReceiveAd(&view);
+        else if (view.m_delegate)
+            view.m_delegate->adViewDidFailToReceiveAd(&view, kNoFill);
     });
 }
 
@@ -155,16 +162,11 @@ void Interstitial::loadRequest()
     m_ready = false;
     journal("interstitial_request", {{"client", "mobile"}, {"unit", m_adUnitId}});
     nextFrame(m_self, [](Interstitial& ad) {
-        ad.m_ready = networksFill();
-        if (ad.m_ready) {
-            journal("interstitial_received", {{"client", "mobile"}, {"unit", ad.m_adUnitId}});
-            if (ad.m_delegate)
-                ad.m_delegate->interstitialDidReceiveAd(&ad);
-        } else {
-            journal("interstitial_failed", {{"client", "mobile"}, {"unit", ad.m_adUnitId}, {"error", kNoFill}});
-            if (ad.m_delegate)
-                ad.m_delegate->interstitialDidFailToReceiveAd(&ad, kNoFill);
-        }
+        ad.m_ready = answerLoad("interstitial", "mobile", {"unit", ad.m_adUnitId});
+        if (ad.m_delegate && ad.m_ready)
+            ad.m_delegate->interstitialDidReceiveAd(&ad);
+        else if (ad.m_delegate)
+            ad.m_delegate->interstitialDidFailToReceiveAd(&ad, kNoFill);
     });
 }
 
@@ -200,17 +202,12 @@ MediationBannerView::MediationBannerView(const std::string& appKey, MediationAdT
             journal("test_view", {{"shown", delegate->shouldShowTestView()}});
             delegate->bannerRequestStarted(&view);
         }
-        view.m_hasAd = networksFill();
+        view.m_hasAd = answerLoad("banner", "mediation", {"app_key", view.m_appKey});
         view.showBand();
-        if (view.m_hasAd) {
-            journal("banner_received", {{"client", "mediation"}, {"app_key", view.m_appKey}});
-            if (delegate)
-                delegate->bannerReceived(&view);
-        } else {
-            journal("banner_failed", {{"client", "mediation"}, {"app_key", view.m_appKey}, {"error", kNoFill}});
-            if (delegate)
-                delegate->bannerFailed(&view, kNoFill);
-        }
+        if (delegate && view.m_hasAd)
+            delegate->bannerReceived(&view);
+        else if (delegate)
+            delegate->bannerFailed(&view, kNoFill);
     });
 }
 
@@ -259,17 +256,11 @@ void MediationInterstitial::refresh()
     nextFrame(m_self, [load](MediationInterstitial& ad) {
         if (load != ad.m_load)
             return; // cancelled, or refreshed again since
-        ad.m_loaded = networksFill();
-        if (ad.m_loaded) {
-            journal("interstitial_received", {{"client", "mediation"}, {"app_key", ad.m_appKey}});
-            if (ad.m_delegate)
-                ad.m_delegate->interstitialFinishedInitialising(&ad);
-        } else {
-            journal("interstitial_failed",
-                    {{"client", "mediation"}, {"app_key", ad.m_appKey}, {"error", kNoFill}});
-            if (ad.m_delegate)
-                ad.m_delegate->interstitialAllSourcesFailed(&ad);
-        }
+        ad.m_loaded = answerLoad("interstitial", "mediation", {"app_key", ad.m_appKey});
+        if (ad.m_delegate && ad.m_loaded)
+            ad.m_delegate->interstitialFinishedInitialising(&ad);
+        else if (ad.m_delegate)
+            ad.m_delegate->interstitialAllSourcesFailed(&ad);
     });
 }
 

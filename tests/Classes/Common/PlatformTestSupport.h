@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,17 @@ public:
                 line += " " + field.first + "=" + field.second;
             found.push_back(line);
         }
+        return found;
+    }
+
+    /** Those of lines(service) whose event is one of `events`. */
+    std::vector<std::string> lines(const std::string& service, std::initializer_list<const char*> events) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : lines(service))
+            for (const char* event : events)
+                if (line == event || line.rfind(std::string(event) + " ", 0) == 0)
+                    found.push_back(line);
         return found;
     }
 

@@ -64,12 +64,7 @@ protected:
     /** The lines of that service whose event is one of `events`. */
     std::vector<std::string> lines(const char* service, std::initializer_list<const char*> events) const
     {
-        std::vector<std::string> found;
-        for (const std::string& line : journal.lines(service))
-            for (const char* event : events)
-                if (line.rfind(std::string(event) + " ", 0) == 0 || line == event)
-                    found.push_back(line);
-        return found;
+        return journal.lines(service, events);
     }
 
     JournalCapture journal;

@@ -110,12 +110,7 @@ protected:
     /** The journal lines of the stand-in and the manager with these events. */
     std::vector<std::string> gamekit(std::initializer_list<const char*> events) const
     {
-        std::vector<std::string> found;
-        for (const std::string& line : journal.lines("gamekit"))
-            for (const char* event : events)
-                if (line.rfind(std::string(event) + " ", 0) == 0 || line == event)
-                    found.push_back(line);
-        return found;
+        return journal.lines("gamekit", events);
     }
 
     FileUtilsSandbox sandbox;
