@@ -162,15 +162,15 @@ bool PlatformOverlay::closeTopModal(const char* how)
 
 void PlatformOverlay::takeTouches()
 {
-    if (m_touchGuard)
-        return;
     TSTouchDispatcher* dispatcher = TSDirector::sharedDirector()->getTouchDispatcher();
     if (!dispatcher)
         return;
-    auto* guard = new TouchGuard();
-    dispatcher->addTargetedDelegate(guard, INT_MIN + 1, true);
-    m_touchGuard = guard; // the dispatcher keeps it; it stays for the whole process
-    guard->release();
+    if (!m_touchGuard)
+        m_touchGuard = new TouchGuard(); // kept for the whole process
+    auto* guard = static_cast<TouchGuard*>(m_touchGuard);
+    // Once with each dispatcher (a director that is ended and made again has a new one).
+    if (!dispatcher->findHandler(guard))
+        dispatcher->addTargetedDelegate(guard, INT_MIN + 1, true);
 }
 
 void PlatformOverlay::reset()

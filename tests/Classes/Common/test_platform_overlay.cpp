@@ -4,12 +4,17 @@
 #include <GLES2/gl2.h>
 
 #include <string>
+#include <vector>
 
+#include "DirectorTestFixture.h"
 #include "GLTestFixture.h"
+#include "MainThreadQueue.h"
 #include "PlatformOverlay.h"
 #include "ShellOptions.h"
+#include "TouchTestHelpers.h"
 #include "shaders/tsGLStateCache.h"
 
+using tessera_test::DirectorTestFixture;
 using tessera_test::GLTestFixture;
 using tessera_test::Pixel;
 using tessera_test::pixelNear;
@@ -135,4 +140,46 @@ TEST_F(PlatformOverlayTest, TheViewPaintsTheOverlayBeforeItPresentsAndOnlyWithAD
     PlatformOverlay::sharedOverlay()->attach(m_view);
     EXPECT_FALSE(PlatformOverlay::sharedOverlay()->isPainting());
     PlatformOverlay::sharedOverlay()->attach(nullptr);
+}
+
+namespace {
+
+/** The game under the overlay: a layer that counts the touches it gets. */
+class GameLayer : public tessera::TSLayer {
+public:
+    bool tsTouchBegan(tessera::TSTouch*, tessera::TSEvent*) override
+    {
+        ++began;
+        return true;
+    }
+    int began = 0;
+};
+
+using ModalTouches = DirectorTestFixture;
+
+} // namespace
+
+TEST_F(ModalTouches, AModalScreenTakesTheTouchesUntilATapClosesIt)
+{
+    using tessera::kTouchPhaseBegan;
+    using tessera::kTouchPhaseEnded;
+    using tessera_test::sendTouch;
+    auto* game = tessera_test::addOneByOneTouchLayer<GameLayer>(tessera_test::runNewScene(m_director));
+    PlatformOverlay* overlay = PlatformOverlay::sharedOverlay();
+    std::vector<std::string> closed;
+    PlatformOverlay::Modal modal;
+    modal.owner = &closed;
+    modal.closedByUser = [&closed](const char* how) { closed.push_back(how); };
+    ASSERT_TRUE(overlay->presentModal(modal));
+    sendTouch(m_view, kTouchPhaseBegan, 1, 100, 100);
+    EXPECT_EQ(game->began, 0);
+    EXPECT_TRUE(overlay->hasModal()) << "closed before the finger lifted";
+    sendTouch(m_view, kTouchPhaseEnded, 1, 100, 100);
+    EXPECT_EQ(closed, std::vector<std::string>{"tap"});
+    EXPECT_FALSE(overlay->hasModal());
+    // Closed, the screen lets the game have its touches again.
+    sendTouch(m_view, kTouchPhaseBegan, 2, 100, 100);
+    sendTouch(m_view, kTouchPhaseEnded, 2, 100, 100);
+    EXPECT_EQ(game->began, 1);
+    MainThreadQueue::sharedQueue()->clear(); // the headless closing that no longer finds it
 }
