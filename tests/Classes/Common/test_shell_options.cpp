@@ -174,6 +174,8 @@ TEST(ShellOptions, MistakesAreNamedWithTheOptionOrTheVariable)
         {{"--installed-apps", "app://"}, {}, "--installed-apps: expected URL schemes"},
         {{"--mail-result", "lost"}, {}, "--mail-result: expected sent, saved, cancelled or failed"},
         {{"--alert-frames", "-3"}, {}, "--alert-frames: expected a whole number of frames"},
+        {{"--game-center", "offline"}, {}, "--game-center: expected signed-in, fails or unavailable"},
+        {{"--ads", "some"}, {}, "--ads: expected fill or no-fill"},
         {{}, {{"TESSERA_SCALE", "x"}}, "TESSERA_SCALE: expected a number above 0"},
         {{}, {{"TESSERA_HEADLESS", "maybe"}}, "TESSERA_HEADLESS: expected 1 or 0"},
         {{"--scale", "1"}, {{"TESSERA_SIZE", "big"}}, "TESSERA_SIZE: expected WIDTHxHEIGHT"},
