@@ -101,6 +101,15 @@ bool forEachRow(const char* file, size_t columns, const std::function<void(const
     return true;
 }
 
+/** Whether a score reported at `time` counts in the time scope at `now`. */
+bool inScope(long long time, GameCenterService::TimeScope scope, long long now)
+{
+    const long long span = scope == GameCenterService::kTimeScopeToday  ? 86400
+                           : scope == GameCenterService::kTimeScopeWeek ? 7 * 86400
+                                                                        : -1;
+    return span < 0 || now - time <= span;
+}
+
 std::string percentText(double percent)
 {
     return Journal::Field("percent", percent).value();
@@ -229,12 +238,9 @@ void GameCenterService::loadScores(const std::shared_ptr<LeaderboardQuery>& quer
             error = "no query";
         if (error.empty()) {
             const long long now = static_cast<long long>(std::time(nullptr));
-            const long long scope = query->timeScope == kTimeScopeToday  ? 86400
-                                    : query->timeScope == kTimeScopeWeek ? 7 * 86400
-                                                                         : -1;
             std::map<std::string, Score> best; // by player
             for (const Score& score : readScores()) {
-                if (score.leaderboard != query->identifier || (scope >= 0 && now - score.time > scope))
+                if (score.leaderboard != query->identifier || !inScope(score.time, query->timeScope, now))
                     continue;
                 auto found = best.find(score.playerId);
                 if (found == best.end() || score.value > found->second.value)
@@ -261,12 +267,13 @@ void GameCenterService::loadScores(const std::shared_ptr<LeaderboardQuery>& quer
     });
 }
 
-bool GameCenterService::bestScore(const std::string& leaderboard, long long& best) const
+bool GameCenterService::bestScore(const std::string& leaderboard, TimeScope scope, long long& best) const
 {
     bool found = false;
+    const long long now = static_cast<long long>(std::time(nullptr));
     for (const Score& score : readScores())
         if (score.leaderboard == leaderboard && score.playerId == kLocalPlayerId &&
-            (!found || score.value > best)) {
+            inScope(score.time, scope, now) && (!found || score.value > best)) {
             best = score.value;
             found = true;
         }

@@ -84,8 +84,8 @@ public:
     void reportScore(const std::string& leaderboard, long long value, Completion completion);
     /** The recorded scores of the query's leaderboard, best first, one per player. */
     void loadScores(const std::shared_ptr<LeaderboardQuery>& query, ScoresCompletion completion);
-    /** The best recorded score of the local player on that leaderboard; false when there is none. */
-    bool bestScore(const std::string& leaderboard, long long& best) const;
+    /** The best score of the local player on that leaderboard in the time scope; false when there is none. */
+    bool bestScore(const std::string& leaderboard, TimeScope scope, long long& best) const;
 
     void loadAchievements(AchievementsCompletion completion);
     /** Records the achievement's progress; an error when nobody is signed in. */

@@ -21,8 +21,8 @@ bool LeaderboardViewController::present(const char* presenter, bool animated)
     PlatformOverlay::Modal modal;
     modal.owner = this;
     modal.kind = PlatformOverlay::kModalLeaderboard;
-    modal.hasNumber =
-        !m_category.empty() && GameCenterService::sharedService()->bestScore(m_category, modal.number);
+    modal.hasNumber = !m_category.empty() &&
+                      GameCenterService::sharedService()->bestScore(m_category, m_timeScope, modal.number);
     modal.closedByUser = [this](const char* how) {
         m_presented = false;
         Journal::sharedJournal()->write("gamekit", "leaderboard_done", {{"leaderboard", m_category}, {"by", how}});

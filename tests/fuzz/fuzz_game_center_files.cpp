@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     long long best = 0;
-    GameCenterService::sharedService()->bestScore("board", best);
+    GameCenterService::sharedService()->bestScore("board", GameCenterService::kTimeScopeWeek, best);
     auto query = std::make_shared<GameCenterService::LeaderboardQuery>();
     query->identifier = "board";
     GameCenterService::sharedService()->loadScores(query, nullptr);

@@ -331,6 +331,10 @@ TEST_F(GameCenterTest, ADelegateCallOffTheMainThreadStopsTheProcess)
 
 TEST_F(GameCenterTest, TheLeaderboardOfThisWeekOpensOverTheGameWithTheBestScoreAndIsReleasedWhenDone)
 {
+    // A better score from long ago is not this week's.
+    sandbox.folder.write("data/platform/leaderboard.tsv", std::string("time\tplayer\tleaderboard\tscore\n"
+                                                                      "1000000000\tG:1000001\t") +
+                                                              kLeaderboard + "\t99999\n");
     controller.initCustom();
     frames();
     PlatformBridge::submitScore(300);
