@@ -494,13 +494,13 @@ void TSTMXMapInfo::endData()
     if (!layer) {
         return;
     }
-    // A layer left without tiles says why, once, in one line.
-    auto refuse = [this, layer](const std::string& reason) {
-        tsLog("TMX: %s: layer \"%s\": %s; the layer is left empty", m_tmxFileName.c_str(), layer->m_name.c_str(),
-              reason.c_str());
+    // Whatever of a layer's data is not taken is said, once, in one line.
+    auto note = [this, layer](const std::string& what) {
+        tsLog("TMX: %s: layer \"%s\": %s", m_tmxFileName.c_str(), layer->m_name.c_str(), what.c_str());
     };
+    auto refuse = [&note](const std::string& reason) { note(reason + "; the layer is left empty"); };
     if (layer->m_tiles) {
-        refuse("a second data element is not read");
+        note("a second data element is ignored");
         return;
     }
     if (!m_dataRefusal.empty()) {
