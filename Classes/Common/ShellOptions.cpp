@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/linux/TSApplication.h"
 #include "textNumbers.h"
 
 namespace {
@@ -77,6 +78,16 @@ bool isLocaleText(const std::string& text)
         }
     }
     return !afterSeparator;
+}
+
+/** The languages the engine tells apart, by their codes. */
+const char* const kLanguageCodes = "en, zh, ja, fr, de, es, it, nl, pt, ru, ko, hu, ar";
+
+/** A language the engine tells apart: any but English is known by not falling back to English. */
+bool isKnownLanguage(const std::string& locale)
+{
+    return tessera::TSApplication::languageFromLocale(locale.c_str()) != tessera::kLanguageEnglish ||
+           locale.substr(0, std::min(locale.find_first_of("-_"), locale.size())) == "en";
 }
 
 /** "7", "7.0", "7.0.4". */
@@ -461,11 +472,15 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
                         return "";
                     });
     parser.addValue("--lang", "CODE",
-                    "preferred language: en, fr-CA, zh-Hans... (default from LANGUAGE, LC_ALL, "
-                    "LC_MESSAGES or LANG)",
+                    ("preferred language: " + std::string(kLanguageCodes) +
+                     ", with a region or script if wanted (pt-BR, zh-Hans); the game's texts are English, "
+                     "Chinese and Japanese (default from LANGUAGE, LC_ALL, LC_MESSAGES or LANG)")
+                        .c_str(),
                     OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
                         if (!isLocaleText(value))
                             return "expected a language code such as en or pt-BR, not " + quoted(value);
+                        if (!isKnownLanguage(value))
+                            return "unknown language " + quoted(value) + "; known: " + kLanguageCodes;
                         o->language = value;
                         return "";
                     });

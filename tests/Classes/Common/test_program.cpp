@@ -380,6 +380,7 @@ TEST_F(Program, BadInputStopsWithStatus2BeforeTheEngineStarts)
     } cases[] = {
         {{"--bogus"}, {}, "unknown option \"--bogus\""},
         {{"--size", "3x"}, {}, "--size: expected WIDTHxHEIGHT"},
+        {{"--lang", "jp"}, {}, "--lang: unknown language \"jp\""},
         {{}, {{"TESSERA_FIXED_DT", "fast"}}, "TESSERA_FIXED_DT: expected seconds"},
         {{"--script", folder / "missing.txt"}, {}, "cannot read the script"},
         {{"--script", script("bad.txt", "1 tap 1 1\n2 fly away\n")}, {}, "bad.txt:2: unknown command \"fly\""},
