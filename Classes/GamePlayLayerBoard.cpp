@@ -638,13 +638,14 @@ void GamePlayLayer::restartUnsavedLevel()
     VariableBank* bank = VariableBank::sharedVariableBank();
     const int score = bank->getScore();
     const int startScore = bank->getLevelStartScore();
-    const long long counted = std::max(0LL, static_cast<long long>(bank->getScoreLevel()) - bank->getScoreWillAdd());
+    const long long counted =
+        std::max(0LL, static_cast<long long>(bank->getScoreLevel()) - bank->getScoreWillAdd());
     const int kept = startScore >= 0 ? std::min(score, startScore)
                                      : static_cast<int>(std::max(0LL, static_cast<long long>(score) - counted));
     bank->setScore(std::max(0, kept));
     bank->setScoreLevel(0);
-    bank->setCoinsLevel(static_cast<int>(
-        std::max(0LL, static_cast<long long>(bank->getCoinsLevel()) - bank->getCoinsWillAdd())));
+    bank->setCoinsLevel(
+        static_cast<int>(std::max(0LL, static_cast<long long>(bank->getCoinsLevel()) - bank->getCoinsWillAdd())));
     bank->setScoreWillAdd(0);
     bank->setCoinsWillAdd(0);
     VariableCell::sharedVariableCell()->resetArrayCell();

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "CoinSprite.h"
 #include "GamePlayLayer.h"
 #include "GameUtilities.h"
 #include "SaveDataCipher.h"
 #include "SaveFiles.h"
 #include "ScoreSprite.h"
-#include "CoinSprite.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
 #include "core/TSArray.h"
@@ -56,8 +56,8 @@ int saveNumberOf(TSDictionary* file)
     if (!entry)
         return 0;
     auto* stamp = dynamic_cast<TSDictionary*>(entry);
-    const auto* text = stamp ? dynamic_cast<const TSString*>(decodeDictionary(stamp)->objectForKey(kSaveNumberKey))
-                             : nullptr;
+    const auto* text =
+        stamp ? dynamic_cast<const TSString*>(decodeDictionary(stamp)->objectForKey(kSaveNumberKey)) : nullptr;
     int number = -1;
     if (!text || !readIntText(text->getString(), number) || number < 0)
         return -1;
@@ -174,7 +174,8 @@ bool GamePlayLayer::readCellsInfo(TSNode* cellLayer)
         stars.clear();
         if (saveNumberOf(file) != bank->getSaveNumber())
             return false;
-        const bool whole = generating && file->objectForKey(numberedKey(kStarKey, static_cast<unsigned int>(placed)));
+        const bool whole =
+            generating && file->objectForKey(numberedKey(kStarKey, static_cast<unsigned int>(placed)));
         const int expected = whole ? places : placed;
         stars.reserve(static_cast<size_t>(expected));
         // Entries from index 100 on are not looked at.
@@ -237,9 +238,10 @@ bool GamePlayLayer::readScoresInfo(TSNode* cellLayer)
         }
         return true;
     };
-    SaveFiles::Found found = SaveFiles::Found::kNone;
     // No file at all: nothing was flying (a save from before the file).
-    if (!SaveFiles::read(kScoresInfoFileName, found, parse) && SaveFiles::exists(kScoresInfoFileName))
+    const bool there = SaveFiles::exists(kScoresInfoFileName);
+    SaveFiles::Found found = SaveFiles::Found::kNone;
+    if (!SaveFiles::read(kScoresInfoFileName, found, parse) && there)
         return false;
 
     for (ScoreSprite* sprite : flying) {

@@ -58,10 +58,11 @@ bool keepBackup(const std::string& path)
     std::string temporary = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + kBackupSuffix + ".link";
     unlink(temporary.c_str());
     if (link(path.c_str(), temporary.c_str()) == 0) {
-        if (rename(temporary.c_str(), backup.c_str()) == 0)
-            return true;
+        const bool renamed = rename(temporary.c_str(), backup.c_str()) == 0;
+        // A backup that already is the file (a save that failed after
+        // keeping it) takes no rename, and the second name stays.
         unlink(temporary.c_str());
-        return false;
+        return renamed;
     }
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in)
@@ -92,7 +93,8 @@ void moveAside(const std::string& path)
     if (lstat(aside.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
         unlink(aside.c_str());
     if (rename(path.c_str(), aside.c_str()) != 0)
-        Journal::sharedJournal()->write("game", "save_aside_failed", {{"file", path}, {"error", errorText(errno)}});
+        Journal::sharedJournal()->write("game", "save_aside_failed",
+                                        {{"file", path}, {"error", errorText(errno)}});
 }
 
 } // namespace

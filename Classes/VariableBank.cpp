@@ -112,8 +112,8 @@ SavedProperty plain(const char* key, T (VariableBank::*get)() const, void (Varia
 }
 
 /** An int property that holds only [lowest, highest]. */
-SavedProperty bounded(const char* key, int (VariableBank::*get)() const, void (VariableBank::*set)(int), int lowest,
-                      int highest = INT_MAX)
+SavedProperty bounded(const char* key, int (VariableBank::*get)() const, void (VariableBank::*set)(int),
+                      int lowest, int highest = INT_MAX)
 {
     return {key, [get](VariableBank& bank) { return formatValue((bank.*get)()); },
             [=](VariableBank& bank, const TSString& text) {
@@ -550,8 +550,6 @@ void VariableBank::resetInfoFromFile()
             m_levelTargetScore = defaults().getLevelTargetScore();
             m_levelSameReplaceRate = defaults().getLevelSameReplaceRate();
         }
-        if (m_maxLevel < m_level)
-            m_maxLevel = m_level;
     }
     replaceRecords(m_levelScoreDict, readEnciphered(kLevelScoreFileName));
     replaceRecords(m_levelStarDict, readEnciphered(kLevelStarFileName));

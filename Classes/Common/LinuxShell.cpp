@@ -143,7 +143,8 @@ int LinuxShell::main(int argc, char** argv)
     const bool saved = SaveFiles::lastSaveSucceeded();
     const int status = m_failed ? 1 : saved ? 0 : 3;
     if (!saved && !m_failed)
-        std::fprintf(stderr, "%s: the last save was not written (see the journal's save_failed lines)\n", kProgram);
+        std::fprintf(stderr, "%s: the last save was not written (see the journal's save_failed lines)\n",
+                     kProgram);
     journal->write("app", "exit", {{"status", status}});
     return status;
 }

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
