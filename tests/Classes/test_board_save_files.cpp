@@ -3,6 +3,10 @@
 // real director with the game's resources.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -807,4 +811,43 @@ TEST_F(BoardSave, HandEditedExtremesRestartTheLevelWithoutOverflow)
     EXPECT_LE(bank()->getScore(), 700);
     EXPECT_GE(bank()->getCoins(), 0);
     EXPECT_EQ(bank()->getScoreLevel(), 0);
+}
+
+TEST_F(BoardSave, SavesKilledAtAnyMomentContinueAsOneWholeSave)
+{
+    // A child saves two games in turn, without pause, until it is killed;
+    // whatever moment the kill comes, the continued game is one whole save:
+    // the state with the board of its own save, never of the other game.
+    startGame(halves);
+    playNow();
+    int whole = 0;
+    for (int round = 0; round < 16; ++round) {
+        ASSERT_EQ(cellCount(), 100u);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CellSprite* star = cell(50);
+            for (int i = 0;; ++i) {
+                bank()->setScore(1000 + i % 2);
+                star->setKeepTime(static_cast<float>(i % 2));
+                layer->saveGame();
+            }
+        }
+        usleep(static_cast<useconds_t>(60000 + 7919 * round % 120000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        continueGame();
+        if (bank()->getGameState() != kGameStatePlaying) {
+            // Killed before its first save ended: the level starts again.
+            EXPECT_LT(bank()->getScore(), 1000) << "round " << round;
+            playNow();
+            continue;
+        }
+        ++whole;
+        ASSERT_EQ(cellCount(), 100u);
+        const int variant = bank()->getScore() - 1000;
+        ASSERT_TRUE(variant == 0 || variant == 1) << "round " << round << ": score " << bank()->getScore();
+        EXPECT_EQ(cell(50)->getKeepTime(), static_cast<float>(variant)) << "round " << round;
+    }
+    EXPECT_GE(whole, 4);
 }
