@@ -220,7 +220,8 @@ bool TSEGLView::openWindow()
     m_viewPortRect = Rect();
     m_scaleX = m_scaleY = 1.0f;
     m_eResolutionPolicy = kResolutionUnKnown;
-    m_requestedDesignSize = TSSize();
+    m_requestedDesignSize = m_laidOutSize = TSSize();
+    m_requestedPolicy = kResolutionUnKnown;
     setFrameSize(static_cast<float>(pixelsW), static_cast<float>(pixelsH));
 
     m_ended = false;
@@ -423,7 +424,9 @@ void TSEGLView::setDesignResolutionSize(float width, float height, ResolutionPol
     if (width == 0.0f || height == 0.0f)
         return;
     m_requestedDesignSize = TSSize(width, height);
+    m_requestedPolicy = policy;
     TSEGLViewProtocol::setDesignResolutionSize(width, height, policy);
+    m_laidOutSize = m_designResolutionSize;
 }
 
 bool TSEGLView::updateFrameSize()
@@ -444,7 +447,11 @@ bool TSEGLView::updateFrameSize()
     }
     m_screenSize = TSSize(static_cast<float>(width), static_cast<float>(height));
     TSEGLViewProtocol::setDesignResolutionSize(m_requestedDesignSize.width, m_requestedDesignSize.height,
-                                               m_eResolutionPolicy);
+                                               m_requestedPolicy);
+    // What the scenes were laid out on stays in view: when the policy would
+    // cut some of it off on this frame, the laid-out design is shown whole.
+    if (m_designResolutionSize.width < m_laidOutSize.width || m_designResolutionSize.height < m_laidOutSize.height)
+        TSEGLViewProtocol::setDesignResolutionSize(m_laidOutSize.width, m_laidOutSize.height, kResolutionShowAll);
     return true;
 }
 

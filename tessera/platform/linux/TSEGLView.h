@@ -83,8 +83,10 @@ public:
     /**
      * Takes the window's drawable size as the frame size when it changed (the
      * user resized the window): the design size and policy last set are laid
-     * out on the new frame, so that drawing and touches follow. True when the
-     * frame changed.
+     * out on the new frame, so that drawing and touches follow. Where that
+     * would cut off part of the design area the scenes were laid out on (the
+     * fixed-width policy on a wider frame, say), that area is shown whole
+     * (show-all) instead. True when the frame changed.
      */
     bool updateFrameSize();
 
@@ -151,6 +153,8 @@ private:
     bool m_hadContext = false;
     std::string m_openError;
     TSSize m_requestedDesignSize;
+    ResolutionPolicy m_requestedPolicy = kResolutionUnKnown;
+    TSSize m_laidOutSize; // the design size the last setDesignResolutionSize gave
     // The EGL display and fences of the last two frames presented, oldest first.
     void* m_eglDisplay = nullptr;
     void* m_frameFences[2] = {nullptr, nullptr};

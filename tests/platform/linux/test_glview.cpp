@@ -553,11 +553,24 @@ TEST_F(GLViewWindow, ResizedWindowLaysTheDesignOutOnTheNewFrameAndTouchesFollow)
     const TSPoint at = delegate.calls[0].touches[0].point;
     EXPECT_TRUE(at.equals(TSPoint(100, 240))) << at.x << ", " << at.y;
 
-    // The fixed-width policy keeps the width and takes the new shape's height.
+    // The fixed-width policy keeps the width and takes a taller shape's
+    // height; on a wider shape it would cut off the top and bottom of the
+    // design laid out, which is then shown whole.
+    SDL_SetWindowSize(m_view->getSDLWindow(), 640, 960);
+    loop->pumpEvents();
     m_view->setDesignResolutionSize(320, 480, kResolutionFixedWidth);
     SDL_SetWindowSize(m_view->getSDLWindow(), 400, 800);
     loop->pumpEvents();
     EXPECT_TRUE(m_view->getDesignResolutionSize().equals(TSSize(320, 640)));
     EXPECT_FLOAT_EQ(m_view->getScaleY(), 1.25f);
+    EXPECT_EQ(m_view->getResolutionPolicy(), kResolutionFixedWidth);
+    SDL_SetWindowSize(m_view->getSDLWindow(), 600, 720);
+    loop->pumpEvents();
+    EXPECT_TRUE(m_view->getDesignResolutionSize().equals(TSSize(320, 480)));
+    expectRect(m_view->getViewPortRect(), 60, 0, 480, 720);
+    SDL_SetWindowSize(m_view->getSDLWindow(), 480, 960);
+    loop->pumpEvents();
+    EXPECT_TRUE(m_view->getDesignResolutionSize().equals(TSSize(320, 640)));
+    EXPECT_EQ(m_view->getResolutionPolicy(), kResolutionFixedWidth);
     m_view->end(); // the next test opens the configured window again
 }
