@@ -70,6 +70,28 @@ void expectRect(const Rect& rect, float x, float y, float w, float h)
     EXPECT_NEAR(rect.size.height, h, 0.01f);
 }
 
+/** Queues a left mouse button event (down or up) at a window position. */
+void pushMouseButton(Uint32 type, int x, int y)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+}
+
+/** GL's viewport is (x, y, w, h) in pixels. */
+void expectGLViewport(int x, int y, int w, int h)
+{
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], x);
+    EXPECT_EQ(viewport[1], y);
+    EXPECT_EQ(viewport[2], w);
+    EXPECT_EQ(viewport[3], h);
+}
+
 } // namespace
 
 TEST(GLViewDesignResolution, PoliciesGiveScaleViewportAndVisibleArea)
@@ -284,12 +306,7 @@ TEST_F(GLViewWindow, ViewportAndScissorInPointsFollowThePolicy)
     reopenView();
     m_view->setDesignResolutionSize(320, 400, kResolutionShowAll); // scale 2, viewport (0, 80, 640, 800)
     m_view->setViewPortInPoints(0, 0, 320, 400);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[0], 0);
-    EXPECT_EQ(viewport[1], 80);
-    EXPECT_EQ(viewport[2], 640);
-    EXPECT_EQ(viewport[3], 800);
+    expectGLViewport(0, 80, 640, 800);
 
     glEnable(GL_SCISSOR_TEST);
     EXPECT_TRUE(m_view->isScissorEnabled());
@@ -336,23 +353,13 @@ TEST_F(GLViewWindow, MouseAndFingerEventsReachTheTouchEntryPointsInPixels)
     m_view->setTouchDelegate(&delegate);
     m_view->setDesignResolutionSize(320, 480, kResolutionShowAll); // scale 2
 
+    pushMouseButton(SDL_MOUSEBUTTONDOWN, 100, 200);
     SDL_Event event{};
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.x = 100;
-    event.button.y = 200;
-    SDL_PushEvent(&event);
-    event = SDL_Event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.x = 110;
     event.motion.y = 220;
     SDL_PushEvent(&event);
-    event = SDL_Event{};
-    event.type = SDL_MOUSEBUTTONUP;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.x = 120;
-    event.button.y = 240;
-    SDL_PushEvent(&event);
+    pushMouseButton(SDL_MOUSEBUTTONUP, 120, 240);
     event = SDL_Event{};
     event.type = SDL_FINGERDOWN;
     event.tfinger.fingerId = 5;
@@ -531,21 +538,11 @@ TEST_F(GLViewWindow, ResizedWindowLaysTheDesignOutOnTheNewFrameAndTouchesFollow)
     EXPECT_FLOAT_EQ(m_view->getScaleX(), 1.5f);
     expectRect(m_view->getViewPortRect(), 60, 0, 480, 720);
     m_view->setViewPortInPoints(0, 0, 320, 480);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[0], 60);
-    EXPECT_EQ(viewport[2], 480);
-    EXPECT_EQ(viewport[3], 720);
+    expectGLViewport(60, 0, 480, 720);
 
     // A click at pixel (210, 360) is the design point (100, 240).
-    SDL_Event event{};
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.x = 210;
-    event.button.y = 360;
-    SDL_PushEvent(&event);
-    event.type = SDL_MOUSEBUTTONUP;
-    SDL_PushEvent(&event);
+    pushMouseButton(SDL_MOUSEBUTTONDOWN, 210, 360);
+    pushMouseButton(SDL_MOUSEBUTTONUP, 210, 360);
     loop->pumpEvents();
     m_view->setTouchDelegate(nullptr);
     ASSERT_EQ(delegate.calls.size(), 2u);
