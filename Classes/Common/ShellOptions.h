@@ -66,7 +66,7 @@ struct ShellOptions {
     int height = 480;
     bool sizeGiven = false;  // --size given
     double scale = 2.0;      // pixels per point
-    bool scaleGiven = false; // --scale given; without it nor --size, a window on a display fits the display
+    bool scaleGiven = false; // --scale given; without it or --size, a window on a display fits the display
     bool tablet = false;     // --device tablet
     std::string language;    // locale text; empty: from the environment
     std::string systemVersion = "7.0";

@@ -81,8 +81,6 @@ bool writePNG(const std::string& path, const std::vector<unsigned char>& pixels,
     return true;
 }
 
-bool hasDisplay();
-
 void setVideoHints(bool headless)
 {
     if (headless)
