@@ -7,17 +7,13 @@
 namespace tessera {
 namespace ui {
 
-CheckBox::CheckBox() : m_images{}, m_selected(true), m_eventListener(nullptr), m_eventSelector(nullptr)
+CheckBox::CheckBox() : m_images{}, m_selected(true)
 {
     for (TextureResType& kind : m_imageKinds)
         kind = kTextureResLocal;
 }
 
-CheckBox::~CheckBox()
-{
-    m_eventListener = nullptr;
-    m_eventSelector = nullptr;
-}
+CheckBox::~CheckBox() = default;
 
 CheckBox* CheckBox::create()
 {
@@ -229,20 +225,17 @@ void CheckBox::onTouchEnded(TSTouch* touch, TSEvent* /*event*/)
 
 void CheckBox::addEventListener(TSObject* target, SEL_CheckBoxEvent selector)
 {
-    m_eventListener = target;
-    m_eventSelector = selector;
+    m_eventListener.set(target, selector);
 }
 
 void CheckBox::sendSelectedEvent()
 {
-    if (m_eventListener && m_eventSelector)
-        (m_eventListener->*m_eventSelector)(this, kCheckBoxEventSelected);
+    m_eventListener.send(this, kCheckBoxEventSelected);
 }
 
 void CheckBox::sendUnselectedEvent()
 {
-    if (m_eventListener && m_eventSelector)
-        (m_eventListener->*m_eventSelector)(this, kCheckBoxEventUnselected);
+    m_eventListener.send(this, kCheckBoxEventUnselected);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "gui/UIEventListener.h"
 #include "gui/UIWidget.h"
 
 namespace tessera {
@@ -96,8 +97,7 @@ protected:
 
     TSSprite* m_images[kImageCount];
     bool m_selected;
-    TSObject* m_eventListener;
-    SEL_CheckBoxEvent m_eventSelector;
+    EventListener<SEL_CheckBoxEvent> m_eventListener;
     TextureResType m_imageKinds[kImageCount];
     std::string m_imageFiles[kImageCount];
 

@@ -13,17 +13,12 @@ namespace ui {
 Slider::Slider()
     : m_barRenderer(nullptr), m_progressBarRenderer(nullptr), m_ballNormal(nullptr), m_ballPressed(nullptr),
       m_ballDisabled(nullptr), m_ball(nullptr), m_barLength(0.0f), m_percent(0), m_scale9Enabled(false),
-      m_prevIgnoreSize(true), m_eventListener(nullptr), m_eventSelector(nullptr), m_barKind(kTextureResLocal),
-      m_progressBarKind(kTextureResLocal), m_ballNormalKind(kTextureResLocal), m_ballPressedKind(kTextureResLocal),
-      m_ballDisabledKind(kTextureResLocal)
+      m_prevIgnoreSize(true), m_barKind(kTextureResLocal), m_progressBarKind(kTextureResLocal),
+      m_ballNormalKind(kTextureResLocal), m_ballPressedKind(kTextureResLocal), m_ballDisabledKind(kTextureResLocal)
 {
 }
 
-Slider::~Slider()
-{
-    m_eventListener = nullptr;
-    m_eventSelector = nullptr;
-}
+Slider::~Slider() = default;
 
 Slider* Slider::create()
 {
@@ -296,14 +291,12 @@ void Slider::onTouchMoved(TSTouch* touch, TSEvent* /*event*/)
 
 void Slider::addEventListener(TSObject* target, SEL_SliderEvent selector)
 {
-    m_eventListener = target;
-    m_eventSelector = selector;
+    m_eventListener.set(target, selector);
 }
 
 void Slider::sendPercentChangedEvent()
 {
-    if (m_eventListener && m_eventSelector)
-        (m_eventListener->*m_eventSelector)(this, kSliderEventPercentChanged);
+    m_eventListener.send(this, kSliderEventPercentChanged);
 }
 
 void Slider::showBall(TSSprite* ball)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/TSGeometry.h"
+#include "gui/UIEventListener.h"
 #include "gui/UIWidget.h"
 
 namespace tessera {
@@ -117,8 +118,7 @@ protected:
     std::string m_ballDisabledFile;
     Rect m_barCapInsets;
     Rect m_progressBarCapInsets;
-    TSObject* m_eventListener;
-    SEL_SliderEvent m_eventSelector;
+    EventListener<SEL_SliderEvent> m_eventListener;
     TextureResType m_barKind;
     TextureResType m_progressBarKind;
     TextureResType m_ballNormalKind;

@@ -143,16 +143,11 @@ void UITSTextField::setPasswordText(const char* text)
 // The widget
 
 TextField::TextField()
-    : m_textFieldRenderer(nullptr), m_touchWidth(0.0f), m_touchHeight(0.0f), m_useTouchArea(false),
-      m_eventListener(nullptr), m_eventSelector(nullptr)
+    : m_textFieldRenderer(nullptr), m_touchWidth(0.0f), m_touchHeight(0.0f), m_useTouchArea(false)
 {
 }
 
-TextField::~TextField()
-{
-    m_eventListener = nullptr;
-    m_eventSelector = nullptr;
-}
+TextField::~TextField() = default;
 
 TextField* TextField::create()
 {
@@ -383,33 +378,26 @@ bool TextField::onTouchBegan(TSTouch* touch, TSEvent* event)
 
 void TextField::addEventListener(TSObject* target, SEL_TextFieldEvent selector)
 {
-    m_eventListener = target;
-    m_eventSelector = selector;
-}
-
-void TextField::sendEvent(TextFieldEventType type)
-{
-    if (m_eventListener && m_eventSelector)
-        (m_eventListener->*m_eventSelector)(this, type);
+    m_eventListener.set(target, selector);
 }
 
 void TextField::update(float /*dt*/)
 {
     if (m_textFieldRenderer->getAttachWithIME()) {
-        sendEvent(kTextFieldEventAttachWithIME);
+        m_eventListener.send(this, kTextFieldEventAttachWithIME);
         m_textFieldRenderer->setAttachWithIME(false);
     }
     if (m_textFieldRenderer->getDetachWithIME()) {
-        sendEvent(kTextFieldEventDetachWithIME);
+        m_eventListener.send(this, kTextFieldEventDetachWithIME);
         m_textFieldRenderer->setDetachWithIME(false);
     }
     if (m_textFieldRenderer->getInsertText()) {
-        sendEvent(kTextFieldEventInsertText);
+        m_eventListener.send(this, kTextFieldEventInsertText);
         m_textFieldRenderer->setInsertText(false);
         adaptTextFieldRenderer();
     }
     if (m_textFieldRenderer->getDeleteBackward()) {
-        sendEvent(kTextFieldEventDeleteBackward);
+        m_eventListener.send(this, kTextFieldEventDeleteBackward);
         m_textFieldRenderer->setDeleteBackward(false);
         adaptTextFieldRenderer();
     }

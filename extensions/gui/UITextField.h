@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "gui/UIEventListener.h"
 #include "gui/UIWidget.h"
 #include "labels/TSTextFieldTTF.h"
 
@@ -168,14 +169,12 @@ protected:
 
     /** Fits the input label to the widget's size, or the widget to the label while the size is ignored. */
     void adaptTextFieldRenderer();
-    void sendEvent(TextFieldEventType type);
 
     UITSTextField* m_textFieldRenderer;
     float m_touchWidth;
     float m_touchHeight;
     bool m_useTouchArea;
-    TSObject* m_eventListener;
-    SEL_TextFieldEvent m_eventSelector;
+    EventListener<SEL_TextFieldEvent> m_eventListener;
     std::string m_passwordStyleText;
 
 private:

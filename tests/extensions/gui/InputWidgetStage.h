@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,20 @@ inline void cacheImage(const char* name, int width, int height, const std::funct
 inline void cacheImage(const char* name, int width, int height, Pixel colour)
 {
     cacheImage(name, width, height, [colour](int, int) { return colour; });
+}
+
+/** Pictures of one colour each, by name and size. */
+struct SolidImage {
+    const char* name;
+    int width;
+    int height;
+    Pixel colour;
+};
+
+inline void cacheImages(std::initializer_list<SolidImage> images)
+{
+    for (const SolidImage& image : images)
+        cacheImage(image.name, image.width, image.height, image.colour);
 }
 
 /** The x of the pixels of row `y` (from `left`, `width` of them) within `tolerance` of `colour`. */

@@ -29,11 +29,11 @@ protected:
         InputWidgetStage::SetUp();
         if (HasFatalFailure())
             return;
-        cacheImage("box.png", 20, 20, kBox);
-        cacheImage("box_pressed.png", 20, 20, kBoxPressed);
-        cacheImage("cross.png", 8, 8, kCross);
-        cacheImage("box_disabled.png", 20, 20, kBoxDisabled);
-        cacheImage("cross_disabled.png", 8, 8, kCrossDisabled);
+        cacheImages({{"box.png", 20, 20, kBox},
+                     {"box_pressed.png", 20, 20, kBoxPressed},
+                     {"cross.png", 8, 8, kCross},
+                     {"box_disabled.png", 20, 20, kBoxDisabled},
+                     {"cross_disabled.png", 8, 8, kCrossDisabled}});
     }
 
     /** A check box of the five test images (20 x 20) centred on (320, 480), listened to. */

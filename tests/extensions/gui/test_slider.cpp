@@ -24,11 +24,11 @@ protected:
         InputWidgetStage::SetUp();
         if (HasFatalFailure())
             return;
-        cacheImage("slider_bar.png", 200, 10, kBar);
-        cacheImage("slider_progress.png", 200, 10, kProgress);
-        cacheImage("ball.png", 10, 10, kBall);
-        cacheImage("ball_pressed.png", 10, 10, kBallPressed);
-        cacheImage("ball_disabled.png", 10, 10, kBallDisabled);
+        cacheImages({{"slider_bar.png", 200, 10, kBar},
+                     {"slider_progress.png", 200, 10, kProgress},
+                     {"ball.png", 10, 10, kBall},
+                     {"ball_pressed.png", 10, 10, kBallPressed},
+                     {"ball_disabled.png", 10, 10, kBallDisabled}});
     }
 
     /** A slider of the test images, as large as its 200 x 10 bar, centred on (320, 480), listened to. */
