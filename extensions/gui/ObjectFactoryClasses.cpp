@@ -5,6 +5,11 @@
 // registration and all.
 
 #include "gui/ObjectFactory.h"
+#include "gui/UIButton.h"
+#include "gui/UIImageView.h"
+#include "gui/UILabel.h"
+#include "gui/UILabelAtlas.h"
+#include "gui/UILabelBMFont.h"
 
 namespace tessera {
 namespace extension {
@@ -28,7 +33,14 @@ void ObjectFactory::add(const char* className, Instance create)
     registerType(info);
 }
 
-void ObjectFactory::registerKnownClasses() {}
+void ObjectFactory::registerKnownClasses()
+{
+    add("Button", createObject<ui::Button>);
+    add("ImageView", createObject<ui::ImageView>);
+    add("Label", createObject<ui::Label>);
+    add("LabelAtlas", createObject<ui::LabelAtlas>);
+    add("LabelBMFont", createObject<ui::LabelBMFont>);
+}
 
 } // namespace extension
 } // namespace tessera
