@@ -10,6 +10,9 @@
 #include "gui/UILabel.h"
 #include "gui/UILabelAtlas.h"
 #include "gui/UILabelBMFont.h"
+#include "gui/UIListView.h"
+#include "gui/UIPageView.h"
+#include "gui/UIScrollView.h"
 
 namespace tessera {
 namespace extension {
@@ -40,6 +43,9 @@ void ObjectFactory::registerKnownClasses()
     add("Label", createObject<ui::Label>);
     add("LabelAtlas", createObject<ui::LabelAtlas>);
     add("LabelBMFont", createObject<ui::LabelBMFont>);
+    add("ListView", createObject<ui::ListView>);
+    add("PageView", createObject<ui::PageView>);
+    add("ScrollView", createObject<ui::ScrollView>);
 }
 
 } // namespace extension

@@ -397,9 +397,10 @@ TEST_F(LeafWidgets, ACharacterMapWithAnEmptyCellIsRefusedAndTheLabelKept)
     EXPECT_TRUE(rgbNear(320, 478, kGreen));
 }
 
-TEST_F(LeafWidgets, TheFactoryMakesEachLeafWidgetByNameAndClonesKeepWhatTheyShow)
+TEST_F(LeafWidgets, TheFactoryMakesEachWidgetByNameAndAClonedButtonKeepsWhatItShows)
 {
-    for (const char* name : {"Button", "ImageView", "Label", "LabelAtlas", "LabelBMFont", "TextButton"}) {
+    for (const char* name : {"Button", "ImageView", "Label", "LabelAtlas", "LabelBMFont", "TextButton",
+                             "ScrollView", "ListView", "PageView"}) {
         TSObject* made = extension::ObjectFactory::sharedFactory()->createGUI(name);
         auto* widget = dynamic_cast<Widget*>(made);
         ASSERT_NE(nullptr, widget) << name;
