@@ -106,6 +106,24 @@ bool isSchemeText(const std::string& text)
     return true;
 }
 
+/** "http://host[:port][/path]" or the same with https: a host, no white space, no query. */
+bool isServerAddress(const std::string& text)
+{
+    size_t host = 0;
+    if (text.compare(0, 7, "http://") == 0)
+        host = 7;
+    else if (text.compare(0, 8, "https://") == 0)
+        host = 8;
+    else
+        return false;
+    if (text.size() > 2048 || host == text.size() || text[host] == '/' || text[host] == ':')
+        return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '?' || c == '#' || c == 0x7f)
+            return false;
+    return true;
+}
+
 bool parseFlagValue(const std::string& text, bool& on)
 {
     if (text == "1" || text == "true" || text == "yes") {
@@ -536,8 +554,17 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
                         o->board = value;
                         return "";
                     });
-    parser.addValue("--http-root", "DIR",
-                    "answer HTTP GET requests with the file that the URL's path names under DIR (default: "
-                    "every request fails)",
-                    OptionParser::kTestOption, textSetter(o->httpRoot, "needs a folder"));
+    parser.addValue("--server", "URL",
+                    "the maker's server (an http or https address) for today's date and the promoted apps, in "
+                    "place of the one in Info.plist",
+                    OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
+                        if (!isServerAddress(value))
+                            return "expected an http:// or https:// address such as http://127.0.0.1:8080/, not " +
+                                   quoted(value);
+                        o->server = value.back() == '/' ? value : value + "/";
+                        return "";
+                    });
+    parser.addValue("--ca-file", "FILE",
+                    "trust the CA certificates of this PEM file for HTTPS, beside the system's store",
+                    OptionParser::kProgramOption, textSetter(o->caFile, "needs a file"));
 }

@@ -10,6 +10,7 @@
 #include "gui/UILabel.h"
 #include "gui/UILabelAtlas.h"
 #include "gui/UILabelBMFont.h"
+#include "gui/UILayout.h"
 #include "gui/UIListView.h"
 #include "gui/UIPageView.h"
 #include "gui/UIScrollView.h"
@@ -38,14 +39,16 @@ void ObjectFactory::add(const char* className, Instance create)
 
 void ObjectFactory::registerKnownClasses()
 {
-    add("Button", createObject<ui::Button>);
-    add("ImageView", createObject<ui::ImageView>);
-    add("Label", createObject<ui::Label>);
-    add("LabelAtlas", createObject<ui::LabelAtlas>);
-    add("LabelBMFont", createObject<ui::LabelBMFont>);
-    add("ListView", createObject<ui::ListView>);
-    add("PageView", createObject<ui::PageView>);
-    add("ScrollView", createObject<ui::ScrollView>);
+    // Widgets.
+    add("Layout", &createObject<ui::Layout>);
+    add("Button", &createObject<ui::Button>);
+    add("ImageView", &createObject<ui::ImageView>);
+    add("Label", &createObject<ui::Label>);
+    add("LabelAtlas", &createObject<ui::LabelAtlas>);
+    add("LabelBMFont", &createObject<ui::LabelBMFont>);
+    add("ListView", &createObject<ui::ListView>);
+    add("PageView", &createObject<ui::PageView>);
+    add("ScrollView", &createObject<ui::ScrollView>);
 }
 
 } // namespace extension

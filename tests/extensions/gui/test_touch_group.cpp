@@ -9,6 +9,7 @@
 #include "DirectorTestFixture.h"
 #include "TSMainLoop.h"
 #include "TouchTestHelpers.h"
+#include "gui/UILayout.h"
 #include "gui/UITouchGroup.h"
 
 using namespace tessera;
@@ -31,12 +32,6 @@ public:
     }
     std::vector<std::string> events;
     std::function<void(Widget*, TouchEventType)> then;
-};
-
-/** A widget that clips its subtree, as a clipping container does. */
-class ClippingWidget : public Widget {
-public:
-    bool isClippingEnabled() override { return true; }
 };
 
 /** A layer under the group that counts the touches passed on to it. */
@@ -183,19 +178,23 @@ TEST_F(TouchGroupTest, TheWidgetInFrontTakesTheTouchAndItsAncestorsAreNotAsked)
     EXPECT_TRUE(m_recorder.events.empty());
 }
 
-TEST_F(TouchGroupTest, AClippingParentHidesItsChildOutsideTheClip)
+TEST_F(TouchGroupTest, AClippingLayoutHidesItsChildOutsideTheClip)
 {
-    auto* clipping = new ClippingWidget();
-    clipping->init();
-    clipping->autorelease();
-    Widget* clip = box("clip", 160, 240, 100, 100, clipping);
-    clip->setTouchEnabled(false);
-    Widget* child = box("child", 50, 50, 300, 300);
+    Layout* clip = Layout::create(); // anchored at its lower left: (110, 190) to (210, 290)
+    clip->setSize(TSSize(100, 100));
+    clip->setPosition(TSPoint(110, 190));
+    clip->setClippingEnabled(true);
+    Widget* child = box("child", 100, 100, 300, 300);
     clip->addChild(child);
     m_group->addWidget(clip);
 
     tap(160, 240);
     tap(160, 330); // inside the child, outside the clip
+    EXPECT_EQ((Events{"child:began", "child:ended"}), m_recorder.events);
+
+    m_recorder.events.clear();
+    clip->setClippingEnabled(false);
+    tap(160, 330);
     EXPECT_EQ((Events{"child:began", "child:ended"}), m_recorder.events);
 }
 
