@@ -5,17 +5,7 @@
 namespace tessera {
 namespace ui {
 
-namespace {
-
-constexpr int kImageZOrder = -1;
-constexpr int kRendererTag = -1;
-
-} // namespace
-
-ImageView::ImageView()
-    : m_scale9Enabled(false), m_prevIgnoreSize(true), m_imageRenderer(nullptr), m_imageKind(kTextureResLocal)
-{
-}
+ImageView::ImageView() : m_scale9Enabled(false), m_prevIgnoreSize(true), m_imageKind(kTextureResLocal) {}
 
 ImageView::~ImageView() = default;
 
@@ -32,8 +22,7 @@ ImageView* ImageView::create()
 
 void ImageView::initRenderer()
 {
-    m_imageRenderer = createImageRenderer(false);
-    TSNodeRGBA::addChild(m_imageRenderer, kImageZOrder, kRendererTag);
+    setRenderer(createImageRenderer(false));
 }
 
 void ImageView::loadTexture(const char* fileName, TextureResType kind)
@@ -43,29 +32,23 @@ void ImageView::loadTexture(const char* fileName, TextureResType kind)
     const std::string name = fileName; // may be m_textureFile itself
     m_textureFile = name;
     m_imageKind = kind;
-    loadImageRenderer(m_imageRenderer, m_scale9Enabled, name.c_str(), kind, m_capInsets);
-    m_imageTextureSize = rendererSize(m_imageRenderer);
-    adaptImageRenderer();
+    loadImageRenderer(m_renderer, m_scale9Enabled, name.c_str(), kind, m_capInsets);
+    m_imageTextureSize = rendererSize(m_renderer);
+    adaptRenderer();
     updateAnchorPoint();
     updateFlippedX();
     updateFlippedY();
-    updateRGBAToRenderer(m_imageRenderer);
+    updateRGBAToRenderer(m_renderer);
 }
 
-void ImageView::adaptImageRenderer()
+void ImageView::adaptRenderer()
 {
     if (m_ignoreSize && m_scale9Enabled)
         return;
-    fitRenderer(m_imageRenderer, m_scale9Enabled, m_ignoreSize, m_size,
-                m_ignoreSize ? m_imageTextureSize : rendererSize(m_imageRenderer));
+    fitRenderer(m_renderer, m_scale9Enabled, m_ignoreSize, m_size,
+                m_ignoreSize ? m_imageTextureSize : rendererSize(m_renderer));
     if (m_ignoreSize)
         m_size = m_imageTextureSize;
-}
-
-void ImageView::onSizeChanged()
-{
-    Widget::onSizeChanged();
-    adaptImageRenderer();
 }
 
 void ImageView::setScale9Enabled(bool enabled)
@@ -73,10 +56,8 @@ void ImageView::setScale9Enabled(bool enabled)
     if (enabled == m_scale9Enabled)
         return;
     m_scale9Enabled = enabled;
-    TSNodeRGBA::removeChild(m_imageRenderer, true);
-    m_imageRenderer = createImageRenderer(m_scale9Enabled);
+    setRenderer(createImageRenderer(m_scale9Enabled));
     loadTexture(m_textureFile.c_str(), m_imageKind);
-    TSNodeRGBA::addChild(m_imageRenderer, kImageZOrder, kRendererTag);
     switchIgnoreSizeForScale9(this, m_scale9Enabled, m_prevIgnoreSize);
     setCapInsets(m_capInsets);
 }
@@ -92,24 +73,12 @@ void ImageView::setIgnoreSize(bool ignore)
 void ImageView::setCapInsets(const Rect& capInsets)
 {
     m_capInsets = capInsets;
-    setRendererCapInsets(m_imageRenderer, m_scale9Enabled, capInsets);
-}
-
-void ImageView::setAnchorPoint(const TSPoint& anchorPoint)
-{
-    TSNodeRGBA::setAnchorPoint(anchorPoint);
-    if (m_imageRenderer)
-        m_imageRenderer->setAnchorPoint(anchorPoint);
+    setRendererCapInsets(m_renderer, m_scale9Enabled, capInsets);
 }
 
 const TSSize& ImageView::getContentSize()
 {
     return m_imageTextureSize;
-}
-
-TSNode* ImageView::getRendererNode()
-{
-    return m_imageRenderer;
 }
 
 std::string ImageView::getClassName()
@@ -119,27 +88,12 @@ std::string ImageView::getClassName()
 
 void ImageView::updateFlippedX()
 {
-    flipRendererX(m_imageRenderer, m_scale9Enabled, m_flippedX);
+    flipRendererX(m_renderer, m_scale9Enabled, m_flippedX);
 }
 
 void ImageView::updateFlippedY()
 {
-    flipRendererY(m_imageRenderer, m_scale9Enabled, m_flippedY);
-}
-
-void ImageView::updateTextureColor()
-{
-    updateColorToRenderer(m_imageRenderer);
-}
-
-void ImageView::updateTextureOpacity()
-{
-    updateOpacityToRenderer(m_imageRenderer);
-}
-
-void ImageView::updateTextureRGBA()
-{
-    updateRGBAToRenderer(m_imageRenderer);
+    flipRendererY(m_renderer, m_scale9Enabled, m_flippedY);
 }
 
 Widget* ImageView::createCloneInstance()

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "gui/UIWidget.h"
+#include "gui/UISingleRendererWidget.h"
 
 namespace tessera {
 namespace ui {
@@ -13,7 +13,7 @@ namespace ui {
  * ignores its size, scaled to the widget's size otherwise, or, in nine-slice
  * mode, stretched to it with its corners kept. Takes no touches unless told.
  */
-class ImageView : public Widget {
+class ImageView : public SingleRendererWidget {
 public:
     ImageView();
     ~ImageView() override;
@@ -30,32 +30,25 @@ public:
     void setCapInsets(const Rect& capInsets);
     const Rect& getCapInsets() const { return m_capInsets; }
 
-    void setAnchorPoint(const TSPoint& anchorPoint) override;
     /** The image's size. */
     const TSSize& getContentSize() override;
     /** Ignored (for true) in nine-slice mode. */
     void setIgnoreSize(bool ignore) override;
-    TSNode* getRendererNode() override;
     std::string getClassName() override;
 
 protected:
-    void onSizeChanged() override;
     void initRenderer() override;
-    void updateTextureColor() override;
-    void updateTextureOpacity() override;
-    void updateTextureRGBA() override;
     void updateFlippedX() override;
     void updateFlippedY() override;
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
 
     /** Scales or stretches the image to the widget's size. */
-    void adaptImageRenderer();
+    void adaptRenderer() override;
 
     bool m_scale9Enabled;
     bool m_prevIgnoreSize;
     Rect m_capInsets;
-    TSNode* m_imageRenderer;
     std::string m_textureFile;
     TextureResType m_imageKind;
     TSSize m_imageTextureSize;

@@ -1,7 +1,6 @@
 #include "gui/UILabel.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "gui/UIWidgetImage.h"
 #include "labels/TSLabelTTF.h"
@@ -11,7 +10,7 @@ namespace ui {
 
 Label::Label()
     : m_touchScaleChangeEnabled(false), m_normalScale(1.0f, 1.0f), m_fontName("Thonburi"), m_fontSize(10),
-      m_onSelectedScaleOffset(0.5f), m_labelRenderer(nullptr)
+      m_onSelectedScaleOffset(0.5f)
 {
 }
 
@@ -30,56 +29,55 @@ Label* Label::create()
 
 void Label::initRenderer()
 {
-    m_labelRenderer = TSLabelTTF::create();
-    TSNodeRGBA::addChild(m_labelRenderer, -1, -1);
+    setRenderer(TSLabelTTF::create());
+}
+
+TSLabelTTF* Label::getLabelRenderer() const
+{
+    return static_cast<TSLabelTTF*>(m_renderer);
 }
 
 void Label::setText(const std::string& text)
 {
-    m_labelRenderer->setString(text.c_str());
-    adaptLabelRenderer();
+    getLabelRenderer()->setString(text.c_str());
+    adaptRenderer();
 }
 
 const char* Label::getStringValue()
 {
-    return m_labelRenderer->getString();
-}
-
-size_t Label::getStringLength()
-{
-    return std::strlen(m_labelRenderer->getString());
+    return getLabelRenderer()->getString();
 }
 
 void Label::setFontSize(int size)
 {
     m_fontSize = size;
-    m_labelRenderer->setFontSize(static_cast<float>(size));
-    adaptLabelRenderer();
+    getLabelRenderer()->setFontSize(static_cast<float>(size));
+    adaptRenderer();
 }
 
 void Label::setFontName(const std::string& name)
 {
     m_fontName = name;
-    m_labelRenderer->setFontName(name.c_str());
-    adaptLabelRenderer();
+    getLabelRenderer()->setFontName(name.c_str());
+    adaptRenderer();
 }
 
 void Label::setTextAreaSize(const TSSize& size)
 {
-    m_labelRenderer->setDimensions(size);
-    adaptLabelRenderer();
+    getLabelRenderer()->setDimensions(size);
+    adaptRenderer();
 }
 
 void Label::setTextHorizontalAlignment(TextHAlignment alignment)
 {
-    m_labelRenderer->setHorizontalAlignment(alignment);
-    adaptLabelRenderer();
+    getLabelRenderer()->setHorizontalAlignment(alignment);
+    adaptRenderer();
 }
 
 void Label::setTextVerticalAlignment(TextVAlignment alignment)
 {
-    m_labelRenderer->setVerticalAlignment(alignment);
-    adaptLabelRenderer();
+    getLabelRenderer()->setVerticalAlignment(alignment);
+    adaptRenderer();
 }
 
 void Label::setTouchScaleChangeEnabled(bool enabled)
@@ -87,59 +85,36 @@ void Label::setTouchScaleChangeEnabled(bool enabled)
     m_touchScaleChangeEnabled = enabled;
 }
 
-void Label::adaptLabelRenderer()
+void Label::adaptRenderer()
 {
     if (m_ignoreSize) {
-        m_labelRenderer->setDimensions(TSSize());
-        m_labelRenderer->setScale(1.0f);
-        m_size = m_labelRenderer->getContentSize();
+        getLabelRenderer()->setDimensions(TSSize());
+        getLabelRenderer()->setScale(1.0f);
+        m_size = getLabelRenderer()->getContentSize();
         m_normalScale = TSPoint(1.0f, 1.0f);
         return;
     }
-    m_labelRenderer->setDimensions(m_size);
-    m_normalScale = fitRenderer(m_labelRenderer, false, false, m_size, m_labelRenderer->getContentSize());
-}
-
-void Label::onSizeChanged()
-{
-    Widget::onSizeChanged();
-    adaptLabelRenderer();
+    getLabelRenderer()->setDimensions(m_size);
+    m_normalScale = fitRenderer(m_renderer, false, false, m_size, getLabelRenderer()->getContentSize());
 }
 
 void Label::onPressStateNormal()
 {
     if (!m_touchScaleChangeEnabled)
         return;
-    m_labelRenderer->setScaleX(m_normalScale.x);
-    m_labelRenderer->setScaleY(m_normalScale.y);
+    getLabelRenderer()->setScaleX(m_normalScale.x);
+    getLabelRenderer()->setScaleY(m_normalScale.y);
 }
 
 void Label::onPressStatePressed()
 {
     if (!m_touchScaleChangeEnabled)
         return;
-    m_labelRenderer->setScaleX(m_normalScale.x + m_onSelectedScaleOffset);
-    m_labelRenderer->setScaleY(m_normalScale.y + m_onSelectedScaleOffset);
+    getLabelRenderer()->setScaleX(m_normalScale.x + m_onSelectedScaleOffset);
+    getLabelRenderer()->setScaleY(m_normalScale.y + m_onSelectedScaleOffset);
 }
 
 void Label::onPressStateDisabled() {}
-
-void Label::setAnchorPoint(const TSPoint& anchorPoint)
-{
-    TSNodeRGBA::setAnchorPoint(anchorPoint);
-    if (m_labelRenderer)
-        m_labelRenderer->setAnchorPoint(anchorPoint);
-}
-
-const TSSize& Label::getContentSize()
-{
-    return m_labelRenderer->getContentSize();
-}
-
-TSNode* Label::getRendererNode()
-{
-    return m_labelRenderer;
-}
 
 std::string Label::getClassName()
 {
@@ -148,27 +123,12 @@ std::string Label::getClassName()
 
 void Label::updateFlippedX()
 {
-    flipRendererX(m_labelRenderer, false, m_flippedX);
+    flipRendererX(m_renderer, false, m_flippedX);
 }
 
 void Label::updateFlippedY()
 {
-    flipRendererY(m_labelRenderer, false, m_flippedY);
-}
-
-void Label::updateTextureColor()
-{
-    updateColorToRenderer(m_labelRenderer);
-}
-
-void Label::updateTextureOpacity()
-{
-    updateOpacityToRenderer(m_labelRenderer);
-}
-
-void Label::updateTextureRGBA()
-{
-    updateRGBAToRenderer(m_labelRenderer);
+    flipRendererY(m_renderer, false, m_flippedY);
 }
 
 Widget* Label::createCloneInstance()
@@ -182,12 +142,12 @@ void Label::copySpecialProperties(Widget* widget)
     if (!model)
         return;
     setFontName(model->m_fontName);
-    setFontSize(static_cast<int>(std::trunc(model->m_labelRenderer->getFontSize())));
+    setFontSize(static_cast<int>(std::trunc(model->getLabelRenderer()->getFontSize())));
     setText(model->getStringValue());
     setTouchScaleChangeEnabled(model->m_touchScaleChangeEnabled);
-    setTextHorizontalAlignment(model->m_labelRenderer->getHorizontalAlignment());
-    setTextVerticalAlignment(model->m_labelRenderer->getVerticalAlignment());
-    setTextAreaSize(model->m_labelRenderer->getDimensions());
+    setTextHorizontalAlignment(model->getLabelRenderer()->getHorizontalAlignment());
+    setTextVerticalAlignment(model->getLabelRenderer()->getVerticalAlignment());
+    setTextAreaSize(model->getLabelRenderer()->getDimensions());
 }
 
 } // namespace ui

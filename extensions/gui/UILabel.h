@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "gui/UIWidget.h"
+#include "gui/UISingleRendererWidget.h"
 #include "labels/tsLabelTypes.h"
 
 namespace tessera {
@@ -18,7 +18,7 @@ namespace ui {
  * widget's size otherwise. Optionally the text grows by half while pressed.
  * Takes no touches unless told.
  */
-class Label : public Widget {
+class Label : public SingleRendererWidget {
 public:
     Label();
     ~Label() override;
@@ -28,8 +28,6 @@ public:
 
     void setText(const std::string& text);
     const char* getStringValue();
-    /** The number of bytes of the text. */
-    size_t getStringLength();
     void setFontSize(int size);
     int getFontSize() const { return m_fontSize; }
     void setFontName(const std::string& name);
@@ -42,36 +40,27 @@ public:
     void setTouchScaleChangeEnabled(bool enabled);
     bool isTouchScaleChangeEnabled() const { return m_touchScaleChangeEnabled; }
 
-    void setAnchorPoint(const TSPoint& anchorPoint) override;
-    /** The rendered text's size. */
-    const TSSize& getContentSize() override;
-    TSNode* getRendererNode() override;
     std::string getClassName() override;
-    TSLabelTTF* getLabelRenderer() const { return m_labelRenderer; }
+    TSLabelTTF* getLabelRenderer() const;
 
 protected:
-    void onSizeChanged() override;
     void initRenderer() override;
     void onPressStateNormal() override;
     void onPressStatePressed() override;
     void onPressStateDisabled() override;
-    void updateTextureColor() override;
-    void updateTextureOpacity() override;
-    void updateTextureRGBA() override;
     void updateFlippedX() override;
     void updateFlippedY() override;
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
 
     /** Lays the text out in the widget's size, or the widget's size out of the text. */
-    void adaptLabelRenderer();
+    void adaptRenderer() override;
 
     bool m_touchScaleChangeEnabled;
     TSPoint m_normalScale;
     std::string m_fontName;
     int m_fontSize;
     float m_onSelectedScaleOffset;
-    TSLabelTTF* m_labelRenderer;
 
 private:
     Label(const Label&) = delete;

@@ -1,6 +1,5 @@
 #include "gui/UILabelAtlas.h"
 
-#include "gui/UIWidgetImage.h"
 #include "platform/TSCommon.h"
 
 namespace tessera {
@@ -24,7 +23,7 @@ void UITSLabelAtlas::updateDisplayedOpacity(unsigned char opacity)
     TSAtlasNode::setOpacity(opacity);
 }
 
-LabelAtlas::LabelAtlas() : m_labelRenderer(nullptr), m_itemWidth(0), m_itemHeight(0) {}
+LabelAtlas::LabelAtlas() : m_itemWidth(0), m_itemHeight(0) {}
 
 LabelAtlas::~LabelAtlas() = default;
 
@@ -41,8 +40,7 @@ LabelAtlas* LabelAtlas::create()
 
 void LabelAtlas::initRenderer()
 {
-    m_labelRenderer = UITSLabelAtlas::create();
-    TSNodeRGBA::addChild(m_labelRenderer, -1, -1);
+    setRenderer(UITSLabelAtlas::create());
 }
 
 void LabelAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
@@ -55,7 +53,7 @@ void LabelAtlas::setProperty(const std::string& stringValue, const std::string& 
     // Cells are counted from the start character's code as a signed byte.
     const unsigned int start =
         startCharMap.empty() ? 0u : static_cast<unsigned int>(static_cast<signed char>(startCharMap[0]));
-    if (!m_labelRenderer->setProperty(stringValue, charMapFile, static_cast<unsigned int>(itemWidth),
+    if (!labelRenderer()->setProperty(stringValue, charMapFile, static_cast<unsigned int>(itemWidth),
                                       static_cast<unsigned int>(itemHeight), start)) {
         tsLog("LabelAtlas: the character map \"%s\" cannot be loaded", charMapFile.c_str());
         return;
@@ -66,57 +64,12 @@ void LabelAtlas::setProperty(const std::string& stringValue, const std::string& 
     m_itemHeight = itemHeight;
     m_startCharMap = startCharMap;
     updateAnchorPoint();
-    adaptLabelRenderer();
-}
-
-void LabelAtlas::adaptLabelRenderer()
-{
-    fitRenderer(m_labelRenderer, false, m_ignoreSize, m_size, m_labelRenderer->getContentSize());
-    if (m_ignoreSize)
-        m_size = m_labelRenderer->getContentSize();
-}
-
-void LabelAtlas::onSizeChanged()
-{
-    Widget::onSizeChanged();
-    adaptLabelRenderer();
-}
-
-void LabelAtlas::setAnchorPoint(const TSPoint& anchorPoint)
-{
-    TSNodeRGBA::setAnchorPoint(anchorPoint);
-    if (m_labelRenderer)
-        m_labelRenderer->setAnchorPoint(anchorPoint);
-}
-
-const TSSize& LabelAtlas::getContentSize()
-{
-    return m_labelRenderer->getContentSize();
-}
-
-TSNode* LabelAtlas::getRendererNode()
-{
-    return m_labelRenderer;
+    adaptRenderer();
 }
 
 std::string LabelAtlas::getClassName()
 {
     return "LabelAtlas";
-}
-
-void LabelAtlas::updateTextureColor()
-{
-    updateColorToRenderer(m_labelRenderer);
-}
-
-void LabelAtlas::updateTextureOpacity()
-{
-    updateOpacityToRenderer(m_labelRenderer);
-}
-
-void LabelAtlas::updateTextureRGBA()
-{
-    updateRGBAToRenderer(m_labelRenderer);
 }
 
 Widget* LabelAtlas::createCloneInstance()

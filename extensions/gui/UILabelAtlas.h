@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "gui/UIWidget.h"
+#include "gui/UISingleRendererWidget.h"
 #include "labels/TSLabelAtlas.h"
 
 namespace tessera {
@@ -27,7 +27,7 @@ public:
  * cell counted from a start character. Empty, of size zero, until it is
  * given its properties. Takes no touches unless told; flips do nothing.
  */
-class LabelAtlas : public Widget {
+class LabelAtlas : public SingleRendererWidget {
 public:
     LabelAtlas();
     ~LabelAtlas() override;
@@ -46,23 +46,15 @@ public:
                      const std::string& startCharMap);
     const std::string& getStringValue() const { return m_stringValue; }
 
-    void setAnchorPoint(const TSPoint& anchorPoint) override;
-    const TSSize& getContentSize() override;
-    TSNode* getRendererNode() override;
     std::string getClassName() override;
 
 protected:
-    void onSizeChanged() override;
     void initRenderer() override;
-    void updateTextureColor() override;
-    void updateTextureOpacity() override;
-    void updateTextureRGBA() override;
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
 
-    void adaptLabelRenderer();
+    UITSLabelAtlas* labelRenderer() const { return static_cast<UITSLabelAtlas*>(m_renderer); }
 
-    UITSLabelAtlas* m_labelRenderer;
     std::string m_stringValue;
     std::string m_charMapFile;
     int m_itemWidth;

@@ -1,13 +1,12 @@
 #include "gui/UILabelBMFont.h"
 
-#include "gui/UIWidgetImage.h"
 #include "labels/TSLabelBMFont.h"
 #include "platform/TSCommon.h"
 
 namespace tessera {
 namespace ui {
 
-LabelBMFont::LabelBMFont() : m_labelRenderer(nullptr), m_fntFileHasInit(false) {}
+LabelBMFont::LabelBMFont() : m_fntFileHasInit(false) {}
 
 LabelBMFont::~LabelBMFont() = default;
 
@@ -24,26 +23,29 @@ LabelBMFont* LabelBMFont::create()
 
 void LabelBMFont::initRenderer()
 {
-    m_labelRenderer = TSLabelBMFont::create();
-    TSNodeRGBA::addChild(m_labelRenderer, -1, -1);
+    setRenderer(TSLabelBMFont::create());
+}
+
+TSLabelBMFont* LabelBMFont::labelRenderer() const
+{
+    return static_cast<TSLabelBMFont*>(m_renderer);
 }
 
 void LabelBMFont::setFntFile(const char* fileName)
 {
     if (!fileName || !*fileName)
         return;
-    m_fntFileName = fileName;
-    if (m_labelRenderer)
-        TSNodeRGBA::removeChild(m_labelRenderer, true);
-    initRenderer();
+    m_fntFileName = std::string(fileName);
+    initRenderer(); // a fresh empty label in place of the old one
     // A font that does not load leaves the fresh empty label: nothing is
     // drawn, and text given later is only kept.
-    m_fntFileHasInit = m_labelRenderer->initWithString("", fileName, kLabelAutomaticWidth, kTextHAlignmentLeft);
+    m_fntFileHasInit =
+        labelRenderer()->initWithString("", m_fntFileName.c_str(), kLabelAutomaticWidth, kTextHAlignmentLeft);
     if (!m_fntFileHasInit)
-        tsLog("LabelBMFont: the font \"%s\" cannot be loaded", fileName);
+        tsLog("LabelBMFont: the font \"%s\" cannot be loaded", m_fntFileName.c_str());
     updateAnchorPoint();
-    updateRGBAToRenderer(m_labelRenderer);
-    adaptLabelRenderer();
+    updateRGBAToRenderer(m_renderer);
+    adaptRenderer();
     setText(m_stringValue.c_str());
 }
 
@@ -54,58 +56,13 @@ void LabelBMFont::setText(const char* value)
     m_stringValue = value;
     if (!m_fntFileHasInit)
         return;
-    m_labelRenderer->setString(m_stringValue.c_str());
-    adaptLabelRenderer();
-}
-
-void LabelBMFont::adaptLabelRenderer()
-{
-    fitRenderer(m_labelRenderer, false, m_ignoreSize, m_size, m_labelRenderer->getContentSize());
-    if (m_ignoreSize)
-        m_size = m_labelRenderer->getContentSize();
-}
-
-void LabelBMFont::onSizeChanged()
-{
-    Widget::onSizeChanged();
-    adaptLabelRenderer();
-}
-
-void LabelBMFont::setAnchorPoint(const TSPoint& anchorPoint)
-{
-    TSNodeRGBA::setAnchorPoint(anchorPoint);
-    if (m_labelRenderer)
-        m_labelRenderer->setAnchorPoint(anchorPoint);
-}
-
-const TSSize& LabelBMFont::getContentSize()
-{
-    return m_labelRenderer->getContentSize();
-}
-
-TSNode* LabelBMFont::getRendererNode()
-{
-    return m_labelRenderer;
+    labelRenderer()->setString(m_stringValue.c_str());
+    adaptRenderer();
 }
 
 std::string LabelBMFont::getClassName()
 {
     return "LabelBMFont";
-}
-
-void LabelBMFont::updateTextureColor()
-{
-    updateColorToRenderer(m_labelRenderer);
-}
-
-void LabelBMFont::updateTextureOpacity()
-{
-    updateOpacityToRenderer(m_labelRenderer);
-}
-
-void LabelBMFont::updateTextureRGBA()
-{
-    updateRGBAToRenderer(m_labelRenderer);
 }
 
 Widget* LabelBMFont::createCloneInstance()

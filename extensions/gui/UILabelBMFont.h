@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "gui/UIWidget.h"
+#include "gui/UISingleRendererWidget.h"
 
 namespace tessera {
 
@@ -16,7 +16,7 @@ namespace ui {
  * given before the font is kept and shown once a font loads; without a
  * font nothing is drawn. Takes no touches unless told; flips do nothing.
  */
-class LabelBMFont : public Widget {
+class LabelBMFont : public SingleRendererWidget {
 public:
     LabelBMFont();
     ~LabelBMFont() override;
@@ -35,23 +35,15 @@ public:
     const char* getStringValue() const { return m_stringValue.c_str(); }
     bool hasFont() const { return m_fntFileHasInit; }
 
-    void setAnchorPoint(const TSPoint& anchorPoint) override;
-    const TSSize& getContentSize() override;
-    TSNode* getRendererNode() override;
     std::string getClassName() override;
 
 protected:
-    void onSizeChanged() override;
     void initRenderer() override;
-    void updateTextureColor() override;
-    void updateTextureOpacity() override;
-    void updateTextureRGBA() override;
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
 
-    void adaptLabelRenderer();
+    TSLabelBMFont* labelRenderer() const;
 
-    TSLabelBMFont* m_labelRenderer;
     bool m_fntFileHasInit;
     std::string m_fntFileName;
     std::string m_stringValue;

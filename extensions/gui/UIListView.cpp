@@ -75,16 +75,6 @@ void ListView::removeItem(int index)
         removeChild(item);
 }
 
-void ListView::removeLastItem()
-{
-    removeItem(static_cast<int>(m_items->count()) - 1);
-}
-
-void ListView::removeAllItems()
-{
-    removeAllChildren();
-}
-
 Widget* ListView::getItem(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_items->count()))

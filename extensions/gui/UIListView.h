@@ -51,8 +51,6 @@ public:
     void insertCustomItem(Widget* item, int index);
     /** Removes the item at `index`; out of range is ignored. */
     void removeItem(int index);
-    void removeLastItem();
-    void removeAllItems();
     /** The item at `index`, null out of range. */
     Widget* getItem(int index);
     /** The item's index, -1 when it is no item. */
@@ -71,9 +69,6 @@ public:
     using ScrollView::addEventListener;
     /** The listener of item selections (target not retained); a later call replaces it. */
     void addEventListener(TSObject* target, SEL_ListViewEvent selector);
-    /** Lays the items out now rather than at the next draw. */
-    void refreshView();
-
     /** Only vertical and horizontal: a list never scrolls both ways or not at all. */
     void setDirection(ScrollViewDir direction) override;
     /** An item removed this way leaves the list too. */
@@ -90,6 +85,8 @@ protected:
     void copySpecialProperties(Widget* model) override;
     void copyClonedWidgetChildren(Widget* model) override;
 
+    /** Sizes the inner container to the items and gives each its place in the order, gap and gravity. */
+    void refreshView();
     /** The item's gap before it and its gravity, as the list's. */
     void remedyLayoutParameter(Widget* item);
 

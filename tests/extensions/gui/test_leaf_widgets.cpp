@@ -423,3 +423,23 @@ TEST_F(LeafWidgets, TheFactoryMakesEachWidgetByNameAndAClonedButtonKeepsWhatItSh
     drawScene();
     EXPECT_TRUE(rgbNear(300, 500, kRed));
 }
+
+TEST_F(LeafWidgets, ALabelWithTouchScaleChangeGrowsByHalfWhilePressed)
+{
+    Label* label = Label::create();
+    label->setText("Press");
+    label->setFontSize(30);
+    label->setPosition(TSPoint(320, 480));
+    label->setTouchScaleChangeEnabled(true);
+    label->setTouchEnabled(true);
+    listen(label, "label");
+    m_group->addWidget(label);
+    TSNode* renderer = label->getRendererNode();
+
+    press(320, 480);
+    EXPECT_FLOAT_EQ(1.5f, renderer->getScaleX());
+    EXPECT_FLOAT_EQ(1.5f, renderer->getScaleY());
+    release(320, 480);
+    EXPECT_FLOAT_EQ(1.0f, renderer->getScaleX());
+    EXPECT_EQ((Events{"label:began", "label:ended"}), m_recorder.events);
+}
