@@ -88,9 +88,18 @@ struct Result {
     double touchAllocsPerFrame;
 };
 
-/** Frames of the director, each after `beforeFrame` (timed with it; its allocations counted apart too). */
+/** Every frame's wall and CPU time of one case, over all rounds. */
+struct Pool {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+/**
+ * Frames of the director, each after `beforeFrame` (timed with it; its
+ * allocations counted apart too), their times also added to `pool`.
+ */
 template <class Before>
-Result measure(TSDirector* director, int frames, Before beforeFrame)
+Result measure(TSDirector* director, int frames, Pool& pool, Before beforeFrame)
 {
     std::vector<double> wall, cpu;
     wall.reserve(frames);
@@ -110,6 +119,8 @@ Result measure(TSDirector* director, int frames, Before beforeFrame)
         cpu.push_back(threadCpuNs() - c0);
         wall.push_back(nowNs() - w0);
     }
+    pool.wall.insert(pool.wall.end(), wall.begin(), wall.end());
+    pool.cpu.insert(pool.cpu.end(), cpu.begin(), cpu.end());
     Result result{};
     result.frameMs = median(wall) / 1e6;
     result.cpuMs = median(cpu) / 1e6;
@@ -173,10 +184,24 @@ int main(int argc, char** argv)
             view->handleTouchesEnd(1, &id, &x, &y);
     };
 
+    // One drag unmeasured, so that the first measured one is as steady as the rest.
+    touch(0);
+    for (int i = 0; i < 60; ++i) {
+        y -= kStep;
+        touch(1);
+        director->mainLoop();
+    }
+    touch(2);
+    list->scrollToTop(0);
+    y = 600;
+    for (int i = 0; i < 5; ++i)
+        director->mainLoop();
+
     Result still[kRounds], scrolling[kRounds];
+    Pool stillPool, scrollingPool;
     float startTop = 0;
     for (int round = 0; round < kRounds; ++round) {
-        still[round] = measure(director, frames, [](int) {});
+        still[round] = measure(director, frames, stillPool, [](int) {});
         touch(0);
         touch(1);
         y -= 6; // past the 5 points that a drag must go before it scrolls
@@ -184,7 +209,7 @@ int main(int argc, char** argv)
         director->mainLoop();
         if (round == 0)
             startTop = list->getInnerContainer()->getTopInParent();
-        scrolling[round] = measure(director, frames, [&](int) {
+        scrolling[round] = measure(director, frames, scrollingPool, [&](int) {
             y -= kStep;
             touch(1);
         });
@@ -229,6 +254,9 @@ int main(int argc, char** argv)
     for (int round = 0; round < kRounds; ++round)
         std::printf("\nround %d: scrolling / still frame time %.3f, CPU %.3f", round + 1,
                     scrolling[round].frameMs / still[round].frameMs, scrolling[round].cpuMs / still[round].cpuMs);
+    std::printf("\nall rounds: scrolling / still frame time %.3f, CPU %.3f (medians of every frame)",
+                median(scrollingPool.wall) / median(stillPool.wall),
+                median(scrollingPool.cpu) / median(stillPool.cpu));
     std::printf("\nheap allocations of the list's own move handling, per move: %.2f\n", moveAllocations);
     return 0;
 }
