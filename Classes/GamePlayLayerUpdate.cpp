@@ -125,8 +125,11 @@ void GamePlayLayer::updateGenerate(float dt)
     if (bank->getGenerateRow() != kBoardSize)
         generateRow(dt);
     VariableCell::sharedVariableCell()->updateCells(dt);
-    if (isBoardSettled())
+    if (isBoardSettled()) {
         bank->setGameState(kGameStatePlaying);
+        // A board dealt without any group of two ends its level at once.
+        detectLevelEnd(kBoardSize * kBoardSize, false);
+    }
 }
 
 void GamePlayLayer::updateLevelEnd()
@@ -308,6 +311,8 @@ bool GamePlayLayer::finishLevel(int remaining, float dt)
 
     if (bank->getScoreWillAdd() == 0 && !bank->getIsBonusAdded() && m_hudReady) {
         pauseGame();
+        // The count stops under the dialog: what is still to come is paid now.
+        creditPendingCoins();
         recordLevelEnd();
         if (bank->isTargetScoreReached())
             openDialog("win");

@@ -1,7 +1,9 @@
 #include "LinuxShell.h"
 
+#include <SDL2/SDL.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include "Journal.h"
 #include "MainThreadQueue.h"
 #include "NetworkSetUp.h"
+#include "PlatformWindow.h"
+#include "SaveFiles.h"
 #include "core/TSObject.h"
 #include "director/TSDirector.h"
 #include "files/TSFileUtils.h"
@@ -39,7 +43,8 @@ const char* const kSummary = "The star-popping puzzle game.\n"
                              "a comment; a command runs before the update of that frame. Commands: tap X Y,\n"
                              "down X Y, move X Y, up X Y (design points, y up from the bottom), background,\n"
                              "foreground, quit, screenshot FILE, key back, alert BUTTON (answers the alert on\n"
-                             "top with the button of that index, 0 its cancel button when it has one).";
+                             "top with the button of that index, 0 its cancel button when it has one), resize\n"
+                             "W H (the window becomes W x H pixels).";
 
 // The script's finger: an id that neither the mouse (0) nor SDL's fingers use.
 constexpr int kScriptTouchId = INT_MAX;
@@ -140,7 +145,12 @@ int LinuxShell::main(int argc, char** argv)
     loop->setIterationHandler(nullptr);
     loop->setTickHandlers(nullptr, nullptr);
 
-    const int status = m_failed ? 1 : 0;
+    // A last save that was not written leaves the player's progress behind.
+    const bool saved = SaveFiles::lastSaveSucceeded();
+    const int status = m_failed ? 1 : saved ? 0 : 3;
+    if (!saved && !m_failed)
+        std::fprintf(stderr, "%s: the last save was not written (see the journal's save_failed lines)\n",
+                     kProgram);
     journal->write("app", "exit", {{"status", status}});
     return status;
 }
@@ -181,9 +191,15 @@ int LinuxShell::setUp(int argc, char** argv)
     }
     if (!BundleInfo::load(TSFileUtilsLinux::getResourceRoot() + BundleInfo::kFileName, &error))
         return startError("cannot start: " + error + " (see --resources)");
-    const std::string writable = TSFileUtils::sharedFileUtils()->getWritablePath();
+    std::string writable = TSFileUtils::sharedFileUtils()->getWritablePath();
     if (writable.empty() || !isFolder(writable))
         return startError("cannot make the writable folder (see --writable)");
+    // A relative folder (from the environment) is pinned to the working
+    // folder of the start: the files are read where they are written.
+    if (writable[0] != '/') {
+        writable = ShellOptions::absolutePath(writable);
+        TSFileUtilsLinux::setWritablePath(writable);
+    }
     std::string journalPath = m_options.journal;
     if (journalPath.empty()) {
         const std::string folder = platformFolder(&error);
@@ -204,6 +220,7 @@ int LinuxShell::setUp(int argc, char** argv)
 
     // The window.
     TSGLWindowOptions window;
+    fitWindowToDisplay(window);
     window.width = m_options.frameWidth();
     window.height = m_options.frameHeight();
     window.title = "Tessera Stars";
@@ -218,10 +235,17 @@ int LinuxShell::setUp(int argc, char** argv)
         quit(source == TSMainLoop::kQuitSignal ? "signal" : "window_closed");
     });
     loop->setActiveHandler([this](bool active) {
-        if (active)
+        // No touch reaches the game between resigning and becoming active:
+        // the director is paused and the foreground reads the saved state
+        // back, which a tap in between would have changed under it.
+        TSTouchDispatcher* touches = TSDirector::sharedDirector()->getTouchDispatcher();
+        if (active) {
             m_controller->applicationDidBecomeActive();
-        else
+            touches->setDispatchEvents(true);
+        } else {
+            touches->setDispatchEvents(false);
             m_controller->applicationWillResignActive();
+        }
     });
     loop->setIterationHandler([] { MainThreadQueue::sharedQueue()->drain(); });
     loop->setTickHandlers([this] { beforeTick(); }, [this] { afterTick(); });
@@ -315,6 +339,32 @@ void LinuxShell::scriptKeyBack()
 {
     Journal::sharedJournal()->write("app", "key", {{"name", "back"}});
     TSDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+}
+
+void LinuxShell::fitWindowToDisplay(TSGLWindowOptions& window)
+{
+    // Only the first window on a display, and only when neither --size nor --scale chose it.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (m_options.headless || m_options.sizeGiven || m_options.scaleGiven ||
+        !TSEGLView::getDisplayUsableArea(&x, &y, &width, &height))
+        return;
+    m_options.scale = PlatformWindow::firstWindowScale(m_options.width, m_options.height, width, height);
+    ShellOptions::setCurrent(m_options);
+    // Centred in the usable area, below room for the title bar.
+    const int room = std::min(PlatformWindow::kTitleBarRoom, height / 4);
+    window.positioned = true;
+    window.x = x + (width - m_options.frameWidth()) / 2;
+    window.y = y + room + std::max(0, (height - room - m_options.frameHeight()) / 2);
+}
+
+void LinuxShell::scriptResize(int width, int height)
+{
+    TSEGLView* view = m_controller->getViewController()->getView();
+    if (view->getSDLWindow())
+        SDL_SetWindowSize(view->getSDLWindow(), width, height);
 }
 
 void LinuxShell::scriptAlert(int button)

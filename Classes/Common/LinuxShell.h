@@ -8,6 +8,10 @@
 #include "Script.h"
 #include "ShellOptions.h"
 
+namespace tessera {
+struct TSGLWindowOptions;
+}
+
 /**
  * The program's shell on Linux: reads the command line, sets up the file
  * locations, the device facts, the journal and the window, lets the
@@ -31,7 +35,8 @@ public:
     /**
      * Runs the program; returns its exit status: 0 after a quit, 1 when the
      * game did not start or a screenshot failed, 2 for bad options or input
-     * and when the window or its GL context cannot be made.
+     * and when the window or its GL context cannot be made, 3 when the last
+     * save before the end was not written.
      */
     int main(int argc, char** argv);
 
@@ -50,6 +55,8 @@ private:
     void scriptScreenshot(const std::string& path) override;
     void scriptKeyBack() override;
     void scriptAlert(int button) override;
+    void scriptResize(int width, int height) override;
+    void fitWindowToDisplay(tessera::TSGLWindowOptions& window);
 
     ShellOptions m_options;
     Script m_script;

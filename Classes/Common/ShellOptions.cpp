@@ -1,14 +1,18 @@
 #include "ShellOptions.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "platform/linux/TSApplication.h"
 #include "textNumbers.h"
 
 namespace {
@@ -77,6 +81,16 @@ bool isLocaleText(const std::string& text)
         }
     }
     return !afterSeparator;
+}
+
+/** The languages the engine tells apart, by their codes. */
+const char* const kLanguageCodes = "en, zh, ja, fr, de, es, it, nl, pt, ru, ko, hu, ar";
+
+/** A language the engine tells apart: any but English is known by not falling back to English. */
+bool isKnownLanguage(const std::string& locale)
+{
+    return tessera::TSApplication::languageFromLocale(locale.c_str()) != tessera::kLanguageEnglish ||
+           locale.substr(0, std::min(locale.find_first_of("-_"), locale.size())) == "en";
 }
 
 /** "7", "7.0", "7.0.4". */
@@ -367,6 +381,19 @@ unsigned int ShellOptions::randomSeed() const
     return seeded ? seed : static_cast<unsigned int>(std::time(nullptr));
 }
 
+std::string ShellOptions::absolutePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char folder[PATH_MAX];
+    if (!getcwd(folder, sizeof folder))
+        return path;
+    std::string absolute = folder;
+    if (absolute.back() != '/')
+        absolute += '/';
+    return absolute + path;
+}
+
 bool ShellOptions::readBoard(const std::string& text, std::vector<int>& colours, std::string* error)
 {
     auto fail = [error](const std::string& message) {
@@ -434,7 +461,13 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
     parser.addValue("--resources", "DIR", "resource root (default: Resources/ beside the program)",
                     OptionParser::kProgramOption, textSetter(o->resources, "needs a folder"));
     parser.addValue("--writable", "DIR", "writable folder (default: $XDG_DATA_HOME/tessera-stars/)",
-                    OptionParser::kProgramOption, textSetter(o->writable, "needs a folder"));
+                    OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
+                        // Saves are read from where they are written, whatever the working folder.
+                        if (value.empty())
+                            return "needs a folder";
+                        o->writable = absolutePath(value);
+                        return "";
+                    });
     parser.addValue("--size", "WxH", "screen in points (default 320x480)", OptionParser::kProgramOption,
                     [o](const std::string& value) -> std::string {
                         const size_t x = value.find_first_of("xX");
@@ -445,14 +478,19 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
                             return "expected WIDTHxHEIGHT in whole points from 1 to 8192, not " + quoted(value);
                         o->width = static_cast<int>(w);
                         o->height = static_cast<int>(h);
+                        o->sizeGiven = true;
                         return "";
                     });
-    parser.addValue("--scale", "S", "pixels per point (default 2: a 640x960 frame and the -hd art)",
-                    OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
-                        if (!parsePositive(value, 0.0, 8.0, o->scale))
-                            return "expected a number above 0 and at most 8, not " + quoted(value);
-                        return "";
-                    });
+    parser.addValue(
+        "--scale", "S",
+        "pixels per point (default 2: a 640x960 frame and the -hd art; on a display without --size, the "
+        "largest up to 2 at which the window fits the display)",
+        OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
+            if (!parsePositive(value, 0.0, 8.0, o->scale))
+                return "expected a number above 0 and at most 8, not " + quoted(value);
+            o->scaleGiven = true;
+            return "";
+        });
     parser.addValue("--device", "phone|tablet", "device family (default phone)", OptionParser::kProgramOption,
                     [o](const std::string& value) -> std::string {
                         if (value != "phone" && value != "tablet")
@@ -461,11 +499,15 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
                         return "";
                     });
     parser.addValue("--lang", "CODE",
-                    "preferred language: en, fr-CA, zh-Hans... (default from LANGUAGE, LC_ALL, "
-                    "LC_MESSAGES or LANG)",
+                    ("preferred language: " + std::string(kLanguageCodes) +
+                     ", with a region or script if wanted (pt-BR, zh-Hans); the game's texts are English, "
+                     "Chinese and Japanese (default from LANGUAGE, LC_ALL, LC_MESSAGES or LANG)")
+                        .c_str(),
                     OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
                         if (!isLocaleText(value))
                             return "expected a language code such as en or pt-BR, not " + quoted(value);
+                        if (!isKnownLanguage(value))
+                            return "unknown language " + quoted(value) + "; known: " + kLanguageCodes;
                         o->language = value;
                         return "";
                     });
@@ -567,4 +609,19 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
     parser.addValue("--ca-file", "FILE",
                     "trust the CA certificates of this PEM file for HTTPS, beside the system's store",
                     OptionParser::kProgramOption, textSetter(o->caFile, "needs a file"));
+    parser.addValue("--game-center", "signed-in|fails|unavailable",
+                    "Game Center: the player signs in (default), the sign-in fails, or there is no Game Center",
+                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
+                        if (value != "signed-in" && value != "fails" && value != "unavailable")
+                            return "expected signed-in, fails or unavailable, not " + quoted(value);
+                        o->gameCenter = value;
+                        return "";
+                    });
+    parser.addValue("--ads", "fill|no-fill", "whether the ad networks answer with ads (default fill)",
+                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
+                        if (value != "fill" && value != "no-fill")
+                            return "expected fill or no-fill, not " + quoted(value);
+                        o->ads = value;
+                        return "";
+                    });
 }

@@ -61,12 +61,14 @@ private:
 /** The settings tessera-stars runs with. */
 struct ShellOptions {
     std::string resources; // resource root; empty: Resources/ beside the program
-    std::string writable;  // writable folder; empty: $XDG_DATA_HOME/tessera-stars/
+    std::string writable;  // writable folder, absolute; empty: $XDG_DATA_HOME/tessera-stars/
     int width = 320;       // screen in points
     int height = 480;
-    double scale = 2.0;   // pixels per point
-    bool tablet = false;  // --device tablet
-    std::string language; // locale text; empty: from the environment
+    bool sizeGiven = false;  // --size given
+    double scale = 2.0;      // pixels per point
+    bool scaleGiven = false; // --scale given; without it or --size, a window on a display fits the display
+    bool tablet = false;     // --device tablet
+    std::string language;    // locale text; empty: from the environment
     std::string systemVersion = "7.0";
     bool headless = false;
     bool quitAfterFrames = false; // --frames given
@@ -86,6 +88,11 @@ struct ShellOptions {
     std::string server;            // --server: the maker's server address; empty: Info.plist's
     std::string caFile;            // --ca-file: a CA certificate trusted beside the system's store
 
+    // Game Center: signed-in, fails (the sign-in) or unavailable.
+    std::string gameCenter = "signed-in";
+    // Whether the ad networks have ads: fill or no-fill.
+    std::string ads = "fill";
+
     /** The frame in pixels: the screen times the scale, rounded. */
     int frameWidth() const;
     int frameHeight() const;
@@ -104,6 +111,8 @@ struct ShellOptions {
      * (or what is missing) in `error` for anything else.
      */
     static bool readBoard(const std::string& text, std::vector<int>& colours, std::string* error);
+    /** The path made absolute against the working folder (unchanged when absolute or when that is unknown). */
+    static std::string absolutePath(const std::string& path);
 
     /** Puts the options of tessera-stars on `parser`, writing into `options`. */
     static void addTo(OptionParser& parser, ShellOptions& options);

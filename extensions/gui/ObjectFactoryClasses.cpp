@@ -5,7 +5,19 @@
 // registration and all.
 
 #include "gui/ObjectFactory.h"
+#include "gui/UIButton.h"
+#include "gui/UICheckBox.h"
+#include "gui/UIImageView.h"
+#include "gui/UILabel.h"
+#include "gui/UILabelAtlas.h"
+#include "gui/UILabelBMFont.h"
 #include "gui/UILayout.h"
+#include "gui/UIListView.h"
+#include "gui/UILoadingBar.h"
+#include "gui/UIPageView.h"
+#include "gui/UIScrollView.h"
+#include "gui/UISlider.h"
+#include "gui/UITextField.h"
 
 namespace tessera {
 namespace extension {
@@ -33,6 +45,18 @@ void ObjectFactory::registerKnownClasses()
 {
     // Widgets.
     add("Layout", &createObject<ui::Layout>);
+    add("Button", &createObject<ui::Button>);
+    add("CheckBox", &createObject<ui::CheckBox>);
+    add("ImageView", &createObject<ui::ImageView>);
+    add("Label", &createObject<ui::Label>);
+    add("LabelAtlas", &createObject<ui::LabelAtlas>);
+    add("LabelBMFont", &createObject<ui::LabelBMFont>);
+    add("ListView", &createObject<ui::ListView>);
+    add("LoadingBar", &createObject<ui::LoadingBar>);
+    add("PageView", &createObject<ui::PageView>);
+    add("ScrollView", &createObject<ui::ScrollView>);
+    add("Slider", &createObject<ui::Slider>);
+    add("TextField", &createObject<ui::TextField>);
 }
 
 } // namespace extension

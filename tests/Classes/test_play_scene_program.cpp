@@ -12,6 +12,7 @@
 #include "GameProgram.h"
 #include "GameStateFiles.h"
 #include "GameTypes.h"
+#include "ProgramBoardSupport.h"
 #include "SaveDumpTestSupport.h"
 #include "VariableBank.h"
 #include "files/TSFileUtils.h"
@@ -25,32 +26,10 @@ using tessera_test::Outcome;
 using tessera_test::value;
 
 using PlayScene = GameProgramTest;
-
-/** A board file of the colours `colour(row, col)`, the top row first. */
-std::string boardText(const std::function<int(int, int)>& colour)
-{
-    std::string text = "# a fixed board\n";
-    for (int row = 9; row >= 0; --row) {
-        for (int col = 0; col < 10; ++col)
-            text += static_cast<char>('0' + colour(row, col));
-        text += '\n';
-    }
-    return text;
-}
-
-/** The design point of the star resting at (row, col), as "X Y". */
-std::string at(int row, int col)
-{
-    return std::to_string(32 * col + 16) + " " + std::to_string(32 * row + 66);
-}
-
-/** The frames run back to back, 1/60 s each: the intro and the fall-in are over by frame 400. */
-const int kPlayFrame = 400;
-
-std::vector<std::string> gameArguments(const std::string& board, const std::string& script)
-{
-    return {"--board", board, "--fixed-dt", "0.0166667", "--seed", "7", "--script", script};
-}
+using programboard::at;
+using programboard::boardText;
+using programboard::gameArguments;
+using programboard::kPlayFrame;
 
 /** The effects played from frame `from` on, in order, as "frame name". */
 std::vector<std::string> sounds(const Outcome& run, unsigned long from)
@@ -256,6 +235,24 @@ TEST_F(PlayScene, ABoardWithOnePairLeavesNinetyEightStarsAndAsksForTheLoseDialog
     EXPECT_EQ(value(end, "coins"), "0");
     EXPECT_EQ(value(run.line("game", "dialog"), "name"), "lose");
     expectSavedLevelEnd(folder.path(), end);
+}
+
+TEST_F(PlayScene, ABoardWithNoGroupAtItsStartEndsTheLevelOnceItSettles)
+{
+    // A checkerboard of red and blue: not one star touches another of its colour.
+    const std::string board =
+        folder.write("checkerboard.txt", boardText([](int row, int col) { return (row + col) % 2 ? 3 : 1; }));
+    const Outcome run =
+        this->run(gameArguments(board, script("wait.txt", std::to_string(kPlayFrame + 600) + " quit\n")));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // Nothing to tap: the hundred stars burst for no bonus and the lose dialog is asked for.
+    EXPECT_EQ(count(run, "clearpop.aac"), 100);
+    const Journal::Entry& end = run.line("game", "level_end");
+    EXPECT_EQ(value(end, "score"), "0");
+    EXPECT_EQ(value(end, "bonus"), "0");
+    EXPECT_EQ(value(end, "left"), "100");
+    EXPECT_EQ(value(run.line("game", "dialog"), "name"), "lose");
 }
 
 TEST_F(PlayScene, PausingAsksForThePauseDialogAndStopsTheBoard)

@@ -158,6 +158,8 @@ TEST(ShellOptions, MistakesAreNamedWithTheOptionOrTheVariable)
         {{"--lang", "engl"}, {}, "--lang: expected a language code"},
         {{"--lang", "en-"}, {}, "--lang: expected a language code"},
         {{"--lang", "en US"}, {}, "--lang: expected a language code"},
+        {{"--lang", "jp"}, {}, "--lang: unknown language \"jp\""},
+        {{"--lang", "xx_YY"}, {}, "--lang: unknown language \"xx_YY\""},
         {{"--system-version", "7..0"}, {}, "--system-version: expected numbers separated by dots"},
         {{"--system-version", "seven"}, {}, "--system-version: expected numbers separated by dots"},
         {{"--system-version", "7."}, {}, "--system-version: expected numbers separated by dots"},
@@ -175,6 +177,8 @@ TEST(ShellOptions, MistakesAreNamedWithTheOptionOrTheVariable)
         {{"--installed-apps", "app://"}, {}, "--installed-apps: expected URL schemes"},
         {{"--mail-result", "lost"}, {}, "--mail-result: expected sent, saved, cancelled or failed"},
         {{"--alert-frames", "-3"}, {}, "--alert-frames: expected a whole number of frames"},
+        {{"--game-center", "offline"}, {}, "--game-center: expected signed-in, fails or unavailable"},
+        {{"--ads", "some"}, {}, "--ads: expected fill or no-fill"},
         {{"--server", "ftp://127.0.0.1/"}, {}, "--server: expected an http:// or https:// address"},
         {{"--server", "http://"}, {}, "--server: expected an http:// or https:// address"},
         {{"--server", "https:///today"}, {}, "--server: expected an http:// or https:// address"},
@@ -190,6 +194,10 @@ TEST(ShellOptions, MistakesAreNamedWithTheOptionOrTheVariable)
         EXPECT_EQ(parsed.result, OptionParser::kError) << c.error;
         EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << "wanted " << c.error << ", got " << parsed.error;
     }
+
+    // The languages the game tells apart, in any of their regional forms.
+    for (const char* language : {"en", "ja", "zh-Hans", "pt_BR", "ar"})
+        EXPECT_EQ(parse({"--lang", language}).result, OptionParser::kRun) << language;
 
     // Each value may be fine while the frame they make is not.
     const Parsed huge = parse({"--size", "8000x8000", "--scale", "4"});

@@ -82,28 +82,7 @@ protected:
     /** An SDL mouse event at design point (x, y), y up, delivered by the main loop's event pump. */
     void mouse(Uint32 type, float x, float y)
     {
-        SDL_Window* window = m_view->getSDLWindow();
-        ASSERT_NE(nullptr, window);
-        const float ratio = m_view->getPixelRatioX();
-        const int windowX = static_cast<int>(x * 2 / ratio);
-        const int windowY = static_cast<int>((kDesignHeight - y) * 2 / ratio);
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            event.motion.windowID = SDL_GetWindowID(window);
-            event.motion.state = SDL_BUTTON_LMASK;
-            event.motion.x = windowX;
-            event.motion.y = windowY;
-        } else {
-            event.button.windowID = SDL_GetWindowID(window);
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.x = windowX;
-            event.button.y = windowY;
-        }
-        ASSERT_EQ(1, SDL_PushEvent(&event));
-        EXPECT_TRUE(TSMainLoop::sharedMainLoop()->pumpEvents());
+        ASSERT_TRUE(tessera_test::sendMouse(m_view, type, x * 2, (kDesignHeight - y) * 2));
     }
 
     void tap(float x, float y)
