@@ -194,7 +194,8 @@ Result runArmatures(int frames)
     for (int i = 0; i < kArmatures; ++i) {
         TSArmature* armature = TSArmature::create("runner");
         armature->retain();
-        armature->setPosition(TSPoint(static_cast<float>(40 + (i % 10) * 75), static_cast<float>(30 + (i / 10) * 55)));
+        armature->setPosition(
+            TSPoint(static_cast<float>(40 + (i % 10) * 75), static_cast<float>(30 + (i / 10) * 55)));
         armature->getAnimation()->play("run");
         // Start the runners at different places of the movement.
         for (int f = 0; f < i % kMovementFrames; ++f)
@@ -253,13 +254,15 @@ Result runSprites(TSTexture2D* texture, int frames)
     for (int i = 0; i < kArmatures; ++i) {
         TSSpriteBatchNode* batch = TSSpriteBatchNode::createWithTexture(texture, kBones);
         batch->retain();
-        batch->setPosition(TSPoint(static_cast<float>(40 + (i % 10) * 75), static_cast<float>(30 + (i / 10) * 55)));
+        batch->setPosition(
+            TSPoint(static_cast<float>(40 + (i % 10) * 75), static_cast<float>(30 + (i / 10) * 55)));
         for (int j = 0; j < kBones; ++j) {
             TSSprite* sprite = TSSprite::createWithTexture(texture);
             sprite->setPosition(TSPoint(static_cast<float>(6 * (j % 6)), static_cast<float>(6 * (j / 6))));
             batch->addChild(sprite, j);
             auto* there = TSMoveBy::create(0.5f, TSPoint(2, 0));
-            actions->addAction(TSRepeatForever::create(TSSequence::create(there, there->reverse())), sprite, false);
+            actions->addAction(TSRepeatForever::create(TSSequence::create(there, there->reverse())), sprite,
+                               false);
             sprites.push_back(sprite);
         }
         batches.push_back(batch);
@@ -314,14 +317,16 @@ int main(int argc, char** argv)
 
     char renderer[128];
     std::snprintf(renderer, sizeof(renderer), "%s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("Armatures: %d armatures of %d bones (one texture) playing a looping %d-frame movement, beside "
-                "%d sprites in %d batch nodes moved by actions; %d engine-side frames per case.\nGL renderer: %s\n\n",
-                kArmatures, kBones, kMovementFrames, kArmatures * kBones, kArmatures, frames, renderer);
-    std::printf("| case | round | engine CPU ns / bone or sprite / frame, median (min) | heap allocations / engine "
-                "frame | draw calls / drawn frame | heap allocations / drawn frame |\n|---|---|---|---|---|---|\n");
+    std::printf(
+        "Armatures: %d armatures of %d bones (one texture) playing a looping %d-frame movement, beside "
+        "%d sprites in %d batch nodes moved by actions; %d engine-side frames per case.\nGL renderer: %s\n\n",
+        kArmatures, kBones, kMovementFrames, kArmatures * kBones, kArmatures, frames, renderer);
+    std::printf(
+        "| case | round | engine CPU ns / bone or sprite / frame, median (min) | heap allocations / engine "
+        "frame | draw calls / drawn frame | heap allocations / drawn frame |\n|---|---|---|---|---|---|\n");
     for (int round = 0; round < 2; ++round) {
-        for (const auto& [name, r] : {std::make_pair("armatures", armatures[round]),
-                                      std::make_pair("baseline sprites", sprites[round])})
+        for (const auto& [name, r] :
+             {std::make_pair("armatures", armatures[round]), std::make_pair("baseline sprites", sprites[round])})
             std::printf("| %s | %d | %.1f (%.1f) | %.2f | %.1f | %.2f |\n", name, round + 1, r.cpuNsPerItem,
                         r.cpuNsPerItemMin, r.engineAllocsPerFrame, r.drawCallsPerFrame, r.drawnAllocsPerFrame);
     }
