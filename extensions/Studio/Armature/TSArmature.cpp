@@ -1,0 +1,496 @@
+#include "Studio/Armature/TSArmature.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Studio/Armature/TSBone.h"
+#include "Studio/Armature/animation/TSArmatureAnimation.h"
+#include "Studio/Armature/animation/TSTween.h"
+#include "Studio/Armature/display/TSDisplayManager.h"
+#include "Studio/Armature/display/TSSkin.h"
+#include "Studio/Armature/utils/TSArmatureDataManager.h"
+#include "effects/TSGrid.h"
+#include "math/GL/matrix.h"
+#include "platform/TSCommon.h"
+#include "shaders/TSGLProgram.h"
+#include "shaders/TSShaderCache.h"
+#include "shaders/tsGLStateCache.h"
+#include "textures/TSTexture2D.h"
+#include "textures/TSTextureAtlas.h"
+
+namespace tessera {
+namespace extension {
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr const char* kNewArmatureName = "new_armature";
+
+} // namespace
+
+TSArmature* TSArmature::create(const char* name)
+{
+    return create(name, nullptr);
+}
+
+TSArmature* TSArmature::create(const char* name, TSBone* parentBone)
+{
+    // A child armature may not show itself or any armature it hangs in, and
+    // nesting stops at a fixed depth whatever the names.
+    int depth = 0;
+    for (TSArmature* outer = parentBone ? parentBone->getArmature() : nullptr; outer;
+         outer = outer->getParentBone() ? outer->getParentBone()->getArmature() : nullptr) {
+        if (++depth > kMaxNesting || (name && outer->getName() == name)) {
+            tsLog("armature \"%s\": nested in itself or deeper than %d armatures; not built", name ? name : "",
+                  kMaxNesting);
+            return nullptr;
+        }
+    }
+    TSArmature* armature = new TSArmature();
+    if (armature->init(name, parentBone)) {
+        armature->autorelease();
+        return armature;
+    }
+    delete armature;
+    return nullptr;
+}
+
+TSArmature::TSArmature()
+    : m_armatureData(nullptr), m_animationData(nullptr), m_textureAtlas(nullptr), m_parentBone(nullptr),
+      m_version(0.0f), m_armatureTransformDirty(true), m_boneDic(nullptr),
+      m_topBoneList(nullptr), m_blendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA}, m_offsetPoint(0, 0),
+      m_animation(nullptr), m_textureAtlasDic(nullptr)
+{
+}
+
+TSArmature::~TSArmature()
+{
+    if (m_boneDic) {
+        for (TSDictElement* element = m_boneDic->firstElement(); element;
+             element = TSDictionary::nextElement(element))
+            static_cast<TSBone*>(element->getObject())->getDisplayManager()->forgetParent(this);
+        m_boneDic->removeAllObjects();
+        m_boneDic->release();
+    }
+    if (m_topBoneList) {
+        m_topBoneList->removeAllObjects();
+        m_topBoneList->release();
+    }
+    if (m_textureAtlasDic)
+        m_textureAtlasDic->release();
+    delete m_animation;
+}
+
+void TSArmature::setAnimation(TSArmatureAnimation* animation)
+{
+    if (animation == m_animation)
+        return;
+    delete m_animation;
+    m_animation = animation;
+}
+
+bool TSArmature::init(const char* name, TSBone* parentBone)
+{
+    m_parentBone = parentBone;
+    return init(name);
+}
+
+bool TSArmature::init(const char* name)
+{
+    TSNodeRGBA::init();
+    removeAllChildren();
+    delete m_animation;
+    m_animation = new TSArmatureAnimation();
+    m_animation->init(this);
+    if (m_boneDic)
+        m_boneDic->release();
+    m_boneDic = new TSDictionary();
+    if (m_topBoneList)
+        m_topBoneList->release();
+    m_topBoneList = TSArray::create();
+    m_topBoneList->retain();
+    if (m_textureAtlasDic)
+        m_textureAtlasDic->release();
+    m_textureAtlasDic = new TSDictionary();
+    m_blendFunc = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    m_name = name ? name : "";
+    m_armatureData = nullptr;
+    m_animationData = nullptr;
+
+    TSArmatureDataManager* manager = TSArmatureDataManager::sharedArmatureDataManager();
+    if (!m_name.empty()) {
+        m_animationData = manager->getAnimationData(m_name.c_str());
+        m_armatureData = manager->getArmatureData(m_name.c_str());
+        m_animation->setAnimationData(m_animationData);
+        if (!m_armatureData)
+            tsLog("armature \"%s\": no armature data; the armature is empty", m_name.c_str());
+        else if (!m_animationData)
+            tsLog("armature \"%s\": no animation data; the bones show nothing", m_name.c_str());
+    } else {
+        m_name = kNewArmatureName;
+        m_armatureData = manager->getArmatureData(kNewArmatureName);
+        if (!m_armatureData) {
+            m_armatureData = new TSArmatureData();
+            m_armatureData->init();
+            m_armatureData->name = kNewArmatureName;
+            manager->addArmatureData(kNewArmatureName, m_armatureData, "");
+            m_armatureData->release();
+        }
+        m_animationData = manager->getAnimationData(kNewArmatureName);
+        if (!m_animationData) {
+            m_animationData = new TSAnimationData();
+            m_animationData->name = kNewArmatureName;
+            manager->addAnimationData(kNewArmatureName, m_animationData, "");
+            m_animationData->release();
+        }
+        m_animation->setAnimationData(m_animationData);
+    }
+
+    if (m_armatureData) {
+        TSMovementData* firstMovement = nullptr;
+        if (m_animationData && !m_animationData->movementNames.empty())
+            firstMovement = m_animationData->getMovement(m_animationData->movementNames.front().c_str());
+        for (TSDictElement* element = m_armatureData->boneDataDic.firstElement(); element;
+             element = TSDictionary::nextElement(element)) {
+            TSBone* bone = createBone(element->getStrKey(), 0);
+            if (!bone || !firstMovement)
+                continue;
+            TSMovementBoneData* track = firstMovement->getMovementBoneData(bone->getName().c_str());
+            TSFrameData* frame = track ? track->getFrameData(0) : nullptr;
+            if (!frame)
+                continue;
+            bone->getTweenData()->copy(frame);
+            bone->changeDisplayWithIndex(frame->displayIndex, false);
+            bone->setBlendFunc(frame->blendFunc);
+            bone->updateZOrder();
+            bone->updateColor();
+        }
+        update(0);
+        updateOffsetPoint();
+    }
+
+    setShaderProgram(TSShaderCache::sharedShaderCache()->programForKey(kTSShader_PositionTextureColor));
+    setCascadeOpacityEnabled(true);
+    setCascadeColorEnabled(true);
+    return true;
+}
+
+TSBone* TSArmature::createBone(const char* name, int depth)
+{
+    if (TSBone* existing = getBone(name))
+        return existing;
+    TSBoneData* boneData = m_armatureData ? m_armatureData->getBoneData(name) : nullptr;
+    if (!boneData)
+        return nullptr;
+
+    // A parent that is missing, or that leads back to this bone, makes the
+    // bone a top bone: the chain of parents is never followed further than
+    // there are bones.
+    TSBone* parent = nullptr;
+    if (!boneData->parentName.empty()) {
+        const int boneCount = static_cast<int>(m_armatureData->boneDataDic.count());
+        if (depth >= boneCount) {
+            tsLog("armature \"%s\": the parents of bone \"%s\" form a cycle; it becomes a top bone",
+                  m_name.c_str(), name);
+        } else {
+            parent = createBone(boneData->parentName.c_str(), depth + 1);
+            if (!parent)
+                tsLog("armature \"%s\": bone \"%s\" names a missing parent \"%s\"; it becomes a top bone",
+                      m_name.c_str(), name, boneData->parentName.c_str());
+        }
+        // The cycle was cut further up: this bone was made there meanwhile.
+        if (TSBone* made = getBone(name))
+            return made;
+    }
+    TSBone* bone = TSBone::create(name);
+    addBone(bone, parent ? parent->getName().c_str() : "");
+    bone->setBoneData(boneData);
+    bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+    return bone;
+}
+
+void TSArmature::addBone(TSBone* bone, const char* parentName)
+{
+    if (!bone)
+        return;
+    TSBone* parent = parentName && *parentName ? getBone(parentName) : nullptr;
+    if (parent)
+        parent->addChildBone(bone);
+    else
+        m_topBoneList->addObject(bone);
+    bone->setArmature(this);
+    m_boneDic->setObject(bone, bone->getName());
+    addChild(bone);
+}
+
+TSBone* TSArmature::getBone(const char* name) const
+{
+    if (!m_boneDic || !name)
+        return nullptr;
+    return static_cast<TSBone*>(m_boneDic->objectForKey(name));
+}
+
+void TSArmature::removeBone(TSBone* bone, bool recursion)
+{
+    if (!bone)
+        return;
+    bone->retain();
+    // The player must not step the tween of a bone that is gone.
+    m_animation->getTweenList()->removeObject(bone->getTween());
+    bone->setArmature(nullptr);
+    bone->removeFromParent(recursion);
+    if (m_topBoneList->containsObject(bone))
+        m_topBoneList->removeObject(bone);
+    m_boneDic->removeObjectForKey(bone->getName());
+    removeChild(bone, true);
+    bone->release();
+}
+
+void TSArmature::changeBoneParent(TSBone* bone, const char* parentName)
+{
+    if (!bone)
+        return;
+    bone->retain();
+    if (TSBone* oldParent = bone->getParentBone()) {
+        oldParent->removeChildBone(bone, false);
+        bone->setParentBone(nullptr);
+    }
+    if (parentName) {
+        TSBone* parent = getBone(parentName);
+        if (parent && parent != bone) {
+            parent->addChildBone(bone);
+            if (m_topBoneList->containsObject(bone))
+                m_topBoneList->removeObject(bone);
+        } else if (!m_topBoneList->containsObject(bone)) {
+            m_topBoneList->addObject(bone);
+        }
+    }
+    bone->setTransformDirty(true);
+    bone->release();
+}
+
+void TSArmature::setParentBone(TSBone* parentBone)
+{
+    m_parentBone = parentBone;
+    if (!m_boneDic)
+        return;
+    for (TSDictElement* element = m_boneDic->firstElement(); element; element = TSDictionary::nextElement(element))
+        static_cast<TSBone*>(element->getObject())->setArmature(this);
+}
+
+int TSArmature::getNesting()
+{
+    int depth = 0;
+    for (TSBone* bone = m_parentBone; bone && bone->getArmature(); bone = bone->getArmature()->getParentBone())
+        ++depth;
+    return depth;
+}
+
+void TSArmature::update(float dt)
+{
+    // Brings the node's own transform up to date first, so that bones and
+    // contours follow a move of the armature in this frame, not the next.
+    nodeToParentTransform();
+    m_animation->update(dt);
+    for (TSObject* object : *m_topBoneList)
+        static_cast<TSBone*>(object)->update(dt);
+    m_armatureTransformDirty = false;
+}
+
+void TSArmature::onEnter()
+{
+    TSNodeRGBA::onEnter();
+    scheduleUpdate();
+}
+
+void TSArmature::onExit()
+{
+    TSNodeRGBA::onExit();
+    unscheduleUpdate();
+}
+
+AffineTransform TSArmature::nodeToParentTransform()
+{
+    if (!m_transformDirty)
+        return m_transform;
+    TSNodeRGBA::nodeToParentTransform();
+
+    // The bones' box starts at the offset point: its corner lands on the
+    // node's position, turned and scaled with the node.
+    float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
+    if (m_rotationX != 0.0f || m_rotationY != 0.0f) {
+        cx = std::cos(-m_rotationX * kDegreesToRadians);
+        sx = std::sin(-m_rotationX * kDegreesToRadians);
+        cy = std::cos(-m_rotationY * kDegreesToRadians);
+        sy = std::sin(-m_rotationY * kDegreesToRadians);
+    }
+    const float dx = cy * m_offsetPoint.x * m_scaleX - sx * m_offsetPoint.y * m_scaleY;
+    const float dy = sy * m_offsetPoint.x * m_scaleX + cx * m_offsetPoint.y * m_scaleY;
+    if (m_additionalTransformDirty) {
+        m_transform.tx += dx * m_additionalTransform.a + dy * m_additionalTransform.c;
+        m_transform.ty += dx * m_additionalTransform.b + dy * m_additionalTransform.d;
+    } else {
+        m_transform.tx += dx;
+        m_transform.ty += dy;
+    }
+    m_armatureTransformDirty = true;
+    return m_transform;
+}
+
+Rect TSArmature::boundingBox()
+{
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool first = true;
+    if (m_children) {
+        for (TSObject* object : *m_children) {
+            TSBone* bone = dynamic_cast<TSBone*>(object);
+            if (!bone)
+                continue;
+            const Rect r = bone->getDisplayManager()->getBoundingBox();
+            if (first) {
+                minX = r.getMinX();
+                minY = r.getMinY();
+                maxX = r.getMaxX();
+                maxY = r.getMaxY();
+                first = false;
+            } else {
+                minX = std::min(minX, r.getMinX());
+                minY = std::min(minY, r.getMinY());
+                maxX = std::max(maxX, r.getMaxX());
+                maxY = std::max(maxY, r.getMaxY());
+            }
+        }
+    }
+    return tsRectApplyAffineTransform(Rect(minX, minY, maxX - minX, maxY - minY), nodeToParentTransform());
+}
+
+void TSArmature::updateOffsetPoint()
+{
+    const Rect rect = boundingBox();
+    setContentSize(rect.size);
+    m_offsetPoint = TSPoint(-rect.origin.x, -rect.origin.y);
+    if (rect.size.width != 0 && rect.size.height != 0)
+        setAnchorPoint(TSPoint(m_offsetPoint.x / rect.size.width, m_offsetPoint.y / rect.size.height));
+    m_transformDirty = true;
+}
+
+TSTextureAtlas* TSArmature::getTextureAtlasWithTexture(TSTexture2D* texture)
+{
+    if (!texture)
+        return nullptr;
+    if (m_parentBone && m_parentBone->getArmature())
+        return m_parentBone->getArmature()->getTextureAtlasWithTexture(texture);
+    const intptr_t key = static_cast<intptr_t>(texture->getName());
+    TSTextureAtlas* atlas = static_cast<TSTextureAtlas*>(m_textureAtlasDic->objectForIntKey(key));
+    if (!atlas) {
+        atlas = TSTextureAtlas::createWithTexture(texture, 4);
+        m_textureAtlasDic->setObjectForIntKey(atlas, key);
+    }
+    return atlas;
+}
+
+void TSArmature::visit()
+{
+    if (!m_visible)
+        return;
+    mxGLPushMatrix();
+    const bool gridActive = m_grid && m_grid->isActive();
+    if (gridActive)
+        m_grid->beforeDraw();
+    transform();
+    sortAllChildren();
+    draw();
+    m_arrivalOrder = 0;
+    if (gridActive)
+        m_grid->afterDraw(this);
+    mxGLPopMatrix();
+}
+
+void TSArmature::drawSetup()
+{
+    tsGLEnable(m_glServerState);
+    if (m_shaderProgram) {
+        m_shaderProgram->use();
+        m_shaderProgram->setUniformsForBuiltins();
+    }
+    tsGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+}
+
+void TSArmature::flushBatch()
+{
+    if (!m_textureAtlas)
+        return;
+    m_textureAtlas->drawQuads();
+    m_textureAtlas->removeAllQuads();
+}
+
+void TSArmature::draw()
+{
+    if (!m_parentBone)
+        drawSetup();
+    if (m_children) {
+        for (TSObject* object : *m_children) {
+            TSBone* bone = dynamic_cast<TSBone*>(object);
+            if (!bone) {
+                flushBatch();
+                static_cast<TSNode*>(object)->visit();
+                drawSetup();
+                continue;
+            }
+            TSNode* node = bone->getDisplayRenderNode();
+            if (!node)
+                continue;
+            switch (bone->getDisplayRenderNodeType()) {
+            case kDisplaySprite: {
+                TSSkin* skin = static_cast<TSSkin*>(node);
+                TSTextureAtlas* atlas = skin->getTextureAtlas();
+                if (!atlas)
+                    break;
+                // A bone whose blend differs from the armature's is drawn on its
+                // own every frame, not only on the frame its blend changed.
+                const _tsBlendFunc func = bone->getBlendFunc();
+                const bool ownBlend =
+                    bone->isBlendDirty() || func.src != m_blendFunc.src || func.dst != m_blendFunc.dst;
+                if (m_textureAtlas && (atlas != m_textureAtlas || ownBlend))
+                    flushBatch();
+                m_textureAtlas = atlas;
+                if (atlas->getCapacity() == atlas->getTotalQuads() &&
+                    !atlas->resizeCapacity(atlas->getCapacity() * 2))
+                    return;
+                skin->updateTransform();
+                if (ownBlend) {
+                    tsGLBlendFunc(func.src, func.dst);
+                    flushBatch();
+                    tsGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+                    bone->setBlendDirty(false);
+                }
+                break;
+            }
+            case kDisplayArmature: {
+                TSArmature* child = static_cast<TSArmature*>(node);
+                if (m_textureAtlas && m_textureAtlas != child->getTextureAtlas())
+                    flushBatch();
+                child->setTextureAtlas(m_textureAtlas);
+                child->draw();
+                m_textureAtlas = child->getTextureAtlas();
+                break;
+            }
+            default:
+                flushBatch();
+                node->visit();
+                drawSetup();
+                break;
+            }
+        }
+    }
+    if (m_textureAtlas && !m_parentBone) {
+        flushBatch();
+        m_textureAtlas = nullptr;
+    }
+}
+
+} // namespace extension
+} // namespace tessera

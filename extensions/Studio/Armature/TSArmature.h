@@ -1,0 +1,112 @@
+#ifndef TESSERA_STUDIO_ARMATURE_TSARMATURE_H
+#define TESSERA_STUDIO_ARMATURE_TSARMATURE_H
+
+#include <string>
+
+#include "Studio/Armature/TSArmatureData.h"
+#include "core/TSDictionary.h"
+#include "scene/TSNode.h"
+#include "textures/TSTextureProtocol.h"
+
+namespace tessera {
+class TSTexture2D;
+class TSTextureAtlas;
+namespace extension {
+
+class TSArmatureAnimation;
+class TSBone;
+
+/**
+ * The node of one skeletal animation, built by name from the data manager's
+ * armature and animation records. It holds its bones as node children and
+ * draws their displays itself in one pass, batching images by texture; a
+ * child armature (the display of another armature's bone) draws into its
+ * top armature's atlases.
+ */
+class TSArmature : public TSNodeRGBA, public TSBlendProtocol {
+public:
+    /** Armatures nested deeper than this (a child armature showing itself) are not built. */
+    static constexpr int kMaxNesting = 8;
+
+    static TSArmature* create(const char* name);
+    static TSArmature* create(const char* name, TSBone* parentBone);
+
+    TSArmature();
+    ~TSArmature() override;
+
+    void update(float dt) override;
+    bool init() override { return init(nullptr); }
+    void onEnter() override;
+    void onExit() override;
+    void draw() override;
+    void visit() override;
+    AffineTransform nodeToParentTransform() override;
+
+    /**
+     * Rebuilds the armature from the records of `name`: bones, first pose,
+     * offset. A name without armature records builds an empty armature and
+     * logs it; an empty name builds a new empty armature "new_armature".
+     */
+    virtual bool init(const char* name);
+    virtual bool init(const char* name, TSBone* parentBone);
+    virtual void addBone(TSBone* bone, const char* parentName);
+    virtual TSBone* getBone(const char* name) const;
+    virtual void changeBoneParent(TSBone* bone, const char* parentName);
+    virtual void removeBone(TSBone* bone, bool recursion);
+    /** The bones' displays' box in the armature's parent space. */
+    virtual Rect boundingBox();
+    virtual void updateOffsetPoint();
+    void setBlendFunc(_tsBlendFunc blendFunc) override { m_blendFunc = blendFunc; }
+    _tsBlendFunc getBlendFunc() override { return m_blendFunc; }
+    /** The atlas for quads of `texture` (the top armature's when nested). */
+    /** Replaces the player (the armature owns it and deletes the old one). */
+    virtual void setAnimation(TSArmatureAnimation* animation);
+    virtual TSArmatureAnimation* getAnimation() { return m_animation; }
+    virtual TSTextureAtlas* getTextureAtlasWithTexture(TSTexture2D* texture);
+
+    virtual TSArmatureData* getArmatureData() { return m_armatureData; }
+    virtual void setArmatureData(TSArmatureData* data) { m_armatureData = data; }
+    virtual std::string getName() { return m_name; }
+    virtual void setName(std::string name) { m_name = std::move(name); }
+    virtual TSTextureAtlas* getTextureAtlas() { return m_textureAtlas; }
+    virtual void setTextureAtlas(TSTextureAtlas* atlas) { m_textureAtlas = atlas; }
+    virtual TSBone* getParentBone() { return m_parentBone; }
+    /** Stores the bone and has every bone take its place again. */
+    virtual void setParentBone(TSBone* parentBone);
+    virtual float getVersion() { return m_version; }
+    virtual void setVersion(float version) { m_version = version; }
+    virtual bool getArmatureTransformDirty() { return m_armatureTransformDirty; }
+
+    TSDictionary* getBoneDic() { return m_boneDic; }
+    TSAnimationData* getAnimationData() { return m_animationData; }
+    /** How many armatures this one is nested in (0 for a top armature). */
+    int getNesting();
+
+private:
+    TSArmature(const TSArmature&) = delete;
+    TSArmature& operator=(const TSArmature&) = delete;
+
+    TSBone* createBone(const char* name, int depth);
+    /** Draws the batch gathered so far and empties it. */
+    void flushBatch();
+    void drawSetup();
+
+    TSArmatureData* m_armatureData;
+    TSAnimationData* m_animationData;
+    std::string m_name;
+    TSTextureAtlas* m_textureAtlas;
+    TSBone* m_parentBone;
+    float m_version;
+    bool m_armatureTransformDirty;
+    TSDictionary* m_boneDic;
+    TSArray* m_topBoneList;
+    _tsBlendFunc m_blendFunc;
+    TSPoint m_offsetPoint;
+    TSArmatureAnimation* m_animation;
+    TSDictionary* m_textureAtlasDic;
+};
+
+} // namespace extension
+} // namespace tessera
+
+#endif

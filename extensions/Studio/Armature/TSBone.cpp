@@ -1,0 +1,309 @@
+#include "Studio/Armature/TSBone.h"
+
+#include "Studio/Armature/TSArmature.h"
+#include "Studio/Armature/animation/TSTween.h"
+#include "Studio/Armature/display/DisplayFactory.h"
+#include "Studio/Armature/display/TSDisplayManager.h"
+#include "Studio/Armature/physics/TSColliderDetector.h"
+#include "Studio/Armature/utils/TransformUtil.h"
+#include "core/TSArray.h"
+
+namespace tessera {
+namespace extension {
+
+TSBone* TSBone::create(const char* name)
+{
+    TSBone* bone = new TSBone();
+    if (bone->init(name)) {
+        bone->autorelease();
+        return bone;
+    }
+    delete bone;
+    return nullptr;
+}
+
+TSBone::TSBone()
+    : m_boneData(nullptr), m_armature(nullptr), m_childArmature(nullptr), m_displayManager(nullptr),
+      m_ignoreMovementBoneData(false), m_tween(nullptr), m_tweenData(nullptr), m_parentBone(nullptr),
+      m_boneTransformDirty(true), m_worldTransform(tsAffineTransformMakeIdentity()), m_worldInfo(nullptr),
+      m_armatureParentBone(nullptr), m_dataVersion(0.0f), m_blendFunc{1, 771}, m_blendDirty(false)
+{
+}
+
+TSBone::~TSBone()
+{
+    if (m_tween)
+        m_tween->release();
+    delete m_tweenData;
+    delete m_displayManager;
+    delete m_worldInfo;
+    if (m_boneData)
+        m_boneData->release();
+    if (m_childArmature)
+        m_childArmature->release();
+}
+
+bool TSBone::init(const char* name)
+{
+    TSNodeRGBA::init();
+    if (name)
+        m_name = name;
+    delete m_tweenData;
+    m_tweenData = new TSFrameData();
+    if (m_tween)
+        m_tween->release();
+    m_tween = new TSTween();
+    m_tween->init(this);
+    delete m_displayManager;
+    m_displayManager = new TSDisplayManager();
+    m_displayManager->init(this);
+    delete m_worldInfo;
+    m_worldInfo = new TSBaseData();
+    if (m_boneData)
+        m_boneData->release();
+    m_boneData = new TSBoneData();
+    m_boneData->init();
+    return true;
+}
+
+void TSBone::setBoneData(TSBoneData* boneData)
+{
+    if (!boneData)
+        return;
+    if (boneData != m_boneData) {
+        boneData->retain();
+        if (m_boneData)
+            m_boneData->release();
+        m_boneData = boneData;
+    }
+    m_name = m_boneData->name;
+    m_zOrder = m_boneData->zOrder;
+    m_displayManager->initDisplayList(m_boneData);
+}
+
+void TSBone::setArmature(TSArmature* armature)
+{
+    m_armature = armature;
+    if (armature) {
+        m_tween->setAnimation(armature->getAnimation());
+        m_dataVersion = armature->getArmatureData() ? armature->getArmatureData()->dataVersion : 0.0f;
+        m_armatureParentBone = armature->getParentBone();
+    } else {
+        m_armatureParentBone = nullptr;
+    }
+    m_boneTransformDirty = true;
+}
+
+void TSBone::setChildArmature(TSArmature* armature)
+{
+    if (armature == m_childArmature)
+        return;
+    if (!armature && m_childArmature)
+        m_childArmature->setParentBone(nullptr);
+    if (armature)
+        armature->retain();
+    if (m_childArmature)
+        m_childArmature->release();
+    m_childArmature = armature;
+}
+
+void TSBone::setBlendFunc(const _tsBlendFunc& blendFunc)
+{
+    if (m_blendFunc.src != blendFunc.src || m_blendFunc.dst != blendFunc.dst) {
+        m_blendFunc = blendFunc;
+        m_blendDirty = true;
+    }
+}
+
+void TSBone::update(float dt)
+{
+    if (m_parentBone)
+        m_boneTransformDirty = m_boneTransformDirty || m_parentBone->isTransformDirty();
+    if (m_armatureParentBone && !m_boneTransformDirty)
+        m_boneTransformDirty = m_armatureParentBone->isTransformDirty();
+
+    if (m_boneTransformDirty) {
+        // From version 0.3 on the animated data is relative to the rest
+        // transform: the absolute values are computed here and the tween data
+        // itself stays relative, so a bone moved only by its parent keeps its
+        // place however many frames pass.
+        const TSBaseData& tween = *m_tweenData;
+        float x = tween.x;
+        float y = tween.y;
+        float skewX = tween.skewX;
+        float skewY = tween.skewY;
+        float scaleX = tween.scaleX;
+        float scaleY = tween.scaleY;
+        if (m_dataVersion >= kArmatureDataVersionRelativeFrames) {
+            x += m_boneData->x;
+            y += m_boneData->y;
+            skewX += m_boneData->skewX;
+            skewY += m_boneData->skewY;
+            scaleX += m_boneData->scaleX - 1.0f;
+            scaleY += m_boneData->scaleY - 1.0f;
+        }
+        m_worldInfo->x = x + m_position.x;
+        m_worldInfo->y = y + m_position.y;
+        m_worldInfo->scaleX = scaleX * m_scaleX;
+        m_worldInfo->scaleY = scaleY * m_scaleY;
+        m_worldInfo->skewX = skewX + m_skewX + m_rotationX;
+        m_worldInfo->skewY = skewY + m_skewY - m_rotationY;
+
+        if (m_parentBone)
+            applyParentTransform(m_parentBone);
+        else if (m_armatureParentBone)
+            applyParentTransform(m_armatureParentBone);
+
+        TransformUtil::nodeToMatrix(*m_worldInfo, m_worldTransform);
+        if (m_armatureParentBone && m_armature)
+            m_worldTransform = tsAffineTransformConcat(m_worldTransform, m_armature->nodeToParentTransform());
+    }
+
+    DisplayFactory::updateDisplay(this, dt,
+                                  m_boneTransformDirty || (m_armature && m_armature->getArmatureTransformDirty()));
+
+    if (m_children) {
+        for (TSObject* object : *m_children)
+            static_cast<TSBone*>(object)->update(dt);
+    }
+    m_boneTransformDirty = false;
+}
+
+void TSBone::applyParentTransform(TSBone* parent)
+{
+    const float x = m_worldInfo->x;
+    const float y = m_worldInfo->y;
+    const AffineTransform& t = parent->m_worldTransform;
+    const TSBaseData* info = parent->m_worldInfo;
+    m_worldInfo->x = x * t.a + y * t.c + info->x;
+    m_worldInfo->y = x * t.b + y * t.d + info->y;
+    m_worldInfo->scaleX *= info->scaleX;
+    m_worldInfo->scaleY *= info->scaleY;
+    m_worldInfo->skewX += info->skewX;
+    m_worldInfo->skewY += info->skewY;
+}
+
+void TSBone::setZOrder(int zOrder)
+{
+    if (m_zOrder != zOrder)
+        TSNode::setZOrder(zOrder);
+}
+
+void TSBone::updateZOrder()
+{
+    if (m_dataVersion >= kArmatureDataVersionRelativeFrames)
+        setZOrder(m_tweenData->zOrder + m_boneData->zOrder);
+    else
+        setZOrder(m_tweenData->zOrder);
+}
+
+AffineTransform TSBone::nodeToWorldTransform()
+{
+    if (!m_armature)
+        return m_worldTransform;
+    return tsAffineTransformConcat(m_worldTransform, m_armature->nodeToWorldTransform());
+}
+
+void TSBone::setOpacity(unsigned char opacity)
+{
+    TSNodeRGBA::setOpacity(opacity);
+    updateColor();
+}
+
+void TSBone::setColor(const tsColorRGB8& color)
+{
+    TSNodeRGBA::setColor(color);
+    updateColor();
+}
+
+void TSBone::updateDisplayedOpacity(unsigned char parentOpacity)
+{
+    m_realOpacity = 255;
+    TSNodeRGBA::updateDisplayedOpacity(parentOpacity);
+    updateColor();
+}
+
+void TSBone::updateDisplayedColor(const tsColorRGB8& parentColor)
+{
+    m_realColor = tsColorRGB8{255, 255, 255};
+    TSNodeRGBA::updateDisplayedColor(parentColor);
+    updateColor();
+}
+
+namespace {
+
+/** A colour channel of the data, kept to 0-255. */
+int channel(int value)
+{
+    return value < 0 ? 0 : (value > 255 ? 255 : value);
+}
+
+} // namespace
+
+void TSBone::updateColor()
+{
+    TSNode* display = getDisplayRenderNode();
+    TSRGBAProtocol* rgba = dynamic_cast<TSRGBAProtocol*>(display);
+    if (!rgba)
+        return;
+    rgba->setColor(tsColorRGB8{static_cast<unsigned char>(m_displayedColor.r * channel(m_tweenData->r) / 255),
+                               static_cast<unsigned char>(m_displayedColor.g * channel(m_tweenData->g) / 255),
+                               static_cast<unsigned char>(m_displayedColor.b * channel(m_tweenData->b) / 255)});
+    rgba->setOpacity(static_cast<unsigned char>(m_displayedOpacity * channel(m_tweenData->a) / 255));
+}
+
+void TSBone::addChildBone(TSBone* child)
+{
+    if (!child || child == this)
+        return;
+    if (!m_children)
+        childrenAlloc();
+    if (!m_children->containsObject(child)) {
+        m_children->addObject(child);
+        child->setParentBone(this);
+    }
+}
+
+void TSBone::removeChildBone(TSBone* child, bool recursion)
+{
+    if (!m_children || !child || !m_children->containsObject(child))
+        return;
+    if (recursion && child->m_children) {
+        while (child->m_children->count() > 0)
+            child->removeChildBone(static_cast<TSBone*>(child->m_children->lastObject()), true);
+    }
+    child->setParentBone(nullptr);
+    child->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);
+    m_children->removeObject(child);
+}
+
+void TSBone::removeFromParent(bool recursion)
+{
+    if (m_parentBone)
+        m_parentBone->removeChildBone(this, recursion);
+}
+
+TSArray* TSBone::getColliderBodyList()
+{
+    TSDecorativeDisplay* current = m_displayManager->getCurrentDecorativeDisplay();
+    TSColliderDetector* detector = current ? current->getColliderDetector() : nullptr;
+    return detector ? detector->getColliderBodyList() : nullptr;
+}
+
+TSNode* TSBone::getDisplayRenderNode()
+{
+    return m_displayManager->getDisplayRenderNode();
+}
+
+int TSBone::getDisplayRenderNodeType()
+{
+    return m_displayManager->getDisplayRenderNodeType();
+}
+
+void TSBone::changeDisplayWithIndex(int index, bool force)
+{
+    m_displayManager->changeDisplayWithIndex(index, force);
+}
+
+} // namespace extension
+} // namespace tessera

@@ -1,0 +1,109 @@
+#ifndef TESSERA_STUDIO_ARMATURE_TSBONE_H
+#define TESSERA_STUDIO_ARMATURE_TSBONE_H
+
+#include <string>
+
+#include "Studio/Armature/TSArmatureData.h"
+#include "core/TSAffineTransform.h"
+#include "scene/TSNode.h"
+
+namespace tessera {
+namespace extension {
+
+class TSArmature;
+class TSDisplayManager;
+class TSTween;
+
+/**
+ * One bone of an armature: a node child of its armature that holds its rest
+ * data, its animated (tween) data, its transform in the armature's space and
+ * what it shows. Child bones hang in the node's child array without being
+ * node children of it; the armature updates its top bones every frame and
+ * each bone updates its children.
+ */
+class TSBone : public TSNodeRGBA {
+public:
+    static TSBone* create(const char* name);
+
+    TSBone();
+    ~TSBone() override;
+
+    bool init() override { return init(nullptr); }
+    virtual bool init(const char* name);
+
+    void update(float dt) override;
+    void setZOrder(int zOrder) override;
+    AffineTransform nodeToWorldTransform() override;
+    void setOpacity(unsigned char opacity) override;
+    void updateDisplayedOpacity(unsigned char parentOpacity) override;
+    void setColor(const tsColorRGB8& color) override;
+    void updateDisplayedColor(const tsColorRGB8& parentColor) override;
+
+    virtual void setTransformDirty(bool dirty) { m_boneTransformDirty = dirty; }
+    virtual bool isTransformDirty() { return m_boneTransformDirty; }
+    /** Stores the function and marks the blend dirty when it differs in either factor. */
+    virtual void setBlendFunc(const _tsBlendFunc& blendFunc);
+    virtual _tsBlendFunc getBlendFunc() { return m_blendFunc; }
+    virtual void setBlendDirty(bool dirty) { m_blendDirty = dirty; }
+    virtual bool isBlendDirty() { return m_blendDirty; }
+    /** The bone's transform in its armature's space. */
+    virtual AffineTransform nodeToArmatureTransform() { return m_worldTransform; }
+    /** The collision bodies of the current display, or null. */
+    virtual TSArray* getColliderBodyList();
+    virtual TSBoneData* getBoneData() { return m_boneData; }
+    virtual void setBoneData(TSBoneData* boneData);
+    virtual TSArmature* getArmature() { return m_armature; }
+    virtual void setArmature(TSArmature* armature);
+    virtual TSArmature* getChildArmature() { return m_childArmature; }
+    virtual void setChildArmature(TSArmature* armature);
+    virtual TSDisplayManager* getDisplayManager() { return m_displayManager; }
+    virtual void setDisplayManager(TSDisplayManager* manager) { m_displayManager = manager; }
+    virtual bool getIgnoreMovementBoneData() { return m_ignoreMovementBoneData; }
+    virtual void setIgnoreMovementBoneData(bool ignore) { m_ignoreMovementBoneData = ignore; }
+    virtual void applyParentTransform(TSBone* parent);
+    /** The animated transform, z order and colour (relative to the rest data from version 0.3). */
+    virtual TSFrameData* getTweenData() { return m_tweenData; }
+    virtual std::string getName() { return m_name; }
+    virtual void setName(std::string name) { m_name = std::move(name); }
+    /** The transform in the armature's space as a record. */
+    virtual TSBaseData* getWorldInfo() { return m_worldInfo; }
+
+    void addChildBone(TSBone* child);
+    void removeChildBone(TSBone* child, bool recursion);
+    void removeFromParent(bool recursion);
+    TSTween* getTween() { return m_tween; }
+    TSBone* getParentBone() { return m_parentBone; }
+    void setParentBone(TSBone* parent) { m_parentBone = parent; }
+    void updateZOrder();
+    void updateColor();
+    TSNode* getDisplayRenderNode();
+    int getDisplayRenderNodeType();
+    void changeDisplayWithIndex(int index, bool force);
+
+private:
+    TSBone(const TSBone&) = delete;
+    TSBone& operator=(const TSBone&) = delete;
+
+    TSBoneData* m_boneData;
+    TSArmature* m_armature;
+    TSArmature* m_childArmature;
+    TSDisplayManager* m_displayManager;
+    bool m_ignoreMovementBoneData;
+    /** Reference-counted: the playing animation may still list it when the bone goes. */
+    TSTween* m_tween;
+    TSFrameData* m_tweenData;
+    std::string m_name;
+    TSBone* m_parentBone;
+    bool m_boneTransformDirty;
+    AffineTransform m_worldTransform;
+    TSBaseData* m_worldInfo;
+    TSBone* m_armatureParentBone;
+    float m_dataVersion;
+    _tsBlendFunc m_blendFunc;
+    bool m_blendDirty;
+};
+
+} // namespace extension
+} // namespace tessera
+
+#endif

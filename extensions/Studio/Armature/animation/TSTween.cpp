@@ -1,0 +1,277 @@
+#include "Studio/Armature/animation/TSTween.h"
+
+#include <cmath>
+
+#include "Studio/Armature/TSArmature.h"
+#include "Studio/Armature/TSBone.h"
+#include "Studio/Armature/animation/TSArmatureAnimation.h"
+#include "Studio/Armature/display/TSDisplayManager.h"
+#include "Studio/Armature/utils/TweenFunction.h"
+
+namespace tessera {
+namespace extension {
+
+TSTween::TSTween()
+    : m_movementBoneData(nullptr), m_tweenData(nullptr), m_from(nullptr), m_between(nullptr), m_bone(nullptr),
+      m_frameTweenEasing(kTweenLinear), m_betweenDuration(0), m_totalDuration(0), m_fromIndex(0), m_toIndex(0),
+      m_animation(nullptr), m_passLastFrame(false)
+{
+}
+
+TSTween::~TSTween()
+{
+    delete m_from;
+    delete m_between;
+}
+
+bool TSTween::init(TSBone* bone)
+{
+    delete m_from;
+    delete m_between;
+    m_from = new TSFrameData();
+    m_between = new TSFrameData();
+    m_bone = bone;
+    m_tweenData = bone->getTweenData();
+    m_tweenData->displayIndex = -1;
+    m_animation = bone->getArmature() ? bone->getArmature()->getAnimation() : nullptr;
+    return true;
+}
+
+void TSTween::restartSearch()
+{
+    m_totalDuration = 0;
+    m_betweenDuration = 0;
+    m_toIndex = 0;
+    m_fromIndex = 0;
+}
+
+void TSTween::play(TSMovementBoneData* movementBoneData, int durationTo, int durationTween, int loop,
+                   int tweenEasing)
+{
+    TSProcessBase::play(durationTo, durationTween, loop, tweenEasing);
+    m_loopType = loop ? kAnimationToLoop : kAnimationToPlayOnce;
+    restartSearch();
+    m_passLastFrame = false;
+    const bool trackChanged = movementBoneData != m_movementBoneData;
+    setMovementBoneData(movementBoneData);
+    m_rawDuration = static_cast<int>(movementBoneData->duration);
+
+    TSFrameData* nextKeyFrame = movementBoneData->getFrameData(0);
+    m_tweenData->displayIndex = nextKeyFrame->displayIndex;
+    // The tween data stays relative to the bone's rest transform for files
+    // that store frames so: the bone adds the rest transform when it places itself.
+
+    const int frameCount = static_cast<int>(movementBoneData->frameList.count());
+    if (m_rawDuration == 0 || frameCount == 1) {
+        m_loopType = kAnimationSingleFrame;
+        setBetween(durationTo == 0 ? nextKeyFrame : m_tweenData, nextKeyFrame, true);
+        m_frameTweenEasing = kTweenLinear;
+    } else if (frameCount > 1) {
+        m_durationTween = static_cast<int>(static_cast<float>(durationTween) * movementBoneData->scale);
+        if (loop && movementBoneData->delay != 0.0f) {
+            const float percent = updateFrameData(1.0f - movementBoneData->delay);
+            tweenNodeTo(percent, m_between);
+            setBetween(m_tweenData, m_between, true);
+        } else {
+            setBetween(trackChanged && durationTo != 0 ? m_tweenData : nextKeyFrame, nextKeyFrame, true);
+        }
+    }
+    tweenNodeTo(0.0f, m_tweenData);
+}
+
+void TSTween::gotoAndPlay(int frameIndex)
+{
+    TSProcessBase::gotoFrame(frameIndex);
+    restartSearch();
+    m_isPlaying = true;
+    m_isComplete = false;
+    m_isPause = false;
+    // A track of one frame has its only position at 0.
+    m_currentPercent = m_rawDuration > 1 ? static_cast<float>(m_currentFrameIndex) / (m_rawDuration - 1) : 0.0f;
+    m_currentFrame = static_cast<float>(m_nextFrameIndex) * m_currentPercent;
+}
+
+void TSTween::gotoAndPause(int frameIndex)
+{
+    gotoAndPlay(frameIndex);
+    pause();
+}
+
+void TSTween::updateHandler()
+{
+    if (m_currentPercent >= 1.0f) {
+        switch (m_loopType) {
+        case kAnimationSingleFrame:
+        case kAnimationPlayOnce:
+            m_currentPercent = 1.0f;
+            m_isComplete = true;
+            m_isPlaying = false;
+            break;
+        case kAnimationToPlayOnce:
+            m_loopType = kAnimationPlayOnce;
+            m_currentPercent = m_durationTween > 0
+                                   ? (m_currentPercent - 1.0f) * static_cast<float>(m_nextFrameIndex) /
+                                         static_cast<float>(m_durationTween)
+                                   : 1.0f;
+            if (m_currentPercent >= 1.0f) {
+                m_currentPercent = 1.0f;
+                m_isComplete = true;
+                m_isPlaying = false;
+            } else {
+                m_nextFrameIndex = m_durationTween;
+                m_currentFrame = m_currentPercent * static_cast<float>(m_nextFrameIndex);
+                restartSearch();
+            }
+            break;
+        case kAnimationToLoop: {
+            m_loopType = kAnimationLoop;
+            m_nextFrameIndex = m_durationTween > 0 ? m_durationTween : 1;
+            const float delay = m_movementBoneData ? m_movementBoneData->delay : 0.0f;
+            if (delay != 0.0f) {
+                m_currentFrame = (1.0f - delay) * static_cast<float>(m_nextFrameIndex);
+                m_currentPercent = m_currentFrame / static_cast<float>(m_nextFrameIndex);
+            } else {
+                m_currentPercent = 0.0f;
+                m_currentFrame = 0.0f;
+            }
+            restartSearch();
+            break;
+        }
+        default:
+            m_currentFrame = wrapFrame(m_currentFrame, static_cast<float>(m_nextFrameIndex));
+            m_totalDuration = 0;
+            m_betweenDuration = 0;
+            break;
+        }
+    }
+
+    if (m_currentPercent < 1.0f && m_loopType < 0)
+        m_currentPercent = static_cast<float>(std::sin(m_currentPercent * 1.5707963267948966));
+
+    float percent = m_currentPercent;
+    if (m_loopType >= 0)
+        percent = updateFrameData(m_currentPercent);
+    if (m_frameTweenEasing != kTweenEasingUnset)
+        tweenNodeTo(percent, m_tweenData);
+}
+
+float TSTween::updateFrameData(float currentPercent)
+{
+    if (currentPercent > 1.0f && m_movementBoneData->delay != 0.0f)
+        currentPercent = std::fmod(currentPercent, 1.0f);
+    const float playedTime = static_cast<float>(m_rawDuration - 1) * currentPercent;
+
+    if (playedTime < m_totalDuration || playedTime >= m_totalDuration + m_betweenDuration) {
+        TSArray& frames = m_movementBoneData->frameList;
+        const int count = static_cast<int>(frames.count());
+        TSFrameData* first = static_cast<TSFrameData*>(frames.objectAtIndex(0));
+        TSFrameData* last = static_cast<TSFrameData*>(frames.objectAtIndex(static_cast<unsigned int>(count - 1)));
+        if (playedTime < first->frameID) {
+            setBetween(first, first, true);
+            return m_currentPercent;
+        }
+        if (playedTime >= last->frameID) {
+            if (m_passLastFrame) {
+                setBetween(last, last, true);
+                return m_currentPercent;
+            }
+            m_passLastFrame = true;
+        } else {
+            m_passLastFrame = false;
+        }
+
+        TSFrameData* from = nullptr;
+        TSFrameData* to = nullptr;
+        do {
+            m_fromIndex = m_toIndex;
+            from = static_cast<TSFrameData*>(frames.objectAtIndex(static_cast<unsigned int>(m_fromIndex)));
+            m_totalDuration = from->frameID;
+            m_toIndex = m_fromIndex + 1;
+            if (m_toIndex >= count)
+                m_toIndex = 0;
+            to = static_cast<TSFrameData*>(frames.objectAtIndex(static_cast<unsigned int>(m_toIndex)));
+            if (!from->strEvent.empty() && m_animation && !m_animation->isIgnoreFrameEvent())
+                m_animation->frameEvent(m_bone, from->strEvent.c_str(), from->frameID,
+                                        static_cast<int>(playedTime));
+            if (playedTime == from->frameID || (m_passLastFrame && m_fromIndex == count - 1))
+                break;
+        } while (playedTime < from->frameID || playedTime >= to->frameID);
+
+        m_betweenDuration = to->frameID - from->frameID;
+        m_frameTweenEasing = from->tweenEasing;
+        setBetween(from, to, false);
+    }
+
+    currentPercent = m_betweenDuration == 0 ? 0.0f
+                                            : (playedTime - static_cast<float>(m_totalDuration)) /
+                                                  static_cast<float>(m_betweenDuration);
+    const int type = m_frameTweenEasing != kTweenLinear ? m_frameTweenEasing : m_tweenEasing;
+    if (type != kTweenEasingUnset && type != kTweenLinear && !m_passLastFrame)
+        currentPercent =
+            TweenFunction::tweenTo(currentPercent, type, m_from->easingParams, m_from->easingParamNumber);
+    return currentPercent;
+}
+
+void TSTween::setBetween(TSFrameData* from, TSFrameData* to, bool limit)
+{
+    if (from->displayIndex < 0 && to->displayIndex >= 0) {
+        m_from->copy(to);
+        m_between->subtract(to, to, limit);
+    } else if (to->displayIndex < 0 && from->displayIndex >= 0) {
+        m_from->copy(from);
+        m_between->subtract(to, to, limit);
+    } else {
+        m_from->copy(from);
+        m_between->subtract(from, to, limit);
+    }
+    if (!from->isTween) {
+        m_tweenData->copy(from);
+        m_tweenData->isTween = true;
+    }
+    arriveKeyFrame(from);
+}
+
+TSFrameData* TSTween::tweenNodeTo(float percent, TSFrameData* node)
+{
+    if (!node)
+        node = m_tweenData;
+    if (!m_from->isTween)
+        percent = 0.0f;
+    node->x = m_from->x + percent * m_between->x;
+    node->y = m_from->y + percent * m_between->y;
+    node->scaleX = m_from->scaleX + percent * m_between->scaleX;
+    node->scaleY = m_from->scaleY + percent * m_between->scaleY;
+    node->skewX = m_from->skewX + percent * m_between->skewX;
+    node->skewY = m_from->skewY + percent * m_between->skewY;
+    m_bone->setTransformDirty(true);
+    if (m_between->isUseColorInfo)
+        tweenColorTo(percent, node);
+    return node;
+}
+
+void TSTween::tweenColorTo(float percent, TSFrameData* node)
+{
+    node->a = static_cast<int>(static_cast<float>(m_from->a) + percent * static_cast<float>(m_between->a));
+    node->r = static_cast<int>(static_cast<float>(m_from->r) + percent * static_cast<float>(m_between->r));
+    node->g = static_cast<int>(static_cast<float>(m_from->g) + percent * static_cast<float>(m_between->g));
+    node->b = static_cast<int>(static_cast<float>(m_from->b) + percent * static_cast<float>(m_between->b));
+    m_bone->updateColor();
+}
+
+void TSTween::arriveKeyFrame(TSFrameData* keyFrameData)
+{
+    if (!keyFrameData)
+        return;
+    TSDisplayManager* displayManager = m_bone->getDisplayManager();
+    if (!displayManager->getForceChangeDisplay())
+        displayManager->changeDisplayWithIndex(keyFrameData->displayIndex, false);
+    m_tweenData->zOrder = keyFrameData->zOrder;
+    m_bone->updateZOrder();
+    m_bone->setBlendFunc(keyFrameData->blendFunc);
+    TSArmature* childArmature = m_bone->getChildArmature();
+    if (childArmature && !keyFrameData->strMovement.empty())
+        childArmature->getAnimation()->play(keyFrameData->strMovement.c_str(), -1, -1, -1, kTweenEasingUnset);
+}
+
+} // namespace extension
+} // namespace tessera

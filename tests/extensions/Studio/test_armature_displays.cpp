@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../../particles/ParticleTestSupport.h"
+#include "ArmatureTestFiles.h"
+#include "HeroArmature.h"
+#include "Studio/Armature/TSArmature.h"
+#include "Studio/Armature/TSBone.h"
+#include "Studio/Armature/animation/TSArmatureAnimation.h"
+#include "Studio/Armature/animation/TSTween.h"
+#include "Studio/Armature/display/TSDisplayManager.h"
+#include "Studio/Armature/display/TSSkin.h"
+#include "Studio/Armature/physics/TSColliderDetector.h"
+#include "TextureTestFixture.h"
+#include "director/TSDirector.h"
+#include "particles/TSParticleSystemQuad.h"
+#include "sprites/TSSpriteFrameCache.h"
+#include "textures/TSTexture2D.h"
+#include "textures/TSTextureCache.h"
+
+using namespace tessera;
+using namespace tessera::extension;
+using namespace tessera_test;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// A cart whose wheel slides right and shows a child armature, the spoke
+// (an image 10 to the right of the wheel); its lamp shows a particle system (named beside the file).
+const char* const kCartJson = R"({
+ "armature_data": [
+  {"name": "cart", "bone_data": [
+    {"name": "wheel", "display_data": [{"displayType": 1, "name": "spoke"}]},
+    {"name": "lamp", "parent": "wheel", "display_data": [{"displayType": 2, "plist": "fire.plist"}]}]},
+  {"name": "spoke", "bone_data": [
+    {"name": "tip", "display_data": [{"displayType": 0, "name": "arm.png"}]}]}],
+ "animation_data": [
+  {"name": "cart", "mov_data": [{"name": "roll", "dr": 4, "to": 0, "drTW": 4, "lp": true, "twE": 0,
+    "mov_bone_data": [
+     {"name": "wheel", "frame_data": [{"x": 0, "y": 40, "dr": 3}, {"x": 30, "y": 40, "dr": 1}]},
+     {"name": "lamp", "frame_data": [{"x": 5, "y": 5, "dr": 4}]}]}]},
+  {"name": "spoke", "mov_data": [{"name": "rest", "dr": 1, "mov_bone_data": [
+    {"name": "tip", "frame_data": [{"x": 10, "dr": 1}]}]}]}]
+})";
+
+// Armatures that show themselves, bones whose parents form a cycle, a parent
+// that does not exist and a colour beyond 0-255 (a version that keeps colours
+// in "color" objects and gives frame ids).
+const char* const kFaultsJson = R"({
+ "armature_data": [
+  {"name": "mirror", "bone_data": [{"name": "glass", "display_data": [{"displayType": 1, "name": "mirror"}]}]},
+  {"name": "ping", "bone_data": [{"name": "p", "display_data": [{"displayType": 1, "name": "pong"}]}]},
+  {"name": "pong", "bone_data": [{"name": "q", "display_data": [{"displayType": 1, "name": "ping"}]}]},
+  {"name": "knot", "version": 1.1, "bone_data": [
+    {"name": "a", "parent": "b", "display_data": [{"displayType": 0, "name": "arm.png"}]},
+    {"name": "b", "parent": "a"},
+    {"name": "c", "parent": "nobody"}]}],
+ "animation_data": [
+  {"name": "knot", "mov_data": [{"name": "glow", "dr": 2, "lp": true, "mov_bone_data": [
+    {"name": "a", "frame_data": [{"x": 1, "fi": 0, "color": {"a": 255, "r": 300, "g": -5, "b": 128}}]},
+    {"name": "c", "frame_data": [{"x": 2, "fi": 0}, {"x": 4, "fi": 1}]}]}]}]
+})";
+
+class ArmatureDisplays : public TextureTestFixture {
+protected:
+    void SetUp() override
+    {
+        TextureTestFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        files().write("anim/hero_sheet.plist", kHeroSheet);
+        files().write("anim/hero_sheet.png", readWhole(texturePath("quadrants_16x16.png")));
+        files().write("anim/fire.plist", plistText(gravityDescription()));
+        files().write("anim/white.png", whitePng());
+        TSSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("anim/hero_sheet.plist");
+        TSTextureCache::sharedTextureCache()->addImage("anim/hero_sheet.png")->setAliasTexParameters();
+    }
+
+    void TearDown() override
+    {
+        m_files.reset();
+        TSSpriteFrameCache::purgeSharedSpriteFrameCache();
+        TextureTestFixture::TearDown();
+    }
+
+    ArmatureFileSet& files() { return *m_files; }
+
+    std::unique_ptr<ArmatureFileSet> m_files = std::make_unique<ArmatureFileSet>();
+};
+
+void expectPoint(const TSPoint& got, float x, float y, const std::string& what)
+{
+    EXPECT_NEAR(got.x, x, 1e-3) << what;
+    EXPECT_NEAR(got.y, y, 1e-3) << what;
+}
+
+TSPoint originOf(const AffineTransform& t)
+{
+    return TSPoint(t.tx, t.ty);
+}
+
+} // namespace
+
+TEST_F(ArmatureDisplays, ChildArmaturesAndParticleSystemsFollowTheirBone)
+{
+    files().load("anim/cart.ExportJson", kCartJson);
+    TSArmature* cart = TSArmature::create("cart");
+    ASSERT_NE(cart, nullptr);
+    TSBone* wheel = cart->getBone("wheel");
+    TSArmature* spoke = wheel->getChildArmature();
+    ASSERT_NE(spoke, nullptr);
+    EXPECT_EQ(spoke->getParentBone(), wheel);
+    auto* fire = dynamic_cast<TSParticleSystemQuad*>(cart->getBone("lamp")->getDisplayRenderNode());
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->getParent(), cart) << "drawn by the armature, not its child";
+
+    cart->getAnimation()->play("roll");
+    spoke->getAnimation()->play("rest");
+    for (int f = 0; f < 6; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const TSPoint at = originOf(wheel->nodeToArmatureTransform());
+        // The spoke's tip sits 10 right of the wheel, in the cart's space.
+        expectPoint(originOf(spoke->getBone("tip")->nodeToArmatureTransform()), at.x + 10, at.y, "tip");
+        expectPoint(fire->getPosition(), at.x + 5, at.y + 5, "lamp");
+        cart->update(kFrame);
+    }
+    EXPECT_GT(originOf(wheel->nodeToArmatureTransform()).x, 0.0f) << "the wheel moved";
+
+    // The child's skin joins the top armature's batch.
+    auto* tip = static_cast<TSSkin*>(spoke->getBone("tip")->getDisplayRenderNode());
+    EXPECT_EQ(tip->getTextureAtlas(), cart->getTextureAtlasWithTexture(tip->getTexture()));
+    clear(0, 0, 0);
+    cart->setPosition(TSPoint(40, 20));
+    cart->getBone("lamp")->changeDisplayWithIndex(-1, true);
+    const unsigned int before = tsDrawCallCounter;
+    cart->visit();
+    EXPECT_EQ(tsDrawCallCounter - before, 1u);
+
+    // Switching the wheel to nothing lets the child armature go.
+    wheel->changeDisplayWithIndex(-1, true);
+    EXPECT_EQ(wheel->getChildArmature(), nullptr);
+}
+
+TEST_F(ArmatureDisplays, ContoursFollowTheBoneAndTheArmatureInTheArmaturesParentSpace)
+{
+    files().load("anim/hero.ExportJson", kHeroJson);
+    TSArmature* hero = TSArmature::create("hero");
+    ASSERT_NE(hero, nullptr);
+    TSBone* arm = hero->getBone("arm");
+    TSArray* bodies = arm->getColliderBodyList();
+    ASSERT_NE(bodies, nullptr);
+    ASSERT_EQ(bodies->count(), 1u);
+    TSArray* placed = static_cast<ColliderBody*>(bodies->objectAtIndex(0))->getCalculatedVertexList();
+    ASSERT_EQ(placed->count(), 3u);
+    EXPECT_EQ(hero->getBone("body")->getColliderBodyList(), nullptr) << "an image without contours";
+
+    TSArray& contour = static_cast<ColliderBody*>(bodies->objectAtIndex(0))->getContourData()->vertexList;
+    auto expectPlaced = [&](const std::string& when) {
+        // The contour is given around the image's anchor, which the bone's origin holds.
+        const AffineTransform t =
+            tsAffineTransformConcat(arm->nodeToArmatureTransform(), hero->nodeToParentTransform());
+        for (unsigned int i = 0; i < 3; ++i) {
+            auto* given = static_cast<TSContourVertex2*>(contour.objectAtIndex(i));
+            const TSPoint want = tsPointApplyAffineTransform(TSPoint(given->x, given->y), t);
+            auto* got = static_cast<TSContourVertex2*>(placed->objectAtIndex(i));
+            EXPECT_NEAR(got->x, want.x, 1e-3) << when << " vertex " << i;
+            EXPECT_NEAR(got->y, want.y, 1e-3) << when << " vertex " << i;
+        }
+    };
+
+    hero->setPosition(TSPoint(50, 50));
+    hero->update(0);
+    expectPlaced("moved armature");
+    const float firstX = static_cast<TSContourVertex2*>(placed->objectAtIndex(0))->x;
+    EXPECT_NEAR(firstX, 50 + 15 + 1, 1e-3) << "the first vertex, (1, -2), beside the arm at (15, 30)";
+
+    hero->getAnimation()->play("walk", 0);
+    for (int f = 0; f < 12; ++f) {
+        hero->update(kFrame);
+        expectPlaced("frame " + std::to_string(f));
+    }
+
+    // Switching to the other display deactivates the contour: it keeps its last place.
+    arm->changeDisplayWithIndex(-1, true);
+    EXPECT_EQ(arm->getColliderBodyList(), nullptr);
+    const float kept = static_cast<TSContourVertex2*>(placed->objectAtIndex(0))->x;
+    hero->setPosition(TSPoint(90, 50));
+    hero->update(kFrame);
+    EXPECT_EQ(static_cast<TSContourVertex2*>(placed->objectAtIndex(0))->x, kept);
+}
+
+TEST_F(ArmatureDisplays, BadDataIsLoggedAndShowsNothingWithoutCrashing)
+{
+    files().load("anim/faults.ExportJson", kFaultsJson);
+
+    // No records at all: an empty armature that draws nothing.
+    TSArmature* ghost = TSArmature::create("ghost");
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(ghost->getBoneDic()->count(), 0u);
+    ghost->getAnimation()->play("walk");
+    ghost->update(kFrame);
+    ghost->visit();
+
+    // Armatures that show themselves stop where they would repeat.
+    TSArmature* mirror = TSArmature::create("mirror");
+    ASSERT_NE(mirror, nullptr);
+    mirror->getBone("glass")->changeDisplayWithIndex(0, false);
+    EXPECT_EQ(mirror->getBone("glass")->getChildArmature(), nullptr);
+    TSArmature* ping = TSArmature::create("ping");
+    ASSERT_NE(ping, nullptr);
+    ping->getBone("p")->changeDisplayWithIndex(0, false);
+    TSArmature* pong = ping->getBone("p")->getChildArmature();
+    ASSERT_NE(pong, nullptr);
+    pong->getBone("q")->changeDisplayWithIndex(0, false);
+    EXPECT_EQ(pong->getBone("q")->getChildArmature(), nullptr);
+
+    // Parents in a cycle or missing: every bone is built and one of the
+    // cycle and the orphan become top bones.
+    TSArmature* knot = TSArmature::create("knot");
+    ASSERT_NE(knot, nullptr);
+    ASSERT_EQ(knot->getBoneDic()->count(), 3u);
+    TSBone* a = knot->getBone("a");
+    TSBone* b = knot->getBone("b");
+    EXPECT_TRUE((a->getParentBone() == b) != (b->getParentBone() == a));
+    EXPECT_EQ(knot->getBone("c")->getParentBone(), nullptr);
+
+    // A display index past the end shows nothing.
+    a->changeDisplayWithIndex(3, false);
+    EXPECT_EQ(a->getDisplayRenderNode(), nullptr);
+    EXPECT_EQ(a->getDisplayManager()->getCurrentDisplayIndex(), -1);
+
+    // Colour channels beyond 0-255 are kept to it.
+    knot->getAnimation()->play("glow", 0);
+    knot->update(kFrame);
+    auto* skin = dynamic_cast<TSSkin*>(a->getDisplayRenderNode());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getColor().r, 255);
+    EXPECT_EQ(skin->getColor().g, 0);
+    EXPECT_EQ(skin->getColor().b, 128);
+
+    // A bone removed while the animation steps its tween: the tween outlives it safely.
+    TSBone* c = knot->getBone("c");
+    TSTween* tween = c->getTween();
+    tween->retain();
+    knot->removeBone(c, true);
+    for (int f = 0; f < 5; ++f)
+        knot->update(kFrame);
+    EXPECT_FALSE(knot->getAnimation()->getTweenList()->containsObject(tween));
+    tween->release();
+}
