@@ -200,15 +200,15 @@ bool ActionNode::updateActionToTimeLine(float time)
 {
     bool result = false;
     for (TSArray* list : m_frameLists) {
-        for (unsigned int j = 0; j < list->count(); ++j) {
+        bool reached = false;
+        for (unsigned int j = 0; j < list->count() && !reached; ++j) {
             auto* frame = static_cast<ActionFrame*>(list->objectAtIndex(j));
             float frameTime = float(frame->getFrameIndex()) * m_unitTime;
             if (frameTime == time) {
                 easingToFrame(1.0f, 1.0f, nullptr, frame);
                 result = true;
-                break;
-            }
-            if (frameTime > time) {
+                reached = true;
+            } else if (frameTime > time) {
                 if (j == 0) {
                     easingToFrame(1.0f, 1.0f, nullptr, frame);
                     result = false;
@@ -220,9 +220,12 @@ bool ActionNode::updateActionToTimeLine(float time)
                     easingToFrame(duration, delay / duration, src, frame);
                     result = true;
                 }
-                break;
+                reached = true;
             }
         }
+        // Past the kind's last frame the property keeps that frame's value.
+        if (!reached && list->count() > 0)
+            easingToFrame(1.0f, 1.0f, nullptr, static_cast<ActionFrame*>(list->lastObject()));
     }
     return result;
 }

@@ -32,8 +32,8 @@ public:
     ~ActionNode() override;
 
     /**
-     * Puts the object into the state the frames give for `time` (seconds).
-     * True when the last kind that had a frame at or after `time` lay on or
+     * Puts the object into the state the frames give for `time` (seconds);
+     * a kind whose frames all lie before `time` holds its last value. True when the last kind that had a frame at or after `time` lay on or
      * between its frames; false when `time` came before that kind's first
      * frame or no kind reached it.
      */
