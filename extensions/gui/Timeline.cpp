@@ -39,7 +39,7 @@ void ActionObject::initWithDictionary(const rapidjson::Value& dic, TSObject* roo
     setLoop(json->getBooleanValue(dic, "loop"));
     setUnitTime(json->getFloatValue(dic, "unittime"));
 
-    int longest = 0;
+    long long longest = 0;
     int nodeCount = json->getArrayCount(dic, "actionnodelist");
     for (int i = 0; i < nodeCount; ++i) {
         auto* node = new ActionNode();
@@ -47,7 +47,7 @@ void ActionObject::initWithDictionary(const rapidjson::Value& dic, TSObject* roo
         node->initWithDictionary(json->getSubValueAt(dic, "actionnodelist", i), root);
         node->setUnitTime(m_unitTime);
         m_actionNodes->addObject(node);
-        int span = node->getLastFrameIndex() - node->getFirstFrameIndex();
+        long long span = static_cast<long long>(node->getLastFrameIndex()) - node->getFirstFrameIndex();
         if (span > longest)
             longest = span;
     }

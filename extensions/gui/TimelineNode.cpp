@@ -9,6 +9,16 @@
 namespace tessera {
 namespace extension {
 
+namespace {
+
+// Frames from one key frame to the next (negative when they stand out of order), without overflow.
+float framesBetween(ActionFrame* from, ActionFrame* to)
+{
+    return float(double(to->getFrameIndex()) - double(from->getFrameIndex()));
+}
+
+} // namespace
+
 ActionNode::ActionNode()
     : m_unitTime(0.1f), m_actionTag(0), m_object(nullptr), m_spawn(nullptr), m_action(nullptr), m_frameLists{}
 {
@@ -123,7 +133,7 @@ TSSpawn* ActionNode::refreshActionProperty()
                 continue;
             }
             auto* previous = static_cast<ActionFrame*>(list->objectAtIndex(j - 1));
-            float duration = float(frame->getFrameIndex() - previous->getFrameIndex()) * m_unitTime;
+            float duration = framesBetween(previous, frame) * m_unitTime;
             if (TSActionInterval* step = frame->getAction(duration, previous))
                 steps->addObject(step);
         }
@@ -214,7 +224,7 @@ bool ActionNode::updateActionToTimeLine(float time)
                     result = false;
                 } else {
                     auto* src = static_cast<ActionFrame*>(list->objectAtIndex(j - 1));
-                    float duration = float(frame->getFrameIndex() - src->getFrameIndex()) * m_unitTime;
+                    float duration = framesBetween(src, frame) * m_unitTime;
                     float delay = time - float(src->getFrameIndex()) * m_unitTime;
                     easingToFrame(duration, 1.0f, nullptr, src);
                     easingToFrame(duration, delay / duration, src, frame);
