@@ -5,7 +5,11 @@
 // registration and all.
 
 #include "gui/ObjectFactory.h"
+#include "gui/UICheckBox.h"
 #include "gui/UILayout.h"
+#include "gui/UILoadingBar.h"
+#include "gui/UISlider.h"
+#include "gui/UITextField.h"
 
 namespace tessera {
 namespace extension {
@@ -33,6 +37,10 @@ void ObjectFactory::registerKnownClasses()
 {
     // Widgets.
     add("Layout", &createObject<ui::Layout>);
+    add("CheckBox", &createObject<ui::CheckBox>);
+    add("LoadingBar", &createObject<ui::LoadingBar>);
+    add("Slider", &createObject<ui::Slider>);
+    add("TextField", &createObject<ui::TextField>);
 }
 
 } // namespace extension
