@@ -6,6 +6,7 @@
 
 #include "CellSprite.h"
 #include "GameTypes.h"
+#include "WinLayer.h"
 #include "core/TSGeometry.h"
 #include "scene/TSLayer.h"
 
@@ -92,6 +93,7 @@ public:
     /** The pause button (and the back key, with a null sender). */
     void onPause(tessera::TSObject* sender);
     void showLoseLayer();
+    void showWinLayer(WinEnterType type);
     /** The coin button: the coin shop over the game. */
     void onCoinButton(tessera::TSObject* sender);
 
@@ -153,6 +155,12 @@ public:
     /** `count` coins of `coinsEach` fly from the middle of the board to the coin button. */
     void flyCoins(int count, int coinsEach);
     void onCoinArrived(tessera::TSNode* coin);
+    /**
+     * Counts the coins still on their way into the stored coins at once: those
+     * of the coins flying to the counter (which go) and those waiting to be
+     * counted up. For leaving the play scene, where they would be lost.
+     */
+    void creditPendingCoins();
     void showCoinsSpent(int amount);
     void removeNode(tessera::TSNode* node);
     void showTwinkles(tessera::TSPoint at);
@@ -266,8 +274,11 @@ private:
     void startPraise(EffectType type);
 
     // Dialogs.
-    /** Asks for the dialog `name` over the game (recorded in the journal). */
-    void openDialog(const char* name);
+    /**
+     * Opens the dialog `name` over the game, recorded in the journal: `dialog`
+     * (when there is one) goes on the layer's parent at z-order 3 with `tag`.
+     */
+    void openDialog(const char* name, tessera::TSNode* dialog, int tag);
     void recordLevelEnd();
 
     tessera::TSArray* cells() const;

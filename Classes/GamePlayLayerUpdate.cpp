@@ -135,7 +135,7 @@ void GamePlayLayer::updateLevelEnd()
     if (!m_hudReady)
         return;
     pauseGame();
-    openDialog("win");
+    showWinLayer(kWinEnterLevelEnd);
 }
 
 void GamePlayLayer::updatePlaying(float dt)
@@ -310,7 +310,7 @@ bool GamePlayLayer::finishLevel(int remaining, float dt)
         pauseGame();
         recordLevelEnd();
         if (bank->isTargetScoreReached())
-            openDialog("win");
+            showWinLayer(kWinEnterRoundEnd);
         else
             showLoseLayer();
     }
