@@ -94,12 +94,6 @@ void WinLayer::onEnter()
         ++m_starCount;
     if (bank->getLevelStar(0) < m_starCount)
         bank->setLevelStar(m_starCount);
-    // The board and its flying scores are saved with the state, so that the
-    // stored level end always finds its own board when continued.
-    if (GamePlayLayer* play = DialogKit::playLayer(this)) {
-        play->saveCellsInfo();
-        play->saveScoresInfo();
-    }
     bank->saveInfoToFile();
 
     for (const char* sheet : kSheets)
