@@ -27,7 +27,7 @@ const Colours kEighteen = [](int row, int col) { return row >= 7 && col <= 5 ? 0
 // Frames of the runs, back to back at 1/60 s: play from frame 400, the
 // dialogs open once the stars left have burst and the points are counted.
 const int kPlay = 400;
-const unsigned long kYellowWin = 1299;  // all yellow popped at 400 and 420
+const unsigned long kYellowWin = 1299;   // all yellow popped at 400 and 420
 const unsigned long kEighteenWin = 1117; // the 18 popped at 400 and 420
 const unsigned long kPairLose = 1069;    // the pair popped at 400 and 420
 // A point on the game-over dialog's new-record badge.
@@ -53,7 +53,10 @@ TEST_F(Dialogs, AWonLevelShowsThreeStarsKeepsItsRecordsAndGoesOnOnceToTheNextLev
 {
     const std::string board = folder.write("yellow.txt", boardText(kYellow));
     Script first;
-    first.pop(kPlay, star(0, 0)).at(1400, "screenshot " + (folder / "win.png")).tap(1430, win::kMenu).at(1440, "quit");
+    first.pop(kPlay, star(0, 0))
+        .at(1400, "screenshot " + (folder / "win.png"))
+        .tap(1430, win::kMenu)
+        .at(1440, "quit");
     const Outcome won = run(arguments(board, script("first.txt", first.text())));
     ASSERT_EQ(won.status, 0) << won.err;
 
@@ -282,20 +285,21 @@ TEST_P(LoseDialog, CountsDownToTheGameOverUnlessAReplayIsBought)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LoseDialog,
-    ::testing::Values(
-        // Untouched: 5 to 0, then the game over with a new highest score.
-        LoseCase{"CountdownRunsOut", 0, 0, 0, 0, true, {"4", "3", "2", "1", "0"}, 0},
-        // 500 coins replay the level: the countdown stops, the coins are spent.
-        LoseCase{"ReplayFor500", 500, 0, 1100, 0, false, {}, 0},
-        // 499: the no-coins dialog is asked for and the dialog stands still,
-        // the back key too.
-        LoseCase{"TooFewCoins", 499, 0, 1100, 1300, false, {}, 499},
-        // Tapped as the countdown closes: nothing is bought; a total equal to
-        // the highest score is no record.
-        LoseCase{"TooLate", 500, 20, 1419, 0, true, {"4", "3", "2", "1", "0"}, 500}),
-    [](const ::testing::TestParamInfo<LoseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LoseDialog,
+                         ::testing::Values(
+                             // Untouched: 5 to 0, then the game over with a new highest score.
+                             LoseCase{"CountdownRunsOut", 0, 0, 0, 0, true, {"4", "3", "2", "1", "0"}, 0},
+                             // 500 coins replay the level: the countdown stops, the coins are spent.
+                             LoseCase{"ReplayFor500", 500, 0, 1100, 0, false, {}, 0},
+                             // 499: the no-coins dialog is asked for and the dialog stands still,
+                             // the back key too.
+                             LoseCase{"TooFewCoins", 499, 0, 1100, 1300, false, {}, 499},
+                             // Tapped as the countdown closes: nothing is bought; a total equal to
+                             // the highest score is no record.
+                             LoseCase{"TooLate", 500, 20, 1419, 0, true, {"4", "3", "2", "1", "0"}, 500}),
+                         [](const ::testing::TestParamInfo<LoseCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // Pause
@@ -327,11 +331,11 @@ TEST_F(Dialogs, PauseSwitchesMusicAndSoundAndItsMenuLeavesAGameThatContinuesOnTh
     std::vector<std::string> audio;
     for (const Journal::Entry& entry : paused.journal)
         if (entry.service == "audio" && entry.frame > 450 && entry.frame < 600)
-            audio.push_back(std::to_string(entry.frame) + " " + entry.event +
-                            (entry.find("name") ? " " + value(entry, "name") : "") +
-                            (entry.find("volume") ? " " + value(entry, "volume") : "") +
-                            (entry.find("path") ? " " + std::filesystem::path(value(entry, "path")).filename().string()
-                                                : ""));
+            audio.push_back(
+                std::to_string(entry.frame) + " " + entry.event +
+                (entry.find("name") ? " " + value(entry, "name") : "") +
+                (entry.find("volume") ? " " + value(entry, "volume") : "") +
+                (entry.find("path") ? " " + std::filesystem::path(value(entry, "path")).filename().string() : ""));
     const std::vector<std::string> expected = {"461 effect_play button_click.mp3",
                                                "461 music_stop",
                                                "481 effect_play button_click.mp3",
@@ -355,9 +359,9 @@ TEST_F(Dialogs, PauseSwitchesMusicAndSoundAndItsMenuLeavesAGameThatContinuesOnTh
     ASSERT_TRUE(dialog.ok());
 
     // Continued, the board is the one left, star for star, and in the picture.
-    const Outcome again = run(continued(script(
-        "continue.txt", std::string("10 tap ") + tessera_test::menu::kContinue + "\n300 screenshot " +
-                            (folder / "continued.png") + "\n302 quit\n")));
+    const Outcome again = run(
+        continued(script("continue.txt", std::string("10 tap ") + tessera_test::menu::kContinue +
+                                             "\n300 screenshot " + (folder / "continued.png") + "\n302 quit\n")));
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(decodedLines(folder / "data/cell_info_file.plist"), left);
     Screenshot before(folder / "before.png");
