@@ -7,8 +7,10 @@
 #include "GameTypes.h"
 #include "Journal.h"
 #include "LocalizedStrings.h"
+#include "MainMenu.h"
 #include "PlatformBridge.h"
 #include "TSShake.h"
+#include "VariableBank.h"
 #include "VariableCell.h"
 #include "actions/TSActionGrid.h"
 #include "actions/TSActionInterval.h"
@@ -88,6 +90,59 @@ void DialogKit::forgetSheet(const char* base)
 {
     TSSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrameByName(
         VariableCell::sharedVariableCell()->getPlistName(base));
+}
+
+DialogKit::TitledPanel DialogKit::addTitledPanel(TSNode* dialog, const char* panelFrame, const char* plateFrame,
+                                                 const char* titleKey, const char* fontKey)
+{
+    const TSSize size = TSDirector::sharedDirector()->getVisibleSize();
+    TSSprite* panel = frameSprite(panelFrame);
+    const float ph = panel->getContentSize().height;
+    panel->setPosition(TSPoint(size.width / 2, size.height / 2 + 20.0f));
+    dialog->addChild(panel, 0);
+
+    TSSprite* plate = frameSprite(plateFrame);
+    plate->setPosition(TSPoint(size.width / 2, size.height / 2 + 20.0f + ph / 2 + 2.0f));
+    dialog->addChild(plate, 0);
+
+    TSLabelBMFont* title = textLabel(titleKey, fontKey);
+    title->setScale(1.0f);
+    title->setPosition(plate->getPosition());
+    dialog->addChild(title, 1);
+    return {panel, plate};
+}
+
+void DialogKit::addScoreRow(TSNode* dialog, const char* captionKey, int value, float y)
+{
+    const float w = TSDirector::sharedDirector()->getVisibleSize().width;
+    TSSprite* bar = frameSprite("bg_score_list.png");
+    const float bw = bar->getContentSize().width;
+    bar->setPosition(TSPoint(w / 2, y));
+    dialog->addChild(bar, 0);
+
+    TSLabelBMFont* caption = textLabel(captionKey, "FontNameContent");
+    caption->setScale(1.0f);
+    caption->setAnchorPoint(TSPoint(0.0f, 0.5f));
+    caption->setPosition(TSPoint(w / 2 - bw / 2 + 10.0f, y));
+    dialog->addChild(caption, 1);
+    if (TSLabelAtlas* number = numberLabel(std::to_string(value), "number4", 15, 18)) {
+        number->setAnchorPoint(TSPoint(1.0f, 0.5f));
+        number->setPosition(TSPoint(w / 2 + bw / 2 - 10.0f, y));
+        dialog->addChild(number, 0);
+    }
+}
+
+void DialogKit::saveGameAndShowMainMenu(TSNode* dialog)
+{
+    if (GamePlayLayer* play = playLayer(dialog)) {
+        play->creditPendingCoins();
+        play->saveCellsInfo();
+        play->saveScoresInfo();
+        play->clearCellLayer();
+    }
+    VariableBank::sharedVariableBank()->saveInfoToFile();
+    VariableCell::sharedVariableCell()->resetArrayCell();
+    TSDirector::sharedDirector()->replaceScene(MainMenu::scene());
 }
 
 GamePlayLayer* DialogKit::playLayer(TSNode* dialog)

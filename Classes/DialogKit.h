@@ -52,6 +52,45 @@ public:
     static tessera::TSLabelAtlas* numberLabel(const std::string& text, const char* image, unsigned int itemWidth,
                                               unsigned int itemHeight);
 
+    /** A dialog of type Dialog made and initialised, autoreleased; null (deleted) when init fails. */
+    template <typename Dialog>
+    static Dialog* make()
+    {
+        auto* dialog = new Dialog();
+        if (!dialog->init()) {
+            delete dialog;
+            return nullptr;
+        }
+        dialog->autorelease();
+        return dialog;
+    }
+
+    /** The panel and its title plate, with the title on it. */
+    struct TitledPanel {
+        tessera::TSSprite* panel;
+        tessera::TSSprite* plate;
+    };
+    /**
+     * Adds to `dialog` the panel `panelFrame` centred at (w/2, h/2 + 20) of the
+     * visible size, the plate `plateFrame` 2 points above its top edge, and
+     * the localised `titleKey` in the font of `fontKey` on the plate (z-order 1).
+     */
+    static TitledPanel addTitledPanel(tessera::TSNode* dialog, const char* panelFrame, const char* plateFrame,
+                                      const char* titleKey, const char* fontKey);
+    /**
+     * Adds to `dialog` a score bar centred at (w/2, y), the localised caption
+     * `captionKey` 10 points inside its left end (z-order 1) and `value` in the
+     * "number4" digits right-aligned 10 points inside its right end.
+     */
+    static void addScoreRow(tessera::TSNode* dialog, const char* captionKey, int value, float y);
+    /**
+     * Leaves the play scene for the main menu, the game saved to be
+     * continued: the coins on their way counted, the board and the flying
+     * scores saved, the cell layer emptied, the state saved, the board's
+     * cells let go.
+     */
+    static void saveGameAndShowMainMenu(tessera::TSNode* dialog);
+
     /** Loads the sprite sheet `base` (a sheet already loaded is not read again). */
     static void addSheet(const char* base);
     /** Makes the frame cache forget that the sheet's file was loaded; its frames stay. */

@@ -26,13 +26,7 @@ const char kSheet[] = "gameover";
 
 GameOverLayer* GameOverLayer::create()
 {
-    auto* layer = new GameOverLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return DialogKit::make<GameOverLayer>();
 }
 
 GameOverLayer::~GameOverLayer()
@@ -59,21 +53,13 @@ void GameOverLayer::build()
     const float w = size.width;
     const float h = size.height;
 
-    TSSprite* panel = DialogKit::frameSprite("bg_panel.png");
-    const float ph = panel->getContentSize().height;
-    panel->setPosition(TSPoint(w / 2, h / 2 + 20.0f));
-    addChild(panel, 0, kPanelTag);
-
-    TSSprite* plate = DialogKit::frameSprite("bg_title_over.png");
-    plate->setPosition(TSPoint(w / 2, h / 2 + 20.0f + ph / 2 + 2.0f));
-    addChild(plate, 0, kTitlePlateTag);
-    const float ty = plate->getPositionY();
-    const float th = plate->getContentSize().height;
-
-    TSLabelBMFont* title = DialogKit::textLabel("Over", "FontNameTitleGreen");
-    title->setScale(1.0f);
-    title->setPosition(TSPoint(w / 2, ty));
-    addChild(title, 1);
+    const DialogKit::TitledPanel parts =
+        DialogKit::addTitledPanel(this, "bg_panel.png", "bg_title_over.png", "Over", "FontNameTitleGreen");
+    parts.panel->setTag(kPanelTag);
+    parts.plate->setTag(kTitlePlateTag);
+    const float ph = parts.panel->getContentSize().height;
+    const float ty = parts.plate->getPositionY();
+    const float th = parts.plate->getContentSize().height;
 
     // The level's record never decreases.
     if (bank->getLevelScore(0) < bank->getScoreLevel())
@@ -85,34 +71,10 @@ void GameOverLayer::build()
         PlatformBridge::playEffect("newrecord");
     }
 
-    const struct {
-        const char* caption;
-        int value;
-    } rows[] = {{"Score", bank->getScore()}, {"BestScore", bank->getHighestScore()}, {"Level", bank->getLevel()}};
-    float y = ty - th / 2 - 50.0f;
-    float captionX = 0.0f;
-    float numberX = 0.0f;
-    for (const auto& row : rows) {
-        TSSprite* bar = DialogKit::frameSprite("bg_score_list.png");
-        bar->setPosition(TSPoint(w / 2, y));
-        addChild(bar, 0);
-        if (captionX == 0.0f) {
-            const float bw = bar->getContentSize().width;
-            captionX = w / 2 - bw / 2 + 10.0f;
-            numberX = w / 2 + bw / 2 - 10.0f;
-        }
-        TSLabelBMFont* caption = DialogKit::textLabel(row.caption, "FontNameContent");
-        caption->setScale(1.0f);
-        caption->setAnchorPoint(TSPoint(0.0f, 0.5f));
-        caption->setPosition(TSPoint(captionX, y));
-        addChild(caption, 1);
-        if (TSLabelAtlas* number = DialogKit::numberLabel(std::to_string(row.value), "number4", 15, 18)) {
-            number->setAnchorPoint(TSPoint(1.0f, 0.5f));
-            number->setPosition(TSPoint(numberX, y));
-            addChild(number, 0);
-        }
-        y -= 50.0f;
-    }
+    const float y1 = ty - th / 2 - 50.0f;
+    DialogKit::addScoreRow(this, "Score", bank->getScore(), y1);
+    DialogKit::addScoreRow(this, "BestScore", bank->getHighestScore(), y1 - 50.0f);
+    DialogKit::addScoreRow(this, "Level", bank->getLevel(), y1 - 100.0f);
 
     const float by = h / 2 + 20.0f - ph / 2 + 30.0f;
     TSMenuItemSprite* newGame = DialogKit::button("btn_newgame.png", "btn_newgame_on.png", this,

@@ -37,13 +37,7 @@ CallFuncNSelector nodeCall(void (LoseLayer::*selector)(TSNode*))
 
 LoseLayer* LoseLayer::create()
 {
-    auto* layer = new LoseLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return DialogKit::make<LoseLayer>();
 }
 
 LoseLayer::~LoseLayer()
@@ -69,20 +63,10 @@ void LoseLayer::build()
     const float w = size.width;
     const float h = size.height;
 
-    TSSprite* panel = DialogKit::frameSprite("pop_bg.png");
-    const float ph = panel->getContentSize().height;
-    panel->setPosition(TSPoint(w / 2, h / 2 + 20.0f));
-    addChild(panel, 0);
-
-    TSSprite* plate = DialogKit::frameSprite("pop_title.png");
-    plate->setPosition(TSPoint(w / 2, h / 2 + 20.0f + ph / 2 + 2.0f));
-    addChild(plate, 0);
-    const float ty = plate->getPositionY();
-
-    TSLabelBMFont* title = DialogKit::textLabel("Lose", "FontNameTitleGreen");
-    title->setScale(1.0f);
-    title->setPosition(TSPoint(w / 2, ty));
-    addChild(title, 1);
+    const DialogKit::TitledPanel parts =
+        DialogKit::addTitledPanel(this, "pop_bg.png", "pop_title.png", "Lose", "FontNameTitleGreen");
+    const float ph = parts.panel->getContentSize().height;
+    const float ty = parts.plate->getPositionY();
 
     VariableBank::sharedVariableBank()->setCountDown(kCountFrom);
     m_countDownLabel = DialogKit::numberLabel(std::to_string(kCountFrom), "number3", 50, 55);

@@ -36,13 +36,7 @@ const char* soundFrame(bool on)
 
 PauseLayer* PauseLayer::create()
 {
-    auto* layer = new PauseLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return DialogKit::make<PauseLayer>();
 }
 
 PauseLayer::~PauseLayer()
@@ -183,15 +177,7 @@ void PauseLayer::onMenu(TSObject*)
         return;
     PlatformBridge::playEffect("button_click");
     finish();
-    if (GamePlayLayer* play = DialogKit::playLayer(this)) {
-        play->creditPendingCoins();
-        play->saveCellsInfo();
-        play->saveScoresInfo();
-        play->clearCellLayer();
-    }
-    VariableBank::sharedVariableBank()->saveInfoToFile();
-    VariableCell::sharedVariableCell()->resetArrayCell();
-    TSDirector::sharedDirector()->replaceScene(MainMenu::scene());
+    DialogKit::saveGameAndShowMainMenu(this);
 }
 
 void PauseLayer::onMusic(TSObject* sender)

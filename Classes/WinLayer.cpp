@@ -44,13 +44,9 @@ CallFuncNSelector nodeCall(void (WinLayer::*selector)(TSNode*))
 
 WinLayer* WinLayer::create(WinEnterType type)
 {
-    auto* layer = new WinLayer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->setFromType(type);
-    layer->autorelease();
+    WinLayer* layer = DialogKit::make<WinLayer>();
+    if (layer)
+        layer->setFromType(type);
     return layer;
 }
 
@@ -122,20 +118,10 @@ void WinLayer::build()
     const float w = size.width;
     const float h = size.height;
 
-    TSSprite* panel = DialogKit::frameSprite("bg_panel.png");
-    const float ph = panel->getContentSize().height;
-    panel->setPosition(TSPoint(w / 2, h / 2 + 20.0f));
-    addChild(panel, 0);
-
-    TSSprite* plate = DialogKit::frameSprite("bg_title_win.png");
-    plate->setPosition(TSPoint(w / 2, h / 2 + 20.0f + ph / 2 + 2.0f));
-    addChild(plate, 0);
-    const float ty = plate->getPositionY();
-
-    TSLabelBMFont* title = DialogKit::textLabel("Win", "FontNameTitleRed");
-    title->setScale(1.0f);
-    title->setPosition(TSPoint(w / 2, ty));
-    addChild(title, 1);
+    const DialogKit::TitledPanel parts =
+        DialogKit::addTitledPanel(this, "bg_panel.png", "bg_title_win.png", "Win", "FontNameTitleRed");
+    const float ph = parts.panel->getContentSize().height;
+    const float ty = parts.plate->getPositionY();
 
     // Three slots, each with its star above it; the middle one stands higher.
     TSSprite* leftSlot = DialogKit::frameSprite("star1_off.png");
@@ -155,34 +141,8 @@ void WinLayer::build()
     const float sy = slots[0].y;
 
     // The level's score and its best, each on a bar.
-    float captionX = 0.0f;
-    float numberX = 0.0f;
-    float barY = sy - 50.0f;
-    const struct {
-        const char* caption;
-        int value;
-    } rows[] = {{"ScoreLevel", bank->getScoreLevel()}, {"BestScore", m_bestScore}};
-    for (const auto& row : rows) {
-        TSSprite* bar = DialogKit::frameSprite("bg_score_list.png");
-        bar->setPosition(TSPoint(w / 2, barY));
-        addChild(bar, 0);
-        if (captionX == 0.0f) {
-            const float bw = bar->getContentSize().width;
-            captionX = w / 2 - bw / 2 + 10.0f;
-            numberX = w / 2 + bw / 2 - 10.0f;
-        }
-        TSLabelBMFont* caption = DialogKit::textLabel(row.caption, "FontNameContent");
-        caption->setScale(1.0f);
-        caption->setAnchorPoint(TSPoint(0.0f, 0.5f));
-        caption->setPosition(TSPoint(captionX, barY));
-        addChild(caption, 1);
-        if (TSLabelAtlas* number = DialogKit::numberLabel(std::to_string(row.value), "number4", 15, 18)) {
-            number->setAnchorPoint(TSPoint(1.0f, 0.5f));
-            number->setPosition(TSPoint(numberX, barY));
-            addChild(number, 0);
-        }
-        barY -= 50.0f;
-    }
+    DialogKit::addScoreRow(this, "ScoreLevel", bank->getScoreLevel(), sy - 50.0f);
+    DialogKit::addScoreRow(this, "BestScore", m_bestScore, sy - 100.0f);
 
     TSMenuItemSprite* replay = DialogKit::button("buy_replay.png", "buy_replay.png", this,
                                                  static_cast<MenuHandlerSelector>(&WinLayer::onReplay));
@@ -379,15 +339,7 @@ void WinLayer::onMenu(TSObject*)
         return;
     PlatformBridge::playEffect("button_click");
     finish();
-    if (GamePlayLayer* play = DialogKit::playLayer(this)) {
-        play->creditPendingCoins();
-        play->saveCellsInfo();
-        play->saveScoresInfo();
-        play->clearCellLayer();
-    }
-    VariableBank::sharedVariableBank()->saveInfoToFile();
-    VariableCell::sharedVariableCell()->resetArrayCell();
-    TSDirector::sharedDirector()->replaceScene(MainMenu::scene());
+    DialogKit::saveGameAndShowMainMenu(this);
 }
 
 void WinLayer::slideOut()

@@ -16,8 +16,8 @@
 #include "GameProgram.h"
 #include "GameStateFiles.h"
 #include "SaveDumpTestSupport.h"
+#include "ScreenshotTestSupport.h"
 #include "VariableBank.h"
-#include "textures/TSImage.h"
 
 namespace dialogtest {
 
@@ -158,28 +158,10 @@ inline std::vector<std::string> countdown(const Outcome& run)
     return shown;
 }
 
-/** A 640 x 960 screenshot, read back. */
-class Screenshot {
+/** A screenshot that tells the lit stars of the win dialog. */
+class Screenshot : public tessera_test::Screenshot {
 public:
-    explicit Screenshot(const std::string& path) : m_image(new tessera::TSImage())
-    {
-        m_ok = m_image->initWithImageFileThreadSafe(path.c_str()) && m_image->getWidth() == 640 &&
-               m_image->getHeight() == 960;
-    }
-    ~Screenshot() { m_image->release(); }
-    Screenshot(const Screenshot&) = delete;
-    Screenshot& operator=(const Screenshot&) = delete;
-
-    bool ok() const { return m_ok; }
-
-    /** The red, green and blue of the pixel at the design point (x, y), y up. */
-    std::vector<int> at(float x, float y) const
-    {
-        const int px = static_cast<int>(2.0f * x);
-        const int row = 960 - static_cast<int>(2.0f * y);
-        const unsigned char* p = m_image->getData() + (static_cast<size_t>(row) * 640 + px) * 4;
-        return {p[0], p[1], p[2]};
-    }
+    using tessera_test::Screenshot::Screenshot;
 
     /** A gold or yellow pixel (a lit star). */
     bool golden(float x, float y) const
@@ -187,10 +169,6 @@ public:
         const std::vector<int> p = at(x, y);
         return p[0] > 200 && p[1] > 140 && p[2] < 120;
     }
-
-private:
-    tessera::TSImage* m_image;
-    bool m_ok = false;
 };
 
 /** The saved state, read back through the state store. */
