@@ -158,10 +158,17 @@ inline std::vector<std::string> countdown(const Outcome& run)
     return shown;
 }
 
-/** A screenshot that tells the lit stars of the win dialog. */
+/** A screenshot that tells a dialog's panel and the lit stars of the win dialog. */
 class Screenshot : public tessera_test::Screenshot {
 public:
     using tessera_test::Screenshot::Screenshot;
+
+    /** A light pixel: the panel of a dialog (the game shows nothing as light behind it). */
+    bool light(float x, float y) const
+    {
+        const std::vector<int> p = at(x, y);
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
 
     /** A gold or yellow pixel (a lit star). */
     bool golden(float x, float y) const

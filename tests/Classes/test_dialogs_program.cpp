@@ -77,6 +77,7 @@ TEST_F(Dialogs, AWonLevelShowsThreeStarsKeepsItsRecordsAndGoesOnOnceToTheNextLev
     // star's lower half).
     Screenshot picture(folder / "win.png");
     ASSERT_TRUE(picture.ok());
+    EXPECT_TRUE(picture.light(160, 222));
     for (const float x : {84.0f, 160.0f, 236.0f})
         EXPECT_TRUE(picture.golden(x, x == 160.0f ? 355.0f : 345.0f)) << x;
 
@@ -244,7 +245,7 @@ TEST_P(LoseDialog, CountsDownToTheGameOverUnlessAReplayIsBought)
         taps.tap(c.replayTap, lose::kReplay);
     if (c.backKey)
         taps.at(c.backKey, "key back");
-    taps.at(1290, "screenshot " + (folder / "lose.png"))
+    taps.at(kPairLose + 11, "screenshot " + (folder / "lose.png"))
         .at(kPairOver + 25, "screenshot " + (folder / "over.png"))
         .at(kPairOver + 60, "screenshot " + (folder / "record.png"))
         .at(1600, "quit");
@@ -256,6 +257,9 @@ TEST_P(LoseDialog, CountsDownToTheGameOverUnlessAReplayIsBought)
     EXPECT_EQ(countdown(run), c.countdown);
     SavedState saved = readSaved(folder / "data");
     EXPECT_EQ(saved.coins, c.coinsAfter);
+    Screenshot losing(folder / "lose.png");
+    ASSERT_TRUE(losing.ok());
+    EXPECT_TRUE(losing.light(60, 230));
     const bool record = c.gameOver && c.highestScore < 20;
     if (c.gameOver) {
         // Replaced 6 s after it appeared, silently; the game is no longer playing.
@@ -276,6 +280,7 @@ TEST_P(LoseDialog, CountsDownToTheGameOverUnlessAReplayIsBought)
         Screenshot before(folder / "over.png");
         Screenshot after(folder / "record.png");
         ASSERT_TRUE(before.ok() && after.ok());
+        EXPECT_TRUE(before.light(160, 190));
         auto red = [](const std::vector<int>& p) { return p[0] > 180 && p[1] < 120 && p[2] < 120; };
         EXPECT_FALSE(red(before.at(kBadge.x, kBadge.y)));
         EXPECT_EQ(red(after.at(kBadge.x, kBadge.y)), record);
@@ -300,6 +305,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoseDialog,
                          [](const ::testing::TestParamInfo<LoseCase>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST_F(Dialogs, ANewGameTappedWhileTheGameOverSlidesInLeavesNoLoseDialogBehind)
+{
+    const std::string board = folder.write("pair.txt", boardText(kPair));
+    Script taps;
+    // Skipped: the game over slides in over 0.2 s; its new-game button passes
+    // x = 200 two frames before it rests.
+    taps.tap(kPlay, star(0, 1))
+        .tap(kPlay + 20, star(0, 0))
+        .tap(kPairLose + 11, lose::kSkip)
+        .tap(kPairLose + 23, "200 140")
+        .at(1150, "screenshot " + (folder / "new.png"))
+        .at(1160, "quit");
+    const Outcome run = this->run(arguments(board, script("slide.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(onlyFrame(run, "dialog_closed", "lose"), kPairLose + 12);
+    EXPECT_EQ(onlyFrame(run, "dialog_closed", "gameover"), kPairLose + 24);
+    EXPECT_EQ(readSaved(folder / "data").gameState, kGameStateIntro);
+    // The new game's intro, with no panel left over it.
+    Screenshot picture(folder / "new.png");
+    ASSERT_TRUE(picture.ok());
+    EXPECT_FALSE(picture.light(60, 230));
+    EXPECT_FALSE(picture.light(250, 330));
+}
 
 // ---------------------------------------------------------------------------
 // Pause
@@ -357,6 +386,7 @@ TEST_F(Dialogs, PauseSwitchesMusicAndSoundAndItsMenuLeavesAGameThatContinuesOnTh
     ASSERT_FALSE(left.empty());
     Screenshot dialog(folder / "pause.png");
     ASSERT_TRUE(dialog.ok());
+    EXPECT_TRUE(dialog.light(160, 250));
 
     // Continued, the board is the one left, star for star, and in the picture.
     const Outcome again = run(
