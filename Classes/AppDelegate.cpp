@@ -40,7 +40,6 @@ const uint32_t kArchiveKey[] = {0x5be10c27, 0x93d4a6f1, 0x0e7c2b58, 0xc46f91ad};
 
 // The product's ad keys and units (Info.plist), and the daily-date document.
 const char* const kAdsKey = "TesseraAds";
-const char* const kServerAddressKey = "TesseraServerAddress";
 const char* const kDailyDateDocument = "today.asp";
 
 /** A text of the product's ad settings; "" when missing. */
@@ -211,7 +210,7 @@ void AppDelegate::setUpAds(LanguageType language)
 
 void AppDelegate::requestDailyDate()
 {
-    const std::string url = BundleInfo::getString(kServerAddressKey) + kDailyDateDocument;
+    const std::string url = BundleInfo::getServerAddress() + kDailyDateDocument;
     auto* request = new TSHttpRequest();
     request->setUrl(url.c_str());
     request->setRequestType(kHttpGet);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "HttpClientStandIn.h"
 #include "core/TSObject.h"
+#include "network/TSHttpClient.h"
 #include "platform/linux/TSApplication.h"
 
 /**

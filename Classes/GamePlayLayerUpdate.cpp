@@ -125,8 +125,11 @@ void GamePlayLayer::updateGenerate(float dt)
     if (bank->getGenerateRow() != kBoardSize)
         generateRow(dt);
     VariableCell::sharedVariableCell()->updateCells(dt);
-    if (isBoardSettled())
+    if (isBoardSettled()) {
         bank->setGameState(kGameStatePlaying);
+        // A board dealt without any group of two ends its level at once.
+        detectLevelEnd(kBoardSize * kBoardSize, false);
+    }
 }
 
 void GamePlayLayer::updateLevelEnd()

@@ -23,3 +23,16 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/TesseraConfigVersion.cmak
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/TesseraConfig.cmake ${PROJECT_BINARY_DIR}/TesseraConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tessera)
+
+# The widget toolkit, installed beside the engine: find_package(Tessera)
+# gives Tessera::gui. Its headers go to the engine's include folder
+# (include/tessera/gui/), so "gui/UIWidget.h" resolves the same way in the
+# tree and installed; they include rapidjson's (Debian's rapidjson-dev).
+add_library(Tessera::gui ALIAS tessera_gui)
+set_target_properties(tessera_gui PROPERTIES EXPORT_NAME gui
+  INTERFACE_INCLUDE_DIRECTORIES "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/extensions>")
+target_include_directories(tessera_gui SYSTEM PUBLIC $<BUILD_INTERFACE:${RAPIDJSON_INCLUDE_DIR}>)
+install(TARGETS tessera_gui EXPORT TesseraTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/extensions/gui/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera/gui
+  FILES_MATCHING PATTERN "*.h")

@@ -32,6 +32,7 @@
 #include "draw/TSClippingNode.h"
 #include "draw/TSDrawNode.h"
 #include "draw/TSRenderTexture.h"
+#include "draw/TSStencilClip.h"
 #include "draw/tsDrawingPrimitives.h"
 #include "effects/TSGrabber.h"
 #include "effects/TSGrid.h"

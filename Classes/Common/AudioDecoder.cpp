@@ -1,16 +1,21 @@
 #include "AudioDecoder.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
+
+#include "platform/TSCommon.h"
 
 namespace TesseraAudio {
 
@@ -20,9 +25,40 @@ constexpr int kIoBufferSize = 4096;
 // The demuxers of MP3, of MP4/M4A (the "mov" family) and of raw ADTS AAC.
 constexpr const char* kContainers = "mp3,mov,aac";
 
+// A line of the library may come in pieces; each thread gathers its own.
+thread_local std::string s_libraryLine;
+thread_local int s_libraryLinePrefix = 1;
+
+/** The library's log lines, errors only, each as one line of the engine's log. */
+void logLibraryLine(void* context, int level, const char* format, va_list arguments)
+{
+    if (level > av_log_get_level())
+        return;
+    char piece[1024];
+    av_log_format_line2(context, level, format, arguments, piece, sizeof piece, &s_libraryLinePrefix);
+    s_libraryLine += piece;
+    if (s_libraryLine.empty() || s_libraryLine.back() != '\n')
+        return;
+    s_libraryLine.pop_back();
+    tessera::tsLog("FFmpeg: %s", s_libraryLine.c_str());
+    s_libraryLine.clear();
+}
+
+void routeLibraryLog()
+{
+    static std::once_flag s_routed;
+    std::call_once(s_routed, [] {
+        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_callback(logLibraryLine);
+    });
+}
+
 } // namespace
 
-AudioDecoder::AudioDecoder() : m_resamplerInput(new AVChannelLayout{}) {}
+AudioDecoder::AudioDecoder() : m_resamplerInput(new AVChannelLayout{})
+{
+    routeLibraryLog();
+}
 
 AudioDecoder::~AudioDecoder()
 {

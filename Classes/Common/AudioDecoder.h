@@ -32,7 +32,8 @@ struct PcmSound {
  * are refused. A packet the decoder refuses is skipped; what decodes before
  * and after it is kept. The encoder's padding is dropped where the file
  * records it (MP3 with an encoder tag, MP4), so such a sound loops without a
- * gap.
+ * gap. The first decoder keeps the library's own log to errors and turns its
+ * lines into lines of the engine's log.
  */
 class AudioDecoder {
 public:

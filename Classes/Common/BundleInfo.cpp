@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "ShellOptions.h"
 #include "core/TSArray.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
@@ -54,4 +55,16 @@ std::string BundleInfo::getURLName()
     auto* first = types && types->count() > 0 ? dynamic_cast<TSDictionary*>(types->objectAtIndex(0)) : nullptr;
     auto* name = first ? dynamic_cast<TSString*>(first->objectForKey(kURLNameKey)) : nullptr;
     return name ? name->getString() : std::string();
+}
+
+std::string BundleInfo::getServerAddress()
+{
+    const std::string& server = ShellOptions::current().server;
+    return server.empty() ? getString(kServerAddressKey) : server;
+}
+
+std::string BundleInfo::getRecommendListURL()
+{
+    const std::string& server = ShellOptions::current().server;
+    return server.empty() ? getString(kRecommendListURLKey) : server + kRecommendListDocument;
 }

@@ -13,6 +13,7 @@
 #include "Device.h"
 #include "Journal.h"
 #include "MainThreadQueue.h"
+#include "NetworkSetUp.h"
 #include "core/TSObject.h"
 #include "director/TSDirector.h"
 #include "files/TSFileUtils.h"
@@ -130,6 +131,7 @@ int LinuxShell::main(int argc, char** argv)
     if (m_options.quitAfterFrames && m_options.frames == 0)
         quit("frames");
     loop->run();
+    NetworkSetUp::stop();
 
     if (!m_quitting)
         journal->write("app", "end", {{"reason", "director_end"}});
@@ -172,8 +174,6 @@ int LinuxShell::setUp(int argc, char** argv)
             return startError("the resource root " + m_options.resources + " is not a folder");
         TSFileUtilsLinux::setResourceRoot(m_options.resources);
     }
-    if (!m_options.httpRoot.empty() && !isFolder(m_options.httpRoot))
-        return startError("the HTTP root " + m_options.httpRoot + " is not a folder");
     if (!m_options.writable.empty()) {
         if (!makeFolders(m_options.writable, &error))
             return startError(error);
@@ -199,6 +199,8 @@ int LinuxShell::setUp(int argc, char** argv)
     Device::setSystemVersion(m_options.systemVersion);
     Device::setPreferredLanguage(m_options.language);
     NativeAlert::setService(AlertView::nativeAlertService());
+    if (!NetworkSetUp::install(m_options, &error))
+        return startError(error);
 
     // The window.
     TSGLWindowOptions window;

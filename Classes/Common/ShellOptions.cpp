@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/linux/TSApplication.h"
 #include "textNumbers.h"
 
 namespace {
@@ -79,6 +80,16 @@ bool isLocaleText(const std::string& text)
     return !afterSeparator;
 }
 
+/** The languages the engine tells apart, by their codes. */
+const char* const kLanguageCodes = "en, zh, ja, fr, de, es, it, nl, pt, ru, ko, hu, ar";
+
+/** A language the engine tells apart: any but English is known by not falling back to English. */
+bool isKnownLanguage(const std::string& locale)
+{
+    return tessera::TSApplication::languageFromLocale(locale.c_str()) != tessera::kLanguageEnglish ||
+           locale.substr(0, std::min(locale.find_first_of("-_"), locale.size())) == "en";
+}
+
 /** "7", "7.0", "7.0.4". */
 bool isVersionText(const std::string& text)
 {
@@ -102,6 +113,24 @@ bool isSchemeText(const std::string& text)
         return false;
     for (char c : text)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    return true;
+}
+
+/** "http://host[:port][/path]" or the same with https: a host, no white space, no query. */
+bool isServerAddress(const std::string& text)
+{
+    size_t host = 0;
+    if (text.compare(0, 7, "http://") == 0)
+        host = 7;
+    else if (text.compare(0, 8, "https://") == 0)
+        host = 8;
+    else
+        return false;
+    if (text.size() > 2048 || host == text.size() || text[host] == '/' || text[host] == ':')
+        return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '?' || c == '#' || c == 0x7f)
             return false;
     return true;
 }
@@ -443,11 +472,15 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
                         return "";
                     });
     parser.addValue("--lang", "CODE",
-                    "preferred language: en, fr-CA, zh-Hans... (default from LANGUAGE, LC_ALL, "
-                    "LC_MESSAGES or LANG)",
+                    ("preferred language: " + std::string(kLanguageCodes) +
+                     ", with a region or script if wanted (pt-BR, zh-Hans); the game's texts are English, "
+                     "Chinese and Japanese (default from LANGUAGE, LC_ALL, LC_MESSAGES or LANG)")
+                        .c_str(),
                     OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
                         if (!isLocaleText(value))
                             return "expected a language code such as en or pt-BR, not " + quoted(value);
+                        if (!isKnownLanguage(value))
+                            return "unknown language " + quoted(value) + "; known: " + kLanguageCodes;
                         o->language = value;
                         return "";
                     });
@@ -536,8 +569,17 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
                         o->board = value;
                         return "";
                     });
-    parser.addValue("--http-root", "DIR",
-                    "answer HTTP GET requests with the file that the URL's path names under DIR (default: "
-                    "every request fails)",
-                    OptionParser::kTestOption, textSetter(o->httpRoot, "needs a folder"));
+    parser.addValue("--server", "URL",
+                    "the maker's server (an http or https address) for today's date and the promoted apps, in "
+                    "place of the one in Info.plist",
+                    OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
+                        if (!isServerAddress(value))
+                            return "expected an http:// or https:// address such as http://127.0.0.1:8080/, not " +
+                                   quoted(value);
+                        o->server = value.back() == '/' ? value : value + "/";
+                        return "";
+                    });
+    parser.addValue("--ca-file", "FILE",
+                    "trust the CA certificates of this PEM file for HTTPS, beside the system's store",
+                    OptionParser::kProgramOption, textSetter(o->caFile, "needs a file"));
 }

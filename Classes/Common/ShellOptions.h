@@ -83,7 +83,8 @@ struct ShellOptions {
     unsigned long alertFrames = 0;
     std::string board;             // --board: a fixed board's file
     std::vector<int> boardColours; // its 100 colours by row * 10 + col; empty: drawn
-    std::string httpRoot;          // folder whose files answer HTTP requests; empty: they fail
+    std::string server;            // --server: the maker's server address; empty: Info.plist's
+    std::string caFile;            // --ca-file: a CA certificate trusted beside the system's store
 
     /** The frame in pixels: the screen times the scale, rounded. */
     int frameWidth() const;

@@ -8,6 +8,7 @@
 #include "core/TSDouble.h"
 #include "core/TSInteger.h"
 #include "core/TSString.h"
+#include "textures/TSImage.h"
 
 namespace tessera {
 
@@ -77,6 +78,8 @@ void TSConfiguration::gatherGPUInfo()
 
     m_maxTextureSize = readGLInteger(GL_MAX_TEXTURE_SIZE);
     m_valueDict->setObject(TSInteger::create(m_maxTextureSize), "gl.max_texture_size");
+    // Kept for the image decoders, the texture loader thread's among them.
+    tsImageSetMaxTextureSize(m_maxTextureSize);
 
     m_maxTextureUnits = readGLInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
     m_valueDict->setObject(TSInteger::create(m_maxTextureUnits), "gl.max_texture_units");

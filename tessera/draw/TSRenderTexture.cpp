@@ -50,6 +50,7 @@ TSRenderTexture::TSRenderTexture()
 TSRenderTexture::~TSRenderTexture()
 {
     TS_SAFE_RELEASE(m_sprite);
+    TS_SAFE_RELEASE(m_texture);
     TS_SAFE_RELEASE(m_textureCopy);
     if (m_framebuffer) {
         glDeleteFramebuffers(1, &m_framebuffer);
@@ -115,13 +116,13 @@ bool TSRenderTexture::initWithWidthAndHeight(int width, int height, TexturePixel
     tsCheckFramebufferComplete("TSRenderTexture");
 
     m_texture->setAliasTexParameters();
+    // The render texture holds its target itself: its sprite may be given
+    // another texture, or be replaced.
     setSprite(TSSprite::createWithTexture(m_texture));
-    // The sprite keeps the texture alive from now on.
-    m_texture->release();
     glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previousRenderBuffer));
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_previousFramebuffer));
     if (!m_sprite) {
-        m_texture = nullptr;
+        TS_SAFE_RELEASE_NULL(m_texture);
         return false;
     }
     m_sprite->setScaleY(-1);

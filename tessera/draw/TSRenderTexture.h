@@ -54,7 +54,7 @@ protected:
     unsigned int m_framebuffer;
     unsigned int m_depthRenderBuffer;
     int m_previousFramebuffer;
-    TSTexture2D* m_texture;
+    TSTexture2D* m_texture; // the target, retained
     TSTexture2D* m_textureCopy;
     TexturePixelFormat m_pixelFormat;
 

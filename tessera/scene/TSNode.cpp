@@ -40,13 +40,14 @@ bool isIdentity(const AffineTransform& t)
  * retained with the node itself until the walk ends. A callback may take any
  * of them (or the node) out of the tree: no sibling is skipped or reached
  * twice, and none is freed while the walk still holds it. Up to 16 children
- * are held without allocating.
+ * are held without allocating. `children` is the node's own array: a
+ * subclass whose getChildren answers with a list of its own (a widget's
+ * widget children) still enters, exits and cleans up every child node.
  */
 class ChildrenWalk {
 public:
-    explicit ChildrenWalk(TSNode* node) : m_node(node), m_nodes(m_inline), m_count(0)
+    ChildrenWalk(TSNode* node, TSArray* children) : m_node(node), m_nodes(m_inline), m_count(0)
     {
-        TSArray* children = node->getChildren();
         if (!children || children->count() == 0) {
             return;
         }
@@ -704,7 +705,7 @@ void TSNode::onEnter()
         }
     }
     // A child taken out before its turn stays out of the running tree.
-    for (TSNode* child : ChildrenWalk(this)) {
+    for (TSNode* child : ChildrenWalk(this, m_children)) {
         if (child->m_parent == this && !child->isRunning()) {
             child->onEnter();
         }
@@ -724,7 +725,7 @@ void TSNode::onEnterTransitionFinished()
             engine->executeNodeEvent(this, kNodeEventEnterTransitionFinished);
         }
     }
-    for (TSNode* child : ChildrenWalk(this)) {
+    for (TSNode* child : ChildrenWalk(this, m_children)) {
         if (child->m_parent == this) {
             child->onEnterTransitionFinished();
         }
@@ -734,7 +735,7 @@ void TSNode::onEnterTransitionFinished()
 void TSNode::onExitTransitionStarting()
 {
     // A child taken out before its turn had the whole exit from its removal.
-    for (TSNode* child : ChildrenWalk(this)) {
+    for (TSNode* child : ChildrenWalk(this, m_children)) {
         if (child->m_parent == this) {
             child->onExitTransitionStarting();
         }
@@ -755,7 +756,7 @@ void TSNode::onExit()
         m_actionManager->pauseTarget(this);
     }
     m_running = false;
-    for (TSNode* child : ChildrenWalk(this)) {
+    for (TSNode* child : ChildrenWalk(this, m_children)) {
         // A child taken out before its turn had no exit from its removal,
         // since this node no longer runs: it still needs one, unless it has
         // gone on under a running parent.
@@ -782,7 +783,7 @@ void TSNode::cleanup()
     }
     // A child taken out before its turn was cleaned up by its removal, or
     // kept on purpose by a removal without cleanup.
-    for (TSNode* child : ChildrenWalk(this)) {
+    for (TSNode* child : ChildrenWalk(this, m_children)) {
         if (child->m_parent == this) {
             child->cleanup();
         }

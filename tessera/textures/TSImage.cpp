@@ -1,15 +1,32 @@
 #include "textures/TSImage.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include <webp/decode.h>
 
-#include "director/TSConfiguration.h"
 #include "files/TSFileUtils.h"
 
 namespace tessera {
+
+namespace {
+
+// Written on the main thread when the GPU is read, read by the loader thread.
+std::atomic<int> s_maxTextureSize{0};
+
+} // namespace
+
+void tsImageSetMaxTextureSize(int size)
+{
+    s_maxTextureSize.store(size > 0 ? size : 0, std::memory_order_relaxed);
+}
+
+int tsImageMaxTextureSize()
+{
+    return s_maxTextureSize.load(std::memory_order_relaxed);
+}
 
 size_t tsImagePixelLimit(int maxTextureSize)
 {
@@ -26,13 +43,19 @@ bool tsImageSizeAllowed(unsigned long width, unsigned long height, size_t pixelL
     if (width == 0 || height == 0 || width > side || height > side) {
         return false;
     }
+    // A picture no texture can hold is not worth decoding.
+    const int textureSide = tsImageMaxTextureSize();
+    if (textureSide > 0 &&
+        (width > static_cast<unsigned long>(textureSide) || height > static_cast<unsigned long>(textureSide))) {
+        return false;
+    }
     // Both sides fit in 16 bits: the product cannot overflow.
     return static_cast<size_t>(width) * static_cast<size_t>(height) <= pixelLimit;
 }
 
-size_t TSImage::mainThreadPixelLimit()
+size_t TSImage::pixelLimit()
 {
-    return tsImagePixelLimit(TSConfiguration::sharedConfiguration()->getMaxTextureSize());
+    return tsImagePixelLimit(tsImageMaxTextureSize());
 }
 
 TSImage::TSImage()
@@ -63,8 +86,7 @@ bool TSImage::initWithImageFile(const char* path, ImageFormat format)
     if (!path) {
         return false;
     }
-    return decodeFile(TSFileUtils::sharedFileUtils()->fullPathForFilename(path).c_str(), format,
-                      mainThreadPixelLimit());
+    return decodeFile(TSFileUtils::sharedFileUtils()->fullPathForFilename(path).c_str(), format, pixelLimit());
 }
 
 bool TSImage::initWithImageFileThreadSafe(const char* fullPath, ImageFormat format)
@@ -72,7 +94,7 @@ bool TSImage::initWithImageFileThreadSafe(const char* fullPath, ImageFormat form
     if (!fullPath) {
         return false;
     }
-    return decodeFile(fullPath, format, kImagePixelBudget);
+    return decodeFile(fullPath, format, pixelLimit());
 }
 
 bool TSImage::decodeFile(const char* fullPath, ImageFormat format, size_t pixelLimit)
@@ -91,7 +113,7 @@ bool TSImage::initWithImageData(const void* data, long length, ImageFormat forma
     if (!data || length <= 0) {
         return false;
     }
-    return decodeData(data, length, format, width, height, bitsPerComponent, mainThreadPixelLimit());
+    return decodeData(data, length, format, width, height, bitsPerComponent, pixelLimit());
 }
 
 bool TSImage::decodeData(const void* data, long length, ImageFormat format, int width, int height,
@@ -113,7 +135,7 @@ bool TSImage::decodeData(const void* data, long length, ImageFormat format, int 
 
 bool TSImage::initWithRawData(const void* data, long length, int width, int height, int bitsPerComponent)
 {
-    return copyRawData(data, length, width, height, bitsPerComponent, mainThreadPixelLimit());
+    return copyRawData(data, length, width, height, bitsPerComponent, pixelLimit());
 }
 
 bool TSImage::copyRawData(const void* data, long length, int width, int height, int bitsPerComponent,
@@ -140,7 +162,7 @@ bool TSImage::copyRawData(const void* data, long length, int width, int height, 
 
 bool TSImage::initWithWebpData(const void* data, long length)
 {
-    return decodeWebpData(data, length, mainThreadPixelLimit());
+    return decodeWebpData(data, length, pixelLimit());
 }
 
 bool TSImage::decodeWebpData(const void* data, long length, size_t pixelLimit)

@@ -41,11 +41,12 @@ enum ImageTextAlign {
  * colours (no colour channel above its alpha); opaque sources get alpha 255.
  * An image is used by one thread at a time.
  *
- * Every init refuses, before allocating pixels, a picture larger than the
- * pixel limit (tsImageSizeAllowed). The inits that run on the main thread
- * use tsImagePixelLimit with the configuration's maximum texture size;
- * initWithImageFileThreadSafe, which the texture loader thread calls, does
- * not touch the configuration and uses kImagePixelBudget.
+ * Every init refuses, from the picture's header and before allocating
+ * pixels, a picture that no texture could hold (tsImageSizeAllowed): more
+ * pixels than tsImagePixelLimit allows, or a side above the GPU's largest
+ * texture side once that is known (tsImageSetMaxTextureSize). The loader
+ * thread's init, initWithImageFileThreadSafe, applies the same limits and
+ * reads no configuration.
  */
 class TSImage : public TSObject {
 public:
@@ -95,8 +96,8 @@ public:
                         float strokeG = 1, float strokeB = 1, float strokeSize = 1);
 
 protected:
-    /** The pixel limit of the inits that run on the main thread, where the configuration may be read. */
-    static size_t mainThreadPixelLimit();
+    /** The pixel limit of every init: tsImagePixelLimit of the kept texture side. */
+    static size_t pixelLimit();
     /** Reads a file by its full path and decodes it within the pixel limit. */
     bool decodeFile(const char* fullPath, ImageFormat format, size_t pixelLimit);
     /** initWithImageData with an explicit pixel limit. */
@@ -142,8 +143,19 @@ constexpr size_t kImagePixelBudget = size_t(8192) * 8192;
 size_t tsImagePixelLimit(int maxTextureSize);
 
 /**
+ * Keeps the GPU's largest texture side for the image decoders of every
+ * thread; the configuration hands it over when it first reads the GPU (once
+ * the director has its GL view). 0, the start, means not known: the pixel
+ * budget alone applies. Safe from any thread.
+ */
+void tsImageSetMaxTextureSize(int size);
+/** The kept largest texture side, 0 when not known. */
+int tsImageMaxTextureSize();
+
+/**
  * The rule every decoder applies before it allocates pixels: both sides
- * between 1 and kImageMaxDimension, and width x height at most `pixelLimit`.
+ * between 1 and kImageMaxDimension and at most the kept largest texture
+ * side (when known), and width x height at most `pixelLimit`.
  */
 bool tsImageSizeAllowed(unsigned long width, unsigned long height, size_t pixelLimit);
 

@@ -11,6 +11,7 @@
 #include "files/TSFileUtils.h"
 #include "files/ZipUtils.h"
 #include "files/base64.h"
+#include "platform/TSCommon.h"
 #include "tilemaps/TSTMXObjectGroup.h"
 
 namespace tessera {
@@ -315,15 +316,29 @@ void TSTMXMapInfo::startElement(void*, const char* name, const char** atts)
         m_layerAttribs = kTMXLayerAttribNone;
         m_currentString.clear();
         m_readingData = true;
-        if (std::strcmp(attribute(atts, "encoding"), "base64") == 0) {
+        m_dataRefusal.clear();
+        const std::string encoding = attribute(atts, "encoding");
+        const std::string compression = attribute(atts, "compression");
+        if (encoding == "base64") {
             m_layerAttribs |= kTMXLayerAttribBase64;
             m_storingCharacters = true;
-            const std::string compression = attribute(atts, "compression");
             if (compression == "gzip") {
                 m_layerAttribs |= kTMXLayerAttribGzip;
             } else if (compression == "zlib") {
                 m_layerAttribs |= kTMXLayerAttribZlib;
+            } else if (!compression.empty()) {
+                m_dataRefusal = compression + " compression is not read";
             }
+        } else if (encoding.empty()) {
+            m_dataRefusal = "tiles as XML elements are not read";
+        } else if (encoding == "csv") {
+            m_dataRefusal = "CSV data is not read";
+        } else {
+            m_dataRefusal = encoding + " encoding is not read";
+        }
+    } else if (element == "chunk") {
+        if (m_readingData) {
+            m_dataRefusal = "chunks of an infinite map are not read";
         }
     } else if (element == "object") {
         startObject(atts);
@@ -476,13 +491,27 @@ void TSTMXMapInfo::endData()
     std::string text;
     text.swap(m_currentString);
     auto* layer = static_cast<TSTMXLayerInfo*>(m_layers->lastObject());
-    if (!(m_layerAttribs & kTMXLayerAttribBase64) || !layer || layer->m_tiles) {
+    if (!layer) {
+        return;
+    }
+    // Whatever of a layer's data is not taken is said, once, in one line.
+    auto note = [this, layer](const std::string& what) {
+        tsLog("TMX: %s: layer \"%s\": %s", m_tmxFileName.c_str(), layer->m_name.c_str(), what.c_str());
+    };
+    auto refuse = [&note](const std::string& reason) { note(reason + "; the layer is left empty"); };
+    if (layer->m_tiles) {
+        note("a second data element is ignored");
+        return;
+    }
+    if (!m_dataRefusal.empty()) {
+        refuse(m_dataRefusal);
         return;
     }
     // Exactly width x height GIDs, within the limit, or no tiles at all.
     const float width = layer->m_layerSize.width;
     const float height = layer->m_layerSize.height;
     if (!(width >= 1 && height >= 1) || static_cast<double>(width) * height > kTMXLayerTileLimit) {
+        refuse("its size is not within 1 x 1 and the tile limit");
         return;
     }
     const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
@@ -506,6 +535,9 @@ void TSTMXMapInfo::endData()
             tiles[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
         }
         layer->m_tiles = tiles;
+    } else {
+        refuse("the data does not decode to " + std::to_string(static_cast<uint64_t>(width)) + " x " +
+               std::to_string(static_cast<uint64_t>(height)) + " tiles");
     }
     delete[] bytes;
 }

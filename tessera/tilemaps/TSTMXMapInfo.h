@@ -194,6 +194,8 @@ private:
     bool m_readingTilesetFile;
     /** Between the start and the end of a layer's data element. */
     bool m_readingData;
+    /** Why the current data element cannot be taken ("" while it can): logged at its end. */
+    std::string m_dataRefusal;
     /** The owner of properties before the current tile element. */
     int m_parentBeforeTile;
 };

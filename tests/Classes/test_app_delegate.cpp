@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "GameStateFiles.h"
 #include "GameTypes.h"
 #include "GameUtilities.h"
+#include "TestHttpServer.h"
 #include "scene/TSLayer.h"
 #include "scene/TSScene.h"
 #include "textures/TSImage.h"
@@ -218,6 +220,14 @@ TEST_F(Launch, TheRatingPromptOpensHalfASecondInOnOddLaunchesFromTheThirdUntilRa
 
 TEST_F(Launch, OnlyADateAnswersTheDailyDateRequest)
 {
+    // today.asp answers the bytes of server/today.asp, 404 while it is missing.
+    TestHttpServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(TestHttpServer::Options::todayFrom(folder / "server/today.asp"), &error)) << error;
+    TestHttpServer gone;
+    ASSERT_TRUE(gone.start({}, &error)) << error;
+    const std::string refused = gone.root();
+    gone.stop();
     const std::string today = getTodayString();
     const struct {
         const char* name;
@@ -225,13 +235,18 @@ TEST_F(Launch, OnlyADateAnswersTheDailyDateRequest)
         std::string savedDate;
         bool accepted;
         std::string reason;
+        std::string server; // "" for the test server's root
     } cases[] = {
-        {"a date and a line break", today + "\r\n", "", true, ""},
-        {"a date with blanks around it", " \t" + today + " ", "2000-01-01", true, ""},
-        {"another text", "<html>Service Unavailable</html>", "", false, "not a date"},
-        {"a line break alone", "\n", "", false, "not a date"},
-        {"a date that is no day", "2014-02-30", "", false, "not a date"},
-        {"no answer", "-", "", false, "failed"},
+        {"a date and a line break", today + "\r\n", "", true, "", ""},
+        {"a date with blanks around it", " \t" + today + " ", "2000-01-01", true, "", ""},
+        {"another text", "<html>Service Unavailable</html>", "", false, "not a date", ""},
+        {"a line break alone", "\n", "", false, "not a date", ""},
+        {"a date that is no day", "2014-02-30", "", false, "not a date", ""},
+        {"no such document", "-", "", false, "failed", ""},
+        {"a server error", today, "", false, "failed", server.url("status/500/")},
+        {"garbage bytes", today, "", false, "failed", server.url("garbage/")},
+        {"a dropped connection", today, "", false, "failed", server.url("drop/")},
+        {"no server", today, "", false, "failed", refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,12 +254,12 @@ TEST_F(Launch, OnlyADateAnswersTheDailyDateRequest)
         std::filesystem::remove_all(folder / "server");
         if (c.body != "-")
             folder.write("server/today.asp", c.body);
-        else
-            std::filesystem::create_directories(folder / "server");
         editState(folder / "data", [&](VariableBank& bank) { bank.setDateSaved(c.savedDate); });
-        const Outcome run = this->run(steady({"--frames", "10", "--http-root", folder / "server"}));
+        const std::string address = c.server.empty() ? server.root() : c.server;
+        const Outcome run = this->run(steady({"--frames", "120", "--server", address}));
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(value(run.line("http", "request"), "url"), "http://server.tessera-stars.invalid/today.asp");
+        EXPECT_EQ(value(run.line("http", "request"), "url"), address + "today.asp");
+        EXPECT_EQ(value(run.line("http", "response"), "succeed"), c.reason == "failed" ? "false" : "true");
         const Journal::Entry& reply = run.line("game", "daily_date");
         EXPECT_EQ(value(reply, "accepted"), c.accepted ? "true" : "false");
         if (c.accepted) {
@@ -264,21 +279,53 @@ TEST_F(Launch, OnlyADateAnswersTheDailyDateRequest)
 
     // The day already counted: nothing is asked.
     editState(folder / "data", [&](VariableBank& bank) { bank.setDateSaved(today); });
-    const Outcome run = this->run(steady({"--frames", "10", "--http-root", folder / "server"}));
+    const Outcome run = this->run(steady({"--frames", "30", "--server", server.root()}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.lines("http", "request").empty());
     EXPECT_TRUE(run.lines("game", "daily_date").empty());
 }
 
+TEST_F(Launch, TheDailyDateComesOverHttpsOnlyFromAServerTheGivenCAVouchesFor)
+{
+    std::string error;
+    ASSERT_TRUE(TestHttpServer::makeCertificates(folder.path(), &error)) << error;
+    TestHttpServer server;
+    ASSERT_TRUE(server.start(TestHttpServer::Options::https(folder / "server.pem", folder / "server.key"), &error))
+        << error;
+    const struct {
+        const char* name;
+        std::vector<std::string> caFile;
+        const char* accepted;
+    } cases[] = {
+        {"the CA given", {"--ca-file", folder / "ca.pem"}, "true"},
+        {"no CA given", {}, "false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        std::vector<std::string> arguments = {"--frames", "120", "--server", server.root()};
+        arguments.insert(arguments.end(), c.caFile.begin(), c.caFile.end());
+        const Outcome run = this->run(steady(arguments));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(value(run.line("game", "daily_date"), "accepted"), c.accepted);
+        if (std::string(c.accepted) == "false") {
+            EXPECT_NE(value(run.line("http", "response"), "error").find("certificate"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(Launch, TheDailyBonusDoesNotOpenOverThePlayScene)
 {
-    // A fixed board starts the play scene at once; the reply comes in its first frame.
+    // A fixed board starts the play scene at once; the reply comes while it runs.
     folder.write("server/today.asp", getTodayString());
+    TestHttpServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(TestHttpServer::Options::todayFrom(folder / "server/today.asp"), &error)) << error;
     std::string board;
     for (int row = 0; row < 10; ++row)
         board += "0123401234\n";
     const Outcome run = this->run(
-        steady({"--frames", "30", "--http-root", folder / "server", "--board", folder.write("board.txt", board)}));
+        steady({"--frames", "120", "--server", server.root(), "--board", folder.write("board.txt", board)}));
     ASSERT_EQ(run.status, 0) << run.err;
     const Journal::Entry& reply = run.line("game", "daily_date");
     EXPECT_EQ(value(reply, "accepted"), "true");
@@ -411,11 +458,17 @@ TEST_F(Launch, BackgroundAndQuitSaveTheStateWithTheFrontLayer)
 TEST_F(Launch, AQuitSavesAndRunsNothingThatWasStillToComeBack)
 {
     // A third launch whose rating prompt and daily-date reply are still to
-    // come when the program quits before its first frame.
-    folder.write("server/today.asp", getTodayString());
+    // come when the program quits before its first frame: the server takes
+    // 30 seconds to answer, and the program does not wait for it.
+    TestHttpServer server;
+    std::string error;
+    ASSERT_TRUE(server.start({}, &error)) << error;
     editState(folder / "data", [](VariableBank& bank) { bank.setLaunchTimes(2); });
-    const Outcome run = this->run(steady({"--frames", "0", "--http-root", folder / "server"}));
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome run = this->run(steady({"--frames", "0", "--server", server.url("slow/30/")}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.lines("http", "request").size(), 1u);
     const std::vector<std::string> lines = run.trace();
     const auto quit = std::find(lines.begin(), lines.end(), "app quit reason=frames");
     ASSERT_NE(quit, lines.end()) << run.journalText;

@@ -242,6 +242,24 @@ TEST_F(PlayScene, ABoardWithOnePairLeavesNinetyEightStarsAndAsksForTheLoseDialog
     expectSavedLevelEnd(folder.path(), end);
 }
 
+TEST_F(PlayScene, ABoardWithNoGroupAtItsStartEndsTheLevelOnceItSettles)
+{
+    // A checkerboard of red and blue: not one star touches another of its colour.
+    const std::string board =
+        folder.write("checkerboard.txt", boardText([](int row, int col) { return (row + col) % 2 ? 3 : 1; }));
+    const Outcome run =
+        this->run(gameArguments(board, script("wait.txt", std::to_string(kPlayFrame + 600) + " quit\n")));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // Nothing to tap: the hundred stars burst for no bonus and the lose dialog is asked for.
+    EXPECT_EQ(count(run, "clearpop.aac"), 100);
+    const Journal::Entry& end = run.line("game", "level_end");
+    EXPECT_EQ(value(end, "score"), "0");
+    EXPECT_EQ(value(end, "bonus"), "0");
+    EXPECT_EQ(value(end, "left"), "100");
+    EXPECT_EQ(value(run.line("game", "dialog"), "name"), "lose");
+}
+
 TEST_F(PlayScene, PausingAsksForThePauseDialogAndStopsTheBoard)
 {
     const std::string board = folder.write("yellow.txt", boardText([](int, int) { return 0; }));

@@ -111,3 +111,37 @@ TEST_F(RenderTexture, AFramebufferTheGLRefusesIsLoggedAndTheObjectStillMade)
     while (glGetError() != GL_NO_ERROR) {
     }
 }
+
+TEST_F(RenderTexture, DrawsIntoItsOwnTextureWhateverItsSpriteShows)
+{
+    const struct {
+        const char* name;
+        bool replaceSprite; // otherwise the sprite is given another texture
+    } cases[] = {{"sprite given another texture", false}, {"sprite replaced", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSRenderTexture* target = TSRenderTexture::create(64, 64);
+        ASSERT_NE(nullptr, target);
+        TSTexture2D* own = target->getSprite()->getTexture();
+        auto* other = new TSTexture2D();
+        const std::vector<unsigned char> black(8 * 8 * 4, 0);
+        other->initWithData(black.data(), kTexturePixelFormatRGBA8888, 8, 8, TSSize(8, 8));
+        if (c.replaceSprite)
+            target->setSprite(TSSprite::createWithTexture(other));
+        else
+            target->getSprite()->setTexture(other);
+        other->release();
+
+        target->begin();
+        colorLayer(tsColorRGBA8{255, 0, 0, 255}, 0, 0, 64, 64)->visit();
+        target->end();
+
+        // What was drawn is in the texture the render texture made.
+        TSSprite* shown = TSSprite::createWithTexture(own);
+        shown->setAnchorPoint(TSPoint(0, 0));
+        m_scene->addChild(shown);
+        drawScene();
+        EXPECT_TRUE(rgbNear(32, 32, Pixel{255, 0, 0, 255}));
+        m_scene->removeChild(shown);
+    }
+}

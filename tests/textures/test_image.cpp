@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "DirectorTestFixture.h"
+#include "director/TSConfiguration.h"
 #include "files/TSFileUtils.h"
 #include "textures/TSImage.h"
 
@@ -273,6 +276,33 @@ TEST_F(Image, PicturesOverThePixelBudgetAreRefused)
     static const unsigned char pixel[4] = {};
     EXPECT_FALSE(image->initWithImageData(pixel, 1L << 40, kImageFormatRawData, 8193, 8192, 8));
     EXPECT_EQ(nullptr, image->getData());
+}
+
+using ImageWithGLView = tessera_test::DirectorTestFixture;
+
+TEST_F(ImageWithGLView, PicturesWiderOrTallerThanTheLargestTextureAreRefusedOnEveryThread)
+{
+    const int side = TSConfiguration::sharedConfiguration()->getMaxTextureSize();
+    ASSERT_GT(side, 0);
+    ASSERT_LT(side, 20996);
+    // A valid 20996 x 2306 picture: within the pixel budget, wider than any texture.
+    const std::string wide = kDir + "wider_than_textures.tiff";
+    TSImage* image = new TSImage();
+    EXPECT_FALSE(image->initWithImageFile(wide.c_str(), kImageFormatTIFF));
+    bool loaded = true;
+    std::thread loader([&] { loaded = image->initWithImageFileThreadSafe(wide.c_str(), kImageFormatTIFF); });
+    loader.join();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(nullptr, image->getData());
+
+    // Raw pixels: one pixel beyond the side either way is refused, the side itself taken.
+    const std::vector<unsigned char> row(static_cast<size_t>(side + 1) * 4);
+    const long length = static_cast<long>(row.size());
+    EXPECT_FALSE(image->initWithImageData(row.data(), length, kImageFormatRawData, side + 1, 1, 8));
+    EXPECT_FALSE(image->initWithImageData(row.data(), length, kImageFormatRawData, 1, side + 1, 8));
+    EXPECT_TRUE(image->initWithImageData(row.data(), length, kImageFormatRawData, 1, side, 8));
+    EXPECT_EQ(side, image->getHeight());
+    image->release();
 }
 
 TEST_F(Image, AssociatedAlphaNeverLeavesAColourAboveItsAlpha)

@@ -84,6 +84,57 @@ TEST_F(TMXMapInfo, LayerDataDecodesInEachEncodingAndExactSizeOnly)
     EXPECT_EQ(0u, info->getTileProperties()->count());
 }
 
+TEST_F(TMXMapInfo, ALayerWhoseDataIsNotTakenIsLoggedOnceWithMapLayerAndReason)
+{
+    const std::vector<uint32_t> gids = {1, 2, 3, 4, 5, 6};
+    const std::string chunk = "<data encoding=\"base64\">\n   <chunk x=\"0\" y=\"0\" width=\"3\" height=\"2\">" +
+                              base64Encode(std::string(24, '\0')) + "</chunk>\n  </data>";
+    const struct {
+        const char* layer;
+        std::string data;
+        const char* reason; // "": taken, nothing logged
+    } cases[] = {
+        {"taken", dataElement(gids, LayerEncoding::Zlib), ""},
+        {"csv", "<data encoding=\"csv\">1,2,3,4,5,6</data>", "CSV data is not read"},
+        {"xml", "<data><tile gid=\"1\"/><tile gid=\"2\"/></data>", "tiles as XML elements are not read"},
+        {"zstd", "<data encoding=\"base64\" compression=\"zstd\">KLUv/QBYAQAA</data>",
+         "zstd compression is not read"},
+        {"chunks", chunk, "chunks of an infinite map are not read"},
+        {"short", dataElement({1, 2, 3, 4, 5}), "the data does not decode to 3 x 2 tiles"},
+        {"not zlib", "<data encoding=\"base64\" compression=\"zlib\">AAAA</data>",
+         "the data does not decode to 3 x 2 tiles"},
+    };
+    std::string body = tilesElement();
+    for (const auto& c : cases)
+        body += layerElement(c.layer, 3, 2, c.data);
+    testing::internal::CaptureStderr();
+    TSTMXMapInfo* info = parse(mapFile("orthogonal", 3, 2, 8, 8, body), "dropped.tmx");
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(nullptr, info);
+    ASSERT_EQ(std::size(cases), info->getLayers()->count());
+
+    size_t lines = 0;
+    for (size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1))
+        ++lines;
+    size_t dropped = 0;
+    for (unsigned int i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].layer);
+        const std::string line = std::string("layer \"") + cases[i].layer + "\": " + cases[i].reason;
+        if (*cases[i].reason == '\0') {
+            EXPECT_NE(nullptr, layer(info, i)->m_tiles);
+            EXPECT_EQ(std::string::npos, log.find(std::string("\"") + cases[i].layer + "\"")) << log;
+            continue;
+        }
+        ++dropped;
+        EXPECT_EQ(nullptr, layer(info, i)->m_tiles);
+        const size_t found = log.find(line);
+        ASSERT_NE(std::string::npos, found) << log;
+        const size_t start = log.rfind('\n', found) == std::string::npos ? 0 : log.rfind('\n', found) + 1;
+        EXPECT_NE(std::string::npos, log.substr(start, found - start).find(folder / "dropped.tmx")) << log;
+    }
+    EXPECT_EQ(dropped, lines) << log;
+}
+
 TEST_F(TMXMapInfo, MapLayerAndTilesetAttributes)
 {
     struct Case {

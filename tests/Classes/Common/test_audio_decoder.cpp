@@ -7,6 +7,10 @@
 #include "AudioDecoder.h"
 #include "AudioTestSupport.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 using namespace TesseraAudio;
 using audiotest::dataPath;
 using audiotest::readFile;
@@ -110,6 +114,26 @@ TEST(AudioDecoder, RefusesWhatItCannotPlay)
         EXPECT_EQ(c.error, error);
         EXPECT_TRUE(sound.samples.empty());
     }
+}
+
+TEST(AudioDecoder, TheLibrarysOwnLogKeepsToErrorsAndGoesThroughTheEnginesLog)
+{
+    // The game's sounds record no length: the library estimates it, and would say so.
+    const std::string mp3 = readFile(std::string(TESSERA_GAME_RESOURCE_DIR) + "/sound/button_click.mp3");
+    testing::internal::CaptureStderr();
+    PcmSound sound;
+    std::string error;
+    const bool decoded =
+        AudioDecoder::decodeAll(bytesOf(mp3), mp3.size(), AudioDecoder::Layout::Mono, 10.0, &sound, &error);
+    av_log(nullptr, AV_LOG_WARNING, "a warning of the library\n");
+    av_log(nullptr, AV_LOG_ERROR, "an error ");
+    av_log(nullptr, AV_LOG_ERROR, "of the library: %d\n", 7);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(decoded) << error;
+    EXPECT_EQ(std::string::npos, log.find("Estimating duration")) << log;
+    EXPECT_EQ(std::string::npos, log.find("a warning of the library")) << log;
+    // One line of the engine's log, put together from its pieces.
+    EXPECT_NE(std::string::npos, log.find("Tessera: FFmpeg: an error of the library: 7\n")) << log;
 }
 
 TEST(AudioDecoder, StreamsInPiecesAndStartsAgain)

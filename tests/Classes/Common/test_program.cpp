@@ -380,12 +380,16 @@ TEST_F(Program, BadInputStopsWithStatus2BeforeTheEngineStarts)
     } cases[] = {
         {{"--bogus"}, {}, "unknown option \"--bogus\""},
         {{"--size", "3x"}, {}, "--size: expected WIDTHxHEIGHT"},
+        {{"--lang", "jp"}, {}, "--lang: unknown language \"jp\""},
         {{}, {{"TESSERA_FIXED_DT", "fast"}}, "TESSERA_FIXED_DT: expected seconds"},
         {{"--script", folder / "missing.txt"}, {}, "cannot read the script"},
         {{"--script", script("bad.txt", "1 tap 1 1\n2 fly away\n")}, {}, "bad.txt:2: unknown command \"fly\""},
         {{"--resources", folder / "nowhere"}, {}, "is not a folder"},
         {{"--resources", folder / "empty"}, {}, "no Info.plist"},
-        {{"--http-root", folder / "nowhere"}, {}, "the HTTP root " + folder / "nowhere" + " is not a folder"},
+        {{"--ca-file", folder / "missing.pem"},
+         {},
+         "cannot use the CA file: cannot read " + folder / "missing.pem"},
+        {{"--ca-file", folder.write("empty.pem", "")}, {}, "cannot use the CA file: " + folder / "empty.pem"},
         {{"--journal", folder / "no/such/journal.log"}, {}, "cannot write the journal"},
     };
     for (const auto& c : cases) {

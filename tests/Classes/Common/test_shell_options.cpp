@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BundleInfo.h"
 #include "ShellOptions.h"
 #include "TempFolder.h"
 
@@ -157,6 +158,8 @@ TEST(ShellOptions, MistakesAreNamedWithTheOptionOrTheVariable)
         {{"--lang", "engl"}, {}, "--lang: expected a language code"},
         {{"--lang", "en-"}, {}, "--lang: expected a language code"},
         {{"--lang", "en US"}, {}, "--lang: expected a language code"},
+        {{"--lang", "jp"}, {}, "--lang: unknown language \"jp\""},
+        {{"--lang", "xx_YY"}, {}, "--lang: unknown language \"xx_YY\""},
         {{"--system-version", "7..0"}, {}, "--system-version: expected numbers separated by dots"},
         {{"--system-version", "seven"}, {}, "--system-version: expected numbers separated by dots"},
         {{"--system-version", "7."}, {}, "--system-version: expected numbers separated by dots"},
@@ -174,6 +177,12 @@ TEST(ShellOptions, MistakesAreNamedWithTheOptionOrTheVariable)
         {{"--installed-apps", "app://"}, {}, "--installed-apps: expected URL schemes"},
         {{"--mail-result", "lost"}, {}, "--mail-result: expected sent, saved, cancelled or failed"},
         {{"--alert-frames", "-3"}, {}, "--alert-frames: expected a whole number of frames"},
+        {{"--server", "ftp://127.0.0.1/"}, {}, "--server: expected an http:// or https:// address"},
+        {{"--server", "http://"}, {}, "--server: expected an http:// or https:// address"},
+        {{"--server", "https:///today"}, {}, "--server: expected an http:// or https:// address"},
+        {{"--server", "http://a b/"}, {}, "--server: expected an http:// or https:// address"},
+        {{"--server", "http://a/?x=1"}, {}, "--server: expected an http:// or https:// address"},
+        {{"--ca-file", ""}, {}, "--ca-file: needs a file"},
         {{}, {{"TESSERA_SCALE", "x"}}, "TESSERA_SCALE: expected a number above 0"},
         {{}, {{"TESSERA_HEADLESS", "maybe"}}, "TESSERA_HEADLESS: expected 1 or 0"},
         {{"--scale", "1"}, {{"TESSERA_SIZE", "big"}}, "TESSERA_SIZE: expected WIDTHxHEIGHT"},
@@ -183,6 +192,10 @@ TEST(ShellOptions, MistakesAreNamedWithTheOptionOrTheVariable)
         EXPECT_EQ(parsed.result, OptionParser::kError) << c.error;
         EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << "wanted " << c.error << ", got " << parsed.error;
     }
+
+    // The languages the game tells apart, in any of their regional forms.
+    for (const char* language : {"en", "ja", "zh-Hans", "pt_BR", "ar"})
+        EXPECT_EQ(parse({"--lang", language}).result, OptionParser::kRun) << language;
 
     // Each value may be fine while the frame they make is not.
     const Parsed huge = parse({"--size", "8000x8000", "--scale", "4"});
@@ -202,7 +215,7 @@ TEST(ShellOptions, HelpListsEveryOptionWithTheTestOptionsApart)
     ASSERT_NE(tests, std::string::npos) << help;
     for (const char* option :
          {"--resources DIR", "--writable DIR", "--size WxH", "--scale S", "--device phone|tablet", "--lang CODE",
-          "--system-version V", "--open-urls", "--help"})
+          "--system-version V", "--open-urls", "--server URL", "--ca-file FILE", "--help"})
         EXPECT_LT(help.find(option), tests) << option;
     for (const char* option :
          {"--headless", "--frames N", "--fixed-dt S", "--seed N", "--script FILE", "--journal FILE",
@@ -218,6 +231,34 @@ TEST(ShellOptions, HelpListsEveryOptionWithTheTestOptionsApart)
         EXPECT_LE((end == std::string::npos ? help.size() : end) - start, 80u) << help.substr(start, end - start);
         start = end == std::string::npos ? help.size() : end + 1;
     }
+}
+
+TEST(ShellOptions, TheServerReplacesTheProductsAddressForTheDailyDateAndThePromotedApps)
+{
+    std::string error;
+    ASSERT_TRUE(BundleInfo::load(std::string(TESSERA_GAME_RESOURCE_DIR) + "/Info.plist", &error)) << error;
+    const std::string configured = BundleInfo::getString(BundleInfo::kServerAddressKey);
+    const std::string list = BundleInfo::getString(BundleInfo::kRecommendListURLKey);
+    ASSERT_FALSE(configured.empty());
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(BundleInfo::getServerAddress(), configured);
+    EXPECT_EQ(BundleInfo::getRecommendListURL(), list);
+
+    const struct {
+        const char* given;
+        const char* address;
+    } cases[] = {
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/"},
+        {"https://127.0.0.1:8443/game/", "https://127.0.0.1:8443/game/"},
+    };
+    for (const auto& c : cases) {
+        const Parsed parsed = parse({"--server", c.given});
+        ASSERT_EQ(parsed.result, OptionParser::kRun) << parsed.error;
+        ShellOptions::setCurrent(parsed.options);
+        EXPECT_EQ(BundleInfo::getServerAddress(), c.address);
+        EXPECT_EQ(BundleInfo::getRecommendListURL(), std::string(c.address) + "recommend_ios.txt");
+    }
+    ShellOptions::setCurrent(ShellOptions());
 }
 
 TEST(ShellOptions, EnvironmentNamesFollowTheOptionNames)

@@ -67,6 +67,10 @@ scan = jpeg.index(b"\xff\xda")
 with open("over_budget.jpg", "wb") as f:
     f.write(jpeg[: scan + 2 + (jpeg[scan + 2] << 8 | jpeg[scan + 3])] + bytes(16))
 
+# A valid blank bilevel TIFF of 20996 x 2306: within the pixel budget, wider than the largest
+# texture of any GPU here.
+Image.new("1", (20996, 2306), 1).save("wider_than_textures.tiff", compression="group4")
+
 # huge_declared_size.tiff (65283 x 18688 declared in 184 bytes) and associated_alpha_above.tiff
 # (premultiplied alpha claimed, colours stored above alpha) are fuzzer finds, kept as found.
 

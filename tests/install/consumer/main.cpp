@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "gui/UIWidget.h"
 #include "tessera.h"
 
 // Everything an application needs comes through the umbrella header: the
@@ -20,6 +21,12 @@ int main()
     ConsumerApp app;
     std::printf("application %s, GL view %s\n", TSApplication::sharedApplication() == &app ? "ready" : "missing",
                 sizeof(TSEGLView) > 0 ? "declared" : "missing");
+    // The widget toolkit comes with the engine (Tessera::gui).
+    ui::Widget* widget = ui::Widget::create();
+    widget->setIgnoreSize(false);
+    widget->setSize(TSSize(40, 30));
+    std::printf("widget %s %gx%g\n", widget->getClassName().c_str(), widget->getSize().width,
+                widget->getSize().height);
     AutoreleasePoolManager::sharedPoolManager()->pop();
     return 0;
 }

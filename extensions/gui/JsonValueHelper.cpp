@@ -1,0 +1,180 @@
+// Debian's rapidjson (1.1) starts its parse stacks at null and computes
+// null + n on the first push, which clang's undefined-behaviour checker
+// stops on; the pointer is only compared, never used. The parser's code is
+// instantiated here alone, without that one check.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
+#include <rapidjson/document.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
+
+#include "gui/JsonValueHelper.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tessera {
+namespace extension {
+
+namespace {
+
+/** What a missing member or element reads as. */
+const rapidjson::Value& nullValue()
+{
+    static const rapidjson::Value s_null;
+    return s_null;
+}
+
+/** Whether `root` nests arrays and objects deeper than `limit`; walked without recursion. */
+bool nestsDeeperThan(const rapidjson::Value& root, int limit)
+{
+    std::vector<std::pair<const rapidjson::Value*, int>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        const rapidjson::Value* value = pending.back().first;
+        const int depth = pending.back().second;
+        pending.pop_back();
+        if (value->IsArray()) {
+            if (depth > limit)
+                return true;
+            for (const rapidjson::Value& item : value->GetArray())
+                pending.emplace_back(&item, depth + 1);
+        } else if (value->IsObject()) {
+            if (depth > limit)
+                return true;
+            for (const auto& member : value->GetObject())
+                pending.emplace_back(&member.value, depth + 1);
+        }
+    }
+    return false;
+}
+
+/** A number that fits in a float, narrowed to it; `def` for anything else. */
+float floatOr(const rapidjson::Value& value, float def)
+{
+    if (!value.IsNumber())
+        return def;
+    const double number = value.GetDouble();
+    return std::fabs(number) <= FLT_MAX ? static_cast<float>(number) : def;
+}
+
+} // namespace
+
+JsonValueHelper* JsonValueHelper::sharedHelper()
+{
+    static JsonValueHelper* s_sharedHelper = new JsonValueHelper();
+    return s_sharedHelper;
+}
+
+bool JsonValueHelper::parse(rapidjson::Document& document, const char* text, size_t length)
+{
+    if (!text) {
+        document.SetNull();
+        return false;
+    }
+    if (const void* zero = std::memchr(text, 0, length))
+        length = static_cast<size_t>(static_cast<const char*>(zero) - text);
+    // Iterative: the parser's own stack does not grow with the nesting.
+    document.Parse<rapidjson::kParseIterativeFlag>(text, length);
+    if (document.HasParseError() || nestsDeeperThan(document, kMaxNestingDepth)) {
+        document.SetNull();
+        return false;
+    }
+    return true;
+}
+
+const rapidjson::Value& JsonValueHelper::getSubValue(const rapidjson::Value& root, const char* key)
+{
+    if (!key || !root.IsObject())
+        return nullValue();
+    auto member = root.FindMember(key);
+    return member != root.MemberEnd() ? member->value : nullValue();
+}
+
+const rapidjson::Value& JsonValueHelper::getSubValueAt(const rapidjson::Value& root, const char* key, int index)
+{
+    return getValueAt(getSubValue(root, key), index);
+}
+
+const rapidjson::Value& JsonValueHelper::getValueFromArray(const rapidjson::Value& root, const char* key,
+                                                           int index)
+{
+    return getSubValueAt(root, key, index);
+}
+
+const rapidjson::Value& JsonValueHelper::getValueAt(const rapidjson::Value& root, int index)
+{
+    if (!isValidArrayIndex(root, index))
+        return nullValue();
+    return root[static_cast<rapidjson::SizeType>(index)];
+}
+
+int JsonValueHelper::getIntValue(const rapidjson::Value& root, const char* key, int def)
+{
+    const rapidjson::Value& value = getSubValue(root, key);
+    if (value.IsInt())
+        return value.GetInt();
+    if (value.IsDouble()) {
+        const double number = value.GetDouble();
+        if (number >= INT_MIN && number <= INT_MAX && std::trunc(number) == number)
+            return static_cast<int>(number);
+    }
+    return def;
+}
+
+float JsonValueHelper::getFloatValue(const rapidjson::Value& root, const char* key, float def)
+{
+    return floatOr(getSubValue(root, key), def);
+}
+
+bool JsonValueHelper::getBooleanValue(const rapidjson::Value& root, const char* key, bool def)
+{
+    const rapidjson::Value& value = getSubValue(root, key);
+    return value.IsBool() ? value.GetBool() : def;
+}
+
+const char* JsonValueHelper::getStringValue(const rapidjson::Value& root, const char* key, const char* def)
+{
+    const rapidjson::Value& value = getSubValue(root, key);
+    return value.IsString() ? value.GetString() : def;
+}
+
+int JsonValueHelper::getArrayCount(const rapidjson::Value& root, const char* key, int def)
+{
+    const rapidjson::Value& value = getSubValue(root, key);
+    return value.IsArray() ? static_cast<int>(value.Size()) : def;
+}
+
+float JsonValueHelper::getFloatValueFromArray(const rapidjson::Value& root, const char* key, int index, float def)
+{
+    return floatOr(getSubValueAt(root, key, index), def);
+}
+
+const char* JsonValueHelper::getStringValueFromArray(const rapidjson::Value& root, const char* key, int index,
+                                                     const char* def)
+{
+    const rapidjson::Value& value = getSubValueAt(root, key, index);
+    return value.IsString() ? value.GetString() : def;
+}
+
+bool JsonValueHelper::isNotNull(const rapidjson::Value& value)
+{
+    return !value.IsNull();
+}
+
+bool JsonValueHelper::hasMember(const rapidjson::Value& root, const char* key)
+{
+    return key && root.IsObject() && root.HasMember(key);
+}
+
+bool JsonValueHelper::isValidArrayIndex(const rapidjson::Value& value, int index)
+{
+    return value.IsArray() && index >= 0 && static_cast<rapidjson::SizeType>(index) < value.Size();
+}
+
+} // namespace extension
+} // namespace tessera

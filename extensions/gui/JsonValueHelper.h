@@ -1,0 +1,68 @@
+#ifndef TESSERA_GUI_JSONVALUEHELPER_H
+#define TESSERA_GUI_JSONVALUEHELPER_H
+
+#include <cstddef>
+
+#include <rapidjson/document.h>
+
+namespace tessera {
+namespace extension {
+
+/**
+ * Reads values out of parsed JSON with a default per key, for every reader
+ * of UI files, UI animations, armatures and components. A missing member, a
+ * member that is null, a null root and an element outside its array all
+ * give the default; so does a value of another type than the one read (a
+ * string where a number is read, a number with a fraction or beyond 32 bits
+ * where an integer is read). Nothing here ever aborts on the document's
+ * shape. Strings and values returned point into the caller's document.
+ */
+class JsonValueHelper {
+public:
+    /** Documents nested deeper than this are refused by parse. */
+    static constexpr int kMaxNestingDepth = 512;
+
+    static JsonValueHelper* sharedHelper();
+
+    /**
+     * Parses `text` (up to `length` bytes or its first zero byte) into
+     * `document`. Text that is not JSON, or that nests arrays and objects
+     * deeper than kMaxNestingDepth, leaves the document null and returns
+     * false.
+     */
+    static bool parse(rapidjson::Document& document, const char* text, size_t length);
+
+    /** The member named `key`; the shared null value when it is missing or `root` is no object. */
+    const rapidjson::Value& getSubValue(const rapidjson::Value& root, const char* key);
+    /** Element `index` of the array member `key`; the shared null value when there is none. */
+    const rapidjson::Value& getSubValueAt(const rapidjson::Value& root, const char* key, int index);
+    /** The same as getSubValueAt. */
+    const rapidjson::Value& getValueFromArray(const rapidjson::Value& root, const char* key, int index);
+    /** Element `index` of `root`; the shared null value when `root` is no array or has no such element. */
+    const rapidjson::Value& getValueAt(const rapidjson::Value& root, int index);
+
+    /** An integer, or a number without fraction (20.0), that fits in 32 bits. */
+    int getIntValue(const rapidjson::Value& root, const char* key, int def = 0);
+    /** Any number that fits in a float, narrowed to it. */
+    float getFloatValue(const rapidjson::Value& root, const char* key, float def = 0.0f);
+    bool getBooleanValue(const rapidjson::Value& root, const char* key, bool def = false);
+    /** The member's characters inside the document; `def` itself when the member is no string. */
+    const char* getStringValue(const rapidjson::Value& root, const char* key, const char* def = nullptr);
+    int getArrayCount(const rapidjson::Value& root, const char* key, int def = 0);
+    float getFloatValueFromArray(const rapidjson::Value& root, const char* key, int index, float def = 0.0f);
+    const char* getStringValueFromArray(const rapidjson::Value& root, const char* key, int index,
+                                        const char* def = nullptr);
+
+    bool isNotNull(const rapidjson::Value& value);
+    /** Whether `root` is an object with a member `key`; a member holding null counts. */
+    bool hasMember(const rapidjson::Value& root, const char* key);
+    bool isValidArrayIndex(const rapidjson::Value& value, int index);
+
+private:
+    JsonValueHelper() = default;
+};
+
+} // namespace extension
+} // namespace tessera
+
+#endif

@@ -1,0 +1,39 @@
+// Every class that UI files and component descriptions name, with the
+// function that makes it. They are registered here, in one list, rather
+// than by static objects spread over the classes' own files: the library is
+// static, and the linker leaves out a file that nothing else refers to,
+// registration and all.
+
+#include "gui/ObjectFactory.h"
+#include "gui/UILayout.h"
+
+namespace tessera {
+namespace extension {
+
+namespace {
+
+/** The creation function of a widget or component class: its create. */
+template <class T>
+TSObject* createObject()
+{
+    return T::create();
+}
+
+} // namespace
+
+void ObjectFactory::add(const char* className, Instance create)
+{
+    TInfo info;
+    info.m_className = className;
+    info.m_create = create;
+    registerType(info);
+}
+
+void ObjectFactory::registerKnownClasses()
+{
+    // Widgets.
+    add("Layout", &createObject<ui::Layout>);
+}
+
+} // namespace extension
+} // namespace tessera
