@@ -10,6 +10,7 @@
 #include "MainMenu.h"
 #include "PlatformBridge.h"
 #include "PlatformBridgeIOS.h"
+#include "SaveFiles.h"
 #include "ShellOptions.h"
 #include "SimpleAudioEngine.h"
 #include "VariableBank.h"
@@ -128,6 +129,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     cell->setCurrentLanguage(language);
 
     VariableBank* bank = VariableBank::sharedVariableBank();
+    SaveFiles::removeLeftovers({VariableBank::kVariableFileName, VariableBank::kLevelScoreFileName,
+                                VariableBank::kLevelStarFileName, GamePlayLayer::kCellInfoFileName,
+                                GamePlayLayer::kScoresInfoFileName});
     bank->resetInfoFromFile();
 
     const bool tall = frame.height / frame.width >= 1.5f;
@@ -289,26 +293,27 @@ void AppDelegate::applicationDidEnterBackground()
     TSScene* running = director->getRunningScene();
     auto* playLayer = running ? dynamic_cast<GamePlayLayer*>(running->getChildByTag(kTagGamePlay)) : nullptr;
     const bool playing = playLayer != nullptr;
-    if (playLayer) {
-        playLayer->saveScoresInfo();
-        playLayer->saveCellsInfo();
-    }
 
     VariableBank* bank = VariableBank::sharedVariableBank();
     bank->setFocusLayerTag(tag);
-    bank->saveInfoToFile();
+    m_backgroundSaved = playLayer ? playLayer->saveGame() : bank->saveInfoToFile();
     if (bank->getIsPlayMusic())
         SimpleAudioEngine::sharedEngine()->setBackgroundMusicVolume(0.0f);
-    Journal::sharedJournal()->write("game", "save", {{"focus_tag", tag}, {"board", playing}});
+    Journal::sharedJournal()->write("game", "save",
+                                    {{"focus_tag", tag}, {"board", playing}, {"saved", m_backgroundSaved}});
 }
 
 void AppDelegate::applicationWillEnterForeground()
 {
     TSDirector::sharedDirector()->startAnimation();
     VariableBank* bank = VariableBank::sharedVariableBank();
-    bank->resetInfoFromFile();
+    // Only a save that was written is read back: after one that failed the
+    // files hold an older state, and the game goes on from the one in memory
+    // (the next save tries again).
+    if (m_backgroundSaved)
+        bank->resetInfoFromFile();
     loadStartupSheets();
     if (bank->getIsPlayMusic())
         SimpleAudioEngine::sharedEngine()->setBackgroundMusicVolume(1.0f);
-    Journal::sharedJournal()->write("game", "restore");
+    Journal::sharedJournal()->write("game", "restore", {{"reloaded", m_backgroundSaved}});
 }

@@ -31,7 +31,9 @@ public:
     AppDelegate& operator=(const AppDelegate&) = delete;
 
     bool applicationDidFinishLaunching() override;
+    /** Saves the game (with the board when the play scene runs); the journal tells whether it was written. */
     void applicationDidEnterBackground() override;
+    /** Reads the state back from the save just made; after a save that failed the state in memory stays. */
     void applicationWillEnterForeground() override;
 
     /** The reply to the daily-date request. */
@@ -59,6 +61,9 @@ private:
     void loadStartupSheets();
     void setUpAds(tessera::LanguageType language);
     void requestDailyDate();
+
+    /** Whether the save made when the application went to the background wrote every file. */
+    bool m_backgroundSaved = true;
 };
 
 #endif

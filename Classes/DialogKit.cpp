@@ -136,11 +136,11 @@ void DialogKit::saveGameAndShowMainMenu(TSNode* dialog)
 {
     if (GamePlayLayer* play = playLayer(dialog)) {
         play->creditPendingCoins();
-        play->saveCellsInfo();
-        play->saveScoresInfo();
+        play->saveGame();
         play->clearCellLayer();
+    } else {
+        VariableBank::sharedVariableBank()->saveInfoToFile();
     }
-    VariableBank::sharedVariableBank()->saveInfoToFile();
     VariableCell::sharedVariableCell()->resetArrayCell();
     TSDirector::sharedDirector()->replaceScene(MainMenu::scene());
 }

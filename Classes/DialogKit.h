@@ -85,9 +85,9 @@ public:
     static void addScoreRow(tessera::TSNode* dialog, const char* captionKey, int value, float y);
     /**
      * Leaves the play scene for the main menu, the game saved to be
-     * continued: the coins on their way counted, the board and the flying
-     * scores saved, the cell layer emptied, the state saved, the board's
-     * cells let go.
+     * continued: the coins on their way counted, the board, the flying
+     * scores and the state saved as one save, the cell layer emptied, the
+     * board's cells let go.
      */
     static void saveGameAndShowMainMenu(tessera::TSNode* dialog);
 

@@ -572,14 +572,7 @@ void GamePlayLayer::enterGame()
                 m_targetClearText->setScale(kBadgeScale);
             }
         } else {
-            // The board cannot be restored: the level starts again, its intro
-            // and a new board following, the points and coins it has counted
-            // taken back as in a replay. Those still counting up were never
-            // added, so they are not taken back.
-            bank->setScoreLevel(std::max(0, bank->getScoreLevel() - bank->getScoreWillAdd()));
-            bank->setCoinsLevel(std::max(0, bank->getCoinsLevel() - bank->getCoinsWillAdd()));
-            VariableCell::sharedVariableCell()->resetArrayCell();
-            replayLevel();
+            restartUnsavedLevel();
         }
         break;
     default:

@@ -103,6 +103,8 @@ public:
     void nextLevel();
     /** The current level again with the same stars; its points and coins are taken back. */
     void replayLevel();
+    /** A continued level whose board cannot be restored starts again on a new board (score as the level began). */
+    void restartUnsavedLevel();
     /** One row of the board's fall-in, about 0.1 s after the last. */
     void generateRow(float dt);
     /** Whether a group of two or more static stars of one colour is left; false for no stars. */
@@ -155,12 +157,6 @@ public:
     /** `count` coins of `coinsEach` fly from the middle of the board to the coin button. */
     void flyCoins(int count, int coinsEach);
     void onCoinArrived(tessera::TSNode* coin);
-    /**
-     * Counts the coins still on their way into the stored coins at once: those
-     * of the coins flying to the counter (which go) and those waiting to be
-     * counted up. For leaving the play scene, where they would be lost.
-     */
-    void creditPendingCoins();
     void showCoinsSpent(int amount);
     void removeNode(tessera::TSNode* node);
     void showTwinkles(tessera::TSPoint at);
@@ -168,41 +164,56 @@ public:
 
     // The game in progress, saved beside the state store (GamePlayLayerSave.cpp).
     /**
+     * The save of the game in progress: the coins still flying become coins
+     * still to add, then the board and the flying scores are written under
+     * the next save number and, only when both were written, the state store
+     * with that number. Returns whether every file was written; on failure
+     * the state file keeps its previous save (SaveFiles.h).
+     */
+    bool saveGame();
+    /**
      * Writes every star of the board's cell array, in array order, to
      * kCellInfoFileName in the writable folder: "cellsprite_<i>" its state
-     * and "steps_<i>" its undo history, each enciphered. The file is
-     * replaced whole or not at all.
+     * and "steps_<i>" its undo history, each enciphered, and under "save" the
+     * state store's save number. The file is replaced whole or not at all;
+     * false when it was not written.
      */
-    void saveCellsInfo();
+    bool saveCellsInfo();
     /**
      * Writes the flying scores among the cell layer's children, in child
-     * order, to kScoresInfoFileName: "score_<n>" each, enciphered; an empty
-     * dictionary when none flies.
+     * order, to kScoresInfoFileName: "score_<n>" each, enciphered, and the
+     * save number as above; no "score_" entry when none flies.
      */
-    void saveScoresInfo();
+    bool saveScoresInfo();
     /**
      * Rebuilds the saved board of a continued game: the cell array replaced
      * by the saved stars, in their order, with their histories; the visible
-     * ones go on the cell layer unless the level's end was reached. The file
-     * must hold the stars 0 to n - 1 with nothing after them, n being 100,
-     * or ten per generated row while the board falls in, star i made on
-     * place i, every value in its form and range. False, changing nothing,
-     * when the file is missing, does not read or breaks any of this.
+     * ones of the places generated so far go on the cell layer unless the
+     * level's end was reached. The file (or else its backup) must carry the
+     * state store's save number and hold the stars 0 to n - 1 with nothing
+     * after them, n being 100, or while the board falls in ten per generated
+     * row (or 100, the array of a replayed level), star i made on place i,
+     * every value in its form and range. False, changing nothing, when no
+     * such file is there.
      */
     bool resetCellsInfo();
     /**
      * Puts the saved flying scores back on the cell layer, flying on. With
      * none saved the state store's bonus-added flag is cleared. False,
-     * changing nothing, when the file is there but does not read or an entry
-     * is not a sound flying score.
+     * changing nothing, when a file is there but neither it nor its backup
+     * carries the state's save number and holds only sound flying scores.
      */
     bool resetScoresInfo();
     // The same on any cell layer, without the rest of the play layer (what
-    // the four members above run on the layer's own).
-    static void writeCellsInfo();
-    static void writeScoresInfo(tessera::TSNode* cellLayer);
+    // the members above run on the layer's own), with the save number given.
+    static bool writeCellsInfo(int saveNumber);
+    static bool writeScoresInfo(tessera::TSNode* cellLayer, int saveNumber);
     static bool readCellsInfo(tessera::TSNode* cellLayer);
     static bool readScoresInfo(tessera::TSNode* cellLayer);
+    /** The coins flying to the coin button land at once, as coins still to add. */
+    void landFlyingCoins();
+    /** The coins flying and still to add are added to the coins at once (the level's end hands off). */
+    void creditPendingCoins();
 
     // What the HUD shows.
     tessera::TSLayer* getCellLayer() const { return m_cellLayer; }

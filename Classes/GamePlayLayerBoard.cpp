@@ -592,6 +592,7 @@ void GamePlayLayer::resetLevelState()
     bank->setScoreWillAdd(0);
     bank->setScoreLevel(0);
     bank->setCoinsLevel(0);
+    bank->setLevelStartScore(bank->getScore());
     bank->setGameState(kGameStateIntro);
     bank->setIsHandledClear(false);
     m_selection->removeAllObjects();
@@ -626,13 +627,38 @@ void GamePlayLayer::nextLevel()
     m_selectionLabel->setOpacity(0);
 }
 
+void GamePlayLayer::restartUnsavedLevel()
+{
+    // The board cannot be restored: the level starts again, its intro and a
+    // new board following. The score goes back to where it stood when the
+    // level began; the coins lose what the level has counted into them, as
+    // in a replay (coins spent on items stay spent). Points and coins still
+    // counting up, flying or in stars not yet burst were never added, so
+    // they are not taken back.
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    const int score = bank->getScore();
+    const int startScore = bank->getLevelStartScore();
+    const long long counted =
+        std::max(0LL, static_cast<long long>(bank->getScoreLevel()) - bank->getScoreWillAdd());
+    const int kept = startScore >= 0 ? std::min(score, startScore)
+                                     : static_cast<int>(std::max(0LL, static_cast<long long>(score) - counted));
+    bank->setScore(std::max(0, kept));
+    bank->setScoreLevel(0);
+    bank->setCoinsLevel(
+        static_cast<int>(std::max(0LL, static_cast<long long>(bank->getCoinsLevel()) - bank->getCoinsWillAdd())));
+    bank->setScoreWillAdd(0);
+    bank->setCoinsWillAdd(0);
+    VariableCell::sharedVariableCell()->resetArrayCell();
+    replayLevel();
+}
+
 void GamePlayLayer::replayLevel()
 {
     VariableBank* bank = VariableBank::sharedVariableBank();
     clearCellLayer();
     bank->setGameState(kGameStateIntro);
-    // The level's points and coins are taken back, never below 0 coins.
-    bank->addScore(-bank->getScoreLevel());
+    // The level's points and coins are taken back, never below 0.
+    bank->setScore(bank->getScore() < bank->getScoreLevel() ? 0 : bank->getScore() - bank->getScoreLevel());
     if (bank->getCoins() < bank->getCoinsLevel())
         bank->setCoins(0);
     else

@@ -2,7 +2,6 @@
 // across with the praise image, a particle trail and a shower of coins), the
 // coins spent, the bonus label's pulse and the twinkles of a repainted star.
 #include <string>
-#include <vector>
 
 #include "CoinSprite.h"
 #include "EffectAnimations.h"
@@ -205,23 +204,6 @@ void GamePlayLayer::onCoinArrived(TSNode* node)
 {
     VariableBank::sharedVariableBank()->addCoinsWillAdd(static_cast<CoinSprite*>(node)->getCoins());
     node->removeFromParentAndCleanup(true);
-}
-
-void GamePlayLayer::creditPendingCoins()
-{
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    std::vector<CoinSprite*> flying;
-    if (getChildren())
-        for (TSObject* child : *getChildren())
-            if (auto* coin = dynamic_cast<CoinSprite*>(child))
-                flying.push_back(coin);
-    for (CoinSprite* coin : flying) {
-        bank->addCoinsWillAdd(coin->getCoins());
-        coin->removeFromParentAndCleanup(true);
-    }
-    bank->addCoins(bank->getCoinsWillAdd());
-    bank->setCoinsWillAdd(0);
-    updateCoinsLabel();
 }
 
 void GamePlayLayer::showCoinsSpent(int amount)

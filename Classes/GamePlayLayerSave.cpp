@@ -1,13 +1,18 @@
 // The game in progress on disk, beside the state store: the board with every
 // star's motion and undo history, and the scores still flying to the
 // counter. Top-level keys are plain; every value is an enciphered dictionary.
+// Both files carry, under "save", the number of the save that wrote them; a
+// continued game takes them only with the state store's number.
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
+#include "CoinSprite.h"
 #include "GamePlayLayer.h"
 #include "GameUtilities.h"
 #include "SaveDataCipher.h"
+#include "SaveFiles.h"
 #include "ScoreSprite.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
@@ -33,25 +38,30 @@ std::string numberedKey(const char* prefix, unsigned int n)
     return prefix + std::to_string(n);
 }
 
-std::string savePath(const char* name)
+const char kSaveKey[] = "save";
+const char kSaveNumberKey[] = "number";
+
+/** Marks the file as one of save `number`. */
+void stampSave(TSDictionary* file, int number)
 {
-    return TSFileUtils::sharedFileUtils()->getWritablePath() + name;
+    TSDictionary* stamp = TSDictionary::create();
+    stamp->setObject(TSString::createWithFormat("%d", number), kSaveNumberKey);
+    file->setObject(encodeDictionary(stamp), kSaveKey);
 }
 
-/** Writes the file through the atomic replace: a failed write leaves the previous version. */
-void writeSaveFile(TSDictionary* file, const char* name)
+/** The save number the file carries; 0 for a file from before the numbers, -1 when it is damaged. */
+int saveNumberOf(TSDictionary* file)
 {
-    const std::string path = savePath(name);
-    if (!file->writeToFile(path.c_str()))
-        tsLog("save data: %s could not be written; its previous version stays", path.c_str());
-}
-
-/** The file's dictionary (autoreleased); null when it is missing (`missing` set) or does not read as one. */
-TSDictionary* readSaveFile(const char* name, bool& missing)
-{
-    const std::string path = savePath(name);
-    missing = !TSFileUtils::sharedFileUtils()->isFileExist(path);
-    return missing ? nullptr : TSDictionary::createWithContentsOfFile(path.c_str());
+    TSObject* entry = file->objectForKey(kSaveKey);
+    if (!entry)
+        return 0;
+    auto* stamp = dynamic_cast<TSDictionary*>(entry);
+    const auto* text =
+        stamp ? dynamic_cast<const TSString*>(decodeDictionary(stamp)->objectForKey(kSaveNumberKey)) : nullptr;
+    int number = -1;
+    if (!text || !readIntText(text->getString(), number) || number < 0)
+        return -1;
+    return number;
 }
 
 /**
@@ -85,14 +95,29 @@ CellSprite* restoreStar(TSObject* entry, TSObject* steps, int index)
 
 } // namespace
 
-void GamePlayLayer::saveCellsInfo()
+bool GamePlayLayer::saveCellsInfo()
 {
-    writeCellsInfo();
+    return writeCellsInfo(VariableBank::sharedVariableBank()->getSaveNumber());
 }
 
-void GamePlayLayer::saveScoresInfo()
+bool GamePlayLayer::saveScoresInfo()
 {
-    writeScoresInfo(m_cellLayer);
+    return writeScoresInfo(m_cellLayer, VariableBank::sharedVariableBank()->getSaveNumber());
+}
+
+bool GamePlayLayer::saveGame()
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    landFlyingCoins();
+    // The board and the scores first: the state file names their number only
+    // once both are written, so that it never runs ahead of them.
+    const int number = bank->getSaveNumber() == INT_MAX ? 1 : bank->getSaveNumber() + 1;
+    if (!writeCellsInfo(number) || !writeScoresInfo(m_cellLayer, number)) {
+        SaveFiles::setLastSaveSucceeded(false);
+        return false;
+    }
+    bank->setSaveNumber(number);
+    return bank->saveInfoToFile();
 }
 
 bool GamePlayLayer::resetCellsInfo()
@@ -105,7 +130,7 @@ bool GamePlayLayer::resetScoresInfo()
     return readScoresInfo(m_cellLayer);
 }
 
-void GamePlayLayer::writeCellsInfo()
+bool GamePlayLayer::writeCellsInfo(int number)
 {
     TSDictionary* file = TSDictionary::create();
     if (TSArray* all = VariableCell::sharedVariableCell()->getArrayCell()) {
@@ -117,10 +142,11 @@ void GamePlayLayer::writeCellsInfo()
             ++index;
         }
     }
-    writeSaveFile(file, kCellInfoFileName);
+    stampSave(file, number);
+    return SaveFiles::write(file, kCellInfoFileName);
 }
 
-void GamePlayLayer::writeScoresInfo(TSNode* cellLayer)
+bool GamePlayLayer::writeScoresInfo(TSNode* cellLayer, int number)
 {
     TSDictionary* file = TSDictionary::create();
     unsigned int count = 0;
@@ -130,46 +156,56 @@ void GamePlayLayer::writeScoresInfo(TSNode* cellLayer)
                 file->setObject(encodeDictionary(flying->saveInfoToDictionary()), numberedKey(kScoreKey, count++));
         }
     }
-    writeSaveFile(file, kScoresInfoFileName);
+    stampSave(file, number);
+    return SaveFiles::write(file, kScoresInfoFileName);
 }
 
 bool GamePlayLayer::readCellsInfo(TSNode* cellLayer)
 {
-    bool missing = false;
-    TSDictionary* file = readSaveFile(kCellInfoFileName, missing);
-    if (!file)
-        return false;
-
-    // A whole board, or the rows generated so far while it falls in.
+    // A whole board, or while it falls in, the rows generated so far: the
+    // stars of those rows only, or of a replayed level all 100, the rows
+    // still to come waiting in the array for their places.
     VariableBank* bank = VariableBank::sharedVariableBank();
     const int places = kBoardSize * kBoardSize;
-    const int expected = bank->getGameState() == kGameStateGenerate
-                             ? kBoardSize * std::clamp(bank->getGenerateRow(), 0, kBoardSize)
-                             : places;
+    const bool generating = bank->getGameState() == kGameStateGenerate;
+    const int placed = generating ? kBoardSize * std::clamp(bank->getGenerateRow(), 0, kBoardSize) : places;
     std::vector<CellSprite*> stars;
-    stars.reserve(static_cast<size_t>(expected));
-    // Entries from index 100 on are not looked at.
-    for (int index = 0; index < places; ++index) {
-        const auto key = static_cast<unsigned int>(index);
-        TSObject* entry = file->objectForKey(numberedKey(kStarKey, key));
-        if (index >= expected) {
-            if (entry)
-                return false;
-            continue;
-        }
-        CellSprite* star = restoreStar(entry, file->objectForKey(numberedKey(kStepsKey, key)), index);
-        if (!star)
+    auto parse = [&](TSDictionary* file) {
+        stars.clear();
+        if (saveNumberOf(file) != bank->getSaveNumber())
             return false;
-        stars.push_back(star);
-    }
+        const bool whole =
+            generating && file->objectForKey(numberedKey(kStarKey, static_cast<unsigned int>(placed)));
+        const int expected = whole ? places : placed;
+        stars.reserve(static_cast<size_t>(expected));
+        // Entries from index 100 on are not looked at.
+        for (int index = 0; index < places; ++index) {
+            const auto key = static_cast<unsigned int>(index);
+            TSObject* entry = file->objectForKey(numberedKey(kStarKey, key));
+            if (index >= expected) {
+                if (entry)
+                    return false;
+                continue;
+            }
+            CellSprite* star = restoreStar(entry, file->objectForKey(numberedKey(kStepsKey, key)), index);
+            if (!star)
+                return false;
+            stars.push_back(star);
+        }
+        return true;
+    };
+    SaveFiles::Found found = SaveFiles::Found::kNone;
+    if (!SaveFiles::read(kCellInfoFileName, found, parse))
+        return false;
 
     VariableCell* board = VariableCell::sharedVariableCell();
     board->resetArrayCell();
     // At the level's end the stars live in the array only.
     const bool shown = bank->getGameState() != kGameStateLevelEnd;
-    for (CellSprite* star : stars) {
+    for (int index = 0; index < static_cast<int>(stars.size()); ++index) {
+        CellSprite* star = stars[static_cast<size_t>(index)];
         board->addCell(star);
-        if (shown && star->isVisible())
+        if (shown && index < placed && star->isVisible())
             cellLayer->addChild(star, 1, star->getTag());
     }
     return true;
@@ -178,27 +214,35 @@ bool GamePlayLayer::readCellsInfo(TSNode* cellLayer)
 bool GamePlayLayer::readScoresInfo(TSNode* cellLayer)
 {
     VariableBank* bank = VariableBank::sharedVariableBank();
-    bool missing = false;
-    TSDictionary* file = readSaveFile(kScoresInfoFileName, missing);
-    if (!file && !missing)
-        return false;
-
     std::vector<ScoreSprite*> flying;
-    TSDICT_FOREACH(file, element)
-    {
-        auto* saved = dynamic_cast<TSDictionary*>(element->getObject());
-        if (!saved)
+    auto parse = [&](TSDictionary* file) {
+        flying.clear();
+        if (saveNumberOf(file) != bank->getSaveNumber())
             return false;
-        TSDictionary* info = decodeDictionary(saved);
-        const auto* bonusText = dynamic_cast<const TSString*>(info->objectForKey("isBonus"));
-        bool isBonus = false;
-        if (!bonusText || !readBoolText(bonusText->getString(), isBonus))
-            return false;
-        ScoreSprite* sprite = ScoreSprite::create(isBonus);
-        if (!sprite || !sprite->resetInfoFromDictionary(info))
-            return false;
-        flying.push_back(sprite);
-    }
+        TSDICT_FOREACH(file, element)
+        {
+            if (element->getStrKey() == std::string(kSaveKey))
+                continue;
+            auto* saved = dynamic_cast<TSDictionary*>(element->getObject());
+            if (!saved)
+                return false;
+            TSDictionary* info = decodeDictionary(saved);
+            const auto* bonusText = dynamic_cast<const TSString*>(info->objectForKey("isBonus"));
+            bool isBonus = false;
+            if (!bonusText || !readBoolText(bonusText->getString(), isBonus))
+                return false;
+            ScoreSprite* sprite = ScoreSprite::create(isBonus);
+            if (!sprite || !sprite->resetInfoFromDictionary(info))
+                return false;
+            flying.push_back(sprite);
+        }
+        return true;
+    };
+    // No file at all: nothing was flying (a save from before the file).
+    const bool there = SaveFiles::exists(kScoresInfoFileName);
+    SaveFiles::Found found = SaveFiles::Found::kNone;
+    if (!SaveFiles::read(kScoresInfoFileName, found, parse) && there)
+        return false;
 
     for (ScoreSprite* sprite : flying) {
         sprite->scheduleUpdate();
@@ -208,4 +252,31 @@ bool GamePlayLayer::readScoresInfo(TSNode* cellLayer)
     if (flying.empty())
         bank->setIsBonusAdded(false);
     return true;
+}
+
+void GamePlayLayer::landFlyingCoins()
+{
+    // Coins still on their way to the counter are saved as coins still to add.
+    std::vector<CoinSprite*> coins;
+    if (TSArray* children = getChildren()) {
+        for (TSObject* child : *children)
+            if (auto* coin = dynamic_cast<CoinSprite*>(child))
+                coins.push_back(coin);
+    }
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    for (CoinSprite* coin : coins) {
+        bank->addCoinsWillAdd(coin->getCoins());
+        coin->removeFromParentAndCleanup(true);
+    }
+}
+
+void GamePlayLayer::creditPendingCoins()
+{
+    landFlyingCoins();
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    if (bank->getCoinsWillAdd() <= 0)
+        return;
+    bank->addCoins(bank->getCoinsWillAdd());
+    bank->setCoinsWillAdd(0);
+    updateCoinsLabel();
 }

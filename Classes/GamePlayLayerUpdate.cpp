@@ -311,6 +311,8 @@ bool GamePlayLayer::finishLevel(int remaining, float dt)
 
     if (bank->getScoreWillAdd() == 0 && !bank->getIsBonusAdded() && m_hudReady) {
         pauseGame();
+        // The count stops under the dialog: what is still to come is paid now.
+        creditPendingCoins();
         recordLevelEnd();
         if (bank->isTargetScoreReached())
             showWinLayer(kWinEnterRoundEnd);

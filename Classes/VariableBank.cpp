@@ -6,6 +6,7 @@
 
 #include "GameUtilities.h"
 #include "SaveDataCipher.h"
+#include "SaveFiles.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "core/tsNumberParse.h"
@@ -28,6 +29,9 @@ int saturatingAdd(int a, long long b)
 }
 
 const char kScoreRecordPrefix[] = "level_score_";
+// The end-of-level bonus of a cleared board, and the stars of a board.
+constexpr int kBoardBonus = 2000;
+constexpr int kBoardStars = kBoardSize * kBoardSize;
 const char kStarRecordPrefix[] = "level_star_";
 
 // Plain value forms of the properties file: "%d", "true"/"false", "%f" and
@@ -54,53 +58,112 @@ std::string formatValue(std::string value)
     return value;
 }
 
-template <typename T>
-T readValue(const TSString& text);
-template <>
-int readValue<int>(const TSString& text)
+// Strict readers: the whole text in the form the writer gives it, or nothing.
+bool readValue(const TSString& text, int& value)
 {
-    return text.intValue();
+    return readIntText(text.getString(), value);
 }
-template <>
-bool readValue<bool>(const TSString& text)
+bool readValue(const TSString& text, bool& value)
 {
-    return text.boolValue();
+    // Also the forms of older writers.
+    const std::string& plainText = text.getString();
+    if (plainText == "1" || plainText == "yes") {
+        value = true;
+        return true;
+    }
+    if (plainText == "0" || plainText == "no") {
+        value = false;
+        return true;
+    }
+    return readBoolText(plainText, value);
 }
-template <>
-float readValue<float>(const TSString& text)
+bool readValue(const TSString& text, float& value)
 {
-    return text.floatValue();
+    return readFloatText(text.getString(), value);
 }
-template <>
-std::string readValue<std::string>(const TSString& text)
+bool readValue(const TSString& text, std::string& value)
 {
-    return text.getString();
+    value = text.getString();
+    return true;
 }
 
 /** One entry of the properties file: its key, how it is written and how it is read back. */
 struct SavedProperty {
     const char* key;
     std::function<std::string(VariableBank&)> save;
-    /** Empty for a property that is written only. */
-    std::function<void(VariableBank&, const TSString&)> restore;
+    /**
+     * Takes the text into the store; false, changing nothing, when it is not
+     * in its form or out of range. Empty for a property that is written only.
+     */
+    std::function<bool(VariableBank&, const TSString&)> restore;
 };
 
 template <typename T>
 SavedProperty plain(const char* key, T (VariableBank::*get)() const, void (VariableBank::*set)(T))
 {
     return {key, [get](VariableBank& bank) { return formatValue((bank.*get)()); },
-            [set](VariableBank& bank, const TSString& text) { (bank.*set)(readValue<T>(text)); }};
+            [set](VariableBank& bank, const TSString& text) {
+                T value{};
+                if (!readValue(text, value))
+                    return false;
+                (bank.*set)(value);
+                return true;
+            }};
 }
 
-/** An int or enum property that other code uses as an index: outside [lowest, highest] it restores fallback. */
+/** An int property that holds only [lowest, highest]. */
+SavedProperty bounded(const char* key, int (VariableBank::*get)() const, void (VariableBank::*set)(int),
+                      int lowest, int highest = INT_MAX)
+{
+    return {key, [get](VariableBank& bank) { return formatValue((bank.*get)()); },
+            [=](VariableBank& bank, const TSString& text) {
+                int value = 0;
+                if (!readValue(text, value) || value < lowest || value > highest)
+                    return false;
+                (bank.*set)(value);
+                return true;
+            }};
+}
+
+/** A masked int (score, coins) whose plain value is never negative. */
+SavedProperty masked(const char* key, int (VariableBank::*get)() const, void (VariableBank::*set)(int))
+{
+    return {key, [get](VariableBank& bank) { return formatValue((bank.*get)()); },
+            [set](VariableBank& bank, const TSString& text) {
+                int value = 0;
+                if (!readValue(text, value) || (value ^ VariableBank::kValueMask) < 0)
+                    return false;
+                (bank.*set)(value);
+                return true;
+            }};
+}
+
+/** An int or enum property that other code uses as an index: outside [lowest, highest] it restores its default. */
 template <typename T>
 SavedProperty ranged(const char* key, T (VariableBank::*get)() const, void (VariableBank::*set)(T), int lowest,
-                     int highest, T fallback)
+                     int highest)
 {
     return {key, [get](VariableBank& bank) { return formatValue(static_cast<int>((bank.*get)())); },
             [=](VariableBank& bank, const TSString& text) {
-                const int value = text.intValue();
-                (bank.*set)(value >= lowest && value <= highest ? static_cast<T>(value) : fallback);
+                int value = 0;
+                if (!readValue(text, value) || value < lowest || value > highest)
+                    return false;
+                (bank.*set)(static_cast<T>(value));
+                return true;
+            }};
+}
+
+/** A float property that holds only [lowest, highest]. */
+SavedProperty boundedFloat(const char* key, float (VariableBank::*get)() const, void (VariableBank::*set)(float),
+                           float lowest, float highest)
+{
+    return {key, [get](VariableBank& bank) { return formatValue((bank.*get)()); },
+            [=](VariableBank& bank, const TSString& text) {
+                float value = 0.0f;
+                if (!readValue(text, value) || !(value >= lowest && value <= highest))
+                    return false;
+                (bank.*set)(value);
+                return true;
             }};
 }
 
@@ -114,6 +177,7 @@ SavedProperty stepList(const char* key, std::vector<int>& (VariableBank::*list)(
     return {key, [list](VariableBank& bank) { return VariableBank::formatStepList((bank.*list)()); },
             [list](VariableBank& bank, const TSString& text) {
                 (bank.*list)() = VariableBank::parseStepList(text.getString());
+                return true;
             }};
 }
 
@@ -122,83 +186,87 @@ const std::vector<SavedProperty>& savedProperties()
 {
     using B = VariableBank;
     static const std::vector<SavedProperty> s_properties = {
-        ranged("gameState", &B::getGameState, &B::setGameState, kGameStateNone, kGameStateLevelEnd,
-               kGameStateNone),
-        ranged("level", &B::getLevel, &B::setLevel, 0, B::kLevelLimit, 0),
+        ranged("gameState", &B::getGameState, &B::setGameState, kGameStateNone, kGameStateLevelEnd),
+        ranged("level", &B::getLevel, &B::setLevel, 0, B::kLevelLimit),
         plain("levelTargetScore", &B::getLevelTargetScore, &B::setLevelTargetScore),
         plain("levelSameReplaceRate", &B::getLevelSameReplaceRate, &B::setLevelSameReplaceRate),
         plain("isLevelInited", &B::getIsLevelInited, &B::setIsLevelInited),
-        plain("score", &B::getMaskedScore, &B::setMaskedScore),
-        plain("undoTimesAll", &B::getUndoTimesAll, &B::setUndoTimesAll),
-        plain("undoTimes", &B::getUndoTimes, &B::setUndoTimes),
+        masked("score", &B::getMaskedScore, &B::setMaskedScore),
+        bounded("undoTimesAll", &B::getUndoTimesAll, &B::setUndoTimesAll, 0),
+        bounded("undoTimes", &B::getUndoTimes, &B::setUndoTimes, 0),
         plain("isBomb", &B::getIsBomb, &B::setIsBomb),
-        plain("bombTimes", &B::getBombTimes, &B::setBombTimes),
-        plain("changeColorTimes", &B::getChangeColorTimes, &B::setChangeColorTimes),
-        ranged("colorTag", &B::getColorTag, &B::setColorTag, kCellYellow, kCellNone, kCellNone),
-        plain("coins", &B::getMaskedCoins, &B::setMaskedCoins),
-        plain("coinsWillAdd", &B::getCoinsWillAdd, &B::setCoinsWillAdd),
-        plain("scoreWillAdd", &B::getScoreWillAdd, &B::setScoreWillAdd),
-        plain("scoreLevel", &B::getScoreLevel, &B::setScoreLevel),
-        plain("bonus", &B::getBonus, &B::setBonus),
-        plain("bestPopLevel", &B::getBestPopLevel, &B::setBestPopLevel),
-        plain("showingLightIndex", &B::getShowingLightIndex, &B::setShowingLightIndex),
-        plain("highestScore", &B::getHighestScore, &B::setHighestScore),
-        ranged("effectType", &B::getEffectType, &B::setEffectType, kEffectLevel1, kEffectNone, kEffectNone),
+        bounded("bombTimes", &B::getBombTimes, &B::setBombTimes, 0),
+        bounded("changeColorTimes", &B::getChangeColorTimes, &B::setChangeColorTimes, 0),
+        ranged("colorTag", &B::getColorTag, &B::setColorTag, kCellYellow, kCellNone),
+        masked("coins", &B::getMaskedCoins, &B::setMaskedCoins),
+        bounded("coinsWillAdd", &B::getCoinsWillAdd, &B::setCoinsWillAdd, 0),
+        bounded("scoreWillAdd", &B::getScoreWillAdd, &B::setScoreWillAdd, 0),
+        bounded("scoreLevel", &B::getScoreLevel, &B::setScoreLevel, 0),
+        bounded("bonus", &B::getBonus, &B::setBonus, 0, kBoardBonus),
+        bounded("bestPopLevel", &B::getBestPopLevel, &B::setBestPopLevel, 0, kBoardStars),
+        bounded("showingLightIndex", &B::getShowingLightIndex, &B::setShowingLightIndex, 0),
+        bounded("highestScore", &B::getHighestScore, &B::setHighestScore, 0),
+        ranged("effectType", &B::getEffectType, &B::setEffectType, kEffectLevel1, kEffectNone),
         writtenOnly("fallControlKeepTime", &B::getFallControlKeepTime),
         plain("isPlaySounds", &B::getIsPlaySounds, &B::setIsPlaySounds),
         plain("isPlayMusic", &B::getIsPlayMusic, &B::setIsPlayMusic),
         plain("isPlayVibrate", &B::getIsPlayVibrate, &B::setIsPlayVibrate),
         plain("isHandledClear", &B::getIsHandledClear, &B::setIsHandledClear),
-        plain("achievementType", &B::getAchievementType, &B::setAchievementType),
+        bounded("achievementType", &B::getAchievementType, &B::setAchievementType, 0),
         plain("isTargetCleared", &B::getIsTargetCleared, &B::setIsTargetCleared),
-        plain("roundyRemain", &B::getRoundyRemain, &B::setRoundyRemain),
-        plain("colorRemainLevel", &B::getColorRemainLevel, &B::setColorRemainLevel),
-        plain("bigWin", &B::getBigWin, &B::setBigWin),
-        ranged("fromType", &B::getFromType, &B::setFromType, kEnterNewGame, kEnterResume, kEnterNewGame),
-        plain("effectKeepTime", &B::getEffectKeepTime, &B::setEffectKeepTime),
-        plain("effectKeepTimeNow", &B::getEffectKeepTimeNow, &B::setEffectKeepTimeNow),
-        ranged("generateRow", &B::getGenerateRow, &B::setGenerateRow, 0, 10, 0),
-        plain("scoreWillAddFrame", &B::getScoreWillAddFrame, &B::setScoreWillAddFrame),
-        plain("coinWillAddFrame", &B::getCoinWillAddFrame, &B::setCoinWillAddFrame),
-        plain("scoreWillAddFrameNow", &B::getScoreWillAddFrameNow, &B::setScoreWillAddFrameNow),
-        plain("coinWillAddFrameNow", &B::getCoinWillAddFrameNow, &B::setCoinWillAddFrameNow),
-        plain("soundsVolume", &B::getSoundsVolume, &B::setSoundsVolume),
+        bounded("roundyRemain", &B::getRoundyRemain, &B::setRoundyRemain, 0, kBoardStars),
+        bounded("colorRemainLevel", &B::getColorRemainLevel, &B::setColorRemainLevel, 0),
+        bounded("bigWin", &B::getBigWin, &B::setBigWin, 0),
+        ranged("fromType", &B::getFromType, &B::setFromType, kEnterNewGame, kEnterResume),
+        bounded("effectKeepTime", &B::getEffectKeepTime, &B::setEffectKeepTime, 0),
+        bounded("effectKeepTimeNow", &B::getEffectKeepTimeNow, &B::setEffectKeepTimeNow, 0),
+        ranged("generateRow", &B::getGenerateRow, &B::setGenerateRow, 0, kBoardSize),
+        bounded("scoreWillAddFrame", &B::getScoreWillAddFrame, &B::setScoreWillAddFrame, 0),
+        bounded("coinWillAddFrame", &B::getCoinWillAddFrame, &B::setCoinWillAddFrame, 0),
+        bounded("scoreWillAddFrameNow", &B::getScoreWillAddFrameNow, &B::setScoreWillAddFrameNow, 0),
+        bounded("coinWillAddFrameNow", &B::getCoinWillAddFrameNow, &B::setCoinWillAddFrameNow, 0),
+        boundedFloat("soundsVolume", &B::getSoundsVolume, &B::setSoundsVolume, 0.0f, 1.0f),
         plain("isPlayingGame", &B::getIsPlayingGame, &B::setIsPlayingGame),
-        plain("launchTimes", &B::getLaunchTimes, &B::setLaunchTimes),
+        bounded("launchTimes", &B::getLaunchTimes, &B::setLaunchTimes, 0),
         plain("isRated", &B::getIsRated, &B::setIsRated),
         plain("isFirstTimeGame", &B::getIsFirstTimeGame, &B::setIsFirstTimeGame),
         plain("isBonusAdded", &B::getIsBonusAdded, &B::setIsBonusAdded),
-        ranged("maxLevel", &B::getMaxLevel, &B::setMaxLevel, 1, B::kLevelLimit, 1),
-        plain("coinsLevel", &B::getCoinsLevel, &B::setCoinsLevel),
+        ranged("maxLevel", &B::getMaxLevel, &B::setMaxLevel, 1, B::kLevelLimit),
+        bounded("coinsLevel", &B::getCoinsLevel, &B::setCoinsLevel, 0),
         plain("isChangeColor", &B::getIsChangeColor, &B::setIsChangeColor),
-        plain("notEnoughCoin", &B::getNotEnoughCoin, &B::setNotEnoughCoin),
-        plain("steps", &B::getSteps, &B::setSteps),
+        bounded("notEnoughCoin", &B::getNotEnoughCoin, &B::setNotEnoughCoin, 0),
+        bounded("steps", &B::getSteps, &B::setSteps, 0),
         plain("isToolUsed", &B::getIsToolUsed, &B::setIsToolUsed),
         plain("dateSaved", &B::getDateSaved, &B::setDateSaved),
         plain("dateToday", &B::getDateToday, &B::setDateToday),
-        plain("dateSavedNum", &B::getDateSavedNum, &B::setDateSavedNum),
+        bounded("dateSavedNum", &B::getDateSavedNum, &B::setDateSavedNum, 0),
         stepList("coinsStepsLevel", &B::coinsStepsLevel),
         stepList("scoreStepsLevel", &B::scoreStepsLevel),
+        bounded("saveNumber", &B::getSaveNumber, &B::setSaveNumber, 0),
+        bounded("levelStartScore", &B::getLevelStartScore, &B::setLevelStartScore, 0),
     };
     return s_properties;
 }
 
-/** Enciphers the dictionary (null: an empty one) and writes it as the whole file. */
-void writeEnciphered(TSDictionary* dict, const std::string& path)
+/** Enciphers the dictionary (null: an empty one) and writes it as the save file `name`. */
+bool writeEnciphered(TSDictionary* dict, const char* name)
 {
-    if (!encodeDictionary(dict)->writeToFile(path.c_str()))
-        tsLog("save data: %s could not be written; its previous version stays", path.c_str());
+    return SaveFiles::write(encodeDictionary(dict), name);
 }
 
-/** The deciphered file (autoreleased), or null when it is missing or does not read as a dictionary. */
-TSDictionary* readEnciphered(const std::string& path)
+/** The deciphered save file (or its backup; autoreleased), or null when neither reads as a dictionary. */
+TSDictionary* readEnciphered(const char* name)
 {
-    TSDictionary* file = TSDictionary::createWithContentsOfFile(path.c_str());
-    if (!file)
-        return nullptr;
-    TSDictionary* plainCopy = decodeDictionary(file);
-    file->release();
-    return plainCopy;
+    SaveFiles::Found found = SaveFiles::Found::kNone;
+    TSDictionary* file = SaveFiles::read(name, found);
+    return file ? decodeDictionary(file) : nullptr;
+}
+
+/** The store holding the defaults, from which damaged values are restored. */
+VariableBank& defaults()
+{
+    static VariableBank* s_defaults = new VariableBank();
+    return *s_defaults;
 }
 
 /** Makes `records` (retained) the store's dictionary in place of the old one; null gives an empty one. */
@@ -445,37 +513,44 @@ std::vector<int> VariableBank::parseStepList(const std::string& text)
     return steps;
 }
 
-void VariableBank::saveInfoToFile()
+bool VariableBank::saveInfoToFile()
 {
-    const std::string folder = TSFileUtils::sharedFileUtils()->getWritablePath();
     auto* properties = new TSDictionary();
     for (const SavedProperty& property : savedProperties())
         properties->setObject(TSString::create(property.save(*this)), property.key);
-    writeEnciphered(properties, folder + kVariableFileName);
+    bool saved = writeEnciphered(properties, kVariableFileName);
     properties->release();
-    writeEnciphered(m_levelScoreDict, folder + kLevelScoreFileName);
-    writeEnciphered(m_levelStarDict, folder + kLevelStarFileName);
+    saved = writeEnciphered(m_levelScoreDict, kLevelScoreFileName) && saved;
+    saved = writeEnciphered(m_levelStarDict, kLevelStarFileName) && saved;
+    SaveFiles::setLastSaveSucceeded(saved);
+    return saved;
 }
 
 void VariableBank::resetInfoFromFile()
 {
-    TSFileUtils* utils = TSFileUtils::sharedFileUtils();
-    const std::string folder = utils->getWritablePath();
-    const std::string propertiesPath = folder + kVariableFileName;
-    if (!utils->isFileExist(propertiesPath)) {
+    if (!SaveFiles::exists(kVariableFileName)) {
         // No save yet: the defaults stay and the records start empty.
         replaceRecords(m_levelScoreDict, nullptr);
         replaceRecords(m_levelStarDict, nullptr);
         return;
     }
-    if (TSDictionary* properties = readEnciphered(propertiesPath)) {
+    if (TSDictionary* properties = readEnciphered(kVariableFileName)) {
         for (const SavedProperty& property : savedProperties()) {
             if (!property.restore)
                 continue;
-            if (const auto* text = dynamic_cast<const TSString*>(properties->objectForKey(property.key)))
-                property.restore(*this, *text);
+            const auto* text = dynamic_cast<const TSString*>(properties->objectForKey(property.key));
+            if (text && !property.restore(*this, *text))
+                property.restore(*this, TSString(property.save(defaults())));
+        }
+        // What follows from the level is taken from it, not from the file.
+        if (m_level >= 1) {
+            updateLevelTargetScore();
+            updateLevelSameReplaceRate();
+        } else {
+            m_levelTargetScore = defaults().getLevelTargetScore();
+            m_levelSameReplaceRate = defaults().getLevelSameReplaceRate();
         }
     }
-    replaceRecords(m_levelScoreDict, readEnciphered(folder + kLevelScoreFileName));
-    replaceRecords(m_levelStarDict, readEnciphered(folder + kLevelStarFileName));
+    replaceRecords(m_levelScoreDict, readEnciphered(kLevelScoreFileName));
+    replaceRecords(m_levelStarDict, readEnciphered(kLevelStarFileName));
 }

@@ -157,6 +157,16 @@ public:
     virtual void setDateSavedNum(int value) { m_dateSavedNum = value; }
     virtual std::string getDateToday() const { return m_dateToday; }
     virtual void setDateToday(std::string value) { m_dateToday = std::move(value); }
+    /**
+     * The number of the last save that wrote the game in progress (the board
+     * and the flying scores with the state): a continued game takes only the
+     * board and scores files of the state's number.
+     */
+    int getSaveNumber() const { return m_saveNumber; }
+    void setSaveNumber(int value) { m_saveNumber = value; }
+    /** The total score when the current level began; -1 when not known (a save from before it was kept). */
+    int getLevelStartScore() const { return m_levelStartScore; }
+    void setLevelStartScore(int value) { m_levelStartScore = value; }
 
     // Total score and coins, held masked. The adds saturate at the int range.
     void setScore(int value) { m_maskedScore = value ^ kValueMask; }
@@ -227,20 +237,24 @@ public:
 
     // Save files. Every key and value in them is enciphered (SaveDataCipher.h).
     /**
-     * Writes the three save files: the saved properties (the score and coins
-     * in their masked form), the level scores and the level stars. Each file
-     * is replaced as a whole in one step, so a crash leaves the old or the new
-     * version; a file that cannot be written keeps its old version (logged).
+     * Writes the three save files (SaveFiles.h): the saved properties (the
+     * score and coins in their masked form), the level scores and the level
+     * stars. Each file is replaced as a whole in one step, so a crash leaves
+     * the old or the new version; a file that cannot be written keeps its
+     * old version. Returns whether all three were written, which is also
+     * the outcome of the last save (SaveFiles::lastSaveSucceeded).
      */
-    void saveInfoToFile();
+    bool saveInfoToFile();
     /**
-     * Reads the three save files back. Without a properties file nothing
-     * changes but the level records, which become empty. A property whose key
-     * is missing keeps its value, as do the unsaved ones (focusLayerTag,
-     * levelPassTime, countDown) and fallControlKeepTime, which is written only.
-     * Phases, colours, effects, enter types, the generated rows and the levels
-     * outside their ranges restore their defaults. A missing or unreadable
-     * record file gives empty records.
+     * Reads the three save files back, each from its backup when the file
+     * itself does not read. Without a properties file (nor its backup)
+     * nothing changes but the level records, which become empty. A property
+     * whose key is missing keeps its value, as do the unsaved ones
+     * (focusLayerTag, levelPassTime, countDown) and fallControlKeepTime,
+     * which is written only. A value that is not in its written form or lies
+     * outside its range restores its default; the level's target score and
+     * same-colour rate follow from the level. A missing or unreadable record
+     * file gives empty records.
      */
     void resetInfoFromFile();
 
@@ -303,6 +317,8 @@ private:
     std::string m_dateSaved;
     int m_dateSavedNum = 0;
     std::string m_dateToday;
+    int m_saveNumber = 0;
+    int m_levelStartScore = -1;
 
     /** Best score per level: "level_score_<n>" -> "%d" text. Null until the first record or restore. */
     tessera::TSDictionary* m_levelScoreDict = nullptr;

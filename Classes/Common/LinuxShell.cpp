@@ -14,6 +14,7 @@
 #include "Journal.h"
 #include "MainThreadQueue.h"
 #include "NetworkSetUp.h"
+#include "SaveFiles.h"
 #include "core/TSObject.h"
 #include "director/TSDirector.h"
 #include "files/TSFileUtils.h"
@@ -140,7 +141,12 @@ int LinuxShell::main(int argc, char** argv)
     loop->setIterationHandler(nullptr);
     loop->setTickHandlers(nullptr, nullptr);
 
-    const int status = m_failed ? 1 : 0;
+    // A last save that was not written leaves the player's progress behind.
+    const bool saved = SaveFiles::lastSaveSucceeded();
+    const int status = m_failed ? 1 : saved ? 0 : 3;
+    if (!saved && !m_failed)
+        std::fprintf(stderr, "%s: the last save was not written (see the journal's save_failed lines)\n",
+                     kProgram);
     journal->write("app", "exit", {{"status", status}});
     return status;
 }
@@ -181,9 +187,15 @@ int LinuxShell::setUp(int argc, char** argv)
     }
     if (!BundleInfo::load(TSFileUtilsLinux::getResourceRoot() + BundleInfo::kFileName, &error))
         return startError("cannot start: " + error + " (see --resources)");
-    const std::string writable = TSFileUtils::sharedFileUtils()->getWritablePath();
+    std::string writable = TSFileUtils::sharedFileUtils()->getWritablePath();
     if (writable.empty() || !isFolder(writable))
         return startError("cannot make the writable folder (see --writable)");
+    // A relative folder (from the environment) is pinned to the working
+    // folder of the start: the files are read where they are written.
+    if (writable[0] != '/') {
+        writable = ShellOptions::absolutePath(writable);
+        TSFileUtilsLinux::setWritablePath(writable);
+    }
     std::string journalPath = m_options.journal;
     if (journalPath.empty()) {
         const std::string folder = platformFolder(&error);
@@ -218,10 +230,17 @@ int LinuxShell::setUp(int argc, char** argv)
         quit(source == TSMainLoop::kQuitSignal ? "signal" : "window_closed");
     });
     loop->setActiveHandler([this](bool active) {
-        if (active)
+        // No touch reaches the game between resigning and becoming active:
+        // the director is paused and the foreground reads the saved state
+        // back, which a tap in between would have changed under it.
+        TSTouchDispatcher* touches = TSDirector::sharedDirector()->getTouchDispatcher();
+        if (active) {
             m_controller->applicationDidBecomeActive();
-        else
+            touches->setDispatchEvents(true);
+        } else {
+            touches->setDispatchEvents(false);
             m_controller->applicationWillResignActive();
+        }
     });
     loop->setIterationHandler([] { MainThreadQueue::sharedQueue()->drain(); });
     loop->setTickHandlers([this] { beforeTick(); }, [this] { afterTick(); });

@@ -31,7 +31,8 @@ public:
     /**
      * Runs the program; returns its exit status: 0 after a quit, 1 when the
      * game did not start or a screenshot failed, 2 for bad options or input
-     * and when the window or its GL context cannot be made.
+     * and when the window or its GL context cannot be made, 3 when the last
+     * save before the end was not written.
      */
     int main(int argc, char** argv);
 

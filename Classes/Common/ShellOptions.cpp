@@ -1,8 +1,11 @@
 #include "ShellOptions.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -378,6 +381,19 @@ unsigned int ShellOptions::randomSeed() const
     return seeded ? seed : static_cast<unsigned int>(std::time(nullptr));
 }
 
+std::string ShellOptions::absolutePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char folder[PATH_MAX];
+    if (!getcwd(folder, sizeof folder))
+        return path;
+    std::string absolute = folder;
+    if (absolute.back() != '/')
+        absolute += '/';
+    return absolute + path;
+}
+
 bool ShellOptions::readBoard(const std::string& text, std::vector<int>& colours, std::string* error)
 {
     auto fail = [error](const std::string& message) {
@@ -445,7 +461,13 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
     parser.addValue("--resources", "DIR", "resource root (default: Resources/ beside the program)",
                     OptionParser::kProgramOption, textSetter(o->resources, "needs a folder"));
     parser.addValue("--writable", "DIR", "writable folder (default: $XDG_DATA_HOME/tessera-stars/)",
-                    OptionParser::kProgramOption, textSetter(o->writable, "needs a folder"));
+                    OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
+                        // Saves are read from where they are written, whatever the working folder.
+                        if (value.empty())
+                            return "needs a folder";
+                        o->writable = absolutePath(value);
+                        return "";
+                    });
     parser.addValue("--size", "WxH", "screen in points (default 320x480)", OptionParser::kProgramOption,
                     [o](const std::string& value) -> std::string {
                         const size_t x = value.find_first_of("xX");

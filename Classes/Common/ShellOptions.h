@@ -61,7 +61,7 @@ private:
 /** The settings tessera-stars runs with. */
 struct ShellOptions {
     std::string resources; // resource root; empty: Resources/ beside the program
-    std::string writable;  // writable folder; empty: $XDG_DATA_HOME/tessera-stars/
+    std::string writable;  // writable folder, absolute; empty: $XDG_DATA_HOME/tessera-stars/
     int width = 320;       // screen in points
     int height = 480;
     double scale = 2.0;   // pixels per point
@@ -104,6 +104,8 @@ struct ShellOptions {
      * (or what is missing) in `error` for anything else.
      */
     static bool readBoard(const std::string& text, std::vector<int>& colours, std::string* error);
+    /** The path made absolute against the working folder (unchanged when absolute or when that is unknown). */
+    static std::string absolutePath(const std::string& path);
 
     /** Puts the options of tessera-stars on `parser`, writing into `options`. */
     static void addTo(OptionParser& parser, ShellOptions& options);

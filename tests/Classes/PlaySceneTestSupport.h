@@ -63,6 +63,7 @@ protected:
         bank->setColorTag(kCellNone);
         bank->setIsToolUsed(false);
         bank->setFallControlKeepTime(0.0f);
+        bank->setLevelStartScore(-1);
     }
 
     /**

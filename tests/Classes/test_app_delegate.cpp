@@ -434,13 +434,21 @@ TEST_F(Launch, BackgroundAndQuitSaveTheStateWithTheFrontLayer)
             }
         close(watcher);
         // The launch saves the state; the background and the quit save the
-        // flying scores and the board first when the play scene runs.
-        std::vector<std::string> expected = state;
-        for (int save = 0; save < 2; ++save) {
+        // board and the flying scores first when the play scene runs. Each
+        // file's previous version becomes its backup just before.
+        std::vector<std::string> expected;
+        auto save = [&expected](const std::vector<std::string>& files, bool firstTime) {
+            for (const std::string& file : files) {
+                if (!firstTime)
+                    expected.push_back(file + ".bak");
+                expected.push_back(file);
+            }
+        };
+        save(state, false); // over the state editState wrote
+        for (int again = 0; again < 2; ++again) {
             if (std::string(c.board) == "true")
-                expected.insert(expected.end(),
-                                {GamePlayLayer::kScoresInfoFileName, GamePlayLayer::kCellInfoFileName});
-            expected.insert(expected.end(), state.begin(), state.end());
+                save({GamePlayLayer::kCellInfoFileName, GamePlayLayer::kScoresInfoFileName}, again == 0);
+            save(state, false);
         }
         EXPECT_EQ(placed, expected) << run.journalText;
 

@@ -3,6 +3,10 @@
 // real director with the game's resources.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -116,12 +120,7 @@ protected:
     std::string scoresBytes() const { return bytesOf(GamePlayLayer::kScoresInfoFileName); }
 
     /** What the application saves when it resigns active with the play scene running. */
-    void saveGame()
-    {
-        layer->saveScoresInfo();
-        layer->saveCellsInfo();
-        bank()->saveInfoToFile();
-    }
+    void saveGame() { ASSERT_TRUE(layer->saveGame()); }
 
     /** A later launch that continues the saved game: the store read back, then a new play scene. */
     void continueGame()
@@ -321,7 +320,11 @@ TEST_F(BoardSave, TheFilesHoldEveryStarAndEveryFlyingScoreInOrder)
     layer->saveCellsInfo();
     layer->saveScoresInfo();
 
-    const savedump_test::Lines board = savedump_test::decoded(path(GamePlayLayer::kCellInfoFileName));
+    savedump_test::Lines board = savedump_test::decoded(path(GamePlayLayer::kCellInfoFileName));
+    // Last, the number of the save.
+    ASSERT_FALSE(board.empty());
+    EXPECT_EQ(board.back(), (std::pair<std::string, std::string>("save.number", "0")));
+    board.pop_back();
     ASSERT_EQ(board.size(), 100u * 36u);
     const std::vector<std::string> keys = {"col",
                                            "row",
@@ -398,7 +401,10 @@ TEST_F(BoardSave, TheFilesHoldEveryStarAndEveryFlyingScoreInOrder)
     }
 
     // The flying scores numbered from 0, other nodes skipped.
-    const savedump_test::Lines scores = savedump_test::decoded(path(GamePlayLayer::kScoresInfoFileName));
+    savedump_test::Lines scores = savedump_test::decoded(path(GamePlayLayer::kScoresInfoFileName));
+    ASSERT_FALSE(scores.empty());
+    EXPECT_EQ(scores.back(), (std::pair<std::string, std::string>("save.number", "0")));
+    scores.pop_back();
     ASSERT_EQ(scores.size(), 30u);
     const TSPoint target = VariableCell::sharedVariableCell()->getScorePosition();
     const TSPoint speed = (target - TSPoint(16.0f, 66.0f)) / 1000.0f * 4.0f;
@@ -426,13 +432,14 @@ TEST_F(BoardSave, TheFilesHoldEveryStarAndEveryFlyingScoreInOrder)
     EXPECT_EQ(scores[15], (std::pair<std::string, std::string>("score_1.score", "2000")));
     EXPECT_EQ(scores[17], (std::pair<std::string, std::string>("score_1.isBonus", "true")));
 
-    // With no star and no flying score both files hold an empty dictionary.
+    // With no star and no flying score both files hold the save's number only.
     VariableCell::sharedVariableCell()->resetArrayCell();
     layer->clearCellLayer();
     layer->saveCellsInfo();
     layer->saveScoresInfo();
-    EXPECT_TRUE(savedump_test::decoded(path(GamePlayLayer::kCellInfoFileName)).empty());
-    EXPECT_TRUE(savedump_test::decoded(path(GamePlayLayer::kScoresInfoFileName)).empty());
+    const savedump_test::Lines numberOnly = {{"save.number", "0"}};
+    EXPECT_EQ(savedump_test::decoded(path(GamePlayLayer::kCellInfoFileName)), numberOnly);
+    EXPECT_EQ(savedump_test::decoded(path(GamePlayLayer::kScoresInfoFileName)), numberOnly);
 }
 
 TEST_F(BoardSave, ABoardFileIsRestoredWholeOrNotAtAll)
@@ -626,8 +633,10 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
     EXPECT_EQ(bank()->getScore() + bank()->getScoreWillAdd(), 2025);
     EXPECT_FALSE(bank()->getIsBonusAdded());
 
-    // No file: nothing flies, the flag is cleared. A file that does not read: refused.
+    // No file (nor backup): nothing flies, the flag is cleared. A file that
+    // does not read, without a backup: refused.
     std::filesystem::remove(file);
+    std::filesystem::remove(file + ".bak");
     bank()->setIsBonusAdded(true);
     EXPECT_TRUE(layer->resetScoresInfo());
     EXPECT_FALSE(bank()->getIsBonusAdded());
@@ -655,6 +664,7 @@ TEST_F(BoardSave, AContinuedGameWithADamagedFileStartsItsLevelAgain)
         step(15);
         ASSERT_FALSE(flyingScores().empty());
         // 4000 before the level, 1000 of its 1200 counted; 12 coins, 8 counted.
+        bank()->setLevelStartScore(4000);
         bank()->setScore(5000);
         bank()->setScoreLevel(1200);
         bank()->setScoreWillAdd(200);
@@ -712,4 +722,132 @@ TEST_F(BoardSave, KilledWhileSavingLeavesALoadableGame)
         },
         interruptedWrites);
     EXPECT_GT(interruptedWrites, 0);
+}
+
+TEST_F(BoardSave, ASaveCutShortBeforeTheStateContinuesFromTheSaveBefore)
+{
+    // Saved with the pair intact; then the pair popped and a save killed
+    // after the board and scores files, before the state file. The continued
+    // game takes the board and scores of the state's save (the backups), so
+    // the pair is there again with the score as saved: nothing counted twice.
+    startGame(onePair);
+    playNow();
+    saveGame();
+    const int number = bank()->getSaveNumber();
+    const std::string board = boardBytes();
+    tap(0, 1);
+    tap(0, 1);
+    step(15);
+    ASSERT_FALSE(flyingScores().empty());
+    ASSERT_TRUE(GamePlayLayer::writeCellsInfo(number + 1));
+    ASSERT_TRUE(GamePlayLayer::writeScoresInfo(layer->getCellLayer(), number + 1));
+    ASSERT_NE(boardBytes(), board);
+    EXPECT_EQ(bytesOf((std::string(GamePlayLayer::kCellInfoFileName) + ".bak").c_str()), board);
+
+    continueGame();
+    EXPECT_EQ(bank()->getSaveNumber(), number);
+    EXPECT_EQ(bank()->getGameState(), kGameStatePlaying);
+    ASSERT_EQ(cellCount(), 100u);
+    EXPECT_TRUE(cell(0)->isVisible() && cell(1)->isVisible());
+    EXPECT_TRUE(flyingScores().empty());
+    EXPECT_EQ(bank()->getScore(), 0);
+}
+
+TEST_F(BoardSave, AReplayedLevelSavedWhileItsStarsFallInComesBackTheSame)
+{
+    // A replay keeps all 100 stars in the array while the rows fall in again
+    // one by one: saved after three rows, the level goes on falling in from
+    // the fourth with the same stars, nothing taken back twice.
+    startGame(halves);
+    playNow();
+    bank()->setScore(300);
+    bank()->setScoreLevel(0);
+    layer->replayLevel();
+    // The intro's banners skipped; the rows placed one by one.
+    bank()->setGameState(kGameStateGenerate);
+    auto placeRowsUpTo = [this](int rows) {
+        for (int i = 0; i < 40 && bank()->getGenerateRow() < rows; ++i)
+            layer->generateRow(1.0f);
+    };
+    placeRowsUpTo(3);
+    ASSERT_EQ(bank()->getGenerateRow(), 3);
+    ASSERT_EQ(cellCount(), 100u);
+    saveGame();
+
+    continueGame();
+    EXPECT_EQ(bank()->getGameState(), kGameStateGenerate);
+    EXPECT_EQ(bank()->getGenerateRow(), 3);
+    EXPECT_EQ(bank()->getScore(), 300);
+    ASSERT_EQ(cellCount(), 100u);
+    EXPECT_EQ(starsOnLayer(), 30);
+    placeRowsUpTo(10);
+    ASSERT_EQ(cellCount(), 100u);
+    EXPECT_EQ(starsOnLayer(), 100);
+    for (unsigned int i = 0; i < 100; ++i)
+        EXPECT_EQ(cell(i)->getCellType(), halves(i / 10, i % 10)) << i;
+}
+
+TEST_F(BoardSave, HandEditedExtremesRestartTheLevelWithoutOverflow)
+{
+    // The state file edited by hand to the ends of the int range, the board
+    // gone: the continued level starts again, its score never below 0.
+    startGame(onePair);
+    playNow();
+    bank()->setScore(700);
+    saveGame();
+    std::filesystem::remove(path(GamePlayLayer::kCellInfoFileName));
+    std::filesystem::remove(path((std::string(GamePlayLayer::kCellInfoFileName) + ".bak").c_str()));
+    TSDictionary* file =
+        decodeDictionary(TSDictionary::createWithContentsOfFile(path(VariableBank::kVariableFileName).c_str()));
+    for (const char* key : {"scoreLevel", "coinsLevel", "levelStartScore"})
+        file->setObject(TSString::create("-2147483648"), key);
+    for (const char* key : {"scoreWillAdd", "coinsWillAdd"})
+        file->setObject(TSString::create("2147483647"), key);
+    ASSERT_TRUE(encodeDictionary(file)->writeToFile(path(VariableBank::kVariableFileName).c_str()));
+
+    continueGame();
+    EXPECT_EQ(bank()->getGameState(), kGameStateIntro);
+    EXPECT_GE(bank()->getScore(), 0);
+    EXPECT_LE(bank()->getScore(), 700);
+    EXPECT_GE(bank()->getCoins(), 0);
+    EXPECT_EQ(bank()->getScoreLevel(), 0);
+}
+
+TEST_F(BoardSave, SavesKilledAtAnyMomentContinueAsOneWholeSave)
+{
+    // A child saves two games in turn, without pause, until it is killed;
+    // whatever moment the kill comes, the continued game is one whole save:
+    // the state with the board of its own save, never of the other game.
+    startGame(halves);
+    playNow();
+    int whole = 0;
+    for (int round = 0; round < 16; ++round) {
+        ASSERT_EQ(cellCount(), 100u);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CellSprite* star = cell(50);
+            for (int i = 0;; ++i) {
+                bank()->setScore(1000 + i % 2);
+                star->setKeepTime(static_cast<float>(i % 2));
+                layer->saveGame();
+            }
+        }
+        usleep(static_cast<useconds_t>(60000 + 7919 * round % 120000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        continueGame();
+        if (bank()->getGameState() != kGameStatePlaying) {
+            // Killed before its first save ended: the level starts again.
+            EXPECT_LT(bank()->getScore(), 1000) << "round " << round;
+            playNow();
+            continue;
+        }
+        ++whole;
+        ASSERT_EQ(cellCount(), 100u);
+        const int variant = bank()->getScore() - 1000;
+        ASSERT_TRUE(variant == 0 || variant == 1) << "round " << round << ": score " << bank()->getScore();
+        EXPECT_EQ(cell(50)->getKeepTime(), static_cast<float>(variant)) << "round " << round;
+    }
+    EXPECT_GE(whole, 4);
 }

@@ -12,6 +12,7 @@
 #include "GameProgram.h"
 #include "GameStateFiles.h"
 #include "GameTypes.h"
+#include "ProgramBoardSupport.h"
 #include "SaveDumpTestSupport.h"
 #include "ScreenshotTestSupport.h"
 #include "VariableBank.h"
@@ -25,32 +26,10 @@ using tessera_test::Outcome;
 using tessera_test::value;
 
 using PlayScene = GameProgramTest;
-
-/** A board file of the colours `colour(row, col)`, the top row first. */
-std::string boardText(const std::function<int(int, int)>& colour)
-{
-    std::string text = "# a fixed board\n";
-    for (int row = 9; row >= 0; --row) {
-        for (int col = 0; col < 10; ++col)
-            text += static_cast<char>('0' + colour(row, col));
-        text += '\n';
-    }
-    return text;
-}
-
-/** The design point of the star resting at (row, col), as "X Y". */
-std::string at(int row, int col)
-{
-    return std::to_string(32 * col + 16) + " " + std::to_string(32 * row + 66);
-}
-
-/** The frames run back to back, 1/60 s each: the intro and the fall-in are over by frame 400. */
-const int kPlayFrame = 400;
-
-std::vector<std::string> gameArguments(const std::string& board, const std::string& script)
-{
-    return {"--board", board, "--fixed-dt", "0.0166667", "--seed", "7", "--script", script};
-}
+using programboard::at;
+using programboard::boardText;
+using programboard::gameArguments;
+using programboard::kPlayFrame;
 
 /** The effects played from frame `from` on, in order, as "frame name". */
 std::vector<std::string> sounds(const Outcome& run, unsigned long from)

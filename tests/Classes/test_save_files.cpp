@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/PlatformTestSupport.h"
 #include "KilledSaveTestSupport.h"
 #include "SaveDataCipher.h"
 #include "SaveDumpTestSupport.h"
@@ -39,8 +40,8 @@ void fill(VariableBank& bank, int variant)
     bank.setLevelStar(1);
 
     bank.setGameState(kGameStatePlaying);
-    bank.setLevelTargetScore(15000);
-    bank.setLevelSameReplaceRate(0.3f);
+    bank.setLevelTargetScore(VariableBank::targetScoreForLevel(7 + variant));
+    bank.setLevelSameReplaceRate(VariableBank::sameReplaceRateForLevel(7 + variant));
     bank.setIsLevelInited(true);
     bank.setScore(0);
     bank.setUndoTimesAll(12);
@@ -93,6 +94,8 @@ void fill(VariableBank& bank, int variant)
     bank.setDateSavedNum(2);
     bank.coinsStepsLevel() = {4, 0, 16};
     bank.scoreStepsLevel() = {980, 0, 1280};
+    bank.setSaveNumber(5);
+    bank.setLevelStartScore(2000);
 }
 
 class SaveFilesTest : public ::testing::Test {
@@ -133,7 +136,7 @@ TEST_F(SaveFilesTest, SavedStoreDecodesToTheValuesInMemory)
         {"gameState", "3"},
         {"level", "7"},
         {"levelTargetScore", "15000"},
-        {"levelSameReplaceRate", "0.300000"},
+        {"levelSameReplaceRate", "0.012000"},
         {"isLevelInited", "true"},
         {"score", "100"}, // 0, masked
         {"undoTimesAll", "12"},
@@ -186,6 +189,8 @@ TEST_F(SaveFilesTest, SavedStoreDecodesToTheValuesInMemory)
         {"dateSavedNum", "2"},
         {"coinsStepsLevel", "4_0_16"},
         {"scoreStepsLevel", "980_0_1280"},
+        {"saveNumber", "5"},
+        {"levelStartScore", "2000"},
     };
     EXPECT_EQ(decoded(path(VariableBank::kVariableFileName)), expected);
     EXPECT_EQ(decoded(path(VariableBank::kLevelScoreFileName)),
@@ -203,7 +208,8 @@ TEST_F(SaveFilesTest, SavedStoreDecodesToTheValuesInMemory)
     fresh.saveInfoToFile();
     const Lines freshLines = decoded(path(VariableBank::kVariableFileName));
     ASSERT_EQ(freshLines.size(), expected.size());
-    EXPECT_EQ(freshLines.back(), (std::pair<std::string, std::string>("scoreStepsLevel", "")));
+    EXPECT_EQ(freshLines[freshLines.size() - 3], (std::pair<std::string, std::string>("scoreStepsLevel", "")));
+    EXPECT_EQ(freshLines.back(), (std::pair<std::string, std::string>("levelStartScore", "-1")));
     EXPECT_TRUE(decoded(path(VariableBank::kLevelScoreFileName)).empty());
 }
 
@@ -236,7 +242,7 @@ TEST_F(SaveFilesTest, RestoreThenSaveWritesTheSameFiles)
     EXPECT_EQ(restored.getMaskedCoins(), 400);
     EXPECT_EQ(restored.coinsStepsLevel(), saved.coinsStepsLevel());
     EXPECT_EQ(restored.scoreStepsLevel(), saved.scoreStepsLevel());
-    EXPECT_FLOAT_EQ(restored.getLevelSameReplaceRate(), 0.3f);
+    EXPECT_FLOAT_EQ(restored.getLevelSameReplaceRate(), 0.012f);
     EXPECT_EQ(restored.getDateToday(), "2014-03-08");
     EXPECT_EQ(restored.getLevelScore(6), 1500);
     EXPECT_EQ(restored.getLevelStar(7), 1);
@@ -263,12 +269,15 @@ TEST_F(SaveFilesTest, SavedTextsReadBackByTheirForms)
         {"isRated", "false", [](VariableBank& b) { return !b.getIsRated(); }},
         {"isRated", "0", [](VariableBank& b) { return !b.getIsRated(); }},
         {"isRated", "", [](VariableBank& b) { return !b.getIsRated(); }},
-        {"levelTargetScore", "12abc", [](VariableBank& b) { return b.getLevelTargetScore() == 12; }},
-        {"levelTargetScore", "abc", [](VariableBank& b) { return b.getLevelTargetScore() == 0; }},
-        {"levelTargetScore", "-5", [](VariableBank& b) { return b.getLevelTargetScore() == -5; }},
-        {"levelTargetScore", "99999999999", [](VariableBank& b) { return b.getLevelTargetScore() == INT_MAX; }},
+        // A text not wholly in its form, or out of range, restores the default.
+        {"undoTimes", "12", [](VariableBank& b) { return b.getUndoTimes() == 12; }},
+        {"undoTimes", "12abc", [](VariableBank& b) { return b.getUndoTimes() == 0; }},
+        {"undoTimes", "abc", [](VariableBank& b) { return b.getUndoTimes() == 0; }},
+        {"undoTimes", "-5", [](VariableBank& b) { return b.getUndoTimes() == 0; }},
+        {"undoTimes", "99999999999", [](VariableBank& b) { return b.getUndoTimes() == 0; }},
         {"soundsVolume", "0.5", [](VariableBank& b) { return b.getSoundsVolume() == 0.5f; }},
-        {"soundsVolume", "loud", [](VariableBank& b) { return b.getSoundsVolume() == 0.0f; }},
+        {"soundsVolume", "loud", [](VariableBank& b) { return b.getSoundsVolume() == 1.0f; }},
+        {"soundsVolume", "1.5", [](VariableBank& b) { return b.getSoundsVolume() == 1.0f; }},
         {"coins", "400", [](VariableBank& b) { return b.getCoins() == 500; }},
         {"score", "100", [](VariableBank& b) { return b.getScore() == 0; }},
         {"coinsStepsLevel", "4_0_16",
@@ -285,7 +294,7 @@ TEST_F(SaveFilesTest, SavedTextsReadBackByTheirForms)
     for (const Case& c : cases) {
         VariableBank bank;
         bank.setIsRated(std::string(c.text) == "false");
-        bank.setLevelTargetScore(777);
+        bank.setUndoTimes(777);
         bank.setSoundsVolume(0.25f);
         bank.coinsStepsLevel() = {9, 9};
         bank.scoreStepsLevel() = {9, 9};
@@ -478,4 +487,119 @@ TEST_F(SaveFilesTest, ToolDecodesNestedFiles)
                                " ==\nscore_0.gameState = 400\nlevel_score_12 = \n");
     EXPECT_EQ(runTool({scores, path("missing.plist")}).status, 1);
     EXPECT_EQ(runTool({}).status, 2);
+}
+
+TEST_F(SaveFilesTest, DamagedFilesAreReadFromTheirBackupsAndSetAside)
+{
+    // Damage -> what is read back -> what stays on disk. Two saves leave
+    // variant 0 as the backup and variant 1 as the file; then the file is
+    // damaged. With its backup the store reads variant 0; without, nothing
+    // of the file (a fresh store's defaults stay). The damaged file is moved
+    // aside, one journal line each, and the next save writes a new file.
+    const std::string name = VariableBank::kVariableFileName;
+    const std::string file = path(name);
+    const struct {
+        const char* damage;
+        std::function<void()> apply;
+    } damages[] = {
+        {"cut short", [&] { sandbox.folder.write("data/" + name, bytesOf(name).substr(0, 300)); }},
+        {"not a property list", [&] { sandbox.folder.write("data/" + name, "garbage"); }},
+        {"empty", [&] { sandbox.folder.write("data/" + name, ""); }},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(file);
+             std::filesystem::create_directories(file + "/inside");
+         }},
+    };
+    for (const auto& d : damages) {
+        for (const bool backup : {true, false}) {
+            SCOPED_TRACE(std::string(d.damage) + (backup ? ", with its backup" : ", without a backup"));
+            platformtest::JournalCapture journal;
+            std::filesystem::remove_all(path(""));
+            std::filesystem::create_directories(path(""));
+            for (int variant = 0; variant < 2; ++variant) {
+                VariableBank saved;
+                fill(saved, variant);
+                ASSERT_TRUE(saved.saveInfoToFile());
+            }
+            if (!backup)
+                std::filesystem::remove(file + ".bak");
+            d.apply();
+            const std::string damagedBytes = std::filesystem::is_regular_file(file) ? bytesOf(name) : "";
+
+            VariableBank loaded;
+            loaded.resetInfoFromFile();
+            EXPECT_EQ(loaded.getLevel(), backup ? 7 : 0);
+            EXPECT_EQ(loaded.getCoins(), backup ? 500 : 0);
+            EXPECT_EQ(loaded.getLevelScore(6), 1501) << "the record files are untouched";
+            EXPECT_EQ(journal.lines("game"),
+                      (std::vector<std::string>{"save_damaged file=" + name +
+                                                " recovered=" + (backup ? "backup" : "defaults")}));
+            EXPECT_FALSE(std::filesystem::exists(file));
+            if (std::string(d.damage) == "a folder")
+                EXPECT_TRUE(std::filesystem::is_directory(file + ".damaged/inside"));
+            else
+                EXPECT_EQ(bytesOf(name + ".damaged"), damagedBytes);
+
+            // The next save writes the file again; what was set aside stays.
+            ASSERT_TRUE(loaded.saveInfoToFile());
+            VariableBank again;
+            again.resetInfoFromFile();
+            EXPECT_EQ(again.getLevel(), loaded.getLevel());
+            EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
+        }
+    }
+}
+
+TEST_F(SaveFilesTest, DamagedValuesTakeTheirDefaultsAndTheTargetFollowsTheLevel)
+{
+    // Bytes flipped inside enciphered values: those values take their
+    // defaults, the rest reads as saved. The level's target and colour rate
+    // come from the level, whatever the file says.
+    VariableBank saved;
+    fill(saved, 0);
+    ASSERT_TRUE(saved.saveInfoToFile());
+    TSDictionary* file = TSDictionary::createWithContentsOfFile(path(VariableBank::kVariableFileName).c_str());
+    ASSERT_NE(file, nullptr);
+    for (const char* key : {"levelTargetScore", "coins", "bombTimes", "isPlaySounds"}) {
+        const std::string enciphered = encodeString(key, kSaveDataKey);
+        auto* value = dynamic_cast<TSString*>(file->objectForKey(enciphered));
+        ASSERT_NE(value, nullptr) << key;
+        std::string text = value->getString();
+        for (const size_t at : {size_t(2), size_t(5), size_t(9)})
+            text[at] = text[at] == 'A' ? 'B' : 'A';
+        file->setObject(TSString::create(text), enciphered);
+    }
+    ASSERT_TRUE(file->writeToFile(path(VariableBank::kVariableFileName).c_str()));
+    VariableBank loaded;
+    loaded.resetInfoFromFile();
+    EXPECT_EQ(loaded.getLevelTargetScore(), VariableBank::targetScoreForLevel(7));
+    EXPECT_EQ(loaded.getCoins(), 0);
+    EXPECT_EQ(loaded.getBombTimes(), 0);
+    EXPECT_TRUE(loaded.getIsPlaySounds());
+    EXPECT_EQ(loaded.getLevel(), 7);
+    EXPECT_EQ(loaded.getScoreLevel(), 2460);
+    EXPECT_EQ(loaded.getUndoTimesAll(), 12);
+
+    // Hand-edited extremes: counts that cannot be negative, a negative total.
+    const struct {
+        const char* key;
+        const char* text;
+        std::function<int(VariableBank&)> read;
+        int expected;
+    } edits[] = {
+        {"scoreLevel", "-2147483648", [](VariableBank& b) { return b.getScoreLevel(); }, 0},
+        {"scoreWillAdd", "-1", [](VariableBank& b) { return b.getScoreWillAdd(); }, 0},
+        {"coinsWillAdd", "-2147483648", [](VariableBank& b) { return b.getCoinsWillAdd(); }, 0},
+        {"roundyRemain", "101", [](VariableBank& b) { return b.getRoundyRemain(); }, 0},
+        {"bonus", "2001", [](VariableBank& b) { return b.getBonus(); }, 0},
+        {"score", "-2147483548", [](VariableBank& b) { return b.getScore(); }, 0}, // INT_MIN, masked
+        {"levelTargetScore", "0", [](VariableBank& b) { return b.getLevelTargetScore(); }, 15000},
+    };
+    for (const auto& e : edits) {
+        VariableBank bank;
+        fill(bank, 0);
+        restoreFrom(bank, {{"level", "7"}, {e.key, e.text}});
+        EXPECT_EQ(e.read(bank), e.expected) << e.key << " = " << e.text;
+    }
 }

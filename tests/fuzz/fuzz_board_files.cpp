@@ -84,10 +84,12 @@ void clear(TSLayer* cellLayer)
     cellLayer->removeAllChildrenWithCleanup(true);
 }
 
-void checkBoard(TSLayer* cellLayer, unsigned int expected)
+/** The board holds `expected` stars (or 100, a replayed level's array), those below `placed` shown when visible. */
+void checkBoard(TSLayer* cellLayer, unsigned int expected, unsigned int placed)
 {
     TSArray* stars = VariableCell::sharedVariableCell()->getArrayCell();
-    check(stars->count() == expected);
+    check(stars->count() == expected || stars->count() == 100u);
+    expected = stars->count();
     unsigned int shown = 0;
     for (unsigned int i = 0; i < expected; ++i) {
         auto* star = static_cast<CellSprite*>(stars->objectAtIndex(i));
@@ -97,7 +99,7 @@ void checkBoard(TSLayer* cellLayer, unsigned int expected)
         check(within(star->getCellType(), kCellYellow, kCellPink));
         check(within(star->getOriCellType(), kCellYellow, kCellPink));
         check(within(star->getActionState(), kActionFall, kActionRemoved));
-        shown += star->isVisible();
+        shown += i < placed && star->isVisible();
     }
     check(cellLayer->getChildrenCount() == shown);
 }
@@ -115,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // A whole board in play; the rows generated so far while a board falls in.
     for (const int rows : {-1, static_cast<int>(size % 11)}) {
+        // Only the file itself: no backup to fall back on.
+        std::remove((boardPath + ".bak").c_str());
         if (!fuzz::writeFile(boardPath, data, size))
             break;
         clear(s_cellLayer);
@@ -126,28 +130,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(s_cellLayer->getChildrenCount() == 0);
             continue;
         }
-        checkBoard(s_cellLayer, expected);
-        GamePlayLayer::writeCellsInfo();
+        checkBoard(s_cellLayer, expected, expected);
+        GamePlayLayer::writeCellsInfo(bank->getSaveNumber());
         const std::string saved = fuzz::readFile(boardPath);
         clear(s_cellLayer);
         check(GamePlayLayer::readCellsInfo(s_cellLayer));
-        checkBoard(s_cellLayer, expected);
-        GamePlayLayer::writeCellsInfo();
+        checkBoard(s_cellLayer, expected, expected);
+        GamePlayLayer::writeCellsInfo(bank->getSaveNumber());
         check(fuzz::readFile(boardPath) == saved);
     }
     clear(s_cellLayer);
 
+    std::remove((scoresPath + ".bak").c_str());
     if (fuzz::writeFile(scoresPath, data, size)) {
         bank->setIsBonusAdded(true);
         if (GamePlayLayer::readScoresInfo(s_cellLayer)) {
             const unsigned int flying = s_cellLayer->getChildrenCount();
             check(flying > 0 || !bank->getIsBonusAdded());
-            GamePlayLayer::writeScoresInfo(s_cellLayer);
+            GamePlayLayer::writeScoresInfo(s_cellLayer, bank->getSaveNumber());
             const std::string saved = fuzz::readFile(scoresPath);
             clear(s_cellLayer);
             check(GamePlayLayer::readScoresInfo(s_cellLayer));
             check(s_cellLayer->getChildrenCount() == flying);
-            GamePlayLayer::writeScoresInfo(s_cellLayer);
+            GamePlayLayer::writeScoresInfo(s_cellLayer, bank->getSaveNumber());
             check(fuzz::readFile(scoresPath) == saved);
         } else {
             check(s_cellLayer->getChildrenCount() == 0);
