@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <string>
 
+#include "GameOverLayer.h"
 #include "GameUtilities.h"
 #include "Journal.h"
 #include "LocalizedStrings.h"
+#include "LoseLayer.h"
+#include "PauseLayer.h"
 #include "PlatformBridge.h"
 #include "TSEGLView.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
+#include "WinLayer.h"
 #include "actions/TSActionEase.h"
 #include "actions/TSActionInstant.h"
 #include "actions/TSActionInterval.h"
@@ -181,25 +185,50 @@ void GamePlayLayer::onPause(TSObject* sender)
     if (sender)
         PlatformBridge::playEffect("button_click");
     pauseGame();
-    openDialog("pause");
+    openDialog("pause", PauseLayer::create(), kTagPause);
 }
 
 void GamePlayLayer::showLoseLayer()
 {
-    openDialog("lose");
+    openDialog("lose", LoseLayer::create(), kTagLose);
+}
+
+void GamePlayLayer::showWinLayer(WinEnterType type)
+{
+    openDialog("win", WinLayer::create(type), kTagWin);
 }
 
 void GamePlayLayer::onCoinButton(TSObject*)
 {
     PlatformBridge::playEffect("button_click");
     pauseGame();
-    openDialog("shop");
+    openDialog("shop", nullptr, kTagShop);
 }
 
 void GamePlayLayer::keyBackClicked()
 {
-    // The front dialog is closed with a null sender; none is open until the
-    // dialogs exist, so the back key pauses the game.
+    // The front dialog closes as its own button would, silently; the
+    // no-coins dialog and the shop come before the lose and game-over
+    // dialogs once they are built. With none open the game pauses.
+    TSNode* scene = getParent();
+    if (scene) {
+        if (auto* pause = dynamic_cast<PauseLayer*>(scene->getChildByTag(kTagPause))) {
+            pause->onResume(nullptr);
+            return;
+        }
+        if (auto* win = dynamic_cast<WinLayer*>(scene->getChildByTag(kTagWin))) {
+            win->onNext(nullptr);
+            return;
+        }
+        if (auto* lose = dynamic_cast<LoseLayer*>(scene->getChildByTag(kTagLose))) {
+            lose->onClose(nullptr);
+            return;
+        }
+        if (auto* over = dynamic_cast<GameOverLayer*>(scene->getChildByTag(kTagGameOver))) {
+            over->onMenu(nullptr);
+            return;
+        }
+    }
     onPause(nullptr);
 }
 
@@ -207,9 +236,11 @@ void GamePlayLayer::keyMenuClicked() {}
 
 void GamePlayLayer::tsTouchMoved(TSTouch*, TSEvent*) {}
 
-void GamePlayLayer::openDialog(const char* name)
+void GamePlayLayer::openDialog(const char* name, TSNode* dialog, int tag)
 {
     Journal::sharedJournal()->write("game", "dialog", {{"name", name}});
+    if (dialog && getParent())
+        getParent()->addChild(dialog, 3, tag);
 }
 
 void GamePlayLayer::recordLevelEnd()

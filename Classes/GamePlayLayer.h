@@ -6,6 +6,7 @@
 
 #include "CellSprite.h"
 #include "GameTypes.h"
+#include "WinLayer.h"
 #include "core/TSGeometry.h"
 #include "scene/TSLayer.h"
 
@@ -92,6 +93,7 @@ public:
     /** The pause button (and the back key, with a null sender). */
     void onPause(tessera::TSObject* sender);
     void showLoseLayer();
+    void showWinLayer(WinEnterType type);
     /** The coin button: the coin shop over the game. */
     void onCoinButton(tessera::TSObject* sender);
 
@@ -283,8 +285,11 @@ private:
     void startPraise(EffectType type);
 
     // Dialogs.
-    /** Asks for the dialog `name` over the game (recorded in the journal). */
-    void openDialog(const char* name);
+    /**
+     * Opens the dialog `name` over the game, recorded in the journal: `dialog`
+     * (when there is one) goes on the layer's parent at z-order 3 with `tag`.
+     */
+    void openDialog(const char* name, tessera::TSNode* dialog, int tag);
     void recordLevelEnd();
 
     tessera::TSArray* cells() const;

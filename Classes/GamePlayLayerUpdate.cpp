@@ -138,7 +138,7 @@ void GamePlayLayer::updateLevelEnd()
     if (!m_hudReady)
         return;
     pauseGame();
-    openDialog("win");
+    showWinLayer(kWinEnterLevelEnd);
 }
 
 void GamePlayLayer::updatePlaying(float dt)
@@ -315,7 +315,7 @@ bool GamePlayLayer::finishLevel(int remaining, float dt)
         creditPendingCoins();
         recordLevelEnd();
         if (bank->isTargetScoreReached())
-            openDialog("win");
+            showWinLayer(kWinEnterRoundEnd);
         else
             showLoseLayer();
     }

@@ -14,10 +14,10 @@
 #include "GameTypes.h"
 #include "ProgramBoardSupport.h"
 #include "SaveDumpTestSupport.h"
+#include "ScreenshotTestSupport.h"
 #include "VariableBank.h"
 #include "files/TSFileUtils.h"
 #include "platform/linux/TSFileUtilsLinux.h"
-#include "textures/TSImage.h"
 
 namespace {
 
@@ -49,27 +49,15 @@ int count(const Outcome& run, const std::string& sound)
     return n;
 }
 
-/** A 640 x 960 screenshot, read back. */
-class Screenshot {
+/** A screenshot, read at the star places. */
+class Screenshot : public tessera_test::Screenshot {
 public:
-    explicit Screenshot(const std::string& path) : m_image(new tessera::TSImage())
-    {
-        m_ok = m_image->initWithImageFileThreadSafe(path.c_str()) && m_image->getWidth() == 640 &&
-               m_image->getHeight() == 960;
-    }
-    ~Screenshot() { m_image->release(); }
-    Screenshot(const Screenshot&) = delete;
-    Screenshot& operator=(const Screenshot&) = delete;
-
-    bool ok() const { return m_ok; }
+    using tessera_test::Screenshot::Screenshot;
 
     /** The pixel 12 points right of the centre of the star place (row, col): on the tile, off the star. */
     std::vector<int> tile(int row, int col) const
     {
-        const int x = 2 * (32 * col + 16 + 12);
-        const int rowFromTop = 960 - 2 * (32 * row + 66);
-        const unsigned char* p = m_image->getData() + (static_cast<size_t>(rowFromTop) * 640 + x) * 4;
-        return {p[0], p[1], p[2]};
+        return at(static_cast<float>(32 * col + 16 + 12), static_cast<float>(32 * row + 66));
     }
 
     /** 'r' for a red tile, 'b' for a blue one, '.' for none. */
@@ -82,10 +70,6 @@ public:
             return 'b';
         return '.';
     }
-
-private:
-    tessera::TSImage* m_image;
-    bool m_ok = false;
 };
 
 /** The state store the program saved when it quit. */

@@ -294,6 +294,28 @@ class Texts(unittest.TestCase):
             marks = {lang: re.findall(r"%.", files[lang][k]) for lang in files}
             self.assertEqual(len(set(map(tuple, marks.values()))), 1, k)
 
+    def test_dialog_texts_fit_their_plates(self):
+        # (text key, font, the frame it stands on, that frame's scale, the
+        # width it shares with a number of up to six 15-point digits)
+        cases = [("Win", "title_red", "bg_title_win.png", 1.0, 0),
+                 ("Lose", "title_green", "pop_title.png", 1.0, 0),
+                 ("Over", "title_green", "bg_title_over.png", 1.0, 0),
+                 ("Pause", "title_green", "pop_title.png", 1.0, 0),
+                 ("skip", "btn", "btn_common.png", 0.6, 0)]
+        cases += [(k, "content", "bg_score_list.png", 1.0, 6 * 15 + 30)
+                  for k in ("ScoreLevel", "BestScore", "Score", "Level")]
+        advances = {}
+        for base in {c[1] for c in cases}:
+            with open(path("%s/%s.fnt" % (inv.FONT_FOLDER, base)), "rb") as f:
+                advances[base] = {cid: d["xadvance"] for cid, d in parse_fnt(f.read())[3].items()}
+        for lang in inv.LANGUAGES:
+            with open(path(inv.STRINGS_FILES[lang]), "rb") as f:
+                strings = parse_strings(f.read())
+            for key, font, frame, scale, shared in cases:
+                width = sum(advances[font][ord(c)] for c in strings[key])
+                room = inv.FRAMES[frame][0] * scale - shared
+                self.assertLessEqual(width, room, "%s/%s: %d points on %s" % (lang, key, width, frame))
+
     def test_ui_file_is_readable_by_the_current_reader(self):
         with open(path("%s/%s" % (inv.UI_FOLDER, inv.UI_FILE)), "rb") as f:
             doc = json.loads(f.read().decode("utf-8"))
