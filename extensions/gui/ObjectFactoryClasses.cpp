@@ -6,6 +6,8 @@
 
 #include "gui/ObjectFactory.h"
 #include "gui/UILayout.h"
+#include "gui/readers/LayoutReader.h"
+#include "gui/readers/WidgetReader.h"
 
 namespace tessera {
 namespace extension {
@@ -33,6 +35,10 @@ void ObjectFactory::registerKnownClasses()
 {
     // Widgets.
     add("Layout", &createObject<ui::Layout>);
+
+    // Widget readers: each hands out its one instance.
+    add("WidgetReader", &WidgetReader::createInstance);
+    add("LayoutReader", &LayoutReader::createInstance);
 }
 
 } // namespace extension
