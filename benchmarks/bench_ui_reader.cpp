@@ -8,7 +8,8 @@
 // program prints which); the panels' children cycle through them. Each
 // round loads once with each, the trees destroyed outside the timing; the
 // sheet is loaded before the first round. Reports the median main-thread CPU
-// time per load and the ratio. The folder of the file is the resource root,
+// time per load and the ratio, and the time the same widgets take to be made
+// by class name with no options read (their own creation). The folder of the file is the resource root,
 // as the game's resources are. A plain program: run it once, headless.
 //
 // Usage: bench_ui_reader [rounds, default 40]
@@ -27,10 +28,10 @@
 #include "benchView.h"
 #include "core/TSAutoreleasePool.h"
 #include "files/TSFileUtils.h"
-#include "platform/linux/TSFileUtilsLinux.h"
 #include "gui/ObjectFactory.h"
 #include "gui/UIWidget.h"
 #include "gui/readers/GUIReader.h"
+#include "platform/linux/TSFileUtilsLinux.h"
 #include "scene/TSNode.h"
 #include "sprites/TSSprite.h"
 #include "sprites/TSSpriteFrameCache.h"
@@ -147,7 +148,16 @@ int main(int argc, char** argv)
     }
     pools->getCurrentPool()->clear();
 
-    std::vector<double> readerNs, baselineNs;
+    // The class name of every widget, in file order, for the creation-only figure.
+    std::vector<std::string> classNames;
+    for (int p = 0; p < kPanels; ++p) {
+        classNames.push_back("Layout");
+        for (int c = 0; c < kPerPanel; ++c)
+            classNames.push_back(used[static_cast<size_t>(c) % used.size()]->className);
+    }
+    classNames.push_back("Layout");
+
+    std::vector<double> readerNs, baselineNs, createNs;
     for (int round = 0; round < rounds; ++round) {
         double start = bench::threadCpuNs();
         ui::Widget* root = reader->widgetFromJsonFile(file.c_str(), ".plist");
@@ -169,6 +179,12 @@ int main(int argc, char** argv)
         if (document.HasParseError() || node->getChildrenCount() != kWidgets)
             return 1;
         pools->getCurrentPool()->clear();
+
+        start = bench::threadCpuNs();
+        for (const std::string& className : classNames)
+            extension::ObjectFactory::sharedFactory()->createWidget(className);
+        createNs.push_back(bench::threadCpuNs() - start);
+        pools->getCurrentPool()->clear();
     }
     std::filesystem::remove_all(folder);
 
@@ -181,5 +197,7 @@ int main(int argc, char** argv)
     std::printf("reader:   %9.0f us per load (median of %d, main-thread CPU)\n", readerMedian, rounds);
     std::printf("baseline: %9.0f us per load (rapidjson parse + one sprite per widget)\n", baselineMedian);
     std::printf("ratio:    %9.2f (limit 3.00)\n", readerMedian / baselineMedian);
+    std::printf("of the reader's time, making the %d widgets by class name with no options: %.0f us\n", kWidgets,
+                bench::median(createNs) / 1e3);
     return 0;
 }
