@@ -203,7 +203,9 @@ void AppDelegate::setUpAds(LanguageType language)
         return;
     }
     // Four draws in five go to the first account.
-    const bool first = randomInt(0, 100) > 20;
+    const int draw = randomInt(0, 100);
+    const bool first = draw > 20;
+    Journal::sharedJournal()->write("game", "ad_account", {{"draw", draw}, {"account", first ? 1 : 2}});
     const std::string prefix = adSetting("AdUnitPrefix");
     const std::string banner = prefix + adSetting(first ? "BannerUnitFirst" : "BannerUnitSecond");
     const std::string interstitial =

@@ -7,7 +7,7 @@
 #include "BundleInfo.h"
 #include "Device.h"
 #include "Journal.h"
-#include "ShellOptions.h"
+#include "PlatformOverlay.h"
 #include "director/TSDirector.h"
 #include "platform/linux/TSApplication.h"
 #include "platform/linux/TSEGLView.h"
@@ -21,13 +21,6 @@ namespace {
 AppDelegate s_application;
 
 AppController* s_controller = nullptr;
-
-/** The main screen in points. */
-Rect mainScreenBounds()
-{
-    const ShellOptions& options = ShellOptions::current();
-    return Rect(0.0f, 0.0f, static_cast<float>(options.width), static_cast<float>(options.height));
-}
 
 void launchStep(const char* step, std::initializer_list<Journal::Field> fields = {})
 {
@@ -71,7 +64,7 @@ bool AppController::applicationDidFinishLaunching()
     launchStep("backgrounded", {{"value", m_backgrounded}});
 
     // 2. The window over the main screen.
-    const Rect screen = mainScreenBounds();
+    const Rect screen = PlatformOverlay::screenBounds();
     if (!(screen.size.width >= 1.0f && screen.size.height >= 1.0f))
         return failLaunch("window", "the screen has no area");
     m_window = std::make_unique<PlatformWindow>(screen);
@@ -99,6 +92,9 @@ bool AppController::applicationDidFinishLaunching()
                            {"depth_bits", format.depth},
                            {"stencil_bits", format.stencil},
                            {"sample_buffers", format.sampleBuffers}});
+
+    // What the platform shows over the game (ads, the leaderboard) is painted into the view's frames.
+    PlatformOverlay::sharedOverlay()->attach(view);
 
     // 4.-6. The root view controller, laid out full screen, owning the GL view.
     m_viewController = std::make_unique<RootViewController>();

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "AdClients.h"
+#include "GameCenterManager.h"
+#include "LeaderboardViewController.h"
 #include "MailComposer.h"
 #include "MainThreadQueue.h"
 
@@ -27,10 +30,15 @@ enum InterfaceOrientation {
  * orientation questions and carries the platform-side entry points that the
  * platform bridge messages (Game Center, ads, analytics, the mail result);
  * the other services reach it as the root view controller of the key window.
- * Game Center and the ads are only written to the journal (services
- * "gamecenter" and "ads") until their services exist on this platform.
+ * It owns the Game Center manager (and is its delegate, taking none of its
+ * calls), presents the leaderboard and holds the ad views; it answers the
+ * ad-mediation client's callbacks, each with a line in the log.
  */
-class RootViewController : public MailComposeDelegate {
+class RootViewController : public MailComposeDelegate,
+                           public GameCenterManagerDelegate,
+                           public LeaderboardViewControllerDelegate,
+                           public AdClients::MediationDelegate,
+                           public AdClients::MediationInterstitialDelegate {
 public:
     /** Made without an interface file and without a bundle. */
     RootViewController() = default;
@@ -62,8 +70,15 @@ public:
     bool isIphone() const;
 
     // Game Center.
+    /** The manager, made by initCustom when Game Center is available; null otherwise. */
+    GameCenterManager* getGameCenterManager() const { return m_gameCenterManager.get(); }
+    /** Reports the score to the game's leaderboard when Game Center is available (tested at each call). */
     void submitScore(int score);
+    /** Presents the game's leaderboard of this week. */
     void showLeaderboard();
+    /** Dismisses and releases the leaderboard. */
+    void leaderboardViewControllerDidFinish(LeaderboardViewController* controller) override;
+    LeaderboardViewController* getLeaderboard() const { return m_leaderboard.get(); }
 
     // Ads: the mobile-ads client's banner and interstitial, and the ad-mediation client's.
     void initBannerAd(const std::string& adUnitId);
@@ -74,6 +89,28 @@ public:
     void addMediationInterstitialAd(float percent);
     void addInterititalAd(float percent);
     const std::string& getMediationInterstitialAppKey() const { return m_mediationInterstitialAppKey; }
+    /** The views on the controller's view (the ad banners), in the order added. */
+    const std::vector<std::unique_ptr<PlatformView>>& getSubviews() const { return m_subviews; }
+    /** False once a mediation banner was set up on system 7.0 or later. */
+    bool automaticallyAdjustsScrollViewInsets() const { return m_adjustsScrollViewInsets; }
+
+    // The ad-mediation client's callbacks.
+    RootViewController* viewControllerForPresentingModalView() override { return this; }
+    bool shouldShowTestView() override { return false; }
+    void bannerRequestStarted(AdClients::MediationBannerView* view) override;
+    void bannerReceived(AdClients::MediationBannerView* view) override;
+    void bannerFailed(AdClients::MediationBannerView* view, const std::string& error) override;
+    void bannerClicked(AdClients::MediationBannerView* view) override;
+    void bannerClosed(AdClients::MediationBannerView* view) override;
+    void browserWillAppear() override;
+    void browserDidAppear() override;
+    void browserWillClose() override;
+    void browserDidClose() override;
+    void browserShare(const std::string&) override {}
+    void interstitialFinishedInitialising(AdClients::MediationInterstitial* ad) override;
+    void interstitialAllSourcesFailed(AdClients::MediationInterstitial* ad) override;
+    /** Drops the shown ad and loads the next one. */
+    void interstitialDismissed(AdClients::MediationInterstitial* ad) override;
 
     // Analytics, through the default tracker.
     /** Sets the tracker's screen name (it stays set) and sends a screen view. */
@@ -102,6 +139,10 @@ private:
     tessera::TSEGLView* m_view = nullptr;
     bool m_wantsFullScreenLayout = false;
     std::string m_mediationInterstitialAppKey;
+    std::unique_ptr<GameCenterManager> m_gameCenterManager;
+    std::shared_ptr<LeaderboardViewController> m_leaderboard;
+    std::vector<std::unique_ptr<PlatformView>> m_subviews;
+    bool m_adjustsScrollViewInsets = true;
     std::shared_ptr<MailComposer> m_presented;
     std::vector<MainThreadQueue::TaskId> m_pendingDismissals;
 };

@@ -604,4 +604,19 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
     parser.addValue("--ca-file", "FILE",
                     "trust the CA certificates of this PEM file for HTTPS, beside the system's store",
                     OptionParser::kProgramOption, textSetter(o->caFile, "needs a file"));
+    parser.addValue("--game-center", "signed-in|fails|unavailable",
+                    "Game Center: the player signs in (default), the sign-in fails, or there is no Game Center",
+                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
+                        if (value != "signed-in" && value != "fails" && value != "unavailable")
+                            return "expected signed-in, fails or unavailable, not " + quoted(value);
+                        o->gameCenter = value;
+                        return "";
+                    });
+    parser.addValue("--ads", "fill|no-fill", "whether the ad networks answer with ads (default fill)",
+                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
+                        if (value != "fill" && value != "no-fill")
+                            return "expected fill or no-fill, not " + quoted(value);
+                        o->ads = value;
+                        return "";
+                    });
 }

@@ -86,6 +86,11 @@ struct ShellOptions {
     std::string server;            // --server: the maker's server address; empty: Info.plist's
     std::string caFile;            // --ca-file: a CA certificate trusted beside the system's store
 
+    // Game Center: signed-in, fails (the sign-in) or unavailable.
+    std::string gameCenter = "signed-in";
+    // Whether the ad networks have ads: fill or no-fill.
+    std::string ads = "fill";
+
     /** The frame in pixels: the screen times the scale, rounded. */
     int frameWidth() const;
     int frameHeight() const;

@@ -244,6 +244,8 @@ void TSEGLView::swapBuffers()
 {
     if (!m_window)
         return;
+    if (m_overlayPainter)
+        m_overlayPainter();
     if (!m_screenshotPath.empty()) {
         const std::string path = std::move(m_screenshotPath);
         ScreenshotHandler done = std::move(m_screenshotDone);

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/TSEGLViewProtocol.h"
 
@@ -99,6 +100,13 @@ public:
      */
     bool saveFrameToPNG(const std::string& path, std::string* error);
 
+    /**
+     * Runs in every swapBuffers before a pending screenshot is taken and the
+     * frame is presented: what the platform shows over the GL view. It must
+     * leave the GL state as it found it. Empty (the default): nothing.
+     */
+    void setOverlayPainter(std::function<void()> painter) { m_overlayPainter = std::move(painter); }
+
     /** Frame pixels per window coordinate unit (above 1 on high-density screens). */
     float getPixelRatioX() const;
     float getPixelRatioY() const;
@@ -121,6 +129,7 @@ private:
     std::string m_openError;
     std::string m_screenshotPath;
     ScreenshotHandler m_screenshotDone;
+    std::function<void()> m_overlayPainter;
 };
 
 } // namespace tessera

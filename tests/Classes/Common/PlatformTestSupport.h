@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,17 @@ public:
         return found;
     }
 
+    /** Those of lines(service) whose event is one of `events`. */
+    std::vector<std::string> lines(const std::string& service, std::initializer_list<const char*> events) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : lines(service))
+            for (const char* event : events)
+                if (line == event || line.rfind(std::string(event) + " ", 0) == 0)
+                    found.push_back(line);
+        return found;
+    }
+
     /** Forgets the lines written so far. */
     void clear()
     {
@@ -54,6 +66,28 @@ public:
 private:
     TempFolder m_folder;
 };
+
+/**
+ * The rows of a stand-in's tab-separated file below its header line,
+ * without their first `skip` columns, the tabs shown as '|'.
+ */
+inline std::vector<std::string> tsvRows(const std::string& text, int skip = 0)
+{
+    std::vector<std::string> rows;
+    size_t start = text.find('\n');
+    while (start != std::string::npos && start + 1 < text.size()) {
+        const size_t end = text.find('\n', start + 1);
+        std::string row = text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        for (int i = 0; i < skip; ++i)
+            row.erase(0, row.find('\t') + 1);
+        for (char& c : row)
+            if (c == '\t')
+                c = '|';
+        rows.push_back(row);
+        start = end;
+    }
+    return rows;
+}
 
 } // namespace platformtest
 

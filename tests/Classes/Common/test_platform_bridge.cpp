@@ -3,6 +3,7 @@
 // events and the files in the writable folder show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -437,16 +438,23 @@ TEST_F(PlatformBridgeTest, AdsAndGameCenterReachTheViewController)
     PlatformBridge::submitScore(12345);
     PlatformBridge::showLeaderboard();
     EXPECT_EQ(controller.getMediationInterstitialAppKey(), "interstitial-key");
-    EXPECT_EQ(journal.lines("ads"), (std::vector<std::string>{
-                                        "init_banner unit=unit/banner",
-                                        "init_interstitial unit=unit/interstitial",
-                                        "init_mediation_banner app_key=banner-key",
-                                        "init_mediation_interstitial app_key=interstitial-key",
-                                        "show_mediation_interstitial percent=30",
-                                        "show_interstitial percent=100",
-                                    }));
+    // The view controller's own lines; the percent rule's draws are the ads' tests' concern.
+    std::vector<std::string> ads = journal.lines("ads");
+    ads.erase(std::remove_if(ads.begin(), ads.end(),
+                             [](const std::string& line) { return line.rfind("percent_rule ", 0) == 0; }),
+              ads.end());
+    EXPECT_EQ(ads, (std::vector<std::string>{
+                       "init_banner unit=unit/banner",
+                       "init_interstitial unit=unit/interstitial",
+                       "init_mediation_banner app_key=banner-key",
+                       "init_mediation_interstitial app_key=interstitial-key",
+                       "show_mediation_interstitial percent=30",
+                       "show_interstitial percent=100",
+                   }));
+    // No Game Center manager without the controller's own start-up: the score has nobody to go to.
     EXPECT_EQ(journal.lines("gamecenter"),
-              (std::vector<std::string>{"submit_score score=12345", "show_leaderboard"}));
+              (std::vector<std::string>{"submit_score score=12345", "no_manager dropped=submitScore",
+                                        "show_leaderboard"}));
     Device::setTablet(true);
     EXPECT_FALSE(PlatformBridgeIOS::isIphone());
     Device::setTablet(false);
@@ -462,7 +470,8 @@ TEST_F(PlatformBridgeTest, BeforeSystem6TheControllerIsFoundThroughTheWindowsVie
     oldWindow.makeKeyAndVisible();
     PlatformBridge::submitScore(7);
     PlatformBridge::sendAnalyticsScreen("MainMenuView");
-    EXPECT_EQ(journal.lines("gamecenter"), std::vector<std::string>{"submit_score score=7"});
+    EXPECT_EQ(journal.lines("gamecenter"),
+              (std::vector<std::string>{"submit_score score=7", "no_manager dropped=submitScore"}));
     EXPECT_EQ(hits().back(), "screenview|MainMenuView||||||1.0.0|50.0|20");
 
     // With no window at all the call is dropped, and said to be.

@@ -177,6 +177,8 @@ TEST(ShellOptions, MistakesAreNamedWithTheOptionOrTheVariable)
         {{"--installed-apps", "app://"}, {}, "--installed-apps: expected URL schemes"},
         {{"--mail-result", "lost"}, {}, "--mail-result: expected sent, saved, cancelled or failed"},
         {{"--alert-frames", "-3"}, {}, "--alert-frames: expected a whole number of frames"},
+        {{"--game-center", "offline"}, {}, "--game-center: expected signed-in, fails or unavailable"},
+        {{"--ads", "some"}, {}, "--ads: expected fill or no-fill"},
         {{"--server", "ftp://127.0.0.1/"}, {}, "--server: expected an http:// or https:// address"},
         {{"--server", "http://"}, {}, "--server: expected an http:// or https:// address"},
         {{"--server", "https:///today"}, {}, "--server: expected an http:// or https:// address"},
