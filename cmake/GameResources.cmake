@@ -4,6 +4,7 @@
 # Defines:
 #   game_resources              target (ALL) that (re)generates the tree
 #   TESSERA_GAME_RESOURCE_DIR   the resource root (cache variable)
+#   TESSERA_GAME_MARKS_DIR      masks of what the art marked, for the tests
 #   TESSERA_SYSTEM_PYTHON       Debian's interpreter (it has Pillow)
 #   TESSERA_RESGEN_DIR          the generator's source folder
 
@@ -36,6 +37,8 @@ set(TESSERA_RESGEN_DIR ${CMAKE_CURRENT_LIST_DIR}/../tools/resgen)
 get_filename_component(TESSERA_RESGEN_DIR ${TESSERA_RESGEN_DIR} ABSOLUTE)
 set(TESSERA_GAME_RESOURCE_DIR ${CMAKE_BINARY_DIR}/Resources
     CACHE PATH "Resource root of the game (generated)")
+# Masks of where the art's drawers marked something (the menu's title ink), for the tests.
+set(TESSERA_GAME_MARKS_DIR ${CMAKE_BINARY_DIR}/ResourceMarks)
 
 set(_tessera_resgen_sources
     ${TESSERA_RESGEN_DIR}/resgen.py
@@ -53,7 +56,7 @@ add_custom_command(
   OUTPUT ${_tessera_resgen_stamp}
   COMMAND ${CMAKE_COMMAND} -E env TESSERA_FFMPEG=${TESSERA_FFMPEG}
           ${TESSERA_SYSTEM_PYTHON} ${TESSERA_RESGEN_DIR}/resgen.py
-          --out ${TESSERA_GAME_RESOURCE_DIR} --stamp ${_tessera_resgen_stamp}
+          --out ${TESSERA_GAME_RESOURCE_DIR} --marks ${TESSERA_GAME_MARKS_DIR} --stamp ${_tessera_resgen_stamp}
   DEPENDS ${_tessera_resgen_sources}
   COMMENT "Generating the game resources in ${TESSERA_GAME_RESOURCE_DIR}"
   VERBATIM)

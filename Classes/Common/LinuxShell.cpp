@@ -1,7 +1,9 @@
 #include "LinuxShell.h"
 
+#include <SDL2/SDL.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "Journal.h"
 #include "MainThreadQueue.h"
 #include "NetworkSetUp.h"
+#include "PlatformWindow.h"
 #include "SaveFiles.h"
 #include "core/TSObject.h"
 #include "director/TSDirector.h"
@@ -40,7 +43,8 @@ const char* const kSummary = "The star-popping puzzle game.\n"
                              "a comment; a command runs before the update of that frame. Commands: tap X Y,\n"
                              "down X Y, move X Y, up X Y (design points, y up from the bottom), background,\n"
                              "foreground, quit, screenshot FILE, key back, alert BUTTON (answers the alert on\n"
-                             "top with the button of that index, 0 its cancel button when it has one).";
+                             "top with the button of that index, 0 its cancel button when it has one), resize\n"
+                             "W H (the window becomes W x H pixels).";
 
 // The script's finger: an id that neither the mouse (0) nor SDL's fingers use.
 constexpr int kScriptTouchId = INT_MAX;
@@ -216,6 +220,7 @@ int LinuxShell::setUp(int argc, char** argv)
 
     // The window.
     TSGLWindowOptions window;
+    fitWindowToDisplay(window);
     window.width = m_options.frameWidth();
     window.height = m_options.frameHeight();
     window.title = "Tessera Stars";
@@ -334,6 +339,32 @@ void LinuxShell::scriptKeyBack()
 {
     Journal::sharedJournal()->write("app", "key", {{"name", "back"}});
     TSDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+}
+
+void LinuxShell::fitWindowToDisplay(TSGLWindowOptions& window)
+{
+    // Only the first window on a display, and only when neither --size nor --scale chose it.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (m_options.headless || m_options.sizeGiven || m_options.scaleGiven ||
+        !TSEGLView::getDisplayUsableArea(&x, &y, &width, &height))
+        return;
+    m_options.scale = PlatformWindow::firstWindowScale(m_options.width, m_options.height, width, height);
+    ShellOptions::setCurrent(m_options);
+    // Centred in the usable area, below room for the title bar.
+    const int room = std::min(PlatformWindow::kTitleBarRoom, height / 4);
+    window.positioned = true;
+    window.x = x + (width - m_options.frameWidth()) / 2;
+    window.y = y + room + std::max(0, (height - room - m_options.frameHeight()) / 2);
+}
+
+void LinuxShell::scriptResize(int width, int height)
+{
+    TSEGLView* view = m_controller->getViewController()->getView();
+    if (view->getSDLWindow())
+        SDL_SetWindowSize(view->getSDLWindow(), width, height);
 }
 
 void LinuxShell::scriptAlert(int button)

@@ -8,6 +8,10 @@
 #include "Script.h"
 #include "ShellOptions.h"
 
+namespace tessera {
+struct TSGLWindowOptions;
+}
+
 /**
  * The program's shell on Linux: reads the command line, sets up the file
  * locations, the device facts, the journal and the window, lets the
@@ -51,6 +55,8 @@ private:
     void scriptScreenshot(const std::string& path) override;
     void scriptKeyBack() override;
     void scriptAlert(int button) override;
+    void scriptResize(int width, int height) override;
+    void fitWindowToDisplay(tessera::TSGLWindowOptions& window);
 
     ShellOptions m_options;
     Script m_script;

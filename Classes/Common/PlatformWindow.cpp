@@ -1,5 +1,8 @@
 #include "PlatformWindow.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 PlatformWindow* s_keyWindow = nullptr;
@@ -41,4 +44,18 @@ void PlatformWindow::makeKeyAndVisible()
 PlatformWindow* PlatformWindow::getKeyWindow()
 {
     return s_keyWindow;
+}
+
+double PlatformWindow::firstWindowScale(int width, int height, int usableWidth, int usableHeight)
+{
+    constexpr double kLargest = 2.0;
+    if (width <= 0 || height <= 0)
+        return kLargest;
+    const int room = std::min(kTitleBarRoom, usableHeight / 4);
+    const double fit = std::min(
+        {kLargest, static_cast<double>(usableWidth) / width, static_cast<double>(usableHeight - room) / height});
+    // Whole pixels across, so that the frame keeps the screen's aspect.
+    const double across =
+        std::max({1.0, std::floor(width * fit + 1e-9), std::ceil(static_cast<double>(width) / height)});
+    return across / width;
 }

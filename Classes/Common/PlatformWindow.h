@@ -49,6 +49,17 @@ public:
     /** The window that takes the input (null before one is made key). */
     static PlatformWindow* getKeyWindow();
 
+    /** Pixels kept above a window on a desktop for its title bar. */
+    static constexpr int kTitleBarRoom = 40;
+    /**
+     * The pixels per point of the first window on a desktop for a screen of
+     * `width` x `height` points: the largest scale up to 2 at which the
+     * screen, keeping its aspect, fits inside a usable display area of
+     * `usableWidth` x `usableHeight` pixels less the title bar's room. The
+     * frame it gives is whole pixels across (width x scale) and at least 1.
+     */
+    static double firstWindowScale(int width, int height, int usableWidth, int usableHeight);
+
 private:
     tessera::Rect m_frame;
     std::vector<tessera::TSEGLView*> m_subviews;

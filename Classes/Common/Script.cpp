@@ -14,7 +14,7 @@ namespace {
 struct CommandName {
     const char* name;
     ScriptCommand::Kind kind;
-    enum Arguments { kNone, kPoint, kPath, kKey, kButton } arguments;
+    enum Arguments { kNone, kPoint, kPath, kKey, kButton, kSize } arguments;
 };
 
 const CommandName kCommands[] = {
@@ -28,6 +28,7 @@ const CommandName kCommands[] = {
     {"screenshot", ScriptCommand::kScreenshot, CommandName::kPath},
     {"key", ScriptCommand::kKeyBack, CommandName::kKey},
     {"alert", ScriptCommand::kAlert, CommandName::kButton},
+    {"resize", ScriptCommand::kResize, CommandName::kSize},
 };
 
 bool isBlank(char c)
@@ -117,6 +118,16 @@ std::string parseLine(const std::string& text, ScriptCommand& command)
         if (parts.size() != 3 || !parseWholeNumber(parts[2].second, 1000, button))
             return "alert needs the button's index, a whole number from 0 to 1000";
         command.button = static_cast<int>(button);
+        break;
+    }
+    case CommandName::kSize: {
+        unsigned long long width = 0;
+        unsigned long long height = 0;
+        if (parts.size() != 4 || !parseWholeNumber(parts[2].second, 16384, width) ||
+            !parseWholeNumber(parts[3].second, 16384, height) || width == 0 || height == 0)
+            return "resize needs the window's width and height, whole pixels from 1 to 16384";
+        command.width = static_cast<int>(width);
+        command.height = static_cast<int>(height);
         break;
     }
     }
@@ -236,6 +247,9 @@ void Script::runFrame(unsigned long frame, ScriptTarget& target)
             break;
         case ScriptCommand::kAlert:
             target.scriptAlert(command.button);
+            break;
+        case ScriptCommand::kResize:
+            target.scriptResize(command.width, command.height);
             break;
         }
     }

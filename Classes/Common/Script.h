@@ -14,11 +14,11 @@
  * (X, Y design points, y up from the bottom), background, foreground, quit,
  * screenshot FILE (the rest of the line), key back, alert BUTTON (the
  * user answers the alert on top with the button of that index, 0 the
- * cancel button when it has one). Frame numbers never decrease down the
- * file.
+ * cancel button when it has one), resize W H (the user resizes the window
+ * to W x H pixels). Frame numbers never decrease down the file.
  */
 struct ScriptCommand {
-    enum Kind { kTap, kDown, kMove, kUp, kBackground, kForeground, kQuit, kScreenshot, kKeyBack, kAlert };
+    enum Kind { kTap, kDown, kMove, kUp, kBackground, kForeground, kQuit, kScreenshot, kKeyBack, kAlert, kResize };
 
     unsigned long frame = 0;
     int line = 0;
@@ -27,6 +27,8 @@ struct ScriptCommand {
     float y = 0.0f;
     std::string path; // screenshot
     int button = 0;   // alert
+    int width = 0;    // resize
+    int height = 0;
 };
 
 /** What a script acts on. */
@@ -43,6 +45,8 @@ public:
     virtual void scriptKeyBack() = 0;
     /** The user taps that button of the alert on top. */
     virtual void scriptAlert(int button) = 0;
+    /** The user resizes the window to that many pixels. */
+    virtual void scriptResize(int /*width*/, int /*height*/) {}
 
 protected:
     ~ScriptTarget() = default;

@@ -478,14 +478,19 @@ void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
                             return "expected WIDTHxHEIGHT in whole points from 1 to 8192, not " + quoted(value);
                         o->width = static_cast<int>(w);
                         o->height = static_cast<int>(h);
+                        o->sizeGiven = true;
                         return "";
                     });
-    parser.addValue("--scale", "S", "pixels per point (default 2: a 640x960 frame and the -hd art)",
-                    OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
-                        if (!parsePositive(value, 0.0, 8.0, o->scale))
-                            return "expected a number above 0 and at most 8, not " + quoted(value);
-                        return "";
-                    });
+    parser.addValue(
+        "--scale", "S",
+        "pixels per point (default 2: a 640x960 frame and the -hd art; on a display without --size, the "
+        "largest up to 2 at which the window fits the display)",
+        OptionParser::kProgramOption, [o](const std::string& value) -> std::string {
+            if (!parsePositive(value, 0.0, 8.0, o->scale))
+                return "expected a number above 0 and at most 8, not " + quoted(value);
+            o->scaleGiven = true;
+            return "";
+        });
     parser.addValue("--device", "phone|tablet", "device family (default phone)", OptionParser::kProgramOption,
                     [o](const std::string& value) -> std::string {
                         if (value != "phone" && value != "tablet")

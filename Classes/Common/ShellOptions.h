@@ -64,9 +64,11 @@ struct ShellOptions {
     std::string writable;  // writable folder, absolute; empty: $XDG_DATA_HOME/tessera-stars/
     int width = 320;       // screen in points
     int height = 480;
-    double scale = 2.0;   // pixels per point
-    bool tablet = false;  // --device tablet
-    std::string language; // locale text; empty: from the environment
+    bool sizeGiven = false;  // --size given
+    double scale = 2.0;      // pixels per point
+    bool scaleGiven = false; // --scale given; without it or --size, a window on a display fits the display
+    bool tablet = false;     // --device tablet
+    std::string language;    // locale text; empty: from the environment
     std::string systemVersion = "7.0";
     bool headless = false;
     bool quitAfterFrames = false; // --frames given

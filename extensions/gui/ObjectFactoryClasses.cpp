@@ -5,8 +5,16 @@
 // registration and all.
 
 #include "gui/ObjectFactory.h"
+#include "gui/UICheckBox.h"
 #include "gui/UILayout.h"
+#include "gui/UILoadingBar.h"
+#include "gui/UISlider.h"
+#include "gui/UITextField.h"
+#include "gui/readers/CheckBoxReader.h"
 #include "gui/readers/LayoutReader.h"
+#include "gui/readers/LoadingBarReader.h"
+#include "gui/readers/SliderReader.h"
+#include "gui/readers/TextFieldReader.h"
 #include "gui/readers/WidgetReader.h"
 
 namespace tessera {
@@ -35,10 +43,18 @@ void ObjectFactory::registerKnownClasses()
 {
     // Widgets.
     add("Layout", &createObject<ui::Layout>);
+    add("CheckBox", &createObject<ui::CheckBox>);
+    add("LoadingBar", &createObject<ui::LoadingBar>);
+    add("Slider", &createObject<ui::Slider>);
+    add("TextField", &createObject<ui::TextField>);
 
     // Widget readers: each hands out its one instance.
     add("WidgetReader", &WidgetReader::createInstance);
     add("LayoutReader", &LayoutReader::createInstance);
+    add("CheckBoxReader", &CheckBoxReader::createInstance);
+    add("LoadingBarReader", &LoadingBarReader::createInstance);
+    add("SliderReader", &SliderReader::createInstance);
+    add("TextFieldReader", &TextFieldReader::createInstance);
 }
 
 } // namespace extension

@@ -2,12 +2,14 @@
 // points and what follows, read from the journal and the saved state.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "GameProgram.h"
 #include "GameStateFiles.h"
+#include "textures/TSImage.h"
 
 using namespace tessera_test;
 
@@ -187,4 +189,99 @@ TEST_F(Menu, TheSoundSwitchSilencesTheEffectsAndTheMusicSwitchTheMusicAcrossLaun
         EXPECT_TRUE(bank.getIsPlaySounds());
         EXPECT_TRUE(bank.getIsPlayMusic());
     });
+}
+
+namespace {
+
+/** A picture read back: its pixels' RGB, x from the left and y from the top. */
+class Picture {
+public:
+    explicit Picture(const std::string& path) : m_image(new tessera::TSImage())
+    {
+        m_ok = m_image->initWithImageFileThreadSafe(path.c_str());
+    }
+    ~Picture() { m_image->release(); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    bool ok() const { return m_ok; }
+    int width() const { return m_image->getWidth(); }
+    int height() const { return m_image->getHeight(); }
+    const unsigned char* at(int x, int y) const
+    {
+        const size_t channels = m_image->hasAlpha() ? 4 : 3;
+        return m_image->getData() + (static_cast<size_t>(y) * static_cast<size_t>(width()) + x) * channels;
+    }
+
+private:
+    tessera::TSImage* m_image;
+    bool m_ok = false;
+};
+
+} // namespace
+
+TEST_F(Menu, TheOpenSettingsFanLeavesTheTitleInkClearAtBothResolutions)
+{
+    // The fan: 120 points around the settings button, 30 degrees apart, or
+    // 25 with the rate button (40 points across) as its fourth; the others
+    // are 44 points across.
+    const float settingsX = 40.0f;
+    const float settingsY = 225.0f;
+    for (const int scale : {1, 2}) {
+        for (const bool rateInFan : {false, true}) {
+            SCOPED_TRACE(std::string("scale ") + std::to_string(scale) + (rateInFan ? ", rate in the fan" : ""));
+            std::filesystem::remove_all(folder / "data");
+            editState(folder / "data", [](VariableBank& bank) { bank.setIsFirstTimeGame(false); });
+            setRatingEntered(folder / "data", rateInFan);
+            const std::string closed = folder / "closed.png";
+            const std::string open = folder / "open.png";
+            const Outcome run =
+                this->run({"--scale", std::to_string(scale), "--frames", "62", "--fixed-dt", "0.0166667", "--seed",
+                           "1", "--script",
+                           script("fan.txt", "5 screenshot " + closed + "\n10 tap " + menu::kSettings +
+                                                 "\n60 screenshot " + open + "\n")});
+            ASSERT_EQ(run.status, 0) << run.err;
+
+            // The title's ink in the background art, whose top is the window's top.
+            const std::string suffix = scale == 2 ? "-hd" : "";
+            Picture ink(std::string(TESSERA_GAME_MARKS_DIR) + "/bg_start-title" + suffix + ".png");
+            Picture before(closed);
+            Picture after(open);
+            ASSERT_TRUE(ink.ok() && before.ok() && after.ok());
+            ASSERT_EQ(ink.width(), 320 * scale);
+            ASSERT_EQ(after.width(), 320 * scale);
+            ASSERT_EQ(after.height(), 480 * scale);
+
+            const double step = (rateInFan ? 25.0 : 30.0) * M_PI / 180.0;
+            for (int button = 1; button <= (rateInFan ? 4 : 3); ++button) {
+                SCOPED_TRACE("button " + std::to_string(button));
+                const float half = (button == 4 ? 20.0f : 22.0f) * static_cast<float>(scale);
+                const float cx = (settingsX + 120.0f * static_cast<float>(std::cos(button * step))) * scale;
+                const float cy =
+                    (480.0f - settingsY - 120.0f * static_cast<float>(std::sin(button * step))) * scale;
+                const int left = static_cast<int>(std::floor(cx - half));
+                const int right = static_cast<int>(std::ceil(cx + half));
+                const int top = static_cast<int>(std::floor(cy - half));
+                const int bottom = static_cast<int>(std::ceil(cy + half));
+                int inked = 0;
+                int changed = 0;
+                int inner = 0;
+                for (int y = std::max(0, top); y < std::min(480 * scale, bottom); ++y) {
+                    for (int x = std::max(0, left); x < std::min(320 * scale, right); ++x) {
+                        inked += ink.at(x, y)[0] > 127;
+                        // The button is drawn there: its middle changed when the fan opened.
+                        if (std::fabs(x + 0.5f - cx) < half / 2 && std::fabs(y + 0.5f - cy) < half / 2) {
+                            ++inner;
+                            const unsigned char* a = before.at(x, y);
+                            const unsigned char* b = after.at(x, y);
+                            changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 48;
+                        }
+                    }
+                }
+                EXPECT_EQ(inked, 0) << "pixels of title ink under the button's rectangle (" << left << ", " << top
+                                    << ") to (" << right << ", " << bottom << ")";
+                EXPECT_GT(changed, inner * 3 / 4) << "the button is not drawn at (" << cx << ", " << cy << ")";
+            }
+        }
+    }
 }

@@ -347,8 +347,11 @@ def background(c, variant):
     else:
         c.fill(full, c.vgrad(0, H, [(0, hexc("2B5BD9")), (0.45, hexc("4FA3F2")),
                                     (0.8, hexc("7FD2F7")), (1, hexc("A8ECFF"))]))
-        # sunburst behind the logo
-        cx, cy = W / 2, 118
+        # sunburst behind the logo. The logo keeps to the band between the
+        # best score (the top 28 points) and the settings fan, whose buttons
+        # reach 113 points from the top on a 480-point screen, and clears
+        # the rate button at the right (x from 275, 38 to 78 from the top).
+        cx, cy = W / 2 - 4, 66
         rays = c.blank()
         for i in range(18):
             a0 = math.radians(i * 20)
@@ -376,20 +379,23 @@ def background(c, variant):
                 pts.append((x, H - off - 7 * math.sin(xi * 0.55 + j * 1.3)))
             pts.append((W, H))
             c.fill(c.poly(pts), colw)
-        # logo
+        # logo; its ink is marked for the check that the fan clears it
         title = "TESSERA"
         letters = ("yellow", "red", "green", "blue", "pink", "orange", "purple")
-        lw = 40
+        lw = 32
         x0 = cx - lw * (len(title) - 1) / 2
         for i, ch in enumerate(title):
             x = x0 + i * lw
-            y = cy - 8 + 5 * math.sin(i * 1.1)
+            y = cy - 14 + 4 * math.sin(i * 1.1)
             col = PALETTE[letters[i]]
-            outlined_text(c, ch, 50, x, y, [(0, shade(col, 0.55)), (0.6, col), (1, shade(col, -0.2))],
-                          WHITE, 3.2)
-        sub = c.text("STARS", 22, cx, cy + 42, spacing=4)
-        c.fill(c.grow(sub, 2.2), INK)
+            m = outlined_text(c, ch, 40, x, y, [(0, shade(col, 0.55)), (0.6, col), (1, shade(col, -0.2))],
+                              WHITE, 3.0)
+            c.mark("title", c.grow(m, 3.0))
+        sub = c.text("STARS", 20, cx, cy + 24, spacing=4)
+        ink = c.grow(sub, 2.2)
+        c.fill(ink, INK)
         c.fill(sub, hexc("FFE45C"))
+        c.mark("title", ink)
 
 
 @drawer
@@ -957,8 +963,12 @@ def supersample(w, h):
     return 4 if w * h <= 100000 else 3
 
 
-def render(w, h, name, params):
-    """Draw one picture; returns (1x image, 2x image)."""
+def render(w, h, name, params, marks=None):
+    """Draw one picture; returns (1x image, 2x image). `marks`, a dict, gets
+    the drawer's marks as {name: (1x mask, 2x mask)}."""
     c = Canvas(w, h, supersample(w, h))
     DRAWERS[name](c, **params)
+    if marks is not None:
+        for mark in c.marks:
+            marks[mark] = (c.render_mark(mark, 1), c.render_mark(mark, 2))
     return c.render(1), c.render(2)

@@ -73,6 +73,21 @@ class Canvas:
         self.w, self.h, self.k = w, h, k
         self.size = (max(1, int(round(w * k))), max(1, int(round(h * k))))
         self.img = Image.new("RGBA", self.size, (0, 0, 0, 0))
+        self.marks = {}
+
+    def mark(self, name, mask):
+        """Adds a mask to the named record of where something was drawn."""
+        held = self.marks.get(name)
+        self.marks[name] = mask.copy() if held is None else ImageChops.lighter(held, mask)
+
+    def render_mark(self, name, px_per_pt):
+        """The named record at that resolution: 255 where it covers at least a quarter of a pixel."""
+        w = int(round(self.w * px_per_pt))
+        h = int(round(self.h * px_per_pt))
+        m = self.marks.get(name) or self.blank()
+        if (w, h) != self.size:
+            m = m.resize((w, h), Image.BOX)
+        return m.point(lambda v: 255 if v >= 64 else 0)
 
     # ---- masks -------------------------------------------------------
     def blank(self):

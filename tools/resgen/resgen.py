@@ -38,8 +38,10 @@ def _task(item):
         import art
         _k, name = item
         w, h, drawer, params = inv.FRAMES[name]
-        one, two = art.render(w, h, drawer, params)
-        return kind, name, (one.tobytes(), one.size, two.tobytes(), two.size)
+        marks = {}
+        one, two = art.render(w, h, drawer, params, marks)
+        marked = {m: (_png_bytes(a), _png_bytes(b)) for m, (a, b) in marks.items()}
+        return kind, name, (one.tobytes(), one.size, two.tobytes(), two.size, marked)
     if kind == "strip":
         import art
         _k, base = item
@@ -87,7 +89,7 @@ def _write(root, rel, data):
     return rel
 
 
-def generate(out, jobs):
+def generate(out, jobs, marks_out=None):
     from PIL import Image
     import pack
     import particles
@@ -124,8 +126,13 @@ def generate(out, jobs):
     frames = {}
     for kind, key, data in results:
         if kind == "frame":
-            b1, s1, b2, s2 = data
+            b1, s1, b2, s2, marked = data
             frames[key] = (Image.frombytes("RGBA", s1, b1), Image.frombytes("RGBA", s2, b2))
+            # Where a frame's drawer marked something (not part of the game).
+            for mark, (one, two) in sorted(marked.items()) if marks_out else ():
+                stem = "%s-%s" % (os.path.splitext(key)[0], mark)
+                _write(marks_out, stem + ".png", one)
+                _write(marks_out, stem + inv.HD_SUFFIX + ".png", two)
         elif kind == "strip":
             folder = inv.STRIPS[key][0]
             written.append(_write(out, "%s/%s.png" % (folder, key), data[0]))
@@ -188,9 +195,12 @@ def main(argv=None):
     ap.add_argument("--out", required=True, help="resource root to fill")
     ap.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
     ap.add_argument("--stamp", help="file touched after a successful run")
+    ap.add_argument("--marks", help="folder for the masks of what drawers marked (FRAME-MARK[-hd].png), "
+                    "for the tests")
     args = ap.parse_args(argv)
     os.makedirs(args.out, exist_ok=True)
-    secs = generate(os.path.abspath(args.out), max(1, args.jobs))
+    secs = generate(os.path.abspath(args.out), max(1, args.jobs),
+                    os.path.abspath(args.marks) if args.marks else None)
     print("resgen: %d files in %s (%.1f s)" % (len(inv.bundle_files()), args.out, secs))
     if args.stamp:
         with open(args.stamp, "w") as f:

@@ -7,7 +7,11 @@
 #include "director/TSDirector.h"
 #include "gui/JsonValueHelper.h"
 #include "gui/ObjectFactory.h"
+#include "gui/UICheckBox.h"
 #include "gui/UILayout.h"
+#include "gui/UILoadingBar.h"
+#include "gui/UISlider.h"
+#include "gui/UITextField.h"
 #include "gui/WidgetReaderProtocol.h"
 #include "gui/readers/GUIReader.h"
 #include "platform/TSCommon.h"
@@ -35,6 +39,8 @@ const char* readerNameForClassOf(ui::Widget* widget)
         bool (*is)(ui::Widget*);
         const char* reader;
     } s_readers[] = {
+        {&isA<ui::LoadingBar>, "LoadingBarReader"}, {&isA<ui::Slider>, "SliderReader"},
+        {&isA<ui::TextField>, "TextFieldReader"},   {&isA<ui::CheckBox>, "CheckBoxReader"},
         {&isA<ui::Layout>, "LayoutReader"},
     };
     for (const auto& known : s_readers) {

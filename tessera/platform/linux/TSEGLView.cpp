@@ -1,5 +1,7 @@
 #include "platform/linux/TSEGLView.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <png.h>
@@ -18,6 +20,24 @@
 namespace tessera {
 
 namespace {
+
+// How long a frame may take to be drawn before presenting goes on without it.
+constexpr EGLTimeKHR kFrameFenceTimeoutNs = 5000000000ULL;
+
+PFNEGLCREATESYNCKHRPROC s_createSync = nullptr;
+PFNEGLDESTROYSYNCKHRPROC s_destroySync = nullptr;
+PFNEGLCLIENTWAITSYNCKHRPROC s_clientWaitSync = nullptr;
+
+bool hasExtension(const char* list, const char* name)
+{
+    if (!list)
+        return false;
+    const size_t length = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + length, name))
+        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    return false;
+}
 
 TSGLWindowOptions& windowOptions()
 {
@@ -61,6 +81,17 @@ bool writePNG(const std::string& path, const std::vector<unsigned char>& pixels,
     return true;
 }
 
+void setVideoHints(bool headless)
+{
+    if (headless)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    else
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER); // back to SDL_VIDEODRIVER or SDL's own choice
+    // Contexts through EGL on X11 too, as on Wayland and offscreen.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+}
+
 bool hasDisplay()
 {
     const char* x11 = std::getenv("DISPLAY");
@@ -85,6 +116,8 @@ TSEGLView* TSEGLView::sharedOpenGLView()
         // and context are gone with it.
         view.m_window = nullptr;
         view.m_context = nullptr;
+        view.m_frameFences[0] = view.m_frameFences[1] = nullptr;
+        view.m_hasFenceSync = false;
         view.m_ended = true;
     }
     if (view.m_ended && !view.m_window)
@@ -124,13 +157,7 @@ bool TSEGLView::openWindow()
     }
 
     m_headless = options.headless || !hasDisplay();
-    if (m_headless)
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    else
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER); // back to SDL_VIDEODRIVER or SDL's own choice
-    // Contexts through EGL on X11 too, as on Wayland and offscreen.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    setVideoHints(m_headless);
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return failOpen(std::string("cannot open the GL window: video initialisation failed: ") + SDL_GetError());
@@ -150,10 +177,10 @@ bool TSEGLView::openWindow()
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (m_headless)
-        flags |= SDL_WINDOW_HIDDEN;
-    m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                options.width, options.height, flags);
+    flags |= m_headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
+    const int x = options.positioned ? options.x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    const int y = options.positioned ? options.y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    m_window = SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, flags);
     if (!m_window) {
         const std::string reason = std::string("cannot open the GL window (") +
                                    (m_headless ? "offscreen" : "default") + " video driver): " + SDL_GetError();
@@ -171,6 +198,7 @@ bool TSEGLView::openWindow()
     }
     // The frame timer paces the frames; presenting must not wait for vsync.
     SDL_GL_SetSwapInterval(0);
+    setUpFrameFences();
 
     int pixelsW = 0;
     int pixelsH = 0;
@@ -190,6 +218,8 @@ bool TSEGLView::openWindow()
     m_viewPortRect = Rect();
     m_scaleX = m_scaleY = 1.0f;
     m_eResolutionPolicy = kResolutionUnKnown;
+    m_requestedDesignSize = m_laidOutSize = TSSize();
+    m_requestedPolicy = kResolutionUnKnown;
     setFrameSize(static_cast<float>(pixelsW), static_cast<float>(pixelsH));
 
     m_ended = false;
@@ -213,6 +243,7 @@ void TSEGLView::closeWindow()
     if (m_imeOpen)
         SDL_StopTextInput();
     m_imeOpen = false;
+    dropFrameFences();
     SDL_GL_MakeCurrent(m_window, nullptr);
     SDL_GL_DeleteContext(m_context);
     m_context = nullptr;
@@ -257,6 +288,49 @@ void TSEGLView::swapBuffers()
             done(path, error);
     }
     SDL_GL_SwapWindow(m_window);
+    paceFrames();
+}
+
+void TSEGLView::setUpFrameFences()
+{
+    m_hasFenceSync = false;
+    m_eglDisplay = eglGetCurrentDisplay();
+    if (m_eglDisplay == EGL_NO_DISPLAY ||
+        !hasExtension(eglQueryString(static_cast<EGLDisplay>(m_eglDisplay), EGL_EXTENSIONS), "EGL_KHR_fence_sync"))
+        return;
+    if (!s_createSync) {
+        s_createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+        s_destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+        s_clientWaitSync =
+            reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+    }
+    m_hasFenceSync = s_createSync && s_destroySync && s_clientWaitSync;
+}
+
+void TSEGLView::paceFrames()
+{
+    if (!m_hasFenceSync)
+        return;
+    auto display = static_cast<EGLDisplay>(m_eglDisplay);
+    // The frame before last must be drawn before this one is queued behind it.
+    if (m_frameFences[0]) {
+        s_clientWaitSync(display, static_cast<EGLSyncKHR>(m_frameFences[0]), EGL_SYNC_FLUSH_COMMANDS_BIT_KHR,
+                         kFrameFenceTimeoutNs);
+        s_destroySync(display, static_cast<EGLSyncKHR>(m_frameFences[0]));
+    }
+    m_frameFences[0] = m_frameFences[1];
+    EGLSyncKHR fence = s_createSync(display, EGL_SYNC_FENCE_KHR, nullptr);
+    m_frameFences[1] = fence == EGL_NO_SYNC_KHR ? nullptr : fence;
+}
+
+void TSEGLView::dropFrameFences()
+{
+    for (void*& fence : m_frameFences) {
+        if (fence && m_hasFenceSync)
+            s_destroySync(static_cast<EGLDisplay>(m_eglDisplay), static_cast<EGLSyncKHR>(fence));
+        fence = nullptr;
+    }
+    m_hasFenceSync = false;
 }
 
 TSGLSurfaceFormat TSEGLView::getSurfaceFormat() const
@@ -342,6 +416,65 @@ bool TSEGLView::setContentScaleFactor(float contentScaleFactor)
         fatalAssert("m_eResolutionPolicy == kResolutionUnKnown", "setContentScaleFactor");
     m_scaleX = m_scaleY = contentScaleFactor;
     // The SDL window has no layout of its own to redo.
+    return true;
+}
+
+void TSEGLView::setDesignResolutionSize(float width, float height, ResolutionPolicy policy)
+{
+    if (width == 0.0f || height == 0.0f)
+        return;
+    m_requestedDesignSize = TSSize(width, height);
+    m_requestedPolicy = policy;
+    TSEGLViewProtocol::setDesignResolutionSize(width, height, policy);
+    m_laidOutSize = m_designResolutionSize;
+}
+
+bool TSEGLView::updateFrameSize()
+{
+    if (!m_window)
+        return false;
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(m_window, &width, &height);
+    if (width <= 0 || height <= 0)
+        SDL_GetWindowSize(m_window, &width, &height);
+    if (width <= 0 || height <= 0 ||
+        (static_cast<float>(width) == m_screenSize.width && static_cast<float>(height) == m_screenSize.height))
+        return false;
+    if (m_eResolutionPolicy == kResolutionUnKnown) {
+        setFrameSize(static_cast<float>(width), static_cast<float>(height));
+        return true;
+    }
+    m_screenSize = TSSize(static_cast<float>(width), static_cast<float>(height));
+    TSEGLViewProtocol::setDesignResolutionSize(m_requestedDesignSize.width, m_requestedDesignSize.height,
+                                               m_requestedPolicy);
+    // What the scenes were laid out on stays in view: when the policy would
+    // cut some of it off on this frame, the laid-out design is shown whole.
+    if (m_designResolutionSize.width < m_laidOutSize.width || m_designResolutionSize.height < m_laidOutSize.height)
+        TSEGLViewProtocol::setDesignResolutionSize(m_laidOutSize.width, m_laidOutSize.height, kResolutionShowAll);
+    return true;
+}
+
+bool TSEGLView::getDisplayUsableArea(int* x, int* y, int* width, int* height)
+{
+    if (!hasDisplay())
+        return false;
+    const bool wasInit = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!wasInit) {
+        setVideoHints(false);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+    }
+    SDL_Rect area;
+    const bool read = SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0;
+    if (!wasInit)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!read)
+        return false;
+    *x = area.x;
+    *y = area.y;
+    *width = area.w;
+    *height = area.h;
     return true;
 }
 

@@ -23,6 +23,10 @@ struct TSGLWindowOptions {
      * WAYLAND_DISPLAY is set).
      */
     bool headless = false;
+    /** Where the window's top-left corner goes, in display pixels; otherwise centred on the display. */
+    bool positioned = false;
+    int x = 0;
+    int y = 0;
 };
 
 /** The buffers of the GL context's framebuffer, as granted (bits per channel and samples). */
@@ -40,7 +44,8 @@ struct TSGLSurfaceFormat {
 /**
  * The GL view of this platform: an SDL2 window with an OpenGL ES 2.0 context
  * made through EGL (RGB565 asked, depth 24, stencil 8, double-buffered, no
- * vsync: the frame timer paces the frames). There is one instance; the
+ * vsync: the frame timer paces the frames). A window on a display can be
+ * resized by the user (see updateFrameSize). There is one instance; the
  * window opens when the instance is made, and again on the next
  * `sharedOpenGLView` after `end` closed it.
  */
@@ -57,6 +62,13 @@ public:
     void end() override;
     /** The window and its GL context exist. */
     bool isOpenGLReady() override;
+    /**
+     * Presents the frame. At most two frames wait for the GL driver: before
+     * it returns, the frame before last has been drawn (through an EGL fence
+     * where the driver offers EGL_KHR_fence_sync). Without that a software
+     * rasteriser queues every frame that is not paced by the clock, and its
+     * memory grows with each.
+     */
     void swapBuffers() override;
     /**
      * Starts (true) or stops (false) SDL text input, between the keyboard's
@@ -67,6 +79,24 @@ public:
     void setIMEKeyboardState(bool open) override;
     /** Only before any design resolution is set; a later call stops the program. */
     virtual bool setContentScaleFactor(float contentScaleFactor);
+    /** Remembered, so that a new frame size is laid out by the same design size and policy. */
+    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy) override;
+    /**
+     * Takes the window's drawable size as the frame size when it changed (the
+     * user resized the window): the design size and policy last set are laid
+     * out on the new frame, so that drawing and touches follow. Where that
+     * would cut off part of the design area the scenes were laid out on (the
+     * fixed-width policy on a wider frame, say), that area is shown whole
+     * (show-all) instead. True when the frame changed.
+     */
+    bool updateFrameSize();
+
+    /**
+     * The usable area of the display a window opens on (without panels and
+     * docks), in display pixels. False without a display or when it cannot
+     * be read; does not need the window.
+     */
+    static bool getDisplayUsableArea(int* x, int* y, int* width, int* height);
 
     /**
      * Opens the window and its GL context when they are not open. On failure
@@ -119,6 +149,9 @@ private:
     TSEGLView();
     void closeWindow();
     bool failOpen(const std::string& reason);
+    void setUpFrameFences();
+    void paceFrames();
+    void dropFrameFences();
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
@@ -127,6 +160,13 @@ private:
     bool m_ended = false;
     bool m_hadContext = false;
     std::string m_openError;
+    TSSize m_requestedDesignSize;
+    ResolutionPolicy m_requestedPolicy = kResolutionUnKnown;
+    TSSize m_laidOutSize; // the design size the last setDesignResolutionSize gave
+    // The EGL display and fences of the last two frames presented, oldest first.
+    void* m_eglDisplay = nullptr;
+    void* m_frameFences[2] = {nullptr, nullptr};
+    bool m_hasFenceSync = false;
     std::string m_screenshotPath;
     ScreenshotHandler m_screenshotDone;
     std::function<void()> m_overlayPainter;

@@ -237,6 +237,9 @@ void TSMainLoop::handleWindowEvent(int windowEvent)
     case SDL_WINDOWEVENT_RESTORED:
         setActive(true);
         break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        TSEGLView::sharedOpenGLView()->updateFrameSize();
+        break;
     default:
         break;
     }

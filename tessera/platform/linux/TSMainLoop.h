@@ -20,7 +20,8 @@ namespace tessera {
  * pixels, text input and backspace to their handlers, a quit request (closing
  * the window, or SIGINT/SIGTERM once installSignalHandlers ran) to the quit
  * handler, and the window's focus and minimised state become the
- * application's active state (see setActive). Then the iteration handler
+ * application's active state (see setActive), and a new window size the
+ * view's frame (TSEGLView::updateFrameSize). Then the iteration handler
  * runs, whether or not a tick is due.
  *
  * Under a fixed frame time refreshes run back to back and each one moves the

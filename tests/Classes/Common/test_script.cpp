@@ -128,6 +128,9 @@ TEST(Script, MalformedLinesAreNamedByTheirNumber)
         {"1 alert -1\n", "line 1: alert needs the button's index"},
         {"1 alert 1001\n", "line 1: alert needs the button's index"},
         {"1 alert 0 1\n", "line 1: alert needs the button's index"},
+        {"1 resize 600\n", "line 1: resize needs the window's width and height"},
+        {"1 resize 0 720\n", "line 1: resize needs the window's width and height"},
+        {"1 resize 600 16385\n", "line 1: resize needs the window's width and height"},
         {"5 quit\n\n3 quit\n", "line 3: frame 3 comes after frame 5"},
         {"1 quit\n2 ta\0p 1 2\n"s, "line 2: holds a NUL byte"},
     };

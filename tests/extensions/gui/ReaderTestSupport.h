@@ -15,9 +15,12 @@
 #include "core/TSAutoreleasePool.h"
 #include "files/TSFileUtils.h"
 #include "gui/JsonValueHelper.h"
+#include "gui/TSScale9Sprite.h"
 #include "gui/UIWidget.h"
 #include "gui/UIWidgetFinder.h"
 #include "gui/readers/GUIReader.h"
+#include "sprites/TSSprite.h"
+#include "sprites/TSSpriteFrame.h"
 #include "sprites/TSSpriteFrameCache.h"
 #include "textures/TSTextureCache.h"
 
@@ -66,6 +69,49 @@ inline std::string text(const tessera::Rect& r)
 inline std::string text(const tessera::tsColorRGB8& c)
 {
     return text(int(c.r)) + " " + text(int(c.g)) + " " + text(int(c.b));
+}
+
+/**
+ * What a renderer shows: a frame of the test sheet by name, an image file
+ * beside the UI files by its path there, a nine-slice sprite by its image's
+ * size and cap insets, or "none".
+ */
+inline std::string imageOf(tessera::TSNode* renderer)
+{
+    if (auto* sliced = dynamic_cast<tessera::extension::TSScale9Sprite*>(renderer))
+        return "nine-slice " + text(sliced->getOriginalSize()) + " insets " + text(sliced->getCapInsets());
+    auto* sprite = dynamic_cast<tessera::TSSprite*>(renderer);
+    if (!sprite || !sprite->getTexture())
+        return "none";
+    tessera::TSSpriteFrame* red =
+        tessera::TSSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("red.png");
+    if (red && sprite->getTexture() == red->getTexture()) {
+        static const char* const s_names[] = {"red.png", "green.png", "blue.png", "yellow.png"};
+        return s_names[static_cast<int>(sprite->getTextureRect().origin.x) / 16 % 4];
+    }
+    for (const char* file : {"images/square.png", "images/bar.png"}) {
+        const std::string path = uiDataFolder() + file;
+        if (sprite->getTexture() == tessera::TSTextureCache::sharedTextureCache()->textureForKey(path.c_str()))
+            return file;
+    }
+    return "another image";
+}
+
+/** The images of every sprite and nine-slice sprite under `node` (not itself), in child order, depth first. */
+inline std::string imagesUnder(tessera::TSNode* node)
+{
+    std::string images;
+    tessera::TSArray* children = node->tessera::TSNode::getChildren();
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        auto* child = static_cast<tessera::TSNode*>(children->objectAtIndex(i));
+        if (dynamic_cast<tessera::TSSprite*>(child) || dynamic_cast<tessera::extension::TSScale9Sprite*>(child))
+            images += (images.empty() ? "" : ", ") + imageOf(child);
+        else if (!dynamic_cast<tessera::ui::Widget*>(child)) {
+            const std::string inner = imagesUnder(child);
+            images += (images.empty() || inner.empty() ? "" : ", ") + inner;
+        }
+    }
+    return images;
 }
 
 /** One line of a table of values: the keys it covers, the value the file gives, the widget's. */

@@ -70,6 +70,28 @@ void expectRect(const Rect& rect, float x, float y, float w, float h)
     EXPECT_NEAR(rect.size.height, h, 0.01f);
 }
 
+/** Queues a left mouse button event (down or up) at a window position. */
+void pushMouseButton(Uint32 type, int x, int y)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+}
+
+/** GL's viewport is (x, y, w, h) in pixels. */
+void expectGLViewport(int x, int y, int w, int h)
+{
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], x);
+    EXPECT_EQ(viewport[1], y);
+    EXPECT_EQ(viewport[2], w);
+    EXPECT_EQ(viewport[3], h);
+}
+
 } // namespace
 
 TEST(GLViewDesignResolution, PoliciesGiveScaleViewportAndVisibleArea)
@@ -284,12 +306,7 @@ TEST_F(GLViewWindow, ViewportAndScissorInPointsFollowThePolicy)
     reopenView();
     m_view->setDesignResolutionSize(320, 400, kResolutionShowAll); // scale 2, viewport (0, 80, 640, 800)
     m_view->setViewPortInPoints(0, 0, 320, 400);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[0], 0);
-    EXPECT_EQ(viewport[1], 80);
-    EXPECT_EQ(viewport[2], 640);
-    EXPECT_EQ(viewport[3], 800);
+    expectGLViewport(0, 80, 640, 800);
 
     glEnable(GL_SCISSOR_TEST);
     EXPECT_TRUE(m_view->isScissorEnabled());
@@ -336,23 +353,13 @@ TEST_F(GLViewWindow, MouseAndFingerEventsReachTheTouchEntryPointsInPixels)
     m_view->setTouchDelegate(&delegate);
     m_view->setDesignResolutionSize(320, 480, kResolutionShowAll); // scale 2
 
+    pushMouseButton(SDL_MOUSEBUTTONDOWN, 100, 200);
     SDL_Event event{};
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.x = 100;
-    event.button.y = 200;
-    SDL_PushEvent(&event);
-    event = SDL_Event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.x = 110;
     event.motion.y = 220;
     SDL_PushEvent(&event);
-    event = SDL_Event{};
-    event.type = SDL_MOUSEBUTTONUP;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.x = 120;
-    event.button.y = 240;
-    SDL_PushEvent(&event);
+    pushMouseButton(SDL_MOUSEBUTTONUP, 120, 240);
     event = SDL_Event{};
     event.type = SDL_FINGERDOWN;
     event.tfinger.fingerId = 5;
@@ -468,4 +475,99 @@ TEST_F(GLViewWindow, ScreenshotIsTheFrameAsDrawnTakenAtTheNextSwap)
     EXPECT_EQ(outcomes[1], folder / "never.png" + "|nothing drawn");
     EXPECT_NE(outcomes[2].find("cannot write"), std::string::npos) << outcomes[2];
     EXPECT_FALSE(folder.exists("never.png"));
+}
+
+namespace {
+
+/** The process's resident memory in KiB (VmRSS), 0 when it cannot be read. */
+long residentKiB()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1)
+            break;
+    std::fclose(status);
+    return kib;
+}
+
+} // namespace
+
+TEST_F(GLViewWindow, FramesPresentedBackToBackStayInBoundedMemory)
+{
+    reopenView();
+    // Frames of many small scissored clears, presented without any pause:
+    // nothing but the view makes them wait for the driver.
+    const auto present = [this](int frames) {
+        glEnable(GL_SCISSOR_TEST);
+        for (int frame = 0; frame < frames; ++frame) {
+            for (int i = 0; i < 200; ++i) {
+                glScissor((i * 37 + frame) % 600, (i * 53) % 920, 40, 40);
+                glClearColor(static_cast<float>(i % 7) / 7.0f, static_cast<float>(frame % 5) / 5.0f, 0.5f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            m_view->swapBuffers();
+        }
+        glDisable(GL_SCISSOR_TEST);
+    };
+    present(200);
+    const long before = residentKiB();
+    present(1500);
+    const long after = residentKiB();
+    ASSERT_GT(before, 0);
+    EXPECT_LT(after - before, 32 * 1024) << "resident " << before << " KiB, then " << after << " KiB";
+}
+
+TEST_F(GLViewWindow, ResizedWindowLaysTheDesignOutOnTheNewFrameAndTouchesFollow)
+{
+    reopenView();
+    TSEGLViewProtocol::resetTouches();
+    RecordingDelegate delegate;
+    m_view->setTouchDelegate(&delegate);
+    m_view->setDesignResolutionSize(320, 480, kResolutionShowAll); // scale 2 on 640 x 960
+
+    // Wider than the design: scale 1.5 across a height of 720, bars at the sides.
+    SDL_SetWindowSize(m_view->getSDLWindow(), 600, 720);
+    TSMainLoop* loop = TSMainLoop::sharedMainLoop();
+    loop->pumpEvents();
+    EXPECT_TRUE(m_view->getFrameSize().equals(TSSize(600, 720)));
+    EXPECT_TRUE(m_view->getDesignResolutionSize().equals(TSSize(320, 480)));
+    EXPECT_FLOAT_EQ(m_view->getScaleX(), 1.5f);
+    expectRect(m_view->getViewPortRect(), 60, 0, 480, 720);
+    m_view->setViewPortInPoints(0, 0, 320, 480);
+    expectGLViewport(60, 0, 480, 720);
+
+    // A click at pixel (210, 360) is the design point (100, 240).
+    pushMouseButton(SDL_MOUSEBUTTONDOWN, 210, 360);
+    pushMouseButton(SDL_MOUSEBUTTONUP, 210, 360);
+    loop->pumpEvents();
+    m_view->setTouchDelegate(nullptr);
+    ASSERT_EQ(delegate.calls.size(), 2u);
+    ASSERT_EQ(delegate.calls[0].touches.size(), 1u);
+    const TSPoint at = delegate.calls[0].touches[0].point;
+    EXPECT_TRUE(at.equals(TSPoint(100, 240))) << at.x << ", " << at.y;
+
+    // The fixed-width policy keeps the width and takes a taller shape's
+    // height; on a wider shape it would cut off the top and bottom of the
+    // design laid out, which is then shown whole.
+    SDL_SetWindowSize(m_view->getSDLWindow(), 640, 960);
+    loop->pumpEvents();
+    m_view->setDesignResolutionSize(320, 480, kResolutionFixedWidth);
+    SDL_SetWindowSize(m_view->getSDLWindow(), 400, 800);
+    loop->pumpEvents();
+    EXPECT_TRUE(m_view->getDesignResolutionSize().equals(TSSize(320, 640)));
+    EXPECT_FLOAT_EQ(m_view->getScaleY(), 1.25f);
+    EXPECT_EQ(m_view->getResolutionPolicy(), kResolutionFixedWidth);
+    SDL_SetWindowSize(m_view->getSDLWindow(), 600, 720);
+    loop->pumpEvents();
+    EXPECT_TRUE(m_view->getDesignResolutionSize().equals(TSSize(320, 480)));
+    expectRect(m_view->getViewPortRect(), 60, 0, 480, 720);
+    SDL_SetWindowSize(m_view->getSDLWindow(), 480, 960);
+    loop->pumpEvents();
+    EXPECT_TRUE(m_view->getDesignResolutionSize().equals(TSSize(320, 640)));
+    EXPECT_EQ(m_view->getResolutionPolicy(), kResolutionFixedWidth);
+    m_view->end(); // the next test opens the configured window again
 }

@@ -1,0 +1,109 @@
+#include "gui/UIWidgetImage.h"
+
+#include "gui/TSScale9Sprite.h"
+#include "sprites/TSSprite.h"
+
+using tessera::extension::TSScale9Sprite;
+
+namespace tessera {
+namespace ui {
+
+TSNode* createImageRenderer(bool scale9)
+{
+    if (scale9)
+        return TSScale9Sprite::create();
+    return TSSprite::create();
+}
+
+bool loadImageRenderer(TSNode* renderer, bool scale9, const char* name, TextureResType kind, const Rect& capInsets)
+{
+    if (!renderer || !name || !*name)
+        return false;
+    if (scale9) {
+        auto* nine = static_cast<TSScale9Sprite*>(renderer);
+        bool loaded = false;
+        if (kind == kTextureResLocal)
+            loaded = nine->initWithFile(name);
+        else if (kind == kTextureResPlist)
+            loaded = nine->initWithSpriteFrameName(name);
+        if (loaded)
+            nine->setCapInsets(capInsets);
+        return loaded;
+    }
+    auto* sprite = static_cast<TSSprite*>(renderer);
+    if (kind == kTextureResLocal)
+        return sprite->initWithFile(name);
+    if (kind == kTextureResPlist)
+        return sprite->initWithSpriteFrameName(name);
+    return false;
+}
+
+void setRendererCapInsets(TSNode* renderer, bool scale9, const Rect& capInsets)
+{
+    if (renderer && scale9)
+        static_cast<TSScale9Sprite*>(renderer)->setCapInsets(capInsets);
+}
+
+TSPoint fitRenderer(TSNode* renderer, bool scale9, bool ignoreSize, const TSSize& widgetSize,
+                    const TSSize& natural)
+{
+    const TSPoint unit(1.0f, 1.0f);
+    if (!renderer)
+        return unit;
+    if (ignoreSize) {
+        if (!scale9)
+            renderer->setScale(1.0f);
+        return unit;
+    }
+    if (scale9) {
+        static_cast<TSScale9Sprite*>(renderer)->setPreferredSize(widgetSize);
+        return unit;
+    }
+    if (natural.width <= 0.0f || natural.height <= 0.0f) {
+        renderer->setScale(1.0f);
+        return unit;
+    }
+    const TSPoint scale(widgetSize.width / natural.width, widgetSize.height / natural.height);
+    renderer->setScaleX(scale.x);
+    renderer->setScaleY(scale.y);
+    return scale;
+}
+
+void flipRendererX(TSNode* renderer, bool scale9, bool flipped)
+{
+    if (!renderer)
+        return;
+    if (scale9)
+        renderer->setScaleX(flipped ? -1.0f : 1.0f);
+    else if (auto* sprite = dynamic_cast<TSSprite*>(renderer))
+        sprite->setFlipX(flipped);
+}
+
+void flipRendererY(TSNode* renderer, bool scale9, bool flipped)
+{
+    if (!renderer)
+        return;
+    if (scale9)
+        renderer->setScaleY(flipped ? -1.0f : 1.0f);
+    else if (auto* sprite = dynamic_cast<TSSprite*>(renderer))
+        sprite->setFlipY(flipped);
+}
+
+void switchIgnoreSizeForScale9(Widget* widget, bool scale9, bool& prevIgnoreSize)
+{
+    if (scale9) {
+        const bool ignore = widget->isIgnoreContentAdaptWithSize();
+        widget->setIgnoreSize(false);
+        prevIgnoreSize = ignore;
+    } else {
+        widget->setIgnoreSize(prevIgnoreSize);
+    }
+}
+
+TSSize rendererSize(TSNode* renderer)
+{
+    return renderer ? renderer->getContentSize() : TSSize();
+}
+
+} // namespace ui
+} // namespace tessera
