@@ -36,3 +36,14 @@ install(TARGETS tessera_gui EXPORT TesseraTargets ARCHIVE DESTINATION ${CMAKE_IN
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/extensions/gui/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera/gui
   FILES_MATCHING PATTERN "*.h")
+
+# The studio components and skeletal animation, beside the widget toolkit:
+# Tessera::Studio, headers in include/tessera/Studio/ ("Studio/Armature/...").
+# Its readers use tinyxml2 (Debian's libtinyxml2-dev) and the JSON helpers.
+add_library(Tessera::Studio ALIAS tessera_Studio)
+set_target_properties(tessera_Studio PROPERTIES EXPORT_NAME Studio
+  INTERFACE_INCLUDE_DIRECTORIES "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/extensions>")
+install(TARGETS tessera_Studio EXPORT TesseraTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/extensions/Studio/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera/Studio
+  FILES_MATCHING PATTERN "*.h")

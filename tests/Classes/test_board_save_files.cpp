@@ -823,17 +823,31 @@ TEST_F(BoardSave, SavesKilledAtAnyMomentContinueAsOneWholeSave)
     int whole = 0;
     for (int round = 0; round < 16; ++round) {
         ASSERT_EQ(cellCount(), 100u);
+        // The child says when its first save has ended, so that the kill
+        // lands among the saves that follow however slow the machine is.
+        int firstSaved[2];
+        ASSERT_EQ(pipe(firstSaved), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(firstSaved[0]);
             CellSprite* star = cell(50);
             for (int i = 0;; ++i) {
                 bank()->setScore(1000 + i % 2);
                 star->setKeepTime(static_cast<float>(i % 2));
                 layer->saveGame();
+                if (i == 0) {
+                    const char done = 1;
+                    (void)!write(firstSaved[1], &done, 1);
+                    close(firstSaved[1]);
+                }
             }
         }
-        usleep(static_cast<useconds_t>(60000 + 7919 * round % 120000));
+        close(firstSaved[1]);
+        char done = 0;
+        (void)!read(firstSaved[0], &done, 1);
+        close(firstSaved[0]);
+        usleep(static_cast<useconds_t>(7919 * round % 60000));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         continueGame();
