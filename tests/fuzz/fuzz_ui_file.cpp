@@ -13,22 +13,56 @@
 #include "fuzz_scratch.h"
 #include "gui/UIWidget.h"
 #include "gui/readers/GUIReader.h"
+#include "labels/TSLabelTTF.h"
 #include "sprites/TSSpriteFrameCache.h"
 #include "textures/TSTextureCache.h"
 
 using namespace tessera;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+/**
+ * The GL context, the copy of the test images, and the font lookup, whose
+ * library keeps its configuration for good once asked: made before the
+ * first input where the fuzzer allows, so that no input's leak check counts
+ * them.
+ */
+const std::string& prepare()
 {
     fuzz::requireGLContext("fuzz_ui_file");
     const std::string& folder = fuzz::scratchFolder("ui_file");
-    static const bool s_copied = [&folder] {
+    static const bool s_ready = [&folder] {
         std::error_code ec;
         std::filesystem::copy(TESSERA_TEST_DATA_DIR "/gui", folder, std::filesystem::copy_options::recursive, ec);
+        AutoreleasePoolManager::sharedPoolManager()->push();
+        TSLabelTTF::create("Ag", "Helvetica", 12.0f);
+        AutoreleasePoolManager::sharedPoolManager()->pop();
         return !ec;
     }();
-    if (!s_copied)
+    if (!s_ready)
         abort();
+    return folder;
+}
+
+} // namespace
+
+// The font library keeps what each new font lookup finds for good, which a
+// leak check after each input would take for a leak (the tests suppress it
+// the same way).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    prepare();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string& folder = prepare();
     const std::string input = folder + "screen.ExportJson";
     if (!fuzz::writeFile(input, data, size))
         return 0;
