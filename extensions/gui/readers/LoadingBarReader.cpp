@@ -19,9 +19,7 @@ void LoadingBarReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapi
 {
     setCommonPropsFromJsonDictionary(widget, options);
     auto* bar = static_cast<ui::LoadingBar*>(widget);
-    const ImageReference image = imageReference(options, "textureData", fileFolder());
-    if (image.usable)
-        bar->loadTexture(image.c_str(), image.type);
+    loadImage(bar, &ui::LoadingBar::loadTexture, options, "textureData", fileFolder());
     const bool sliced = json()->getBooleanValue(options, "scale9Enable", false);
     bar->setScale9Enabled(sliced);
     if (sliced) {

@@ -31,19 +31,11 @@ void SliderReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
                 slider->setSize(TSSize(length, slider->getContentSize().height));
         }
     }
-    const ImageReference normal = imageReference(options, "ballNormalData", folder);
-    if (normal.usable)
-        slider->loadBallTextureNormal(normal.c_str(), normal.type);
-    const ImageReference pressed = imageReference(options, "ballPressedData", folder);
-    if (pressed.usable)
-        slider->loadBallTexturePressed(pressed.c_str(), pressed.type);
-    const ImageReference disabled = imageReference(options, "ballDisabledData", folder);
-    if (disabled.usable)
-        slider->loadBallTextureDisabled(disabled.c_str(), disabled.type);
+    loadImage(slider, &ui::Slider::loadBallTextureNormal, options, "ballNormalData", folder);
+    loadImage(slider, &ui::Slider::loadBallTexturePressed, options, "ballPressedData", folder);
+    loadImage(slider, &ui::Slider::loadBallTextureDisabled, options, "ballDisabledData", folder);
     slider->setPercent(json()->getIntValue(options, "percent", 0));
-    const ImageReference progress = imageReference(options, "progressBarData", folder);
-    if (progress.usable)
-        slider->loadProgressBarTexture(progress.c_str(), progress.type);
+    loadImage(slider, &ui::Slider::loadProgressBarTexture, options, "progressBarData", folder);
     setColorPropsFromJsonDictionary(widget, options);
 }
 

@@ -61,6 +61,15 @@ protected:
     /** The image reference under `key`, a local file resolved against `folder`. */
     static ImageReference imageReference(const rapidjson::Value& options, const char* key,
                                          const std::string& folder);
+    /** Hands the image reference under `key` to the widget's loading operation, unless its type names nothing. */
+    template <class Kind>
+    static void loadImage(Kind* widget, void (Kind::*load)(const char*, ui::TextureResType),
+                          const rapidjson::Value& options, const char* key, const std::string& folder)
+    {
+        const ImageReference image = imageReference(options, key, folder);
+        if (image.usable)
+            (widget->*load)(image.c_str(), image.type);
+    }
     /** The folder of the UI file being read, ending in "/" (or empty). */
     static std::string fileFolder();
     /** The cap insets every nine-slice widget reads. */
