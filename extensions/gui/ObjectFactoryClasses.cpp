@@ -18,6 +18,12 @@
 #include "gui/UIScrollView.h"
 #include "gui/UISlider.h"
 #include "gui/UITextField.h"
+#include "gui/readers/CheckBoxReader.h"
+#include "gui/readers/LayoutReader.h"
+#include "gui/readers/LoadingBarReader.h"
+#include "gui/readers/SliderReader.h"
+#include "gui/readers/TextFieldReader.h"
+#include "gui/readers/WidgetReader.h"
 
 namespace tessera {
 namespace extension {
@@ -57,6 +63,14 @@ void ObjectFactory::registerKnownClasses()
     add("ScrollView", &createObject<ui::ScrollView>);
     add("Slider", &createObject<ui::Slider>);
     add("TextField", &createObject<ui::TextField>);
+
+    // Widget readers: each hands out its one instance.
+    add("WidgetReader", &WidgetReader::createInstance);
+    add("LayoutReader", &LayoutReader::createInstance);
+    add("CheckBoxReader", &CheckBoxReader::createInstance);
+    add("LoadingBarReader", &LoadingBarReader::createInstance);
+    add("SliderReader", &SliderReader::createInstance);
+    add("TextFieldReader", &TextFieldReader::createInstance);
 }
 
 } // namespace extension

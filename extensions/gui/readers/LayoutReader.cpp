@@ -1,0 +1,67 @@
+#include "gui/readers/LayoutReader.h"
+
+#include "director/TSDirector.h"
+#include "gui/UILayout.h"
+
+namespace tessera {
+namespace extension {
+
+LayoutReader* LayoutReader::sharedReader()
+{
+    return sharedInstanceOf<LayoutReader>();
+}
+
+TSObject* LayoutReader::createInstance()
+{
+    return sharedReader();
+}
+
+void LayoutReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
+{
+    setCommonPropsFromJsonDictionary(widget, options);
+    auto* layout = static_cast<ui::Layout*>(widget);
+    const std::string folder = fileFolder();
+    JsonValueHelper* helper = json();
+
+    if (helper->getBooleanValue(options, "adaptScreen", false))
+        layout->setSize(TSDirector::sharedDirector()->getWinSize());
+    else
+        layout->setSize(
+            TSSize(helper->getFloatValue(options, "width", 0.0f), helper->getFloatValue(options, "height", 0.0f)));
+    layout->setClippingEnabled(helper->getBooleanValue(options, "clipAble", false));
+    const bool sliced = helper->getBooleanValue(options, "backGroundScale9Enable", false);
+    layout->setBackGroundImageScale9Enabled(sliced);
+
+    layout->setBackGroundColorVector(
+        TSPoint(helper->getFloatValue(options, "vectorX", 0.0f), helper->getFloatValue(options, "vectorY", 0.0f)));
+    ui::LayoutBackGroundColorType colorType;
+    if (enumValue(options, "colorType", ui::kLayoutBackGroundColorNone, ui::kLayoutBackGroundColorGradient,
+                  colorType))
+        layout->setBackGroundColorType(colorType);
+    layout->setBackGroundColor(colorOf(options, "bgStartColorR", "bgStartColorG", "bgStartColorB"),
+                               colorOf(options, "bgEndColorR", "bgEndColorG", "bgEndColorB"));
+    layout->setBackGroundColor(colorOf(options, "bgColorR", "bgColorG", "bgColorB"));
+    layout->setBackGroundColorOpacity(lowByte(helper->getIntValue(options, "bgColorOpacity", 0)));
+
+    const ImageReference image = imageReference(options, "backGroundImageData", folder);
+    if (image.usable)
+        layout->setBackGroundImage(image.c_str(), image.type);
+    if (sliced)
+        layout->setBackGroundImageCapInsets(capInsets(options));
+    ui::LayoutType layoutType;
+    if (enumValue(options, "layoutType", ui::kLayoutAbsolute, ui::kLayoutRelative, layoutType))
+        layout->setLayoutType(layoutType);
+
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+tsColorRGB8 LayoutReader::colorOf(const rapidjson::Value& options, const char* red, const char* green,
+                                  const char* blue)
+{
+    return tsColorRGB8{lowByte(json()->getIntValue(options, red, 0)),
+                       lowByte(json()->getIntValue(options, green, 0)),
+                       lowByte(json()->getIntValue(options, blue, 0))};
+}
+
+} // namespace extension
+} // namespace tessera

@@ -1,0 +1,29 @@
+#ifndef TESSERA_GUI_READERS_TEXTFIELDREADER_H
+#define TESSERA_GUI_READERS_TEXTFIELDREADER_H
+
+#include "gui/readers/WidgetReader.h"
+
+namespace tessera {
+namespace extension {
+
+/**
+ * Reads a text field's options: placeholder, text, font, touch area,
+ * maximum length, password mode, text area and alignments.
+ */
+class TextFieldReader : public WidgetReader {
+public:
+    static TextFieldReader* sharedReader();
+    static TSObject* createInstance();
+
+    /** The widget must be a text field. */
+    void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+
+protected:
+    TextFieldReader() = default;
+    friend class WidgetReader;
+};
+
+} // namespace extension
+} // namespace tessera
+
+#endif

@@ -1,0 +1,179 @@
+#include "gui/readers/WidgetPropertiesReader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "director/TSDirector.h"
+#include "gui/JsonValueHelper.h"
+#include "gui/ObjectFactory.h"
+#include "gui/UICheckBox.h"
+#include "gui/UILayout.h"
+#include "gui/UILoadingBar.h"
+#include "gui/UISlider.h"
+#include "gui/UITextField.h"
+#include "gui/WidgetReaderProtocol.h"
+#include "gui/readers/GUIReader.h"
+#include "platform/TSCommon.h"
+#include "sprites/TSSpriteFrameCache.h"
+
+namespace tessera {
+namespace extension {
+
+namespace {
+
+template <class T>
+bool isA(ui::Widget* widget)
+{
+    return dynamic_cast<T*>(widget) != nullptr;
+}
+
+/**
+ * The reader of a widget whose class has none registered under its own name
+ * (a custom class): the reader of the nearest known class it derives from.
+ * More derived classes come first.
+ */
+const char* readerNameForClassOf(ui::Widget* widget)
+{
+    static const struct {
+        bool (*is)(ui::Widget*);
+        const char* reader;
+    } s_readers[] = {
+        {&isA<ui::LoadingBar>, "LoadingBarReader"}, {&isA<ui::Slider>, "SliderReader"},
+        {&isA<ui::TextField>, "TextFieldReader"},   {&isA<ui::CheckBox>, "CheckBoxReader"},
+        {&isA<ui::Layout>, "LayoutReader"},
+    };
+    for (const auto& known : s_readers) {
+        if (known.is(widget))
+            return known.reader;
+    }
+    return "WidgetReader";
+}
+
+/** The class name the widgets and readers are registered under, for the old names of UI files. */
+std::string currentClassName(const std::string& className)
+{
+    if (className == "Panel")
+        return "Layout";
+    if (className == "TextArea")
+        return "Label";
+    if (className == "TextButton")
+        return "Button";
+    return className;
+}
+
+/** Keeps the level of the entry being read while its subtree is read. */
+class DepthScope {
+public:
+    explicit DepthScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthScope() { --m_depth; }
+
+private:
+    int& m_depth;
+};
+
+} // namespace
+
+ui::Widget* WidgetPropertiesReader0300::createWidget(const rapidjson::Value& document, const char* fullPath,
+                                                     const char* fileName, const char* textureSuffix)
+{
+    JsonValueHelper* json = JsonValueHelper::sharedHelper();
+    m_filePath = fullPath ? fullPath : "";
+    const std::string suffix = textureSuffix ? textureSuffix : "";
+
+    const int sheets = json->getArrayCount(document, "textures", 0);
+    for (int i = 0; i < sheets; ++i) {
+        const char* sheet = json->getStringValueFromArray(document, "textures", i, nullptr);
+        if (sheet && *sheet)
+            TSSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
+                (m_filePath + sheet + suffix).c_str());
+    }
+
+    const float designWidth = json->getFloatValue(document, "designWidth", 0.0f);
+    const float designHeight = json->getFloatValue(document, "designHeight", 0.0f);
+    if (designWidth <= 0.0f || designHeight <= 0.0f) {
+        std::printf("Read design size error!\n");
+        GUIReader::sharedReader()->storeFileDesignSize(fileName, TSDirector::sharedDirector()->getWinSize());
+    } else {
+        GUIReader::sharedReader()->storeFileDesignSize(fileName, TSSize(designWidth, designHeight));
+    }
+
+    m_depth = 0;
+    m_tooDeepReported = false;
+    ui::Widget* root = widgetFromJsonDictionary(json->getSubValue(document, "widgetTree"));
+    if (!root)
+        return nullptr;
+    // A root without a size of its own takes the design size; a size below
+    // zero means nothing and is not given.
+    if (root->getContentSize().equals(TSSize(0.0f, 0.0f)))
+        root->setSize(TSSize(designWidth > 0.0f ? designWidth : 0.0f, designHeight > 0.0f ? designHeight : 0.0f));
+    return root;
+}
+
+ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson::Value& entry)
+{
+    DepthScope level(m_depth);
+    if (m_depth > GUIReader::kMaxWidgetDepth) {
+        if (!m_tooDeepReported)
+            tsLog("UI file: widgets nested deeper than %d levels are left out", GUIReader::kMaxWidgetDepth);
+        m_tooDeepReported = true;
+        return nullptr;
+    }
+
+    JsonValueHelper* json = JsonValueHelper::sharedHelper();
+    const char* className = json->getStringValue(entry, "classname", nullptr);
+    if (!className)
+        return nullptr;
+    ui::Widget* widget = ObjectFactory::sharedFactory()->createWidget(className);
+    if (!widget)
+        return nullptr;
+
+    const rapidjson::Value& options = json->getSubValue(entry, "options");
+    ObjectFactory* factory = ObjectFactory::sharedFactory();
+    if (WidgetReaderProtocol* reader =
+            factory->createWidgetReaderProtocol(currentClassName(className) + "Reader")) {
+        setPropsForAllWidgetFromJsonDictionary(reader, widget, options);
+    } else {
+        // A class the application registered: read as the class it derives
+        // from, then its own properties by its parser.
+        setPropsForAllWidgetFromJsonDictionary(factory->createWidgetReaderProtocol(readerNameForClassOf(widget)),
+                                               widget, options);
+        rapidjson::Document custom;
+        const char* text = json->getStringValue(options, "customProperty", nullptr);
+        if (text && JsonValueHelper::parse(custom, text, std::strlen(text)))
+            setPropsForAllCustomWidgetFromJsonDictionary(className, widget, custom);
+        else
+            setPropsForAllCustomWidgetFromJsonDictionary(className, widget, rapidjson::Value());
+    }
+
+    const int children = json->getArrayCount(entry, "children", 0);
+    for (int i = 0; i < children; ++i) {
+        ui::Widget* child = widgetFromJsonDictionary(json->getValueFromArray(entry, "children", i));
+        if (child)
+            widget->addChild(child);
+    }
+    return widget;
+}
+
+void WidgetPropertiesReader0300::setPropsForAllWidgetFromJsonDictionary(WidgetReaderProtocol* reader,
+                                                                        ui::Widget* widget,
+                                                                        const rapidjson::Value& options)
+{
+    if (reader && widget)
+        reader->setPropsFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0300::setPropsForAllCustomWidgetFromJsonDictionary(
+    const std::string& className, ui::Widget* widget, const rapidjson::Value& customOptions)
+{
+    GUIReader* guiReader = GUIReader::sharedReader();
+    const std::map<std::string, TSObject*> objects = guiReader->getParseObjectMap();
+    const std::map<std::string, SEL_ParseEvent> callbacks = guiReader->getParseCallBackMap();
+    const auto object = objects.find(className);
+    const auto callback = callbacks.find(className);
+    if (object != objects.end() && object->second && callback != callbacks.end() && callback->second)
+        (object->second->*callback->second)(className, widget, customOptions);
+}
+
+} // namespace extension
+} // namespace tessera

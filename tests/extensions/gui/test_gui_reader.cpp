@@ -1,0 +1,484 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ReaderTestSupport.h"
+#include "TempFolder.h"
+#include "gui/ObjectFactory.h"
+#include "gui/UILayout.h"
+#include "gui/readers/GUIReader.h"
+#include "gui/readers/LayoutReader.h"
+#include "gui/readers/WidgetReader.h"
+#include "scene/TSScene.h"
+
+using namespace tessera;
+using namespace tessera::ui;
+using namespace tessera::extension;
+using namespace tessera_test;
+
+namespace {
+
+/** A UI file of the current version around one widget entry. */
+std::string uiFile(const std::string& widgetTree, const std::string& topLevel = "")
+{
+    return "{\"version\": \"1.0.0.0\", \"designWidth\": 320, \"designHeight\": 480, " + topLevel +
+           "\"widgetTree\": " + widgetTree + "}";
+}
+
+std::string entry(const std::string& className, const std::string& name, const std::string& more = "")
+{
+    return "{\"classname\": \"" + className + "\", \"options\": {\"name\": \"" + name + "\"}" + more + "}";
+}
+
+int depthOf(Widget* root)
+{
+    int depth = 0;
+    for (Widget* widget = root; widget; ++depth) {
+        TSArray* children = widget->getChildren();
+        widget = children->count() > 0 ? static_cast<Widget*>(children->objectAtIndex(0)) : nullptr;
+    }
+    return depth;
+}
+
+/** A panel class of the application's own, registered by name but with no reader of its own. */
+class FancyPanel : public Layout {
+public:
+    static TSObject* createInstance()
+    {
+        auto* panel = new FancyPanel();
+        if (!panel->init()) {
+            delete panel;
+            return nullptr;
+        }
+        panel->autorelease();
+        return panel;
+    }
+};
+
+/** Takes the custom properties the reader hands on. */
+class CustomParser : public TSObject {
+public:
+    void parse(const std::string& className, TSObject* widget, const rapidjson::Value& custom)
+    {
+        m_className = className;
+        m_widget = widget;
+        m_stars = JsonValueHelper::sharedHelper()->getIntValue(custom, "stars", -1);
+        m_isObject = custom.IsObject();
+        ++m_calls;
+    }
+
+    std::string m_className;
+    TSObject* m_widget = nullptr;
+    int m_stars = 0;
+    bool m_isObject = false;
+    int m_calls = 0;
+};
+
+class ImageReferenceProbe : public WidgetReader {
+public:
+    using WidgetReader::imageReference;
+};
+
+class UIFileTest : public ReaderTestFixture {
+protected:
+    /** Writes the file in the temporary folder, which is searched too. */
+    void write(const std::string& name, const std::string& content)
+    {
+        m_folder.write(name, content);
+        TSFileUtils::sharedFileUtils()->addSearchPath(m_folder.path().c_str());
+    }
+
+    TempFolder m_folder;
+};
+
+} // namespace
+
+TEST(UIFileVersion, TheVersionTextBecomesOneNumber)
+{
+    const struct {
+        const char* version;
+        int expected;
+    } cases[] = {
+        {"0.2.5.0", 250},    {"0.2.4.9", 249},
+        {"1.0.0.0", 1000},   {"1.2.0.3", 1203},
+        {"1.2.0.1", 1201},   {"0.3", 0},
+        {"1.2.3", 0},        {"x.y.z.w", 0},
+        {nullptr, 0},        {"", 0},
+        {"10.2.3.4", 10234}, {" 1.-2.0.0", 800},
+        {"1.2.3.4.5", 1234}, {"1234567", 1234567000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, GUIReader::sharedReader()->getVersionInteger(c.version)) << text(c.version);
+}
+
+TEST_F(UIFileTest, AFileThatCannotBeReadGivesNoWidget)
+{
+    write("empty.ExportJson", "");
+    write("zero.ExportJson", std::string("\0{\"version\": \"1.0.0.0\"}", 24));
+    write("old.ExportJson", "{\"version\": \"0.2.4.0\", \"widgetTree\": {\"classname\": \"Layout\"}}");
+    write("unversioned.ExportJson", "{\"widgetTree\": {\"classname\": \"Layout\"}}");
+    write("broken.ExportJson", "{\"version\": \"1.0.0.0\", \"widgetTree\": {");
+    write("array.ExportJson", "[\"version\", \"1.0.0.0\"]");
+    write("norootentry.ExportJson", "{\"version\": \"1.0.0.0\", \"widgetTree\": 3}");
+    const struct {
+        const char* file;
+        const char* printed;
+    } cases[] = {
+        {"missing.ExportJson", "read json file[missing.ExportJson] error!\n"},
+        {"empty.ExportJson", "read json file[empty.ExportJson] error!\n"},
+        {"zero.ExportJson", "read json file[zero.ExportJson] error!\n"},
+        {nullptr, "read json file[] error!\n"},
+        {"old.ExportJson", ""},
+        {"unversioned.ExportJson", ""},
+        {"broken.ExportJson", ""},
+        {"array.ExportJson", ""},
+        {"norootentry.ExportJson", "Read design size error!\n"},
+    };
+    for (const auto& c : cases) {
+        std::string printed;
+        EXPECT_EQ(nullptr, load(c.file, &printed)) << text(c.file);
+        EXPECT_EQ(c.printed, printed) << text(c.file);
+    }
+}
+
+TEST_F(UIFileTest, TheFolderOfTheFileReadLastResolvesItsImages)
+{
+    write("ui/screen.ExportJson", uiFile(entry("Layout", "inner")));
+    write("top.ExportJson", uiFile(entry("Layout", "top")));
+    ASSERT_NE(nullptr, load("ui/screen.ExportJson"));
+    EXPECT_EQ(m_folder.path() + "ui/", GUIReader::sharedReader()->getFilePath());
+    ASSERT_NE(nullptr, load("top.ExportJson"));
+    EXPECT_EQ(m_folder.path(), GUIReader::sharedReader()->getFilePath());
+
+    const std::string folder = "ui/";
+    const struct {
+        const char* data;
+        bool usable;
+        const char* name;
+        TextureResType type;
+    } cases[] = {
+        {R"({"resourceType": 0, "path": "a.png"})", true, "ui/a.png", kTextureResLocal},
+        {R"({"path": "a.png"})", true, "ui/a.png", kTextureResLocal},
+        {R"({"resourceType": 0, "path": ""})", true, nullptr, kTextureResLocal},
+        {R"({"resourceType": 0})", true, nullptr, kTextureResLocal},
+        {R"({"resourceType": 1, "path": "cross.png"})", true, "cross.png", kTextureResPlist},
+        {R"({"resourceType": 1})", true, nullptr, kTextureResPlist},
+        {R"({"resourceType": 2, "path": "a.png"})", false, nullptr, kTextureResLocal},
+        {R"({"resourceType": "1", "path": 5})", true, nullptr, kTextureResLocal},
+        {R"("a.png")", true, nullptr, kTextureResLocal},
+    };
+    for (const auto& c : cases) {
+        const Options options(std::string("{\"imageData\": ") + c.data + "}");
+        const auto image = ImageReferenceProbe::imageReference(options, "imageData", folder);
+        EXPECT_EQ(c.usable, image.usable) << c.data;
+        EXPECT_EQ(text(c.name), text(image.c_str())) << c.data;
+        EXPECT_EQ(c.type, image.type) << c.data;
+    }
+}
+
+TEST_F(UIFileTest, ALayoutFileGivesEveryValueItHolds)
+{
+    Widget* root = load("layout.ExportJson");
+    ASSERT_NE(nullptr, root);
+    auto* panel = dynamic_cast<Layout*>(find(root, "panel"));
+    auto* screen = dynamic_cast<Layout*>(find(root, "screen"));
+    ASSERT_NE(nullptr, panel);
+    ASSERT_NE(nullptr, screen);
+    auto* linear = dynamic_cast<LinearLayoutParameter*>(panel->getLayoutParameter(kLayoutParameterLinear));
+    auto* relative = dynamic_cast<RelativeLayoutParameter*>(screen->getLayoutParameter(kLayoutParameterRelative));
+    ASSERT_NE(nullptr, linear);
+    ASSERT_NE(nullptr, relative);
+    const Margin& m = linear->getMargin();
+    const Margin& rm = relative->getMargin();
+    TSTextureCache* textures = TSTextureCache::sharedTextureCache();
+
+    expectValues({
+        {"ignoreSize", "false", text(panel->isIgnoreContentAdaptWithSize())},
+        {"sizeType", "0", text(int(panel->getSizeType()))},
+        {"positionType", "1", text(int(panel->getPositionType()))},
+        {"sizePercentX, Y", "0.25 0.5", text(panel->getSizePercent())},
+        {"positionPercentX, Y", "0.1 0.2", text(panel->getPositionPercent())},
+        {"width, height", "200 120", text(panel->getSize())},
+        {"tag", "7", text(panel->getTag())},
+        {"actiontag", "42", text(panel->getActionTag())},
+        {"touchAble", "true", text(panel->isTouchEnabled())},
+        {"x, y", "30 40", text(panel->getPosition())},
+        {"scaleX, scaleY", "1.5 0.75", text(TSPoint(panel->getScaleX(), panel->getScaleY()))},
+        {"rotation", "12.5", text(panel->getRotation())},
+        {"visible", "false", text(panel->isVisible())},
+        {"ZOrder", "3", text(panel->getZOrder())},
+        {"layoutParameter gravity", "5", text(int(linear->getGravity()))},
+        {"layoutParameter margins", "1 2 3 4",
+         text(TSPoint(m.left, m.top)) + " " + text(TSPoint(m.right, m.bottom))},
+        {"opacity", "200", text(int(panel->getOpacity()))},
+        {"colorR, G, B", "10 20 30", text(panel->getColor())},
+        {"anchorPointX, Y", "0.25 0.75", text(panel->getAnchorPoint())},
+        {"flipX, flipY", "true true", text(panel->isFlipX()) + " " + text(panel->isFlipY())},
+        {"clipAble", "true", text(panel->isClippingEnabled())},
+        {"backGroundScale9Enable", "true", text(panel->isBackGroundImageScale9Enabled())},
+        {"bgColorR, G, B", "11 12 13", text(panel->getBackGroundColor())},
+        {"bgStartColorR, G, B", "21 22 23", text(panel->getBackGroundStartColor())},
+        {"bgEndColorR, G, B", "31 32 33", text(panel->getBackGroundEndColor())},
+        {"vectorX, Y", "0.5 -0.5", text(panel->getBackGroundColorVector())},
+        {"bgColorOpacity", "128", text(int(panel->getBackGroundColorOpacity()))},
+        {"colorType", "2", text(int(panel->getBackGroundColorType()))},
+        {"backGroundImageData (a file beside the UI file)", "8 8", text(panel->getBackGroundImageTextureSize())},
+        {"capInsetsX, Y, Width, Height", "1 2 3 4", text(panel->getBackGroundImageCapInsets())},
+        {"layoutType", "2", text(int(panel->getLayoutType()))},
+        // The second panel: the whole window, a frame of the file's sheet, a relative parameter.
+        {"adaptScreen", "320 480", text(screen->getSize())},
+        {"backGroundImageData (a frame)", "16 16", text(screen->getBackGroundImageTextureSize())},
+        {"relativeName, relativeToName", "screen panel",
+         text(relative->getRelativeName()) + " " + text(relative->getRelativeToWidgetName())},
+        {"align", "11", text(int(relative->getAlign()))},
+        {"relative margins", "5 6 7 8", text(TSPoint(rm.left, rm.top)) + " " + text(TSPoint(rm.right, rm.bottom))},
+    });
+    // The image beside the file came from the file's own folder, the sheet too.
+    EXPECT_NE(nullptr, textures->textureForKey((uiDataFolder() + "images/square.png").c_str()));
+    EXPECT_NE(nullptr, TSSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("yellow.png"));
+}
+
+TEST_F(UIFileTest, OptionsLeftOutTakeTheirDefaults)
+{
+    const Options onlyName(R"({"name": "only"})");
+    for (bool container : {false, true}) {
+        SCOPED_TRACE(container ? "layout" : "plain widget");
+        Widget* widget = container ? Layout::create() : Widget::create();
+        widget->setScale(2.0f);
+        widget->setRotation(30.0f);
+        widget->setVisible(false);
+        widget->setTouchEnabled(true);
+        widget->setTag(5);
+        widget->setFlipX(true);
+        widget->setColor(tsColorRGB8{1, 2, 3});
+        widget->setOpacity(9);
+        (container ? LayoutReader::sharedReader() : WidgetReader::sharedReader())
+            ->setPropsFromJsonDictionary(widget, onlyName);
+        expectValues({
+            {"name", "only", widget->getName()},
+            {"width, height", "0 0", text(widget->getCustomSize())},
+            {"x, y", "0 0", text(widget->getPosition())},
+            {"percents", "0 0 0 0", text(widget->getSizePercent()) + " " + text(widget->getPositionPercent())},
+            {"tag, actiontag, ZOrder", "0 0 0",
+             text(widget->getTag()) + " " + text(widget->getActionTag()) + " " + text(widget->getZOrder())},
+            {"touchAble", "false", text(widget->isTouchEnabled())},
+            {"scale, rotation, visible untouched", "2 2 30 false",
+             text(TSPoint(widget->getScaleX(), widget->getScaleY())) + " " + text(widget->getRotation()) + " " +
+                 text(widget->isVisible())},
+            {"opacity untouched", "9", text(int(widget->getOpacity()))},
+            {"colour", "255 255 255", text(widget->getColor())},
+            {"flips", "false false", text(widget->isFlipX()) + " " + text(widget->isFlipY())},
+            {"anchor", container ? "0 0" : "0.5 0.5", text(widget->getAnchorPoint())},
+        });
+    }
+
+    // A layout without colour keys: no colour, black colours, absolute placing.
+    Layout* panel = Layout::create();
+    panel->setBackGroundColorType(kLayoutBackGroundColorSolid);
+    panel->setLayoutType(kLayoutLinearVertical);
+    panel->setBackGroundImageCapInsets(Rect(1, 1, 1, 1));
+    LayoutReader::sharedReader()->setPropsFromJsonDictionary(panel, Options(R"({"capInsetsX": 9})"));
+    expectValues({
+        {"colorType", "0", text(int(panel->getBackGroundColorType()))},
+        {"bgColor, start, end", "0 0 0 0 0 0 0 0 0",
+         text(panel->getBackGroundColor()) + " " + text(panel->getBackGroundStartColor()) + " " +
+             text(panel->getBackGroundEndColor())},
+        {"vector", "0 0", text(panel->getBackGroundColorVector())},
+        {"bgColorOpacity", "0", text(int(panel->getBackGroundColorOpacity()))},
+        {"layoutType", "0", text(int(panel->getLayoutType()))},
+        {"cap insets without nine-slice", "1 1 1 1", text(panel->getBackGroundImageCapInsets())},
+        {"no background image", "true", text(panel->getBackGroundImageTextureSize().equals(TSSize(0, 0)))},
+    });
+}
+
+TEST_F(UIFileTest, OddValuesReadAsTheirDefaultsOrLeaveTheWidgetAlone)
+{
+    typedef std::function<std::string(Widget*)> Get;
+    auto linear = [](Widget* w) -> std::string {
+        auto* p = dynamic_cast<LinearLayoutParameter*>(w->getLayoutParameter(kLayoutParameterLinear));
+        return p ? text(int(p->getGravity())) + " " + text(p->getMargin().left) : "none";
+    };
+    auto relative = [](Widget* w) -> std::string {
+        auto* p = dynamic_cast<RelativeLayoutParameter*>(w->getLayoutParameter(kLayoutParameterRelative));
+        return p ? "[" + text(p->getRelativeName()) + "][" + text(p->getRelativeToWidgetName()) + "] " +
+                       text(int(p->getAlign()))
+                 : "none";
+    };
+    const struct {
+        bool container;
+        const char* options;
+        const char* expected;
+        Get get;
+    } cases[] = {
+        {false, R"({"scaleX": null})", "0", [](Widget* w) { return text(w->getScaleX()); }},
+        {false, R"({"colorR": 10, "colorB": 30})", "10 255 30", [](Widget* w) { return text(w->getColor()); }},
+        {false, R"({"colorG": null})", "255 0 255", [](Widget* w) { return text(w->getColor()); }},
+        {false, R"({"colorR": 266, "colorG": -1, "colorB": "red"})", "10 255 0",
+         [](Widget* w) { return text(w->getColor()); }},
+        {false, R"({"opacity": 300})", "44", [](Widget* w) { return text(int(w->getOpacity())); }},
+        {true, R"({"anchorPointX": 0.3})", "0.3 0", [](Widget* w) { return text(w->getAnchorPoint()); }},
+        {false, R"({"anchorPointY": null})", "0.5 0", [](Widget* w) { return text(w->getAnchorPoint()); }},
+        {false, R"({"name": 5})", "default", [](Widget* w) { return text(w->getName()); }},
+        {false, R"({"name": null})", "default", [](Widget* w) { return text(w->getName()); }},
+        {false, R"({"width": "wide", "height": 20})", "0 20", [](Widget* w) { return text(w->getCustomSize()); }},
+        {false, R"({"tag": 2.5, "ZOrder": 1e12})", "0 0",
+         [](Widget* w) { return text(w->getTag()) + " " + text(w->getZOrder()); }},
+        {false, R"({"x": 1e39, "y": -4})", "0 -4", [](Widget* w) { return text(w->getPosition()); }},
+        {false, R"({"sizeType": 2, "positionType": -1})", "1 1",
+         [](Widget* w) { return text(int(w->getSizeType())) + " " + text(int(w->getPositionType())); }},
+        {false, R"({"visible": "no"})", "false", [](Widget* w) { return text(w->isVisible()); }},
+        {false, R"({"layoutParameter": {"type": 1}})", "0 0", linear},
+        {false, R"({"layoutParameter": {"type": 1, "gravity": 99}})", "0 0", linear},
+        {false, R"({"layoutParameter": {"type": 0, "marginLeft": 5}})", "none", linear},
+        {false, R"({"layoutParameter": "linear"})", "none", linear},
+        {false, R"({"layoutParameter": {"type": 2}})", "[][] 0", relative},
+        {false, R"({"layoutParameter": {"type": 2, "relativeName": 1, "align": 22}})", "[][] 0", relative},
+        {true, R"({"colorType": 7, "layoutType": 4})", "1 1",
+         [](Widget* w) {
+             auto* l = static_cast<Layout*>(w);
+             return text(int(l->getBackGroundColorType())) + " " + text(int(l->getLayoutType()));
+         }},
+        {true, R"({"colorType": 1})", "1 0",
+         [](Widget* w) {
+             auto* l = static_cast<Layout*>(w);
+             return text(int(l->getBackGroundColorType())) + " " + text(int(l->getBackGroundColorOpacity()));
+         }},
+        {true, R"({"adaptScreen": true, "width": 10, "height": 10, "x": 5})", "320 480 5",
+         [](Widget* w) { return text(w->getSize()) + " " + text(w->getPosition().x); }},
+    };
+    for (const auto& c : cases) {
+        Widget* widget = c.container ? Layout::create() : Widget::create();
+        widget->setSizeType(kSizePercent);
+        widget->setPositionType(kPositionPercent);
+        widget->setVisible(true);
+        if (auto* layout = dynamic_cast<Layout*>(widget)) {
+            layout->setBackGroundColorType(kLayoutBackGroundColorSolid);
+            layout->setLayoutType(kLayoutLinearVertical);
+        }
+        (c.container ? LayoutReader::sharedReader() : WidgetReader::sharedReader())
+            ->setPropsFromJsonDictionary(widget, Options(c.options));
+        EXPECT_EQ(c.expected, c.get(widget)) << c.options;
+    }
+}
+
+TEST_F(UIFileTest, TheRootTakesTheDesignSizeWhenItHasNone)
+{
+    const struct {
+        const char* design;
+        const char* rootSize;
+        const char* expected;
+        bool complains;
+    } cases[] = {
+        {R"("designWidth": 480, "designHeight": 320)", "", "480 320", false},
+        {R"("designWidth": 480, "designHeight": 320)", R"(, "width": 100, "height": 50)", "100 50", false},
+        {R"("designWidth": 480, "designHeight": 0)", "", "480 0", true},
+        {R"("designWidth": -5, "designHeight": 320)", "", "0 320", true},
+        {R"("designWidth": "480")", "", "0 0", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "design" + std::to_string(n++) + ".ExportJson";
+        write(name, std::string("{\"version\": \"1.0.0.0\", ") + c.design +
+                        ", \"widgetTree\": {\"classname\": \"Panel\", \"options\": {\"name\": \"r\"" + c.rootSize +
+                        "}}}");
+        std::string printed;
+        Widget* root = load(name.c_str(), &printed);
+        ASSERT_NE(nullptr, root) << c.design;
+        EXPECT_EQ(c.expected, text(root->getSize())) << c.design;
+        EXPECT_EQ(c.complains ? "Read design size error!\n" : "", printed) << c.design;
+    }
+}
+
+TEST_F(UIFileTest, TheTreeKeepsWhatCanBeReadAndSkipsTheRest)
+{
+    const std::string children =
+        ", \"children\": [" + entry("Layout", "first") + ", " + entry("NoSuchWidget", "unknown") + ", " +
+        entry("WidgetReader", "a reader, not a widget") + ", {\"options\": {\"name\": \"no class\"}}, " +
+        "{\"classname\": 7}, 12, null, \"Layout\", " +
+        entry("Panel", "listless", ", \"children\": {\"classname\": \"Layout\"}") + ", " +
+        "{\"classname\": \"Layout\", \"options\": \"not an object\"}, " +
+        entry("Layout", "last", ", \"children\": [" + entry("Layout", "grandchild") + "]") + "]";
+    write("tree.ExportJson", uiFile(entry("Panel", "root", children)));
+    Widget* root = load("tree.ExportJson");
+    ASSERT_NE(nullptr, root);
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < root->getChildren()->count(); ++i)
+        names.push_back(static_cast<Widget*>(root->getChildren()->objectAtIndex(i))->getName());
+    EXPECT_EQ((std::vector<std::string>{"first", "listless", "default", "last"}), names);
+    EXPECT_EQ(0u, find(root, "listless")->getChildrenCount());
+    EXPECT_NE(nullptr, find(root, "grandchild"));
+    EXPECT_NE(nullptr, dynamic_cast<Layout*>(root));
+
+    // A root that makes no widget makes no tree.
+    write("noroot.ExportJson", uiFile(entry("NoSuchWidget", "root", children)));
+    EXPECT_EQ(nullptr, load("noroot.ExportJson"));
+}
+
+TEST_F(UIFileTest, WidgetsNestedTooDeepAreLeftOut)
+{
+    // 10,000 panels, each the only child of the one before.
+    std::string tree;
+    for (int i = 0; i < 10000; ++i)
+        tree += "{\"classname\": \"Panel\", \"options\": {\"width\": 4, \"height\": 4}, \"children\": [";
+    tree += "]";
+    for (int i = 0; i < 10000; ++i)
+        tree += "}]";
+    tree.resize(tree.size() - 1);
+    write("deep.ExportJson", uiFile(tree));
+    Widget* root = load("deep.ExportJson");
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(GUIReader::kMaxWidgetDepth, depthOf(root));
+
+    // The tree that was read draws and goes away whole.
+    TSScene* scene = TSScene::create();
+    scene->addChild(root);
+    m_director->runWithScene(scene);
+    frame();
+    frame();
+}
+
+TEST_F(UIFileTest, ACustomClassIsReadAsTheClassItDerivesFromThenByItsParser)
+{
+    static ObjectFactory::TInfo s_fancy("FancyPanel", &FancyPanel::createInstance);
+    CustomParser parser;
+    GUIReader::sharedReader()->registerCustomParser("FancyPanel", &parser,
+                                                    static_cast<SEL_ParseEvent>(&CustomParser::parse));
+    write("custom.ExportJson", uiFile(entry("Layout", "root",
+                                            R"(, "children": [
+                            {"classname": "FancyPanel", "options": {"name": "fancy", "clipAble": true,
+                             "customProperty": "{\"stars\": 3}"}},
+                            {"classname": "FancyPanel", "options": {"name": "plain", "customProperty": "{oops"}}])")));
+    Widget* root = load("custom.ExportJson");
+    ASSERT_NE(nullptr, root);
+    auto* fancy = dynamic_cast<FancyPanel*>(find(root, "fancy"));
+    ASSERT_NE(nullptr, fancy);
+    EXPECT_TRUE(fancy->isClippingEnabled()); // read by the layout reader
+    EXPECT_EQ(2, parser.m_calls);
+    // The last call: text that is no JSON reaches the parser as no object.
+    EXPECT_EQ("FancyPanel", parser.m_className);
+    EXPECT_EQ(find(root, "plain"), parser.m_widget);
+    EXPECT_FALSE(parser.m_isObject);
+
+    parser.m_calls = 0;
+    write("custom1.ExportJson",
+          uiFile(R"({"classname": "FancyPanel", "options": {"customProperty": "{\"stars\": 3}"}})"));
+    Widget* single = load("custom1.ExportJson");
+    EXPECT_EQ(1, parser.m_calls);
+    EXPECT_EQ(single, parser.m_widget);
+    EXPECT_EQ(3, parser.m_stars);
+    GUIReader::sharedReader()->registerCustomParser("FancyPanel", nullptr, nullptr);
+}
+
+TEST_F(UIFileTest, AFileReadTwiceGivesTwoTrees)
+{
+    Widget* first = load("layout.ExportJson");
+    Widget* second = load("layout.ExportJson");
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_NE(first, second);
+    EXPECT_NE(find(first, "panel"), find(second, "panel"));
+    find(first, "panel")->setTag(99);
+    EXPECT_EQ(7, find(second, "panel")->getTag());
+}
