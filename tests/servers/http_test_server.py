@@ -12,6 +12,8 @@ Documents:
                         while the file is missing)
   /recommend_ios.txt    the cross-promotion list: --recommend-file, or a
                         list of two apps
+  /files/NAME           the bytes of the file NAME in --files, read at every
+                        request (404 while it is missing)
   /echo...              any method: "METHOD target", the request's header
                         lines, an empty line, then the request's body
 
@@ -105,6 +107,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if text is None:
                 return self.answer(404, b"no list\n")
             return self.answer(200, text, "application/json")
+        if head == "files" and len(parts) == 2 and self.server.files and not parts[1].startswith("."):
+            text = read_file(os.path.join(self.server.files, parts[1]))
+            if text is None:
+                return self.answer(404, b"no such file\n")
+            return self.answer(200, text, "application/octet-stream")
         if head.startswith("echo"):
             lines = ["%s %s" % (self.command, self.path)]
             lines += ["%s: %s" % (name, value) for name, value in self.headers.items()]
@@ -168,6 +175,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--today-file", help="file whose bytes today.asp answers")
     parser.add_argument("--recommend-file", help="file whose bytes recommend_ios.txt answers")
+    parser.add_argument("--files", help="folder whose files /files/NAME answers")
     parser.add_argument("--cert", help="certificate chain (PEM): speak HTTPS")
     parser.add_argument("--key", help="the certificate's private key (PEM)")
     parser.add_argument("--verbose", action="store_true", help="log requests and errors to stderr")
@@ -177,6 +185,7 @@ def main():
     server.verbose = args.verbose
     server.today_file = args.today_file
     server.recommend_file = args.recommend_file
+    server.files = args.files
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
