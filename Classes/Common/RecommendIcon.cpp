@@ -27,12 +27,6 @@ RecommendIcon* s_sharedRecommendIcon = nullptr;
 constexpr float kFirstChoiceDelay = 0.1f;
 constexpr float kChoiceInterval = 30.0f;
 
-std::string entryText(TSDictionary* entry, const char* key)
-{
-    const TSString* value = entry ? entry->valueForKey(key) : nullptr;
-    return value ? value->getString() : std::string();
-}
-
 /**
  * One icon file on its way through the texture cache's loader. The cache
  * keeps it while the file is decoded and calls it back with the texture;
@@ -171,7 +165,7 @@ void RecommendIcon::nextRecommendSuccess(RecommandImageType type, TSDictionary* 
     if (type != kRecommandIcon || !entry)
         return;
     setCurrentAppInfo(entry);
-    const std::string path = entryText(entry, "iconFileName");
+    const std::string path = RecommendManage::entryText(entry, RecommendManage::kIconFileNameKey);
     if (!TSFileUtils::sharedFileUtils()->isFileExist(path))
         return;
     auto* load = new IconLoad(this, path);
@@ -212,11 +206,12 @@ void RecommendIcon::onIconLoaded(TSTexture2D* texture)
         m_target->addChild(this, kLayerZOrder);
     }
     setVisible(true);
-    Journal::sharedJournal()->write("game", "recommend_icon",
-                                    {{"aid", entryText(m_currentAppInfo, "aid")},
-                                     {"width", size.width},
-                                     {"height", size.height},
-                                     {"in_host", m_target != nullptr && getParent() == m_target}});
+    Journal::sharedJournal()->write(
+        "game", "recommend_icon",
+        {{"aid", RecommendManage::entryText(m_currentAppInfo, RecommendManage::kAidKey)},
+         {"width", size.width},
+         {"height", size.height},
+         {"in_host", m_target != nullptr && getParent() == m_target}});
 }
 
 void RecommendIcon::onIconLoadFailed(const std::string& path)
@@ -240,6 +235,7 @@ bool RecommendIcon::tsTouchBegan(TSTouch* touch, TSEvent*)
     const TSSize size = m_iconSprite->getContentSize();
     const Rect area(at.x - size.width / 2, at.y - size.height / 2, size.width, size.height);
     if (area.containsPoint(touch->getLocation()))
-        PlatformBridge::openUrl(storeUrl(entryText(m_currentAppInfo, "aid")).c_str());
+        PlatformBridge::openUrl(
+            storeUrl(RecommendManage::entryText(m_currentAppInfo, RecommendManage::kAidKey)).c_str());
     return false;
 }

@@ -33,12 +33,10 @@ const char kIconTag[] = "icon";
 const char kPosterTag[] = "poster";
 const char kAppsKey[] = "apps";
 
-// The entry's keys.
-const char kAidKey[] = "aid";
+// The entry's other keys.
 const char kForceKey[] = "force_recommend";
 const char kIconUrlKey[] = "iconUrl";
 const char kPosterUrlKey[] = "posterUrl";
-const char kIconFileKey[] = "iconFileName";
 const char kPosterFileKey[] = "posterFileName";
 
 RecommendManage* s_sharedRecommendManage = nullptr;
@@ -96,18 +94,29 @@ bool storeWithTerminator(const std::string& path, const std::vector<char>& body)
     return TSFileUtilsLinux::writeDataAtomically(path, bytes.data(), bytes.size());
 }
 
-std::string entryText(TSDictionary* entry, const char* key)
-{
-    const TSString* value = entry ? entry->valueForKey(key) : nullptr;
-    return value ? value->getString() : std::string();
-}
-
 bool installedOnDevice(const std::string& urlName)
 {
     return PlatformBridge::canOpenApp(urlName.c_str());
 }
 
+void sendGet(const std::string& url, TSObject* target, HttpResponseSelector callback, const char* tag)
+{
+    auto* request = new TSHttpRequest();
+    request->setUrl(url.c_str());
+    request->setRequestType(kHttpGet);
+    request->setResponseCallback(target, callback);
+    request->setTag(tag);
+    TSHttpClient::sharedClient()->send(request);
+    request->release();
+}
+
 } // namespace
+
+std::string RecommendManage::entryText(TSDictionary* entry, const char* key)
+{
+    const TSString* value = entry ? entry->valueForKey(key) : nullptr;
+    return value ? value->getString() : std::string();
+}
 
 RecommendManage* RecommendManage::sharedRecommendManage()
 {
@@ -233,7 +242,7 @@ TSArray* RecommendManage::appsFromList(const cJSON* root, const std::string& fol
         entry->setObject(TSString::create(forced), kForceKey);
         entry->setObject(TSString::create(icon), kIconUrlKey);
         entry->setObject(TSString::create(poster), kPosterUrlKey);
-        entry->setObject(TSString::create(folder + iconName), kIconFileKey);
+        entry->setObject(TSString::create(folder + iconName), kIconFileNameKey);
         entry->setObject(TSString::create(posterName.empty() ? std::string() : folder + posterName),
                          kPosterFileKey);
         if (forced == "1") {
@@ -254,13 +263,7 @@ void RecommendManage::requestJson()
         return;
     }
     const std::string url = address + "?m=" + std::to_string(static_cast<long>(std::time(nullptr)));
-    auto* request = new TSHttpRequest();
-    request->setUrl(url.c_str());
-    request->setRequestType(kHttpGet);
-    request->setResponseCallback(this, static_cast<HttpResponseSelector>(&RecommendManage::onJsonResponse));
-    request->setTag(kListTag);
-    TSHttpClient::sharedClient()->send(request);
-    request->release();
+    sendGet(url, this, static_cast<HttpResponseSelector>(&RecommendManage::onJsonResponse), kListTag);
 }
 
 void RecommendManage::onJsonResponse(TSHttpClient*, TSHttpResponse* response)
@@ -345,7 +348,7 @@ void RecommendManage::nextRecommend(int, TSDictionary* current)
                                  {"count", apps->count()}});
 
     TSFileUtils* files = TSFileUtils::sharedFileUtils();
-    const std::string iconFile = entryText(entry, kIconFileKey);
+    const std::string iconFile = entryText(entry, kIconFileNameKey);
     if (files->isFileExist(iconFile)) {
         if (m_delegate)
             m_delegate->nextRecommendSuccess(kRecommandIcon, entry);
@@ -368,13 +371,8 @@ void RecommendManage::downloadImage(const std::string& url, RecommandImageType t
 {
     if (url.empty() || imageFileName(url).empty() || !m_downloading.insert(url).second)
         return;
-    auto* request = new TSHttpRequest();
-    request->setUrl(url.c_str());
-    request->setRequestType(kHttpGet);
-    request->setResponseCallback(this, static_cast<HttpResponseSelector>(&RecommendManage::onImageResponse));
-    request->setTag(type == kRecommandIcon ? kIconTag : kPosterTag);
-    TSHttpClient::sharedClient()->send(request);
-    request->release();
+    sendGet(url, this, static_cast<HttpResponseSelector>(&RecommendManage::onImageResponse),
+            type == kRecommandIcon ? kIconTag : kPosterTag);
 }
 
 TSDictionary* RecommendManage::findEntry(const char* urlKey, const std::string& url)

@@ -75,6 +75,10 @@ public:
     /** The most digits an app's store identifier has. */
     static constexpr size_t kMaxAppIdLength = 20;
 
+    /** An entry's store identifier, and the full path of its icon file. */
+    static constexpr const char* kAidKey = "aid";
+    static constexpr const char* kIconFileNameKey = "iconFileName";
+
     /** Whether the app of that URL name is on the device (or is this app). */
     using InstalledTest = std::function<bool(const std::string& urlName)>;
 
@@ -133,6 +137,8 @@ public:
     static bool isImageData(const char* data, size_t size);
     /** The app a choice at `seconds` (since the epoch) picks among `count` (at least 1). */
     static size_t chooseIndex(size_t count, int64_t seconds);
+    /** The text under `key` of an entry; "" when there is none. */
+    static std::string entryText(tessera::TSDictionary* entry, const char* key);
     /** The names of the program's own files in the writable folder, which no image may take. */
     static const std::vector<std::string>& ownFileNames();
 
