@@ -469,8 +469,8 @@ TEST_F(Launch, AQuitSavesAndRunsNothingThatWasStillToComeBack)
     const Outcome run = this->run(steady({"--frames", "0", "--server", server.url("slow/30/")}));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     ASSERT_EQ(run.status, 0) << run.err;
-    // The daily date and the promoted-apps list.
-    ASSERT_EQ(run.lines("http", "request").size(), 2u);
+    // The daily date, and the promoted-apps list asked for by the launch and by the menu.
+    ASSERT_EQ(run.lines("http", "request").size(), 3u);
     const std::vector<std::string> lines = run.trace();
     const auto quit = std::find(lines.begin(), lines.end(), "app quit reason=frames");
     ASSERT_NE(quit, lines.end()) << run.journalText;
