@@ -11,7 +11,7 @@ Documents:
                         bytes of --today-file, read at every request (404
                         while the file is missing)
   /recommend_ios.txt    the cross-promotion list: --recommend-file, or a
-                        list of two apps
+                        list of two apps whose images are files/NAME here
   /files/NAME           the bytes of the file NAME in --files, read at every
                         request (404 while it is missing)
   /echo...              any method: "METHOD target", the request's header
@@ -42,10 +42,11 @@ import threading
 import time
 import urllib.parse
 
-DEFAULT_RECOMMEND = b"""{"apps": [
- {"aid": "100000001", "n": "corvalent-blocks", "fr": "0", "i": "http://127.0.0.1/icon_blocks.png", "p": ""},
- {"aid": "100000002", "n": "corvalent-tiles", "fr": "0", "i": "http://127.0.0.1/icon_tiles.png",
-  "p": "http://127.0.0.1/poster_tiles.png"}
+# Its images are files/NAME on this server ({root}: its own address).
+DEFAULT_RECOMMEND = """{"apps": [
+ {"aid": "100000001", "n": "corvalent-blocks", "fr": "0", "i": "{root}files/icon_blocks.png", "p": ""},
+ {"aid": "100000002", "n": "corvalent-tiles", "fr": "0", "i": "{root}files/icon_tiles.png",
+  "p": "{root}files/poster_tiles.png"}
 ]}
 """
 
@@ -103,7 +104,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 text = ("%d-%02d-%02d" % (now.year, now.month, now.day)).encode()
             return self.answer(200, text)
         if path == "/recommend_ios.txt":
-            text = read_file(self.server.recommend_file) if self.server.recommend_file else DEFAULT_RECOMMEND
+            if self.server.recommend_file:
+                text = read_file(self.server.recommend_file)
+            else:
+                root = "%s://127.0.0.1:%d/" % (self.server.scheme, self.server.server_address[1])
+                text = DEFAULT_RECOMMEND.replace("{root}", root).encode()
             if text is None:
                 return self.answer(404, b"no list\n")
             return self.answer(200, text, "application/json")
@@ -186,6 +191,7 @@ def main():
     server.today_file = args.today_file
     server.recommend_file = args.recommend_file
     server.files = args.files
+    server.scheme = "https" if args.cert else "http"
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
