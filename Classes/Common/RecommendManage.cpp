@@ -86,6 +86,13 @@ cJSON* parseWhole(const std::string& text)
     return cJSON_ParseWithOpts(text.c_str(), nullptr, 1);
 }
 
+/** The "apps" array of a list document; null when the root is no object holding one. */
+const cJSON* appsArray(const cJSON* root)
+{
+    const cJSON* apps = cJSON_IsObject(root) ? cJSON_GetObjectItemCaseSensitive(root, kAppsKey) : nullptr;
+    return cJSON_IsArray(apps) ? apps : nullptr;
+}
+
 /** Stores the bytes and a zero byte in place of the file, atomically. */
 bool storeWithTerminator(const std::string& path, const std::vector<char>& body)
 {
@@ -214,8 +221,8 @@ TSArray* RecommendManage::appsFromList(const std::string& text, const std::strin
 TSArray* RecommendManage::appsFromList(const cJSON* root, const std::string& folder,
                                        const InstalledTest& installed)
 {
-    const cJSON* list = cJSON_IsObject(root) ? cJSON_GetObjectItemCaseSensitive(root, kAppsKey) : nullptr;
-    if (!cJSON_IsArray(list))
+    const cJSON* list = appsArray(root);
+    if (!list)
         return nullptr;
     TSArray* apps = TSArray::create();
     const cJSON* element = nullptr;
@@ -282,8 +289,7 @@ void RecommendManage::onJsonResponse(TSHttpClient*, TSHttpResponse* response)
     if (!refusal) {
         // Only a list replaces the one kept: anything else would cost it.
         cJSON* root = parseWhole(std::string(body.begin(), body.end()));
-        const cJSON* apps = cJSON_IsObject(root) ? cJSON_GetObjectItemCaseSensitive(root, kAppsKey) : nullptr;
-        if (!cJSON_IsArray(apps))
+        if (!appsArray(root))
             refusal = "not a list";
         cJSON_Delete(root);
     }
