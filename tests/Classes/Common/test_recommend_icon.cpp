@@ -153,11 +153,13 @@ TEST_F(ServedCrossPromotion, TheChosenAppsIconIsFetchedOnceShownInTheMenuAndATap
 {
     const std::string document = list(app("123456", server.url("files/icon.png"), server.url("files/poster.png")));
     serve(document);
-    // The icon is 32 points square in the top-left corner of the 320 x 480 design.
-    const std::string taps = script("taps.txt", "60 screenshot " + (folder / "first.png") +
-                                                    "\n70 tap 16 464\n80 tap 40 464\n90 tap 16 440\n");
+    // The icon is 32 points square in the top-left corner of the 320 x 480
+    // design. Frames run back to back while the answers come in real time:
+    // the pictures and taps wait a few seconds' worth of frames.
+    const std::string taps = script("taps.txt", "240 screenshot " + (folder / "first.png") +
+                                                    "\n250 tap 16 464\n260 tap 40 464\n270 tap 16 440\n");
     const long before = static_cast<long>(std::time(nullptr));
-    Outcome run = this->run(steady({"--frames", "100", "--server", server.root(), "--script", taps}));
+    Outcome run = this->run(steady({"--frames", "280", "--server", server.root(), "--script", taps}));
     const long after = static_cast<long>(std::time(nullptr));
     ASSERT_EQ(run.status, 0) << run.err;
 
@@ -188,11 +190,11 @@ TEST_F(ServedCrossPromotion, TheChosenAppsIconIsFetchedOnceShownInTheMenuAndATap
     const std::vector<const Journal::Entry*> opened = run.lines("url", "open");
     ASSERT_EQ(opened.size(), 1u) << run.journalText;
     EXPECT_EQ(value(*opened[0], "url"), std::string("itms-apps://") + kStoreHost + "/app/id123456");
-    EXPECT_EQ(opened[0]->frame, 70u);
+    EXPECT_EQ(opened[0]->frame, 250u);
 
     // The next launch shows the icon from the writable folder without asking for it.
-    const std::string shot = script("shot.txt", "30 screenshot " + (folder / "second.png") + "\n");
-    run = this->run(steady({"--frames", "40", "--server", server.root(), "--script", shot}));
+    const std::string shot = script("shot.txt", "120 screenshot " + (folder / "second.png") + "\n");
+    run = this->run(steady({"--frames", "130", "--server", server.root(), "--script", shot}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(requestedUrls(run, "icon").empty());
     EXPECT_TRUE(requestedUrls(run, "poster").empty());
@@ -224,7 +226,7 @@ TEST_F(ServedCrossPromotion, BadListAnswersShowNoIconAndLeaveTheKeptListAlone)
         folder.write("data/recommend_ss.json", kept);
         serve(c.document);
         const std::map<std::string, std::string> before = storedFiles(folder);
-        const Outcome run = this->run(steady({"--frames", "60", "--server", c.server}));
+        const Outcome run = this->run(steady({"--frames", "120", "--server", c.server}));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(storedFiles(folder), before);
         EXPECT_TRUE(run.lines("game", "recommend_icon").empty()) << run.journalText;
@@ -260,7 +262,7 @@ TEST_F(ServedCrossPromotion, BadImageAnswersShowNoIconAndStoreNoImage)
         std::filesystem::remove_all(folder / "data");
         const std::string document = list(app("88", c.icon));
         serve(document);
-        const Outcome run = this->run(steady({"--frames", "60", "--server", server.root()}));
+        const Outcome run = this->run(steady({"--frames", "180", "--server", server.root()}));
         ASSERT_EQ(run.status, 0) << run.err;
         // The list is kept; nothing else is.
         EXPECT_EQ(storedFiles(folder),
@@ -284,14 +286,14 @@ TEST_F(ServedCrossPromotion, AnIconFileThatDoesNotLoadIsDeletedAndFetchedAgain)
     ASSERT_TRUE(gone.start({}, &error)) << error;
     const std::string refused = gone.root();
     gone.stop();
-    Outcome run = this->run(steady({"--frames", "30", "--server", refused}));
+    Outcome run = this->run(steady({"--frames", "120", "--server", refused}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(folder.exists("data/icon.png"));
     ASSERT_EQ(run.lines("game", "recommend_icon").size(), 1u) << run.journalText;
     EXPECT_EQ(value(run.line("game", "recommend_icon"), "deleted"), "true");
 
     // With it, the icon is fetched again and shows.
-    run = this->run(steady({"--frames", "60", "--server", server.root()}));
+    run = this->run(steady({"--frames", "240", "--server", server.root()}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(requestedUrls(run, "icon"), std::vector<std::string>{server.url("files/icon.png")});
     EXPECT_EQ(folder.read("data/icon.png"), kIconPng + '\0');
