@@ -10,6 +10,7 @@
 #include "MainMenu.h"
 #include "PlatformBridge.h"
 #include "PlatformBridgeIOS.h"
+#include "RecommendManage.h"
 #include "SaveFiles.h"
 #include "ShellOptions.h"
 #include "SimpleAudioEngine.h"
@@ -165,7 +166,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     if (getTodayString() != bank->getDateSaved())
         requestDailyDate();
 
-    // The cross-promotion fetch joins here once the cross-promotion manager exists.
+    RecommendManage::sharedRecommendManage()->requestJson();
 
     if (!ShellOptions::current().boardColours.empty()) {
         // A fixed board (a test entry): a new game at level 1 straight in the play scene.

@@ -10,6 +10,7 @@
 #include "Journal.h"
 #include "LocalizedStrings.h"
 #include "PlatformBridge.h"
+#include "RecommendIcon.h"
 #include "SimpleAudioEngine.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
@@ -273,7 +274,7 @@ bool MainMenu::init()
     main->setPosition(TSPoint(0, 0));
     addChild(main, 2, kMainMenuTag);
 
-    // The cross-promotion icon shows itself on this layer once the cross-promotion services exist.
+    RecommendIcon::sharedRecommendIcon()->showIcon(true, this);
 
     scheduleOnce(scheduled(&MainMenu::playBubbleRise), static_cast<float>(randomInt(1, 5)));
     PlatformBridge::sendAnalyticsScreen("MainMenuView");

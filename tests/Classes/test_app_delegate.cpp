@@ -281,7 +281,8 @@ TEST_F(Launch, OnlyADateAnswersTheDailyDateRequest)
     editState(folder / "data", [&](VariableBank& bank) { bank.setDateSaved(today); });
     const Outcome run = this->run(steady({"--frames", "30", "--server", server.root()}));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(run.lines("http", "request").empty());
+    for (const Journal::Entry* request : run.lines("http", "request"))
+        EXPECT_EQ(value(*request, "url").find("today.asp"), std::string::npos);
     EXPECT_TRUE(run.lines("game", "daily_date").empty());
 }
 
@@ -476,7 +477,8 @@ TEST_F(Launch, AQuitSavesAndRunsNothingThatWasStillToComeBack)
     const Outcome run = this->run(steady({"--frames", "0", "--server", server.url("slow/30/")}));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_EQ(run.lines("http", "request").size(), 1u);
+    // The daily date, and the promoted-apps list asked for by the launch and by the menu.
+    ASSERT_EQ(run.lines("http", "request").size(), 3u);
     const std::vector<std::string> lines = run.trace();
     const auto quit = std::find(lines.begin(), lines.end(), "app quit reason=frames");
     ASSERT_NE(quit, lines.end()) << run.journalText;

@@ -11,7 +11,9 @@ Documents:
                         bytes of --today-file, read at every request (404
                         while the file is missing)
   /recommend_ios.txt    the cross-promotion list: --recommend-file, or a
-                        list of two apps
+                        list of two apps whose images are files/NAME here
+  /files/NAME           the bytes of the file NAME in --files, read at every
+                        request (404 while it is missing)
   /echo...              any method: "METHOD target", the request's header
                         lines, an empty line, then the request's body
 
@@ -40,10 +42,11 @@ import threading
 import time
 import urllib.parse
 
-DEFAULT_RECOMMEND = b"""{"apps": [
- {"aid": "100000001", "n": "corvalent-blocks", "fr": "0", "i": "http://127.0.0.1/icon_blocks.png", "p": ""},
- {"aid": "100000002", "n": "corvalent-tiles", "fr": "0", "i": "http://127.0.0.1/icon_tiles.png",
-  "p": "http://127.0.0.1/poster_tiles.png"}
+# Its images are files/NAME on this server ({root}: its own address).
+DEFAULT_RECOMMEND = """{"apps": [
+ {"aid": "100000001", "n": "corvalent-blocks", "fr": "0", "i": "{root}files/icon_blocks.png", "p": ""},
+ {"aid": "100000002", "n": "corvalent-tiles", "fr": "0", "i": "{root}files/icon_tiles.png",
+  "p": "{root}files/poster_tiles.png"}
 ]}
 """
 
@@ -101,10 +104,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 text = ("%d-%02d-%02d" % (now.year, now.month, now.day)).encode()
             return self.answer(200, text)
         if path == "/recommend_ios.txt":
-            text = read_file(self.server.recommend_file) if self.server.recommend_file else DEFAULT_RECOMMEND
+            if self.server.recommend_file:
+                text = read_file(self.server.recommend_file)
+            else:
+                root = "%s://127.0.0.1:%d/" % (self.server.scheme, self.server.server_address[1])
+                text = DEFAULT_RECOMMEND.replace("{root}", root).encode()
             if text is None:
                 return self.answer(404, b"no list\n")
             return self.answer(200, text, "application/json")
+        if head == "files" and len(parts) == 2 and self.server.files and not parts[1].startswith("."):
+            text = read_file(os.path.join(self.server.files, parts[1]))
+            if text is None:
+                return self.answer(404, b"no such file\n")
+            return self.answer(200, text, "application/octet-stream")
         if head.startswith("echo"):
             lines = ["%s %s" % (self.command, self.path)]
             lines += ["%s: %s" % (name, value) for name, value in self.headers.items()]
@@ -168,6 +180,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--today-file", help="file whose bytes today.asp answers")
     parser.add_argument("--recommend-file", help="file whose bytes recommend_ios.txt answers")
+    parser.add_argument("--files", help="folder whose files /files/NAME answers")
     parser.add_argument("--cert", help="certificate chain (PEM): speak HTTPS")
     parser.add_argument("--key", help="the certificate's private key (PEM)")
     parser.add_argument("--verbose", action="store_true", help="log requests and errors to stderr")
@@ -177,6 +190,8 @@ def main():
     server.verbose = args.verbose
     server.today_file = args.today_file
     server.recommend_file = args.recommend_file
+    server.files = args.files
+    server.scheme = "https" if args.cert else "http"
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)

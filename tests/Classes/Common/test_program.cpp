@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,9 @@ TEST_F(Program, LaunchRunsItsStepsInOrderAndQuittingGoesThroughTheResignPath)
         "adclient banner_request",
         "ads init_interstitial",
         "adclient interstitial_request",
+        "http request",
+        // The promoted-apps list, asked for by the launch and by the menu without a kept one.
+        "http request",
         "http request",
         "analytics set",
         "analytics hit",
@@ -357,7 +361,11 @@ TEST_F(Program, TheSameSeedAndScriptWriteTheSameJournal)
     std::filesystem::remove_all(folder / "data");
     const Outcome second = run(arguments);
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(first.journalText, second.journalText);
+    // But for the promoted-apps list, asked for with the time of the request
+    // and answered when the network has answered.
+    const std::regex promotion("[0-9]+\\t(http\\t[^\\n]*recommend_ios\\.txt|game\\trecommend_list)[^\\n]*\\n");
+    EXPECT_EQ(std::regex_replace(first.journalText, promotion, ""),
+              std::regex_replace(second.journalText, promotion, ""));
 
     // Ten seconds of play at 60 frames a second, with the game's lines in it.
     EXPECT_EQ(first.line("app", "quit").frame, 600u);
