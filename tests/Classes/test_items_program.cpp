@@ -1,0 +1,114 @@
+// The play scene's items (bomb, change of colour, undo) through the game
+// program: a fixed board, scripted taps on the item buttons and the stars,
+// and what the journal, the saved state and screenshots show.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DialogProgramSupport.h"
+
+namespace {
+
+using namespace dialogtest;
+using tessera_test::GameProgramTest;
+
+using Items = GameProgramTest;
+
+// The item buttons and the picker's yellow button on a 320 x 480 point screen.
+const char* const kBomb = "252 462";
+const char* const kColor = "220 462";
+const char* const kUndo = "188 462";
+const char* const kYellowButton = "259 412";
+
+// A yellow star at the bottom of column 5 and a yellow pair in the top right
+// corner (the level goes on), every other star alone.
+const Colours kOneYellow = [](int row, int col) {
+    return (row == 0 && col == 5) || (row == 9 && col >= 8) ? 0 : lone(row, col);
+};
+
+std::vector<std::string> arguments(const std::string& board, const std::string& script)
+{
+    return {"--board", board, "--fixed-dt", "0.0166667", "--seed", "7", "--script", script};
+}
+
+/** The items carried out, as "name price coins". */
+std::vector<std::string> items(const Outcome& run)
+{
+    std::vector<std::string> done;
+    for (const Journal::Entry* entry : run.lines("game", "item"))
+        done.push_back(value(*entry, "name") + " " + value(*entry, "price") + " " + value(*entry, "coins"));
+    return done;
+}
+
+/** The no-coins dialogs asked for, as "needed coins". */
+std::vector<std::string> noCoins(const Outcome& run)
+{
+    std::vector<std::string> asked;
+    for (const Journal::Entry* entry : dialogLines(run, "dialog", "nocoin"))
+        asked.push_back(value(*entry, "needed") + " " + value(*entry, "coins"));
+    return asked;
+}
+
+} // namespace
+
+TEST_F(Items, PricesGrowWithUseUndoRestoresTheStarsAndShortCoinsAskForTheNoCoinsDialog)
+{
+    runLimit = std::chrono::minutes(4);
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(1000); });
+    const std::string board = folder.write("oneyellow.txt", boardText(kOneYellow));
+    Script taps;
+    taps.tap(400, kBomb)
+        .tap(410, star(0, 0)) // the first bomb
+        .tap(420, kUndo)      // while it flies: nothing, nothing paid
+        .tap(480, kBomb)
+        .tap(490, star(0, 5)) // the second bomb, on the yellow star
+        .tap(560, kColor)
+        .tap(580, kYellowButton)
+        .tap(600, star(5, 5)) // pink to yellow
+        .at(640, "screenshot " + (folder / "recoloured.png"))
+        .tap(660, kUndo) // the colour comes back
+        .at(700, "screenshot " + (folder / "undone.png"))
+        .tap(720, kUndo) // the second bombed star comes back
+        .at(730, "screenshot " + (folder / "growing.png"))
+        .at(770, "screenshot " + (folder / "grown.png"))
+        .tap(780, kUndo) // 450 needed, 50 held
+        .at(800, "quit");
+    const Outcome run = this->run(arguments(board, script("items.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::vector<std::string> expected = {"bomb 100 900", "bomb 400 500", "color 200 300", "undo 50 250",
+                                               "undo 200 50"};
+    EXPECT_EQ(items(run), expected) << run.err;
+    EXPECT_EQ(noCoins(run), std::vector<std::string>{"450 50"});
+
+    // The recoloured star is yellow until the undo; the bombed yellow star
+    // stands again once it has grown in.
+    const std::pair<const char*, bool> pictures[][2] = {
+        {{"recoloured.png", true}, {"undone.png", false}},
+        {{"growing.png", false}, {"grown.png", true}},
+    };
+    for (int i = 0; i < 2; ++i) {
+        // The tile between the arms of its star, off the twinkles.
+        const auto [x, y] = i == 0 ? std::pair(167.0f, 235.0f) : std::pair(167.0f, 75.0f);
+        for (const auto& [file, yellow] : pictures[i]) {
+            Screenshot picture(folder / file);
+            ASSERT_TRUE(picture.ok()) << file;
+            // A yellow tile: red, and far more green than blue (a light red tile is not).
+            const std::vector<int> p = picture.at(x, y);
+            EXPECT_EQ(p[0] > 220 && p[1] - p[2] > 40, yellow) << file << " " << p[0] << "," << p[1] << "," << p[2];
+        }
+    }
+
+    // The figures are saved: coins, the uses, one step left, the price short.
+    tessera_test::readState(folder / "data", [](const VariableBank& bank) {
+        EXPECT_EQ(bank.getCoins(), 50);
+        EXPECT_EQ(bank.getBombTimes(), 2);
+        EXPECT_EQ(bank.getChangeColorTimes(), 1);
+        EXPECT_EQ(bank.getUndoTimes(), 2);
+        EXPECT_EQ(bank.getUndoTimesAll(), 2);
+        EXPECT_EQ(bank.getSteps(), 1);
+        EXPECT_EQ(bank.getNotEnoughCoin(), 450);
+        EXPECT_TRUE(bank.getIsToolUsed());
+    });
+}
