@@ -112,3 +112,53 @@ TEST_F(Items, PricesGrowWithUseUndoRestoresTheStarsAndShortCoinsAskForTheNoCoins
         EXPECT_TRUE(bank.getIsToolUsed());
     });
 }
+
+TEST_F(Items, ABombTappedWhileTheFirstFliesIsChargedOnlyWhenTheCoinsCoverIt)
+{
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(450); });
+    const std::string board = folder.write("oneyellow.txt", boardText(kOneYellow));
+    Script taps;
+    taps.tap(400, kBomb)
+        .tap(410, star(0, 0))
+        .tap(414, star(0, 2)) // the first still flies, the bomb still armed: 400 needed, 350 held
+        .at(500, "quit");
+    const Outcome run = this->run(arguments(board, script("bombs.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    EXPECT_EQ(items(run), std::vector<std::string>{"bomb 100 350"}) << run.journalText;
+    EXPECT_EQ(noCoins(run), std::vector<std::string>{"400 350"});
+    tessera_test::readState(folder / "data", [](const VariableBank& bank) {
+        EXPECT_EQ(bank.getCoins(), 350);
+        EXPECT_EQ(bank.getBombTimes(), 1);
+        EXPECT_EQ(bank.getSteps(), 1);
+        EXPECT_FALSE(bank.getIsBomb());
+    });
+}
+
+TEST_F(Items, AnUndoWaitsForTheBoardAtRestAndTakesBackThePointsAndPraiseCoinsOfThePop)
+{
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(50); });
+    // A yellow bottom row (ten stars: 500 points and 4 praise coins) and a yellow pair above.
+    const std::string board = folder.write("row.txt", boardText([](int row, int col) {
+                                               return kOneYellow(row, col) == 0 || row == 0 ? 0 : lone(row, col);
+                                           }));
+    Script taps;
+    taps.pop(400, star(0, 0))
+        .tap(440, kUndo) // the stars still burst: nothing, nothing paid
+        .tap(900, kUndo)
+        .at(960, "quit");
+    const Outcome run = this->run(arguments(board, script("undo.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const auto undone = run.lines("game", "item");
+    ASSERT_EQ(undone.size(), 1u) << run.journalText;
+    EXPECT_EQ(undone[0]->frame, 901u); // the tap of 900 ends a frame later
+    // 50 + 4 earned, 50 paid, the 4 taken back; the 500 points taken back.
+    EXPECT_EQ(value(*undone[0], "coins"), "0");
+    EXPECT_EQ(value(*undone[0], "score"), "0");
+    tessera_test::readState(folder / "data", [](const VariableBank& bank) {
+        EXPECT_EQ(bank.getCoins(), 0);
+        EXPECT_EQ(bank.getScore(), 0);
+        EXPECT_EQ(bank.getSteps(), 0);
+    });
+}
