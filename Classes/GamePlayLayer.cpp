@@ -212,10 +212,15 @@ void GamePlayLayer::onCoinButton(TSObject*)
 void GamePlayLayer::keyBackClicked()
 {
     // The front dialog closes as its own button would, silently; the
-    // no-coins dialog and the shop come before the lose and game-over
-    // dialogs once they are built. With none open the game pauses.
+    // no-coins dialog first (it stands over the win and lose dialogs), the
+    // shop before the lose and game-over dialogs once it is built. With none
+    // open the game pauses.
     TSNode* scene = getParent();
     if (scene) {
+        if (auto* noCoin = dynamic_cast<NoCoinLayer*>(scene->getChildByTag(kTagNoCoin))) {
+            noCoin->onClose(nullptr);
+            return;
+        }
         if (auto* pause = dynamic_cast<PauseLayer*>(scene->getChildByTag(kTagPause))) {
             pause->onResume(nullptr);
             return;
@@ -699,7 +704,9 @@ void GamePlayLayer::openNoCoinDialog(NoCoinsEnterType type, int price)
     Journal::sharedJournal()->write(
         "game", "dialog",
         {{"name", "nocoin"}, {"needed", price}, {"coins", VariableBank::sharedVariableBank()->getCoins()}});
-    (void)type;
+    if (NoCoinLayer* dialog = NoCoinLayer::create(type))
+        if (getParent())
+            getParent()->addChild(dialog, 3, kTagNoCoin);
 }
 
 void GamePlayLayer::recordItem(const char* name, int price)

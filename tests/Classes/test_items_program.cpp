@@ -162,3 +162,34 @@ TEST_F(Items, AnUndoWaitsForTheBoardAtRestAndTakesBackThePointsAndPraiseCoinsOfT
         EXPECT_EQ(bank.getSteps(), 0);
     });
 }
+
+TEST_F(Items, TheNoCoinsDialogTellsNeededAndHeldAndItsPlayButtonOrTheBackKeyResumesTheGame)
+{
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(450); });
+    const std::string board = folder.write("oneyellow.txt", boardText(kOneYellow));
+    Script taps;
+    taps.tap(400, kBomb)
+        .tap(410, star(0, 0))
+        .tap(414, star(0, 2)) // 400 needed, 350 held
+        .tap(460, "115 175")  // play on
+        .tap(520, kBomb)      // the game takes taps again: the dialog once more
+        .at(560, "key back")
+        .at(620, "quit");
+    const Outcome run = this->run(arguments(board, script("nocoin.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    EXPECT_EQ(noCoins(run), (std::vector<std::string>{"400 350", "400 350"})) << run.journalText;
+    const auto shown = dialogLines(run, "dialog_shown", "nocoin");
+    ASSERT_EQ(shown.size(), 2u) << run.journalText;
+    for (const Journal::Entry* line : shown)
+        EXPECT_EQ(value(*line, "buttons"), "btn_bplay@115,175;btn_bbuy@205,175;btn_rate2@268,365");
+    const auto closed = dialogLines(run, "dialog_closed", "nocoin");
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_EQ(closed[0]->frame, 461u);
+    EXPECT_EQ(closed[1]->frame, 560u);
+    // The play button clicks, the back key is silent; nothing more is bought.
+    const std::vector<std::string> clicks = {"461 button_click", "521 button_click"};
+    EXPECT_EQ(effects(run, 455, 600), clicks);
+    EXPECT_EQ(items(run), std::vector<std::string>{"bomb 100 350"});
+    EXPECT_EQ(readSaved(folder / "data").coins, 350);
+}
