@@ -16,6 +16,7 @@
 #include "PauseLayer.h"
 #include "PlatformBridge.h"
 #include "ScoreSprite.h"
+#include "ShopLayer.h"
 #include "TSEGLView.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
@@ -207,18 +208,24 @@ void GamePlayLayer::onCoinButton(TSObject*)
     PlatformBridge::playEffect("button_click");
     pauseGame();
     openDialog("shop", nullptr, kTagShop);
+    if (ShopLayer* shop = ShopLayer::create(kShopFromGame))
+        if (getParent())
+            getParent()->addChild(shop, 4, kTagShop);
 }
 
 void GamePlayLayer::keyBackClicked()
 {
     // The front dialog closes as its own button would, silently; the
-    // no-coins dialog first (it stands over the win and lose dialogs), the
-    // shop before the lose and game-over dialogs once it is built. With none
-    // open the game pauses.
+    // shop first, then the no-coins dialog (they stand over the win and lose
+    // dialogs). With none open the game pauses.
     TSNode* scene = getParent();
     if (scene) {
         if (auto* noCoin = dynamic_cast<NoCoinLayer*>(scene->getChildByTag(kTagNoCoin))) {
             noCoin->onClose(nullptr);
+            return;
+        }
+        if (auto* shop = dynamic_cast<ShopLayer*>(scene->getChildByTag(kTagShop))) {
+            shop->onClose(nullptr);
             return;
         }
         if (auto* pause = dynamic_cast<PauseLayer*>(scene->getChildByTag(kTagPause))) {

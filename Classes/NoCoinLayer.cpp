@@ -7,6 +7,7 @@
 #include "LocalizedStrings.h"
 #include "LoseLayer.h"
 #include "PlatformBridge.h"
+#include "ShopLayer.h"
 #include "VariableBank.h"
 #include "WinLayer.h"
 #include "actions/TSActionInstant.h"
@@ -148,7 +149,13 @@ void NoCoinLayer::onBuy(TSObject* sender)
     if (sender)
         PlatformBridge::playEffect("button_click");
     // The coin shop opens over the dialog and enters it again when it goes.
+    TSNode* parent = getParent();
+    ShopLayer* shop = parent ? ShopLayer::create(kShopFromNoCoin) : nullptr;
+    if (!shop)
+        return;
+    onExit();
     Journal::sharedJournal()->write("game", "dialog", {{"name", "shop"}});
+    parent->addChild(shop, 4, kTagShop);
 }
 
 void NoCoinLayer::onRate(TSObject*)

@@ -20,6 +20,9 @@ const char* const kBomb = "252 462";
 const char* const kColor = "220 462";
 const char* const kUndo = "188 462";
 const char* const kYellowButton = "259 412";
+// The no-coins dialog's buy button and the shop's 5000 coins pack.
+const char* const kNoCoinBuy = "205 175";
+const char* const kShop5000 = "239 390";
 
 // A yellow star at the bottom of column 5 and a yellow pair in the top right
 // corner (the level goes on), every other star alone.
@@ -52,7 +55,7 @@ std::vector<std::string> noCoins(const Outcome& run)
 
 } // namespace
 
-TEST_F(Items, PricesGrowWithUseUndoRestoresTheStarsAndShortCoinsAskForTheNoCoinsDialog)
+TEST_F(Items, PricesGrowWithUseUndoRestoresTheStarsAndCoinsBoughtForAShortUndoCarryItOut)
 {
     runLimit = std::chrono::minutes(4);
     tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(1000); });
@@ -72,15 +75,26 @@ TEST_F(Items, PricesGrowWithUseUndoRestoresTheStarsAndShortCoinsAskForTheNoCoins
         .tap(720, kUndo) // the second bombed star comes back
         .at(730, "screenshot " + (folder / "growing.png"))
         .at(770, "screenshot " + (folder / "grown.png"))
-        .tap(780, kUndo) // 450 needed, 50 held
-        .at(800, "quit");
+        .tap(780, kUndo)      // 450 needed, 50 held
+        .tap(800, kNoCoinBuy) // the shop over the dialog
+        .tap(820, kShop5000)  // closes both and carries out the undo
+        .tap(900, kUndo)      // no step left: nothing
+        .at(960, "quit");
     const Outcome run = this->run(arguments(board, script("items.txt", taps.text())));
     ASSERT_EQ(run.status, 0) << run.err;
 
-    const std::vector<std::string> expected = {"bomb 100 900", "bomb 400 500", "color 200 300", "undo 50 250",
-                                               "undo 200 50"};
-    EXPECT_EQ(items(run), expected) << run.err;
+    const std::vector<std::string> expected = {"bomb 100 900", "bomb 400 500", "color 200 300",
+                                               "undo 50 250",  "undo 200 50",  "undo 450 4600"};
+    EXPECT_EQ(items(run), expected) << run.journalText;
     EXPECT_EQ(noCoins(run), std::vector<std::string>{"450 50"});
+    const auto shop = dialogLines(run, "dialog_shown", "shop");
+    ASSERT_EQ(shop.size(), 1u);
+    EXPECT_EQ(value(*shop[0], "buttons"),
+              "btn_close@297,447;btn_buy@239,390;btn_buy#2@239,330;btn_buy#3@239,270;btn_buy#4@239,210");
+    EXPECT_EQ(onlyFrame(run, "dialog_closed", "shop"), 821u);
+    EXPECT_EQ(onlyFrame(run, "dialog_closed", "nocoin"), 821u);
+    const std::vector<std::string> sounds = {"801 button_click", "821 button_click", "821 money_receive"};
+    EXPECT_EQ(effects(run, 800, 840), sounds);
 
     // The recoloured star is yellow until the undo; the bombed yellow star
     // stands again once it has grown in.
@@ -100,14 +114,14 @@ TEST_F(Items, PricesGrowWithUseUndoRestoresTheStarsAndShortCoinsAskForTheNoCoins
         }
     }
 
-    // The figures are saved: coins, the uses, one step left, the price short.
+    // The figures are saved: coins, the uses, no step left, the price last short.
     tessera_test::readState(folder / "data", [](const VariableBank& bank) {
-        EXPECT_EQ(bank.getCoins(), 50);
+        EXPECT_EQ(bank.getCoins(), 4600);
         EXPECT_EQ(bank.getBombTimes(), 2);
         EXPECT_EQ(bank.getChangeColorTimes(), 1);
-        EXPECT_EQ(bank.getUndoTimes(), 2);
-        EXPECT_EQ(bank.getUndoTimesAll(), 2);
-        EXPECT_EQ(bank.getSteps(), 1);
+        EXPECT_EQ(bank.getUndoTimes(), 3);
+        EXPECT_EQ(bank.getUndoTimesAll(), 3);
+        EXPECT_EQ(bank.getSteps(), 0);
         EXPECT_EQ(bank.getNotEnoughCoin(), 450);
         EXPECT_TRUE(bank.getIsToolUsed());
     });
