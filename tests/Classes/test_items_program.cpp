@@ -207,3 +207,35 @@ TEST_F(Items, TheNoCoinsDialogTellsNeededAndHeldAndItsPlayButtonOrTheBackKeyResu
     EXPECT_EQ(items(run), std::vector<std::string>{"bomb 100 350"});
     EXPECT_EQ(readSaved(folder / "data").coins, 350);
 }
+
+TEST_F(Items, TheShopOverThePlaySceneCreditsAPackStaysOpenAndResumesTheGameWhenClosed)
+{
+    const char* const kCoinButton = "48 461";
+    const char* const kShopClose = "297 447";
+    const std::string board = folder.write("oneyellow.txt", boardText(kOneYellow));
+    Script taps;
+    taps.tap(400, kCoinButton)
+        .tap(420, kShop5000)
+        .tap(440, kShopClose)
+        .tap(460, kBomb) // the game takes taps again, with the coins to bomb
+        .tap(470, star(0, 0))
+        .at(540, "quit");
+    const Outcome run = this->run(arguments(board, script("shop.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    EXPECT_EQ(onlyFrame(run, "dialog_shown", "shop"), 401u);
+    EXPECT_EQ(onlyFrame(run, "dialog_closed", "shop"), 441u);
+    const std::vector<std::string> sounds = {"401 button_click", "421 button_click", "421 money_receive",
+                                             "441 button_click"};
+    EXPECT_EQ(effects(run, 400, 445), sounds);
+    EXPECT_NE(run.journalText.find("BuyCoins5000"), std::string::npos);
+    EXPECT_EQ(items(run), std::vector<std::string>{"bomb 100 4900"});
+    EXPECT_EQ(readSaved(folder / "data").coins, 4900);
+
+    // The program ends with the shop open: it goes with its scene and hands back nothing.
+    Script quit;
+    quit.tap(400, kCoinButton).at(420, "quit");
+    const Outcome ended = this->run(arguments(board, script("quit.txt", quit.text())));
+    ASSERT_EQ(ended.status, 0) << ended.err;
+    EXPECT_TRUE(dialogLines(ended, "dialog_closed", "shop").empty());
+}
