@@ -223,6 +223,16 @@ inline std::vector<std::string> decodedLines(const std::string& file)
     return lines;
 }
 
+/** The stars of a saved board, without the number of the save that wrote them. */
+inline std::vector<std::string> boardLines(const std::string& file)
+{
+    std::vector<std::string> stars;
+    for (const std::string& line : decodedLines(file))
+        if (line.rfind("save.", 0) != 0 && line.rfind("save ", 0) != 0)
+            stars.push_back(line);
+    return stars;
+}
+
 } // namespace dialogtest
 
 #endif

@@ -382,7 +382,7 @@ TEST_F(Dialogs, PauseSwitchesMusicAndSoundAndItsMenuLeavesAGameThatContinuesOnTh
     EXPECT_FALSE(saved.sounds);
     EXPECT_TRUE(saved.playing);
     EXPECT_EQ(saved.gameState, kGameStatePlaying);
-    const std::vector<std::string> left = decodedLines(folder / "data/cell_info_file.plist");
+    const std::vector<std::string> left = boardLines(folder / "data/cell_info_file.plist");
     ASSERT_FALSE(left.empty());
     Screenshot dialog(folder / "pause.png");
     ASSERT_TRUE(dialog.ok());
@@ -393,7 +393,7 @@ TEST_F(Dialogs, PauseSwitchesMusicAndSoundAndItsMenuLeavesAGameThatContinuesOnTh
         continued(script("continue.txt", std::string("10 tap ") + tessera_test::menu::kContinue +
                                              "\n300 screenshot " + (folder / "continued.png") + "\n302 quit\n")));
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(decodedLines(folder / "data/cell_info_file.plist"), left);
+    EXPECT_EQ(boardLines(folder / "data/cell_info_file.plist"), left);
     Screenshot before(folder / "before.png");
     Screenshot after(folder / "continued.png");
     ASSERT_TRUE(before.ok() && after.ok());
