@@ -1,10 +1,13 @@
 // The play layer's construction and HUD, its life over the scene and under
-// the dialogs, and the item buttons' modes.
+// the dialogs, and the items.
 #include "GamePlayLayer.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
+#include <vector>
 
+#include "CoinSprite.h"
 #include "GameOverLayer.h"
 #include "GameUtilities.h"
 #include "Journal.h"
@@ -12,6 +15,8 @@
 #include "LoseLayer.h"
 #include "PauseLayer.h"
 #include "PlatformBridge.h"
+#include "ScoreSprite.h"
+#include "ShopLayer.h"
 #include "TSEGLView.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
@@ -203,15 +208,26 @@ void GamePlayLayer::onCoinButton(TSObject*)
     PlatformBridge::playEffect("button_click");
     pauseGame();
     openDialog("shop", nullptr, kTagShop);
+    if (ShopLayer* shop = ShopLayer::create(kShopFromGame))
+        if (getParent())
+            getParent()->addChild(shop, 4, kTagShop);
 }
 
 void GamePlayLayer::keyBackClicked()
 {
     // The front dialog closes as its own button would, silently; the
-    // no-coins dialog and the shop come before the lose and game-over
-    // dialogs once they are built. With none open the game pauses.
+    // shop first, then the no-coins dialog (they stand over the win and lose
+    // dialogs). With none open the game pauses.
     TSNode* scene = getParent();
     if (scene) {
+        if (auto* noCoin = dynamic_cast<NoCoinLayer*>(scene->getChildByTag(kTagNoCoin))) {
+            noCoin->onClose(nullptr);
+            return;
+        }
+        if (auto* shop = dynamic_cast<ShopLayer*>(scene->getChildByTag(kTagShop))) {
+            shop->onClose(nullptr);
+            return;
+        }
         if (auto* pause = dynamic_cast<PauseLayer*>(scene->getChildByTag(kTagPause))) {
             pause->onResume(nullptr);
             return;
@@ -647,24 +663,255 @@ void GamePlayLayer::resetColorButtons()
 }
 
 // ---------------------------------------------------------------------------
-// Item buttons and modes. The items themselves (arming, prices, undo) come
-// with the items; the buttons arm nothing yet.
+// Items: each costs more the more often it was used in this game; too few
+// coins open the no-coins dialog, which presses the button again once they
+// suffice.
 
-void GamePlayLayer::onChangeColorItem(TSObject*) {}
+namespace {
 
-void GamePlayLayer::onBombItem(TSObject*) {}
+/** `base` times the square of the uses so far plus one, saturated at the int range. */
+int itemPrice(int base, int uses)
+{
+    const long long next = static_cast<long long>(std::max(uses, 0)) + 1;
+    const long long price = next * next * base;
+    return price > INT_MAX ? INT_MAX : static_cast<int>(price);
+}
 
-void GamePlayLayer::onUndoItem(TSObject*) {}
+/** The last entry of a step list, removed; 0 for an empty list (a damaged save). */
+int takeLastStep(std::vector<int>& steps)
+{
+    if (steps.empty())
+        return 0;
+    const int last = steps.back();
+    steps.pop_back();
+    return last;
+}
 
-void GamePlayLayer::onColorGreen(TSObject*) {}
+} // namespace
 
-void GamePlayLayer::onColorRed(TSObject*) {}
+int GamePlayLayer::bombPrice()
+{
+    return itemPrice(100, VariableBank::sharedVariableBank()->getBombTimes());
+}
 
-void GamePlayLayer::onColorBlue(TSObject*) {}
+int GamePlayLayer::changeColorPrice()
+{
+    return itemPrice(200, VariableBank::sharedVariableBank()->getChangeColorTimes());
+}
 
-void GamePlayLayer::onColorYellow(TSObject*) {}
+int GamePlayLayer::undoPrice()
+{
+    return itemPrice(50, VariableBank::sharedVariableBank()->getUndoTimes());
+}
 
-void GamePlayLayer::onColorPink(TSObject*) {}
+void GamePlayLayer::openNoCoinDialog(NoCoinsEnterType type, int price)
+{
+    pauseGame();
+    VariableBank::sharedVariableBank()->setNotEnoughCoin(price);
+    Journal::sharedJournal()->write(
+        "game", "dialog",
+        {{"name", "nocoin"}, {"needed", price}, {"coins", VariableBank::sharedVariableBank()->getCoins()}});
+    if (NoCoinLayer* dialog = NoCoinLayer::create(type))
+        if (getParent())
+            getParent()->addChild(dialog, 3, kTagNoCoin);
+}
+
+void GamePlayLayer::recordItem(const char* name, int price)
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    Journal::sharedJournal()->write(
+        "game", "item",
+        {{"name", name}, {"price", price}, {"coins", bank->getCoins()}, {"score", bank->getScore()}});
+}
+
+void GamePlayLayer::markToolUsed()
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    if (bank->getIsToolUsed())
+        return;
+    bank->setIsToolUsed(true);
+    if (getChildByTag(kItemHintTag))
+        removeChildByTag(kItemHintTag, true);
+}
+
+void GamePlayLayer::onBombItem(TSObject* sender)
+{
+    if (sender)
+        PlatformBridge::playEffect("button_click");
+    markToolUsed();
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    if (bank->getIsChangeColor())
+        hideColorPicker();
+    if (bank->getIsHandledClear())
+        return;
+    if (bank->getIsBomb()) {
+        cancelBombMode();
+        return;
+    }
+    const int price = bombPrice();
+    if (bank->getCoins() < price) {
+        openNoCoinDialog(kNoCoinsBomb, price);
+        return;
+    }
+    bank->setIsBomb(true);
+    m_bombItem->setNormalImage(frameSprite("item_boom_on.png"));
+    if (TSParticleSystemQuad* fire = TSParticleSystemQuad::create("bombfire.plist")) {
+        fire->setPositionType(kParticlePositionTypeFree);
+        fire->setAutoRemoveOnFinish(true);
+        fire->setPosition(m_bombItem->getPosition());
+        fire->setRotation(180.0f);
+        addChild(fire, 8, kBombFireTag);
+    }
+}
+
+void GamePlayLayer::onChangeColorItem(TSObject* sender)
+{
+    if (sender)
+        PlatformBridge::playEffect("button_click");
+    markToolUsed();
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    if (bank->getIsBomb())
+        cancelBombMode();
+    if (bank->getIsHandledClear())
+        return;
+    if (bank->getIsChangeColor()) {
+        hideColorPicker();
+        return;
+    }
+    const int price = changeColorPrice();
+    if (bank->getCoins() < price) {
+        openNoCoinDialog(kNoCoinsChangeColor, price);
+        return;
+    }
+    m_colorItem->setNormalImage(frameSprite("item_color_on.png"));
+    bank->setIsChangeColor(true);
+    for (TSMenuItemSprite* colorButton : m_colorButtons)
+        colorButton->setVisible(true);
+    m_pickerStencil->stopAllActions();
+    m_pickerStencil->setPosition(PointZero);
+    m_pickerStencil->runAction(TSMoveBy::create(1.0f, TSPoint(400.0f, 0.0f)));
+}
+
+void GamePlayLayer::onUndoItem(TSObject* sender)
+{
+    if (sender)
+        PlatformBridge::playEffect("button_click");
+    markToolUsed();
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    if (bank->getIsBomb())
+        cancelBombMode();
+    if (bank->getIsChangeColor())
+        hideColorPicker();
+    // While stars still burst or move, or points and coins are still on their
+    // way, the last step is not whole yet: the undo waits for a board at rest.
+    if (bank->getSteps() <= 0 || bank->getIsHandledClear() || bank->getGameState() != kGameStatePlaying ||
+        !isBoardAtRest())
+        return;
+    const int price = undoPrice();
+    if (bank->getCoins() < price)
+        openNoCoinDialog(kNoCoinsUndo, price);
+    else
+        undoLastStep(price);
+}
+
+void GamePlayLayer::chooseColor(CellType colour, size_t index)
+{
+    PlatformBridge::playEffect("button_click");
+    resetColorButtons();
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    if (bank->getColorTag() == colour) {
+        bank->setColorTag(kCellNone);
+        return;
+    }
+    bank->setColorTag(colour);
+    static const char* const kChosenFrames[] = {"green_on.png", "red_on.png", "blue_on.png", "yellow_on.png",
+                                                "pink_on.png"};
+    m_colorButtons[index]->setNormalImage(frameSprite(kChosenFrames[index]));
+}
+
+void GamePlayLayer::onColorGreen(TSObject*)
+{
+    chooseColor(kCellGreen, 0);
+}
+
+void GamePlayLayer::onColorRed(TSObject*)
+{
+    chooseColor(kCellRed, 1);
+}
+
+void GamePlayLayer::onColorBlue(TSObject*)
+{
+    chooseColor(kCellBlue, 2);
+}
+
+void GamePlayLayer::onColorYellow(TSObject*)
+{
+    chooseColor(kCellYellow, 3);
+}
+
+void GamePlayLayer::onColorPink(TSObject*)
+{
+    chooseColor(kCellPink, 4);
+}
+
+bool GamePlayLayer::isBoardAtRest()
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    if (bank->getScoreWillAdd() > 0 || bank->getCoinsWillAdd() > 0 || bank->getEffectType() != kEffectNone)
+        return false;
+    if (TSArray* all = cells()) {
+        for (TSObject* object : *all) {
+            auto* cell = static_cast<CellSprite*>(object);
+            // A popped or bombed star off the board waits only for an undo.
+            const bool gone = cell->getIsDispearing() && !cell->getParent();
+            if (!gone && (!cell->getIsStatic() || cell->getNumberOfRunningActions() > 0))
+                return false;
+        }
+    }
+    // Flying scores on the cell layer, coins flying to the coin button.
+    for (TSNode* layer : {static_cast<TSNode*>(m_cellLayer), static_cast<TSNode*>(this)}) {
+        if (TSArray* children = layer->getChildren())
+            for (TSObject* child : *children)
+                if (dynamic_cast<ScoreSprite*>(child) || dynamic_cast<CoinSprite*>(child))
+                    return false;
+    }
+    return true;
+}
+
+void GamePlayLayer::undoLastStep(int price)
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    PlatformBridge::playEffect("undo");
+    clearSelection();
+    m_groupIndices.clear();
+    // Each star reads the history of the current step, so the count drops after.
+    if (TSArray* all = cells())
+        for (TSObject* object : *all)
+            static_cast<CellSprite*>(object)->restoreStep();
+    bank->addUndoTimes();
+    bank->addUndoTimesAll();
+    bank->setSteps(bank->getSteps() - 1);
+
+    // Never below 0: the undo's price, then what the step earned as far as it reaches.
+    const int paid = std::min(price, std::max(bank->getCoins(), 0));
+    bank->addCoins(-paid);
+    const int earned = std::max(takeLastStep(bank->coinsStepsLevel()), 0);
+    const int takenBack = std::min(earned, std::max(bank->getCoins(), 0));
+    bank->addCoins(-takenBack);
+    if (paid + takenBack > 0)
+        showCoinsSpent(paid + takenBack);
+
+    const int points = std::max(takeLastStep(bank->scoreStepsLevel()), 0);
+    bank->addScore(-points);
+    bank->addScoreLevel(-points);
+    updateScoreAndCoinsLabels();
+    recordItem("undo", price);
+
+    if (bank->getScore() < bank->getLevelTargetScore()) {
+        bank->setIsTargetCleared(false);
+        parkTargetClear();
+    }
+}
 
 void GamePlayLayer::cancelBombMode()
 {

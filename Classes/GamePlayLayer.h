@@ -2,10 +2,12 @@
 #define TESSERA_GAME_GAMEPLAYLAYER_H
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 #include "CellSprite.h"
 #include "GameTypes.h"
+#include "NoCoinLayer.h"
 #include "WinLayer.h"
 #include "core/TSGeometry.h"
 #include "scene/TSLayer.h"
@@ -146,9 +148,23 @@ public:
     void cancelBombMode();
     void hideColorPicker();
     void onColorPickerHidden();
+    /** The first press of any item button hides the item hint for good. */
+    void markToolUsed();
     /** The bomb's flight to a star, which bursts when it lands. */
     void throwBomb(CellSprite* cell);
     void onBombLanded(tessera::TSNode* cell);
+    /**
+     * Takes back the level's last step, the undo's `price` paid: the stars go
+     * back to where and what they were, the step's points and the coins it
+     * earned (as far as the coins reach) are taken back.
+     */
+    void undoLastStep(int price);
+    /** What the next bomb, colour change and undo cost, by how often each was used in this game. */
+    static int bombPrice();
+    static int changeColorPrice();
+    static int undoPrice();
+    /** No star bursts, falls, slides or grows and no points or coins are still on their way. */
+    bool isBoardAtRest();
 
     // Effects.
     void pulseBonusLabel() override;
@@ -291,6 +307,14 @@ private:
      */
     void openDialog(const char* name, tessera::TSNode* dialog, int tag);
     void recordLevelEnd();
+    /** The game paused and the no-coins dialog opened for `type`, `price` coins needed. */
+    void openNoCoinDialog(NoCoinsEnterType type, int price);
+    /** The journal's record of an item carried out for `price` coins, with the coins and score after it. */
+    static void recordItem(const char* name, int price);
+    /** The colour button `index` (kColorButtonFrames' order) pressed: chooses `colour`, or unchooses it. */
+    void chooseColor(CellType colour, std::size_t index);
+    /** The target-clear badge parked off-screen, ready to show again. */
+    void parkTargetClear();
 
     tessera::TSArray* cells() const;
 

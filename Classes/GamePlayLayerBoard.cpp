@@ -521,8 +521,13 @@ bool GamePlayLayer::bombTap()
     if (!pickTouchedCell())
         return false;
     VariableBank* bank = VariableBank::sharedVariableBank();
-    const int times = bank->getBombTimes() + 1;
-    const int price = 100 * times * times;
+    const int price = bombPrice();
+    // The coins may have dropped since the bomb was armed (another bomb, an undo).
+    if (bank->getCoins() < price) {
+        cancelBombMode();
+        openNoCoinDialog(kNoCoinsBomb, price);
+        return false;
+    }
     bank->addSteps();
     auto* cell = static_cast<CellSprite*>(m_selection->objectAtIndex(0));
     cell->setIsBomb(true);
@@ -533,6 +538,7 @@ bool GamePlayLayer::bombTap()
     bank->addCoins(-price);
     showCoinsSpent(price);
     updateScoreAndCoinsLabels();
+    recordItem("bomb", price);
     throwBomb(cell);
     return true;
 }
@@ -546,11 +552,19 @@ void GamePlayLayer::changeColorTap()
     auto* cell = static_cast<CellSprite*>(m_selection->objectAtIndex(0));
     if (cell->getCellType() == colour)
         return;
+    const int price = changeColorPrice();
+    // A colour chosen earlier may no longer be covered (after an undo, a bomb).
+    if (bank->getCoins() < price) {
+        bank->setColorTag(kCellNone);
+        resetColorButtons();
+        if (bank->getIsChangeColor())
+            hideColorPicker();
+        openNoCoinDialog(kNoCoinsChangeColor, price);
+        return;
+    }
     cell->changeCellType(colour);
-    const int times = bank->getChangeColorTimes() + 1;
-    const int price = 200 * times * times;
     bank->addSteps();
-    bank->setChangeColorTimes(times);
+    bank->setChangeColorTimes(bank->getChangeColorTimes() + 1);
     bank->scoreStepsLevel().push_back(0);
     bank->coinsStepsLevel().push_back(0);
     bank->addCoins(-price);
@@ -558,6 +572,7 @@ void GamePlayLayer::changeColorTap()
     bank->setColorTag(kCellNone);
     PlatformBridge::playEffect("changecolor");
     updateScoreAndCoinsLabels();
+    recordItem("color", price);
     hideColorPicker();
     resetColorButtons();
     showTwinkles(cell->getPosition());
@@ -567,13 +582,18 @@ void GamePlayLayer::changeColorTap()
 // ---------------------------------------------------------------------------
 // Level transitions
 
-void GamePlayLayer::parkLevelEndMarks()
+void GamePlayLayer::parkTargetClear()
 {
     for (TSSprite* sprite : {m_targetClearText, m_targetClearLight, m_targetClearBubble}) {
         sprite->stopAllActions();
         sprite->setPosition(TSPoint(1000.0f, 1000.0f));
         sprite->setScale(0.3f);
     }
+}
+
+void GamePlayLayer::parkLevelEndMarks()
+{
+    parkTargetClear();
     m_bonusLabel->setOpacity(0);
     m_remainLabel->setOpacity(0);
 }

@@ -1,0 +1,64 @@
+#ifndef TESSERA_GAME_NOCOINLAYER_H
+#define TESSERA_GAME_NOCOINLAYER_H
+
+#include "scene/TSLayer.h"
+
+namespace tessera {
+class TSMenu;
+class TSSprite;
+} // namespace tessera
+
+/** Why the no-coins dialog opened: the action it carries out once the coins suffice. */
+enum NoCoinsEnterType {
+    kNoCoinsBomb = 0,
+    kNoCoinsUndo = 1,
+    kNoCoinsChangeColor = 2,
+    kNoCoinsReplayLevel = 3,
+    kNoCoinsWinReplay = 4,
+    kNoCoinsNextLevel = 5,
+};
+
+/**
+ * The dialog that tells the coins needed (VariableBank's notEnoughCoin) and
+ * held, with play on, buy coins and, until the game is rated, rate. Whenever
+ * it enters again with enough coins (the shop handing back) it closes by
+ * itself; on closing it hands back to the screen that opened it and carries
+ * out the refused action when the coins now cover it.
+ */
+class NoCoinLayer : public tessera::TSLayerColor {
+public:
+    static constexpr int kPanelLayerTag = 1;
+    static constexpr int kMenuTag = 10;
+    static constexpr int kMessageTag = 112;
+
+    /** Null when the layer cannot be made. */
+    static NoCoinLayer* create(NoCoinsEnterType type);
+
+    ~NoCoinLayer() override;
+
+    bool init() override;
+    /** Menu on, the message written again; closes by itself when the coins suffice. */
+    void onEnter() override;
+    /** Menu off. */
+    void onExit() override;
+    virtual NoCoinsEnterType getFromType() const { return m_fromType; }
+    virtual void setFromType(NoCoinsEnterType type) { m_fromType = type; }
+
+    // Buttons; a null sender (code, the back key) plays no click.
+    void onClose(tessera::TSObject* sender);
+    void onBuy(tessera::TSObject* sender);
+    void onRate(tessera::TSObject* sender);
+    void onCloseFinished();
+
+private:
+    /** Whether the coins cover what the refused action needs. */
+    bool coinsSuffice() const;
+    void writeMessage();
+
+    NoCoinsEnterType m_fromType = kNoCoinsBomb;
+    tessera::TSSprite* m_panel = nullptr;
+    tessera::TSMenu* m_menu = nullptr;
+    bool m_closing = false;
+};
+
+#endif

@@ -1,0 +1,241 @@
+// The play scene's items (bomb, change of colour, undo) through the game
+// program: a fixed board, scripted taps on the item buttons and the stars,
+// and what the journal, the saved state and screenshots show.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DialogProgramSupport.h"
+
+namespace {
+
+using namespace dialogtest;
+using tessera_test::GameProgramTest;
+
+using Items = GameProgramTest;
+
+// The item buttons and the picker's yellow button on a 320 x 480 point screen.
+const char* const kBomb = "252 462";
+const char* const kColor = "220 462";
+const char* const kUndo = "188 462";
+const char* const kYellowButton = "259 412";
+// The no-coins dialog's buy button and the shop's 5000 coins pack.
+const char* const kNoCoinBuy = "205 175";
+const char* const kShop5000 = "239 390";
+
+// A yellow star at the bottom of column 5 and a yellow pair in the top right
+// corner (the level goes on), every other star alone.
+const Colours kOneYellow = [](int row, int col) {
+    return (row == 0 && col == 5) || (row == 9 && col >= 8) ? 0 : lone(row, col);
+};
+
+std::vector<std::string> arguments(const std::string& board, const std::string& script)
+{
+    return {"--board", board, "--fixed-dt", "0.0166667", "--seed", "7", "--script", script};
+}
+
+/** The items carried out, as "name price coins". */
+std::vector<std::string> items(const Outcome& run)
+{
+    std::vector<std::string> done;
+    for (const Journal::Entry* entry : run.lines("game", "item"))
+        done.push_back(value(*entry, "name") + " " + value(*entry, "price") + " " + value(*entry, "coins"));
+    return done;
+}
+
+/** The no-coins dialogs asked for, as "needed coins". */
+std::vector<std::string> noCoins(const Outcome& run)
+{
+    std::vector<std::string> asked;
+    for (const Journal::Entry* entry : dialogLines(run, "dialog", "nocoin"))
+        asked.push_back(value(*entry, "needed") + " " + value(*entry, "coins"));
+    return asked;
+}
+
+} // namespace
+
+TEST_F(Items, PricesGrowWithUseUndoRestoresTheStarsAndCoinsBoughtForAShortUndoCarryItOut)
+{
+    runLimit = std::chrono::minutes(4);
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(1000); });
+    const std::string board = folder.write("oneyellow.txt", boardText(kOneYellow));
+    Script taps;
+    taps.tap(400, kBomb)
+        .tap(410, star(0, 0)) // the first bomb
+        .tap(420, kUndo)      // while it flies: nothing, nothing paid
+        .tap(480, kBomb)
+        .tap(490, star(0, 5)) // the second bomb, on the yellow star
+        .tap(560, kColor)
+        .tap(580, kYellowButton)
+        .tap(600, star(5, 5)) // pink to yellow
+        .at(640, "screenshot " + (folder / "recoloured.png"))
+        .tap(660, kUndo) // the colour comes back
+        .at(700, "screenshot " + (folder / "undone.png"))
+        .tap(720, kUndo) // the second bombed star comes back
+        .at(730, "screenshot " + (folder / "growing.png"))
+        .at(770, "screenshot " + (folder / "grown.png"))
+        .tap(780, kUndo)      // 450 needed, 50 held
+        .tap(800, kNoCoinBuy) // the shop over the dialog
+        .tap(820, kShop5000)  // closes both and carries out the undo
+        .tap(900, kUndo)      // no step left: nothing
+        .at(960, "quit");
+    const Outcome run = this->run(arguments(board, script("items.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::vector<std::string> expected = {"bomb 100 900", "bomb 400 500", "color 200 300",
+                                               "undo 50 250",  "undo 200 50",  "undo 450 4600"};
+    EXPECT_EQ(items(run), expected) << run.journalText;
+    EXPECT_EQ(noCoins(run), std::vector<std::string>{"450 50"});
+    const auto shop = dialogLines(run, "dialog_shown", "shop");
+    ASSERT_EQ(shop.size(), 1u);
+    EXPECT_EQ(value(*shop[0], "buttons"),
+              "btn_close@297,447;btn_buy@239,390;btn_buy#2@239,330;btn_buy#3@239,270;btn_buy#4@239,210");
+    EXPECT_EQ(onlyFrame(run, "dialog_closed", "shop"), 821u);
+    EXPECT_EQ(onlyFrame(run, "dialog_closed", "nocoin"), 821u);
+    const std::vector<std::string> sounds = {"801 button_click", "821 button_click", "821 money_receive"};
+    EXPECT_EQ(effects(run, 800, 840), sounds);
+
+    // The recoloured star is yellow until the undo; the bombed yellow star
+    // stands again once it has grown in.
+    const std::pair<const char*, bool> pictures[][2] = {
+        {{"recoloured.png", true}, {"undone.png", false}},
+        {{"growing.png", false}, {"grown.png", true}},
+    };
+    for (int i = 0; i < 2; ++i) {
+        // The tile between the arms of its star, off the twinkles.
+        const auto [x, y] = i == 0 ? std::pair(167.0f, 235.0f) : std::pair(167.0f, 75.0f);
+        for (const auto& [file, yellow] : pictures[i]) {
+            Screenshot picture(folder / file);
+            ASSERT_TRUE(picture.ok()) << file;
+            // A yellow tile: red, and far more green than blue (a light red tile is not).
+            const std::vector<int> p = picture.at(x, y);
+            EXPECT_EQ(p[0] > 220 && p[1] - p[2] > 40, yellow) << file << " " << p[0] << "," << p[1] << "," << p[2];
+        }
+    }
+
+    // The figures are saved: coins, the uses, no step left, the price last short.
+    tessera_test::readState(folder / "data", [](const VariableBank& bank) {
+        EXPECT_EQ(bank.getCoins(), 4600);
+        EXPECT_EQ(bank.getBombTimes(), 2);
+        EXPECT_EQ(bank.getChangeColorTimes(), 1);
+        EXPECT_EQ(bank.getUndoTimes(), 3);
+        EXPECT_EQ(bank.getUndoTimesAll(), 3);
+        EXPECT_EQ(bank.getSteps(), 0);
+        EXPECT_EQ(bank.getNotEnoughCoin(), 450);
+        EXPECT_TRUE(bank.getIsToolUsed());
+    });
+}
+
+TEST_F(Items, ABombTappedWhileTheFirstFliesIsChargedOnlyWhenTheCoinsCoverIt)
+{
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(450); });
+    const std::string board = folder.write("oneyellow.txt", boardText(kOneYellow));
+    Script taps;
+    taps.tap(400, kBomb)
+        .tap(410, star(0, 0))
+        .tap(414, star(0, 2)) // the first still flies, the bomb still armed: 400 needed, 350 held
+        .at(500, "quit");
+    const Outcome run = this->run(arguments(board, script("bombs.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    EXPECT_EQ(items(run), std::vector<std::string>{"bomb 100 350"}) << run.journalText;
+    EXPECT_EQ(noCoins(run), std::vector<std::string>{"400 350"});
+    tessera_test::readState(folder / "data", [](const VariableBank& bank) {
+        EXPECT_EQ(bank.getCoins(), 350);
+        EXPECT_EQ(bank.getBombTimes(), 1);
+        EXPECT_EQ(bank.getSteps(), 1);
+        EXPECT_FALSE(bank.getIsBomb());
+    });
+}
+
+TEST_F(Items, AnUndoWaitsForTheBoardAtRestAndTakesBackThePointsAndPraiseCoinsOfThePop)
+{
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(50); });
+    // A yellow bottom row (ten stars: 500 points and 4 praise coins) and a yellow pair above.
+    const std::string board = folder.write("row.txt", boardText([](int row, int col) {
+                                               return kOneYellow(row, col) == 0 || row == 0 ? 0 : lone(row, col);
+                                           }));
+    Script taps;
+    taps.pop(400, star(0, 0))
+        .tap(440, kUndo) // the stars still burst: nothing, nothing paid
+        .tap(900, kUndo)
+        .at(960, "quit");
+    const Outcome run = this->run(arguments(board, script("undo.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const auto undone = run.lines("game", "item");
+    ASSERT_EQ(undone.size(), 1u) << run.journalText;
+    EXPECT_EQ(undone[0]->frame, 901u); // the tap of 900 ends a frame later
+    // 50 + 4 earned, 50 paid, the 4 taken back; the 500 points taken back.
+    EXPECT_EQ(value(*undone[0], "coins"), "0");
+    EXPECT_EQ(value(*undone[0], "score"), "0");
+    tessera_test::readState(folder / "data", [](const VariableBank& bank) {
+        EXPECT_EQ(bank.getCoins(), 0);
+        EXPECT_EQ(bank.getScore(), 0);
+        EXPECT_EQ(bank.getSteps(), 0);
+    });
+}
+
+TEST_F(Items, TheNoCoinsDialogTellsNeededAndHeldAndItsPlayButtonOrTheBackKeyResumesTheGame)
+{
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(450); });
+    const std::string board = folder.write("oneyellow.txt", boardText(kOneYellow));
+    Script taps;
+    taps.tap(400, kBomb)
+        .tap(410, star(0, 0))
+        .tap(414, star(0, 2)) // 400 needed, 350 held
+        .tap(460, "115 175")  // play on
+        .tap(520, kBomb)      // the game takes taps again: the dialog once more
+        .at(560, "key back")
+        .at(620, "quit");
+    const Outcome run = this->run(arguments(board, script("nocoin.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    EXPECT_EQ(noCoins(run), (std::vector<std::string>{"400 350", "400 350"})) << run.journalText;
+    const auto shown = dialogLines(run, "dialog_shown", "nocoin");
+    ASSERT_EQ(shown.size(), 2u) << run.journalText;
+    for (const Journal::Entry* line : shown)
+        EXPECT_EQ(value(*line, "buttons"), "btn_bplay@115,175;btn_bbuy@205,175;btn_rate2@268,365");
+    const auto closed = dialogLines(run, "dialog_closed", "nocoin");
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_EQ(closed[0]->frame, 461u);
+    EXPECT_EQ(closed[1]->frame, 560u);
+    // The play button clicks, the back key is silent; nothing more is bought.
+    const std::vector<std::string> clicks = {"461 button_click", "521 button_click"};
+    EXPECT_EQ(effects(run, 455, 600), clicks);
+    EXPECT_EQ(items(run), std::vector<std::string>{"bomb 100 350"});
+    EXPECT_EQ(readSaved(folder / "data").coins, 350);
+}
+
+TEST_F(Items, TheShopOverThePlaySceneCreditsAPackStaysOpenAndResumesTheGameWhenClosed)
+{
+    const char* const kCoinButton = "48 461";
+    const char* const kShopClose = "297 447";
+    const std::string board = folder.write("oneyellow.txt", boardText(kOneYellow));
+    Script taps;
+    taps.tap(400, kCoinButton)
+        .tap(420, kShop5000)
+        .tap(440, kShopClose)
+        .tap(460, kBomb) // the game takes taps again, with the coins to bomb
+        .tap(470, star(0, 0))
+        .at(540, "quit");
+    const Outcome run = this->run(arguments(board, script("shop.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    EXPECT_EQ(onlyFrame(run, "dialog_shown", "shop"), 401u);
+    EXPECT_EQ(onlyFrame(run, "dialog_closed", "shop"), 441u);
+    const std::vector<std::string> sounds = {"401 button_click", "421 button_click", "421 money_receive",
+                                             "441 button_click"};
+    EXPECT_EQ(effects(run, 400, 445), sounds);
+    EXPECT_NE(run.journalText.find("BuyCoins5000"), std::string::npos);
+    EXPECT_EQ(items(run), std::vector<std::string>{"bomb 100 4900"});
+    EXPECT_EQ(readSaved(folder / "data").coins, 4900);
+
+    // The program ends with the shop open: it goes with its scene and hands back nothing.
+    Script quit;
+    quit.tap(400, kCoinButton).at(420, "quit");
+    const Outcome ended = this->run(arguments(board, script("quit.txt", quit.text())));
+    ASSERT_EQ(ended.status, 0) << ended.err;
+    EXPECT_TRUE(dialogLines(ended, "dialog_closed", "shop").empty());
+}
