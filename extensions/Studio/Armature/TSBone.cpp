@@ -25,8 +25,8 @@ TSBone* TSBone::create(const char* name)
 TSBone::TSBone()
     : m_boneData(nullptr), m_armature(nullptr), m_childArmature(nullptr), m_displayManager(nullptr),
       m_ignoreMovementBoneData(false), m_tween(nullptr), m_tweenData(nullptr), m_parentBone(nullptr),
-      m_boneTransformDirty(true), m_worldTransform(tsAffineTransformMakeIdentity()), m_worldInfo(nullptr),
-      m_armatureParentBone(nullptr), m_dataVersion(0.0f), m_blendFunc{1, 771}, m_blendDirty(false)
+      m_boneTransformDirty(true), m_worldTransform(tsAffineTransformMakeIdentity()), m_armatureParentBone(nullptr),
+      m_dataVersion(0.0f), m_blendFunc{1, 771}, m_blendDirty(false)
 {
 }
 
@@ -36,7 +36,6 @@ TSBone::~TSBone()
         m_tween->release();
     delete m_tweenData;
     delete m_displayManager;
-    delete m_worldInfo;
     if (m_boneData)
         m_boneData->release();
     if (m_childArmature)
@@ -57,8 +56,7 @@ bool TSBone::init(const char* name)
     delete m_displayManager;
     m_displayManager = new TSDisplayManager();
     m_displayManager->init(this);
-    delete m_worldInfo;
-    m_worldInfo = new TSBaseData();
+    m_worldInfo = TSBaseData();
     if (m_boneData)
         m_boneData->release();
     m_boneData = new TSBoneData();
@@ -118,9 +116,9 @@ void TSBone::setBlendFunc(const _tsBlendFunc& blendFunc)
 void TSBone::update(float dt)
 {
     if (m_parentBone)
-        m_boneTransformDirty = m_boneTransformDirty || m_parentBone->isTransformDirty();
+        m_boneTransformDirty = m_boneTransformDirty || m_parentBone->m_boneTransformDirty;
     if (m_armatureParentBone && !m_boneTransformDirty)
-        m_boneTransformDirty = m_armatureParentBone->isTransformDirty();
+        m_boneTransformDirty = m_armatureParentBone->m_boneTransformDirty;
 
     if (m_boneTransformDirty) {
         // From version 0.3 on the animated data is relative to the rest
@@ -142,25 +140,28 @@ void TSBone::update(float dt)
             scaleX += m_boneData->scaleX - 1.0f;
             scaleY += m_boneData->scaleY - 1.0f;
         }
-        m_worldInfo->x = x + m_position.x;
-        m_worldInfo->y = y + m_position.y;
-        m_worldInfo->scaleX = scaleX * m_scaleX;
-        m_worldInfo->scaleY = scaleY * m_scaleY;
-        m_worldInfo->skewX = skewX + m_skewX + m_rotationX;
-        m_worldInfo->skewY = skewY + m_skewY - m_rotationY;
+        m_worldInfo.x = x + m_position.x;
+        m_worldInfo.y = y + m_position.y;
+        m_worldInfo.scaleX = scaleX * m_scaleX;
+        m_worldInfo.scaleY = scaleY * m_scaleY;
+        m_worldInfo.skewX = skewX + m_skewX + m_rotationX;
+        m_worldInfo.skewY = skewY + m_skewY - m_rotationY;
 
         if (m_parentBone)
             applyParentTransform(m_parentBone);
         else if (m_armatureParentBone)
             applyParentTransform(m_armatureParentBone);
 
-        TransformUtil::nodeToMatrix(*m_worldInfo, m_worldTransform);
+        TransformUtil::nodeToMatrix(m_worldInfo, m_worldTransform);
         if (m_armatureParentBone && m_armature)
             m_worldTransform = tsAffineTransformConcat(m_worldTransform, m_armature->nodeToParentTransform());
     }
 
-    DisplayFactory::updateDisplay(this, dt,
-                                  m_boneTransformDirty || (m_armature && m_armature->getArmatureTransformDirty()));
+    // A sprite display has nothing to follow while neither the bone nor the
+    // armature moved: the factory is only asked when there is work.
+    const bool displayDirty = m_boneTransformDirty || (m_armature && m_armature->getArmatureTransformDirty());
+    if (displayDirty || m_displayManager->getDisplayRenderNodeType() != kDisplaySprite)
+        DisplayFactory::updateDisplay(this, dt, displayDirty);
 
     if (m_children) {
         for (TSObject* object : *m_children)
@@ -171,16 +172,16 @@ void TSBone::update(float dt)
 
 void TSBone::applyParentTransform(TSBone* parent)
 {
-    const float x = m_worldInfo->x;
-    const float y = m_worldInfo->y;
+    const float x = m_worldInfo.x;
+    const float y = m_worldInfo.y;
     const AffineTransform& t = parent->m_worldTransform;
-    const TSBaseData* info = parent->m_worldInfo;
-    m_worldInfo->x = x * t.a + y * t.c + info->x;
-    m_worldInfo->y = x * t.b + y * t.d + info->y;
-    m_worldInfo->scaleX *= info->scaleX;
-    m_worldInfo->scaleY *= info->scaleY;
-    m_worldInfo->skewX += info->skewX;
-    m_worldInfo->skewY += info->skewY;
+    const TSBaseData& info = parent->m_worldInfo;
+    m_worldInfo.x = x * t.a + y * t.c + info.x;
+    m_worldInfo.y = x * t.b + y * t.d + info.y;
+    m_worldInfo.scaleX *= info.scaleX;
+    m_worldInfo.scaleY *= info.scaleY;
+    m_worldInfo.skewX += info.skewX;
+    m_worldInfo.skewY += info.skewY;
 }
 
 void TSBone::setZOrder(int zOrder)

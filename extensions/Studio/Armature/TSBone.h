@@ -66,7 +66,7 @@ public:
     virtual std::string getName() { return m_name; }
     virtual void setName(std::string name) { m_name = std::move(name); }
     /** The transform in the armature's space as a record. */
-    virtual TSBaseData* getWorldInfo() { return m_worldInfo; }
+    virtual TSBaseData* getWorldInfo() { return &m_worldInfo; }
 
     void addChildBone(TSBone* child);
     void removeChildBone(TSBone* child, bool recursion);
@@ -96,7 +96,8 @@ private:
     TSBone* m_parentBone;
     bool m_boneTransformDirty;
     AffineTransform m_worldTransform;
-    TSBaseData* m_worldInfo;
+    /** Kept in the bone, beside the transform it feeds. */
+    TSBaseData m_worldInfo;
     TSBone* m_armatureParentBone;
     float m_dataVersion;
     _tsBlendFunc m_blendFunc;
