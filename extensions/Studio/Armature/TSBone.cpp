@@ -1,5 +1,7 @@
 #include "Studio/Armature/TSBone.h"
 
+#include <new>
+
 #include "Studio/Armature/TSArmature.h"
 #include "Studio/Armature/animation/TSTween.h"
 #include "Studio/Armature/display/DisplayFactory.h"
@@ -24,7 +26,7 @@ TSBone* TSBone::create(const char* name)
 
 TSBone::TSBone()
     : m_boneData(nullptr), m_armature(nullptr), m_childArmature(nullptr), m_displayManager(nullptr),
-      m_ignoreMovementBoneData(false), m_tween(nullptr), m_tweenData(nullptr), m_parentBone(nullptr),
+      m_ignoreMovementBoneData(false), m_tween(nullptr), m_tweenData(&m_tweenDataStorage), m_parentBone(nullptr),
       m_boneTransformDirty(true), m_worldTransform(tsAffineTransformMakeIdentity()), m_armatureParentBone(nullptr),
       m_dataVersion(0.0f), m_blendFunc{1, 771}, m_blendDirty(false)
 {
@@ -34,7 +36,6 @@ TSBone::~TSBone()
 {
     if (m_tween)
         m_tween->release();
-    delete m_tweenData;
     delete m_displayManager;
     if (m_boneData)
         m_boneData->release();
@@ -47,8 +48,9 @@ bool TSBone::init(const char* name)
     TSNodeRGBA::init();
     if (name)
         m_name = name;
-    delete m_tweenData;
-    m_tweenData = new TSFrameData();
+    // A fresh record, as a new bone has.
+    m_tweenDataStorage.~TSFrameData();
+    new (&m_tweenDataStorage) TSFrameData();
     if (m_tween)
         m_tween->release();
     m_tween = new TSTween();
@@ -119,6 +121,13 @@ void TSBone::update(float dt)
         m_boneTransformDirty = m_boneTransformDirty || m_parentBone->m_boneTransformDirty;
     if (m_armatureParentBone && !m_boneTransformDirty)
         m_boneTransformDirty = m_armatureParentBone->m_boneTransformDirty;
+
+    // The children are updated next: their records are asked for now so
+    // that they arrive while this bone computes.
+    if (m_children) {
+        for (TSObject* object : *m_children)
+            static_cast<TSBone*>(object)->prefetch();
+    }
 
     if (m_boneTransformDirty) {
         // From version 0.3 on the animated data is relative to the rest
