@@ -6,6 +6,7 @@
 #include "Studio/Armature/animation/TSTween.h"
 #include "Studio/Armature/display/DisplayFactory.h"
 #include "Studio/Armature/display/TSDisplayManager.h"
+#include "Studio/Armature/display/TSSkin.h"
 #include "Studio/Armature/physics/TSColliderDetector.h"
 #include "Studio/Armature/utils/TransformUtil.h"
 #include "core/TSArray.h"
@@ -128,6 +129,12 @@ void TSBone::update(float dt)
         for (TSObject* object : *m_children)
             static_cast<TSBone*>(object)->prefetch();
     }
+    // This bone's display manager was asked for by its parent: the skin
+    // that follows the bone is asked for in turn.
+    if (TSNode* display = m_displayManager->getDisplayRenderNode()) {
+        if (m_displayManager->getDisplayRenderNodeType() == kDisplaySprite)
+            static_cast<TSSkin*>(display)->prefetch();
+    }
 
     if (m_boneTransformDirty) {
         // From version 0.3 on the animated data is relative to the rest
@@ -166,11 +173,25 @@ void TSBone::update(float dt)
             m_worldTransform = tsAffineTransformConcat(m_worldTransform, m_armature->nodeToParentTransform());
     }
 
-    // A sprite display has nothing to follow while neither the bone nor the
-    // armature moved: the factory is only asked when there is work.
+    if (m_children) {
+        for (TSObject* object : *m_children) {
+            if (TSDisplayManager* manager = static_cast<TSBone*>(object)->m_displayManager)
+                manager->prefetch();
+        }
+    }
+
+    // A sprite display follows the bone here; a sprite display has nothing to
+    // follow while neither the bone nor the armature moved. Other displays
+    // are updated by the factory every frame.
     const bool displayDirty = m_boneTransformDirty || (m_armature && m_armature->getArmatureTransformDirty());
-    if (displayDirty || m_displayManager->getDisplayRenderNodeType() != kDisplaySprite)
-        DisplayFactory::updateDisplay(this, dt, displayDirty);
+    if (TSNode* display = m_displayManager->getDisplayRenderNode()) {
+        if (m_displayManager->getDisplayRenderNodeType() != kDisplaySprite) {
+            DisplayFactory::updateDisplay(this, dt, displayDirty);
+        } else if (displayDirty) {
+            static_cast<TSSkin*>(display)->updateArmatureTransform();
+            DisplayFactory::updateColliders(this, display);
+        }
+    }
 
     if (m_children) {
         for (TSObject* object : *m_children)
