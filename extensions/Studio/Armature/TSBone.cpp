@@ -1,9 +1,12 @@
 #include "Studio/Armature/TSBone.h"
 
+#include <new>
+
 #include "Studio/Armature/TSArmature.h"
 #include "Studio/Armature/animation/TSTween.h"
 #include "Studio/Armature/display/DisplayFactory.h"
 #include "Studio/Armature/display/TSDisplayManager.h"
+#include "Studio/Armature/display/TSSkin.h"
 #include "Studio/Armature/physics/TSColliderDetector.h"
 #include "Studio/Armature/utils/TransformUtil.h"
 #include "core/TSArray.h"
@@ -24,9 +27,9 @@ TSBone* TSBone::create(const char* name)
 
 TSBone::TSBone()
     : m_boneData(nullptr), m_armature(nullptr), m_childArmature(nullptr), m_displayManager(nullptr),
-      m_ignoreMovementBoneData(false), m_tween(nullptr), m_tweenData(nullptr), m_parentBone(nullptr),
-      m_boneTransformDirty(true), m_worldTransform(tsAffineTransformMakeIdentity()), m_worldInfo(nullptr),
-      m_armatureParentBone(nullptr), m_dataVersion(0.0f), m_blendFunc{1, 771}, m_blendDirty(false)
+      m_ignoreMovementBoneData(false), m_tween(nullptr), m_tweenData(&m_tweenDataStorage), m_parentBone(nullptr),
+      m_boneTransformDirty(true), m_worldTransform(tsAffineTransformMakeIdentity()), m_armatureParentBone(nullptr),
+      m_dataVersion(0.0f), m_blendFunc{1, 771}, m_blendDirty(false)
 {
 }
 
@@ -34,9 +37,7 @@ TSBone::~TSBone()
 {
     if (m_tween)
         m_tween->release();
-    delete m_tweenData;
     delete m_displayManager;
-    delete m_worldInfo;
     if (m_boneData)
         m_boneData->release();
     if (m_childArmature)
@@ -48,8 +49,9 @@ bool TSBone::init(const char* name)
     TSNodeRGBA::init();
     if (name)
         m_name = name;
-    delete m_tweenData;
-    m_tweenData = new TSFrameData();
+    // A fresh record, as a new bone has.
+    m_tweenDataStorage.~TSFrameData();
+    new (&m_tweenDataStorage) TSFrameData();
     if (m_tween)
         m_tween->release();
     m_tween = new TSTween();
@@ -57,8 +59,7 @@ bool TSBone::init(const char* name)
     delete m_displayManager;
     m_displayManager = new TSDisplayManager();
     m_displayManager->init(this);
-    delete m_worldInfo;
-    m_worldInfo = new TSBaseData();
+    m_worldInfo = TSBaseData();
     if (m_boneData)
         m_boneData->release();
     m_boneData = new TSBoneData();
@@ -118,9 +119,22 @@ void TSBone::setBlendFunc(const _tsBlendFunc& blendFunc)
 void TSBone::update(float dt)
 {
     if (m_parentBone)
-        m_boneTransformDirty = m_boneTransformDirty || m_parentBone->isTransformDirty();
+        m_boneTransformDirty = m_boneTransformDirty || m_parentBone->m_boneTransformDirty;
     if (m_armatureParentBone && !m_boneTransformDirty)
-        m_boneTransformDirty = m_armatureParentBone->isTransformDirty();
+        m_boneTransformDirty = m_armatureParentBone->m_boneTransformDirty;
+
+    // The children are updated next: their records are asked for now so
+    // that they arrive while this bone computes.
+    if (m_children) {
+        for (TSObject* object : *m_children)
+            static_cast<TSBone*>(object)->prefetch();
+    }
+    // This bone's display manager was asked for by its parent: the skin
+    // that follows the bone is asked for in turn.
+    if (TSNode* display = m_displayManager->getDisplayRenderNode()) {
+        if (m_displayManager->getDisplayRenderNodeType() == kDisplaySprite)
+            static_cast<TSSkin*>(display)->prefetch();
+    }
 
     if (m_boneTransformDirty) {
         // From version 0.3 on the animated data is relative to the rest
@@ -142,25 +156,42 @@ void TSBone::update(float dt)
             scaleX += m_boneData->scaleX - 1.0f;
             scaleY += m_boneData->scaleY - 1.0f;
         }
-        m_worldInfo->x = x + m_position.x;
-        m_worldInfo->y = y + m_position.y;
-        m_worldInfo->scaleX = scaleX * m_scaleX;
-        m_worldInfo->scaleY = scaleY * m_scaleY;
-        m_worldInfo->skewX = skewX + m_skewX + m_rotationX;
-        m_worldInfo->skewY = skewY + m_skewY - m_rotationY;
+        m_worldInfo.x = x + m_position.x;
+        m_worldInfo.y = y + m_position.y;
+        m_worldInfo.scaleX = scaleX * m_scaleX;
+        m_worldInfo.scaleY = scaleY * m_scaleY;
+        m_worldInfo.skewX = skewX + m_skewX + m_rotationX;
+        m_worldInfo.skewY = skewY + m_skewY - m_rotationY;
 
         if (m_parentBone)
             applyParentTransform(m_parentBone);
         else if (m_armatureParentBone)
             applyParentTransform(m_armatureParentBone);
 
-        TransformUtil::nodeToMatrix(*m_worldInfo, m_worldTransform);
+        TransformUtil::nodeToMatrix(m_worldInfo, m_worldTransform);
         if (m_armatureParentBone && m_armature)
             m_worldTransform = tsAffineTransformConcat(m_worldTransform, m_armature->nodeToParentTransform());
     }
 
-    DisplayFactory::updateDisplay(this, dt,
-                                  m_boneTransformDirty || (m_armature && m_armature->getArmatureTransformDirty()));
+    if (m_children) {
+        for (TSObject* object : *m_children) {
+            if (TSDisplayManager* manager = static_cast<TSBone*>(object)->m_displayManager)
+                manager->prefetch();
+        }
+    }
+
+    // A sprite display follows the bone here; a sprite display has nothing to
+    // follow while neither the bone nor the armature moved. Other displays
+    // are updated by the factory every frame.
+    const bool displayDirty = m_boneTransformDirty || (m_armature && m_armature->getArmatureTransformDirty());
+    if (TSNode* display = m_displayManager->getDisplayRenderNode()) {
+        if (m_displayManager->getDisplayRenderNodeType() != kDisplaySprite) {
+            DisplayFactory::updateDisplay(this, dt, displayDirty);
+        } else if (displayDirty) {
+            static_cast<TSSkin*>(display)->updateArmatureTransform();
+            DisplayFactory::updateColliders(this, display);
+        }
+    }
 
     if (m_children) {
         for (TSObject* object : *m_children)
@@ -171,16 +202,16 @@ void TSBone::update(float dt)
 
 void TSBone::applyParentTransform(TSBone* parent)
 {
-    const float x = m_worldInfo->x;
-    const float y = m_worldInfo->y;
+    const float x = m_worldInfo.x;
+    const float y = m_worldInfo.y;
     const AffineTransform& t = parent->m_worldTransform;
-    const TSBaseData* info = parent->m_worldInfo;
-    m_worldInfo->x = x * t.a + y * t.c + info->x;
-    m_worldInfo->y = x * t.b + y * t.d + info->y;
-    m_worldInfo->scaleX *= info->scaleX;
-    m_worldInfo->scaleY *= info->scaleY;
-    m_worldInfo->skewX += info->skewX;
-    m_worldInfo->skewY += info->skewY;
+    const TSBaseData& info = parent->m_worldInfo;
+    m_worldInfo.x = x * t.a + y * t.c + info.x;
+    m_worldInfo.y = x * t.b + y * t.d + info.y;
+    m_worldInfo.scaleX *= info.scaleX;
+    m_worldInfo.scaleY *= info.scaleY;
+    m_worldInfo.skewX += info.skewX;
+    m_worldInfo.skewY += info.skewY;
 }
 
 void TSBone::setZOrder(int zOrder)

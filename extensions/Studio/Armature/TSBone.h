@@ -66,7 +66,7 @@ public:
     virtual std::string getName() { return m_name; }
     virtual void setName(std::string name) { m_name = std::move(name); }
     /** The transform in the armature's space as a record. */
-    virtual TSBaseData* getWorldInfo() { return m_worldInfo; }
+    virtual TSBaseData* getWorldInfo() { return &m_worldInfo; }
 
     void addChildBone(TSBone* child);
     void removeChildBone(TSBone* child, bool recursion);
@@ -79,6 +79,18 @@ public:
     TSNode* getDisplayRenderNode();
     int getDisplayRenderNodeType();
     void changeDisplayWithIndex(int index, bool force);
+    /** Asks the memory for what the frame's update reads of the bone; changes nothing. */
+    void prefetch() const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_position);
+        __builtin_prefetch(&m_children);
+        __builtin_prefetch(&m_boneTransformDirty);
+        __builtin_prefetch(&m_worldInfo.skewY);
+        __builtin_prefetch(&m_tweenDataStorage.x);
+#endif
+    }
 
 private:
     TSBone(const TSBone&) = delete;
@@ -91,16 +103,19 @@ private:
     bool m_ignoreMovementBoneData;
     /** Reference-counted: the playing animation may still list it when the bone goes. */
     TSTween* m_tween;
+    /** Points to the record kept in the bone below, read with it every frame. */
     TSFrameData* m_tweenData;
     std::string m_name;
     TSBone* m_parentBone;
     bool m_boneTransformDirty;
     AffineTransform m_worldTransform;
-    TSBaseData* m_worldInfo;
+    /** Kept in the bone, beside the transform it feeds. */
+    TSBaseData m_worldInfo;
     TSBone* m_armatureParentBone;
     float m_dataVersion;
     _tsBlendFunc m_blendFunc;
     bool m_blendDirty;
+    TSFrameData m_tweenDataStorage;
 };
 
 } // namespace extension

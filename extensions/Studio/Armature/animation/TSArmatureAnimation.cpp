@@ -14,6 +14,15 @@
 namespace tessera {
 namespace extension {
 
+namespace {
+
+/** How many tweens ahead of its update a tween's own records are asked for. */
+constexpr long kTweenPrefetchDistance = 8;
+/** How many tweens ahead the bone a tween writes is asked for (its tween arrived by then). */
+constexpr long kBonePrefetchDistance = 4;
+
+} // namespace
+
 TSArmatureAnimation::TSArmatureAnimation()
     : m_animationData(nullptr), m_speedScale(1.0f), m_movementData(nullptr), m_armature(nullptr),
       m_tweenList(nullptr), m_ignoreFrameEvent(false), m_onMovementList(false), m_movementListLoop(false),
@@ -271,8 +280,19 @@ void TSArmatureAnimation::gotoAndPause(int frameIndex)
 void TSArmatureAnimation::update(float dt)
 {
     TSProcessBase::update(dt);
-    for (TSObject* object : *m_tweenList)
-        static_cast<TSTween*>(object)->update(dt);
+    // The tweens and their bones lie apart in memory: each is asked for a
+    // few tweens ahead of its update so that the loop waits less for it.
+    TSObject** const begin = m_tweenList->begin();
+    TSObject** const end = m_tweenList->end();
+    for (TSObject** it = begin; it != end; ++it) {
+        if (end - it > kTweenPrefetchDistance)
+            static_cast<TSTween*>(it[kTweenPrefetchDistance])->prefetch();
+        if (end - it > kBonePrefetchDistance) {
+            if (TSBone* bone = static_cast<TSTween*>(it[kBonePrefetchDistance])->getBone())
+                bone->prefetch();
+        }
+        static_cast<TSTween*>(*it)->update(dt);
+    }
 
     while (!m_frameEventQueue.empty()) {
         const TSFrameEvent event = m_frameEventQueue.front();

@@ -1,6 +1,7 @@
 #include "Studio/Armature/animation/TSTween.h"
 
 #include <cmath>
+#include <new>
 
 #include "Studio/Armature/TSArmature.h"
 #include "Studio/Armature/TSBone.h"
@@ -12,24 +13,21 @@ namespace tessera {
 namespace extension {
 
 TSTween::TSTween()
-    : m_movementBoneData(nullptr), m_tweenData(nullptr), m_from(nullptr), m_between(nullptr), m_bone(nullptr),
-      m_frameTweenEasing(kTweenLinear), m_betweenDuration(0), m_totalDuration(0), m_fromIndex(0), m_toIndex(0),
-      m_animation(nullptr), m_passLastFrame(false)
+    : m_movementBoneData(nullptr), m_tweenData(nullptr), m_from(&m_fromData), m_between(&m_betweenData),
+      m_bone(nullptr), m_frameTweenEasing(kTweenLinear), m_betweenDuration(0), m_totalDuration(0), m_fromIndex(0),
+      m_toIndex(0), m_animation(nullptr), m_passLastFrame(false)
 {
 }
 
-TSTween::~TSTween()
-{
-    delete m_from;
-    delete m_between;
-}
+TSTween::~TSTween() = default;
 
 bool TSTween::init(TSBone* bone)
 {
-    delete m_from;
-    delete m_between;
-    m_from = new TSFrameData();
-    m_between = new TSFrameData();
+    // Fresh records, as a new tween has.
+    m_fromData.~TSFrameData();
+    new (&m_fromData) TSFrameData();
+    m_betweenData.~TSFrameData();
+    new (&m_betweenData) TSFrameData();
     m_bone = bone;
     m_tweenData = bone->getTweenData();
     m_tweenData->displayIndex = -1;

@@ -30,7 +30,23 @@ public:
     virtual void setMovementBoneData(TSMovementBoneData* data) { m_movementBoneData = data; }
 
     void setAnimation(TSArmatureAnimation* animation) { m_animation = animation; }
-    TSArmatureAnimation* getAnimation() { return m_animation; }
+    TSBone* getBone() { return m_bone; }
+    /** Asks the memory for what the frame's update reads of the tween itself; changes nothing. */
+    void prefetch() const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_passLastFrame);
+        __builtin_prefetch(&m_fromData.x);
+        __builtin_prefetch(&m_fromData.easingParamNumber);
+        __builtin_prefetch(&m_betweenData.x);
+        __builtin_prefetch(&m_betweenData.isUseColorInfo);
+#endif
+    }
+    TSArmatureAnimation* getAnimation()
+    {
+        return m_animation;
+    }
 
 protected:
     void updateHandler() override;
@@ -49,6 +65,7 @@ private:
 
     TSMovementBoneData* m_movementBoneData;
     TSFrameData* m_tweenData;
+    /** Point to the records kept in the tween below, read with it every frame. */
     TSFrameData* m_from;
     TSFrameData* m_between;
     TSBone* m_bone;
@@ -59,6 +76,8 @@ private:
     int m_toIndex;
     TSArmatureAnimation* m_animation;
     bool m_passLastFrame;
+    TSFrameData m_fromData;
+    TSFrameData m_betweenData;
 };
 
 } // namespace extension

@@ -118,8 +118,12 @@ void DisplayFactory::updateDisplay(TSBone* bone, float dt, bool dirty)
         display->setAdditionalTransform(bone->nodeToArmatureTransform());
         break;
     }
-    if (!dirty)
-        return;
+    if (dirty)
+        updateColliders(bone, display);
+}
+
+void DisplayFactory::updateColliders(TSBone* bone, TSNode* display)
+{
     TSDecorativeDisplay* current = bone->getDisplayManager()->getCurrentDecorativeDisplay();
     TSColliderDetector* detector = current ? current->getColliderDetector() : nullptr;
     if (detector && bone->getArmature()) {

@@ -23,6 +23,8 @@ public:
     /** `dirty`: the bone or its armature moved since the last frame. */
     static void updateDisplay(TSBone* bone, float dt, bool dirty);
     static void updateArmatureDisplay(TSBone* bone, TSNode* display, float dt);
+    /** Moves the contours of the bone's current display, if it has any, after the bone or armature moved. */
+    static void updateColliders(TSBone* bone, TSNode* display);
     static void updateParticleDisplay(TSBone* bone, TSNode* display, float dt);
 
     /** The name cut at its last dot. */

@@ -64,7 +64,18 @@ public:
     void changeDisplayWithIndex(int index, bool force);
     TSNode* getDisplayRenderNode() { return m_displayRenderNode; }
     int getDisplayRenderNodeType() { return m_displayType; }
-    int getCurrentDisplayIndex() const { return m_displayIndex; }
+    /** Asks the memory for the display node and its type; changes nothing. */
+    void prefetch() const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(&m_displayRenderNode);
+        __builtin_prefetch(&m_displayType);
+#endif
+    }
+    int getCurrentDisplayIndex() const
+    {
+        return m_displayIndex;
+    }
     /** Display nodes that name `parent` without being its children forget it. */
     void forgetParent(TSNode* parent);
     /** The current display's box in the armature's space; zero without one. */

@@ -81,7 +81,13 @@ void TSSkin::updateArmatureTransform()
 {
     if (!m_bone)
         return;
-    m_transform = tsAffineTransformConcat(m_skinTransform, m_bone->nodeToArmatureTransform());
+    // The product of the skin's and the bone's transforms, written out here
+    // so that the per-bone update makes no call for it.
+    const AffineTransform& s = m_skinTransform;
+    const AffineTransform b = m_bone->nodeToArmatureTransform();
+    m_transform =
+        AffineTransform{s.a * b.a + s.b * b.c, s.a * b.b + s.b * b.d,          s.c * b.a + s.d * b.c,
+                        s.c * b.b + s.d * b.d, s.tx * b.a + s.ty * b.c + b.tx, s.tx * b.b + s.ty * b.d + b.ty};
 }
 
 void TSSkin::updateTransform()

@@ -41,6 +41,15 @@ public:
     /** Places the skin in the armature's space from its bone's transform. */
     void updateArmatureTransform();
 
+    /** Asks the memory for what updateArmatureTransform() reads and writes; changes nothing. */
+    void prefetch() const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(&m_skinTransform);
+        __builtin_prefetch(&m_transform);
+#endif
+    }
+
 private:
     TSBaseData m_skinData;
     TSBone* m_bone;
