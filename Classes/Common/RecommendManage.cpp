@@ -182,10 +182,14 @@ std::string RecommendManage::imageFileName(const std::string& url)
     if (name.empty() || name.size() > kMaxImageNameLength || name[0] == '.' ||
         !std::all_of(name.begin(), name.end(), isNameCharacter))
         return "";
+    // Neither one of the program's own files nor a companion of one (the
+    // saves' ".bak" and ".damaged" copies).
     const std::string folded = lower(name);
-    for (const std::string& own : ownFileNames())
-        if (folded == lower(own))
+    for (const std::string& own : ownFileNames()) {
+        const std::string ownFolded = lower(own);
+        if (folded == ownFolded || folded.rfind(ownFolded + ".", 0) == 0)
             return "";
+    }
     return name;
 }
 

@@ -108,7 +108,8 @@ std::map<std::string, std::string> storedFiles(const TempFolder& folder)
         const std::string name = item.path().filename().string();
         bool own = false;
         for (const std::string& ownName : RecommendManage::ownFileNames())
-            own = own || (name == ownName && ownName != RecommendManage::kCacheFileName);
+            own = own || ((name == ownName || name.rfind(ownName + ".", 0) == 0) &&
+                          ownName != RecommendManage::kCacheFileName);
         if (!own)
             files[name] = folder.read("data/" + name);
     }

@@ -107,6 +107,8 @@ TEST(RecommendList, ImagesAreStoredOnlyUnderASafeNameFromTheLastSegmentOfTheirPa
         {"http://h/variable_info_file.plist", ""},
         {"http://h/Variable_Info_File.PLIST", ""},
         {"http://h/cell_info_file.plist", ""},
+        {"http://h/variable_info_file.plist.bak", ""},
+        {"http://h/CELL_INFO_FILE.PLIST.damaged", ""},
         {"http://h/recommend_ss.json", ""},
         {"http://h/UserDefaults.plist", ""},
         {"http://h/platform", ""},
