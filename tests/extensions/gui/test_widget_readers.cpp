@@ -20,6 +20,7 @@
 #include "gui/readers/LabelAtlasReader.h"
 #include "gui/readers/LabelBMFontReader.h"
 #include "gui/readers/LoadingBarReader.h"
+#include "gui/readers/ScrollViewReader.h"
 #include "gui/readers/SliderReader.h"
 #include "gui/readers/TextFieldReader.h"
 
@@ -293,4 +294,8 @@ TEST_F(WidgetFileTest, ScrollingContainerFilesGiveEveryValueTheyHold)
                                   text(int(view->getGravity())) + " " + text(view->getItemsMargin()))
             << c.options;
     }
+    // A scroll view without a direction scrolls in none, not the way a new one starts.
+    ScrollView* still = ScrollView::create();
+    ScrollViewReader::sharedReader()->setPropsFromJsonDictionary(still, Options("{}"));
+    EXPECT_EQ(kScrollDirNone, still->getDirection());
 }
