@@ -18,9 +18,17 @@
 #include "gui/UIScrollView.h"
 #include "gui/UISlider.h"
 #include "gui/UITextField.h"
+#include "gui/readers/ButtonReader.h"
 #include "gui/readers/CheckBoxReader.h"
+#include "gui/readers/ImageViewReader.h"
+#include "gui/readers/LabelAtlasReader.h"
+#include "gui/readers/LabelBMFontReader.h"
+#include "gui/readers/LabelReader.h"
 #include "gui/readers/LayoutReader.h"
+#include "gui/readers/ListViewReader.h"
 #include "gui/readers/LoadingBarReader.h"
+#include "gui/readers/PageViewReader.h"
+#include "gui/readers/ScrollViewReader.h"
 #include "gui/readers/SliderReader.h"
 #include "gui/readers/TextFieldReader.h"
 #include "gui/readers/WidgetReader.h"
@@ -67,8 +75,16 @@ void ObjectFactory::registerKnownClasses()
     // Widget readers: each hands out its one instance.
     add("WidgetReader", &WidgetReader::createInstance);
     add("LayoutReader", &LayoutReader::createInstance);
+    add("ButtonReader", &ButtonReader::createInstance);
     add("CheckBoxReader", &CheckBoxReader::createInstance);
+    add("ImageViewReader", &ImageViewReader::createInstance);
+    add("LabelReader", &LabelReader::createInstance);
+    add("LabelAtlasReader", &LabelAtlasReader::createInstance);
+    add("LabelBMFontReader", &LabelBMFontReader::createInstance);
+    add("ListViewReader", &ListViewReader::createInstance);
     add("LoadingBarReader", &LoadingBarReader::createInstance);
+    add("PageViewReader", &PageViewReader::createInstance);
+    add("ScrollViewReader", &ScrollViewReader::createInstance);
     add("SliderReader", &SliderReader::createInstance);
     add("TextFieldReader", &TextFieldReader::createInstance);
 }

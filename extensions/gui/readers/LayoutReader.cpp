@@ -43,9 +43,7 @@ void LayoutReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
     layout->setBackGroundColor(colorOf(options, "bgColorR", "bgColorG", "bgColorB"));
     layout->setBackGroundColorOpacity(lowByte(helper->getIntValue(options, "bgColorOpacity", 0)));
 
-    const ImageReference image = imageReference(options, "backGroundImageData", folder);
-    if (image.usable)
-        layout->setBackGroundImage(image.c_str(), image.type);
+    loadImage(layout, &ui::Layout::setBackGroundImage, options, "backGroundImageData", folder);
     if (sliced)
         layout->setBackGroundImageCapInsets(capInsets(options));
     ui::LayoutType layoutType;

@@ -7,9 +7,17 @@
 #include "director/TSDirector.h"
 #include "gui/JsonValueHelper.h"
 #include "gui/ObjectFactory.h"
+#include "gui/UIButton.h"
 #include "gui/UICheckBox.h"
+#include "gui/UIImageView.h"
+#include "gui/UILabel.h"
+#include "gui/UILabelAtlas.h"
+#include "gui/UILabelBMFont.h"
 #include "gui/UILayout.h"
+#include "gui/UIListView.h"
 #include "gui/UILoadingBar.h"
+#include "gui/UIPageView.h"
+#include "gui/UIScrollView.h"
 #include "gui/UISlider.h"
 #include "gui/UITextField.h"
 #include "gui/WidgetReaderProtocol.h"
@@ -39,8 +47,18 @@ const char* readerNameForClassOf(ui::Widget* widget)
         bool (*is)(ui::Widget*);
         const char* reader;
     } s_readers[] = {
-        {&isA<ui::LoadingBar>, "LoadingBarReader"}, {&isA<ui::Slider>, "SliderReader"},
-        {&isA<ui::TextField>, "TextFieldReader"},   {&isA<ui::CheckBox>, "CheckBoxReader"},
+        {&isA<ui::LoadingBar>, "LoadingBarReader"},
+        {&isA<ui::Slider>, "SliderReader"},
+        {&isA<ui::TextField>, "TextFieldReader"},
+        {&isA<ui::CheckBox>, "CheckBoxReader"},
+        {&isA<ui::Button>, "ButtonReader"},
+        {&isA<ui::ImageView>, "ImageViewReader"},
+        {&isA<ui::Label>, "LabelReader"},
+        {&isA<ui::LabelAtlas>, "LabelAtlasReader"},
+        {&isA<ui::LabelBMFont>, "LabelBMFontReader"},
+        {&isA<ui::ListView>, "ListViewReader"},
+        {&isA<ui::PageView>, "PageViewReader"},
+        {&isA<ui::ScrollView>, "ScrollViewReader"},
         {&isA<ui::Layout>, "LayoutReader"},
     };
     for (const auto& known : s_readers) {
@@ -148,11 +166,27 @@ ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson
 
     const int children = json->getArrayCount(entry, "children", 0);
     for (int i = 0; i < children; ++i) {
-        ui::Widget* child = widgetFromJsonDictionary(json->getValueFromArray(entry, "children", i));
-        if (child)
-            widget->addChild(child);
+        if (ui::Widget* child = widgetFromJsonDictionary(json->getValueFromArray(entry, "children", i)))
+            addChildWidget(widget, child);
     }
     return widget;
+}
+
+void WidgetPropertiesReader0300::addChildWidget(ui::Widget* parent, ui::Widget* child)
+{
+    if (auto* pages = dynamic_cast<ui::PageView*>(parent)) {
+        // Only a layout can be a page; anything else is left out (and goes
+        // with the autorelease pool).
+        if (auto* page = dynamic_cast<ui::Layout*>(child))
+            pages->addPage(page);
+        return;
+    }
+    if (auto* list = dynamic_cast<ui::ListView*>(parent)) {
+        list->pushBackCustomItem(child);
+        return;
+    }
+    // A scroll view puts what it is given into its inner container.
+    parent->addChild(child);
 }
 
 void WidgetPropertiesReader0300::setPropsForAllWidgetFromJsonDictionary(WidgetReaderProtocol* reader,

@@ -49,7 +49,7 @@ public:
 
     ui::Widget* createWidget(const rapidjson::Value& document, const char* fullPath, const char* fileName,
                              const char* textureSuffix) override;
-    /** Children of pages views become pages, of list views items, of other widgets children. */
+    /** Children of page views become pages (layouts only), of list views items, of other widgets children. */
     ui::Widget* widgetFromJsonDictionary(const rapidjson::Value& entry) override;
     /** The reader's setPropsFromJsonDictionary. */
     void setPropsForAllWidgetFromJsonDictionary(WidgetReaderProtocol* reader, ui::Widget* widget,
@@ -61,6 +61,9 @@ public:
 private:
     WidgetPropertiesReader0300(const WidgetPropertiesReader0300&) = delete;
     WidgetPropertiesReader0300& operator=(const WidgetPropertiesReader0300&) = delete;
+
+    /** Adds a child read from the file as its parent's kind takes it. */
+    static void addChildWidget(ui::Widget* parent, ui::Widget* child);
 
     /** The level of the entry being read; entries below the deepest allowed level are left out. */
     int m_depth = 0;

@@ -7,7 +7,11 @@
 #include "ReaderTestSupport.h"
 #include "TempFolder.h"
 #include "gui/ObjectFactory.h"
+#include "gui/UIButton.h"
+#include "gui/UILabel.h"
 #include "gui/UILayout.h"
+#include "gui/UIListView.h"
+#include "gui/UIPageView.h"
 #include "gui/readers/GUIReader.h"
 #include "gui/readers/LayoutReader.h"
 #include "gui/readers/WidgetReader.h"
@@ -54,6 +58,22 @@ public:
         }
         panel->autorelease();
         return panel;
+    }
+};
+
+/** A class of the application's own derived from a widget kind, with no reader of its own. */
+template <class Kind>
+class Own : public Kind {
+public:
+    static TSObject* createInstance()
+    {
+        auto* widget = new Own();
+        if (!widget->init()) {
+            delete widget;
+            return nullptr;
+        }
+        widget->autorelease();
+        return widget;
     }
 };
 
@@ -469,6 +489,40 @@ TEST_F(UIFileTest, ACustomClassIsReadAsTheClassItDerivesFromThenByItsParser)
     EXPECT_EQ(single, parser.m_widget);
     EXPECT_EQ(3, parser.m_stars);
     GUIReader::sharedReader()->registerCustomParser("FancyPanel", nullptr, nullptr);
+}
+
+TEST_F(UIFileTest, CustomClassesOfTheOtherKindsAreReadAndFilledAsTheirKind)
+{
+    static ObjectFactory::TInfo s_list("OwnList", &Own<ListView>::createInstance);
+    static ObjectFactory::TInfo s_pages("OwnPages", &Own<PageView>::createInstance);
+    static ObjectFactory::TInfo s_button("OwnButton", &Own<Button>::createInstance);
+    static ObjectFactory::TInfo s_label("OwnLabel", &Own<Label>::createInstance);
+    write("own.ExportJson", uiFile(entry("Layout", "root", R"(, "children": [
+        {"classname": "OwnList", "options": {"name": "list", "itemMargin": 6},
+         "children": [{"classname": "Button", "options": {}}, {"classname": "Label", "options": {}}]},
+        {"classname": "OwnPages", "options": {"name": "pages", "clipAble": true},
+         "children": [{"classname": "Layout", "options": {}}, {"classname": "Button", "options": {}}]},
+        {"classname": "OwnButton", "options": {"name": "button", "text": "Go"}},
+        {"classname": "OwnLabel", "options": {"name": "label", "text": "Hi"}}])")));
+    Widget* root = load("own.ExportJson");
+    ASSERT_NE(nullptr, root);
+    auto* list = dynamic_cast<ListView*>(find(root, "list"));
+    auto* pages = dynamic_cast<PageView*>(find(root, "pages"));
+    auto* button = dynamic_cast<Button*>(find(root, "button"));
+    auto* label = dynamic_cast<Label*>(find(root, "label"));
+    ASSERT_NE(nullptr, list);
+    ASSERT_NE(nullptr, pages);
+    ASSERT_NE(nullptr, button);
+    ASSERT_NE(nullptr, label);
+    expectValues({
+        {"list: itemMargin", "6", text(list->getItemsMargin())},
+        {"list: children become items", "2", text(int(list->getItems()->count()))},
+        {"pages: clipAble", "true", text(pages->isClippingEnabled())},
+        {"pages: the layout child becomes a page, the button is left out", "1",
+         text(int(pages->getPages()->count()))},
+        {"button: text", "Go", text(button->getTitleText())},
+        {"label: text", "Hi", text(label->getStringValue())},
+    });
 }
 
 TEST_F(UIFileTest, AFileReadTwiceGivesTwoTrees)

@@ -1,0 +1,30 @@
+#ifndef TESSERA_GUI_READERS_BUTTONREADER_H
+#define TESSERA_GUI_READERS_BUTTONREADER_H
+
+#include "gui/readers/WidgetReader.h"
+
+namespace tessera {
+namespace extension {
+
+/**
+ * Reads a button's options: nine-slice rendering, the normal, pressed and
+ * disabled images, cap insets and size, the title's text, colour, size and
+ * font.
+ */
+class ButtonReader : public WidgetReader {
+public:
+    static ButtonReader* sharedReader();
+    static TSObject* createInstance();
+
+    /** The widget must be a button. */
+    void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+
+protected:
+    ButtonReader() = default;
+    friend class WidgetReader;
+};
+
+} // namespace extension
+} // namespace tessera
+
+#endif

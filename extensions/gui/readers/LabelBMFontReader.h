@@ -1,0 +1,29 @@
+#ifndef TESSERA_GUI_READERS_LABELBMFONTREADER_H
+#define TESSERA_GUI_READERS_LABELBMFONTREADER_H
+
+#include "gui/readers/WidgetReader.h"
+
+namespace tessera {
+namespace extension {
+
+/**
+ * Reads a bitmap-font label's options: the font file beside the UI file and
+ * the text.
+ */
+class LabelBMFontReader : public WidgetReader {
+public:
+    static LabelBMFontReader* sharedReader();
+    static TSObject* createInstance();
+
+    /** The widget must be a bitmap-font label. */
+    void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+
+protected:
+    LabelBMFontReader() = default;
+    friend class WidgetReader;
+};
+
+} // namespace extension
+} // namespace tessera
+
+#endif

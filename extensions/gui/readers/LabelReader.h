@@ -1,0 +1,29 @@
+#ifndef TESSERA_GUI_READERS_LABELREADER_H
+#define TESSERA_GUI_READERS_LABELREADER_H
+
+#include "gui/readers/WidgetReader.h"
+
+namespace tessera {
+namespace extension {
+
+/**
+ * Reads a text label's options: touch scaling, the text, its font and size,
+ * the text area and the alignments.
+ */
+class LabelReader : public WidgetReader {
+public:
+    static LabelReader* sharedReader();
+    static TSObject* createInstance();
+
+    /** The widget must be a text label. */
+    void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+
+protected:
+    LabelReader() = default;
+    friend class WidgetReader;
+};
+
+} // namespace extension
+} // namespace tessera
+
+#endif

@@ -1,0 +1,32 @@
+#include "gui/readers/ListViewReader.h"
+
+#include "gui/UIListView.h"
+
+namespace tessera {
+namespace extension {
+
+ListViewReader* ListViewReader::sharedReader()
+{
+    return sharedInstanceOf<ListViewReader>();
+}
+
+TSObject* ListViewReader::createInstance()
+{
+    return sharedReader();
+}
+
+void ListViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
+{
+    ScrollViewReader::setPropsFromJsonDictionary(widget, options);
+    auto* listView = static_cast<ui::ListView*>(widget);
+    const int direction = truncatedInt(options, "direction", -1);
+    if (direction >= ui::kScrollDirNone && direction <= ui::kScrollDirBoth)
+        listView->setDirection(static_cast<ui::ScrollViewDir>(direction));
+    ui::ListViewGravity gravity;
+    if (enumValue(options, "gravity", ui::kListViewGravityLeft, ui::kListViewGravityCenterVertical, gravity))
+        listView->setGravity(gravity);
+    listView->setItemsMargin(json()->getFloatValue(options, "itemMargin", 0.0f));
+}
+
+} // namespace extension
+} // namespace tessera

@@ -1,0 +1,32 @@
+#include "gui/readers/ScrollViewReader.h"
+
+#include "gui/UIScrollView.h"
+
+namespace tessera {
+namespace extension {
+
+ScrollViewReader* ScrollViewReader::sharedReader()
+{
+    return sharedInstanceOf<ScrollViewReader>();
+}
+
+TSObject* ScrollViewReader::createInstance()
+{
+    return sharedReader();
+}
+
+void ScrollViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
+{
+    LayoutReader::setPropsFromJsonDictionary(widget, options);
+    auto* scrollView = static_cast<ui::ScrollView*>(widget);
+    scrollView->setInnerContainerSize(TSSize(json()->getFloatValue(options, "innerWidth", 0.0f),
+                                             json()->getFloatValue(options, "innerHeight", 0.0f)));
+    const int direction = truncatedInt(options, "direction", -1);
+    if (direction >= ui::kScrollDirNone && direction <= ui::kScrollDirBoth)
+        scrollView->setDirection(static_cast<ui::ScrollViewDir>(direction));
+    scrollView->setBounceEnabled(json()->getBooleanValue(options, "bounceEnable", false));
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+} // namespace extension
+} // namespace tessera

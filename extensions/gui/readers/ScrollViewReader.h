@@ -1,0 +1,29 @@
+#ifndef TESSERA_GUI_READERS_SCROLLVIEWREADER_H
+#define TESSERA_GUI_READERS_SCROLLVIEWREADER_H
+
+#include "gui/readers/LayoutReader.h"
+
+namespace tessera {
+namespace extension {
+
+/**
+ * Reads a scroll view's options: the layout's, then the inner container's
+ * size, the scrolling direction and bouncing.
+ */
+class ScrollViewReader : public LayoutReader {
+public:
+    static ScrollViewReader* sharedReader();
+    static TSObject* createInstance();
+
+    /** The widget must be a scroll view or a list view. */
+    void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+
+protected:
+    ScrollViewReader() = default;
+    friend class WidgetReader;
+};
+
+} // namespace extension
+} // namespace tessera
+
+#endif
