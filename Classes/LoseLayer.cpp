@@ -8,6 +8,7 @@
 #include "GamePlayLayer.h"
 #include "GameTypes.h"
 #include "Journal.h"
+#include "NoCoinLayer.h"
 #include "PlatformBridge.h"
 #include "VariableBank.h"
 #include "actions/TSActionInstant.h"
@@ -251,6 +252,18 @@ void LoseLayer::askForCoins(int needed)
     m_waitingForCoins = true;
     VariableBank::sharedVariableBank()->setNotEnoughCoin(needed);
     Journal::sharedJournal()->write("game", "dialog", {{"name", "nocoin"}});
+    // The no-coins dialog stands over this one and enters it again when it
+    // goes; without it the dialog goes on at once rather than stand still.
+    TSNode* parent = getParent();
+    NoCoinLayer* noCoin =
+        parent ? NoCoinLayer::create(m_buyChoice == kLoseBuyReplay ? kNoCoinsReplayLevel : kNoCoinsNextLevel)
+               : nullptr;
+    if (!noCoin) {
+        onEnter();
+        restoreBuyButtons();
+        return;
+    }
+    parent->addChild(noCoin, 4, kTagNoCoin);
 }
 
 void LoseLayer::restoreBuyButtons()

@@ -11,6 +11,7 @@
 #include "LocalizedStrings.h"
 #include "PlatformBridge.h"
 #include "RecommendIcon.h"
+#include "ShopLayer.h"
 #include "SimpleAudioEngine.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
@@ -427,8 +428,16 @@ void MainMenu::showHelp()
 
 void MainMenu::showShop()
 {
+    // The shop gives the menus back and shows the bubbles again when it goes.
+    TSNode* scene = getParent();
+    ShopLayer* shop = scene ? ShopLayer::create(kShopFromMenu) : nullptr;
+    if (!shop) {
+        resetBubbles(0.0f);
+        return;
+    }
     setMenusTouchEnabled(false);
     askForDialog("shop");
+    scene->addChild(shop, 4, kTagShop);
 }
 
 void MainMenu::setMenusTouchEnabled(bool enabled)
@@ -610,7 +619,12 @@ bool MainMenu::closeFrontDialog()
     // The dialogs over the menu, in the order the back key looks for them:
     // the new-game confirmation, the level scores, the rating dialog, the
     // help and the shop. Each closes through its own close operation with a
-    // null sender once it is built; until then none is ever added.
+    // null sender; of these only the shop is built so far.
+    TSNode* scene = getParent();
+    if (auto* shop = dynamic_cast<ShopLayer*>(scene ? scene->getChildByTag(kTagShop) : nullptr)) {
+        shop->onClose(nullptr);
+        return true;
+    }
     return false;
 }
 

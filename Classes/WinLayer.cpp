@@ -8,6 +8,7 @@
 #include "GameTypes.h"
 #include "Journal.h"
 #include "MainMenu.h"
+#include "NoCoinLayer.h"
 #include "PlatformBridge.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
@@ -283,6 +284,13 @@ void WinLayer::onReplayBubbleDone(TSNode* bubble)
     m_waitingForCoins = true;
     m_menu->setEnabled(false);
     Journal::sharedJournal()->write("game", "dialog", {{"name", "nocoin"}});
+    TSNode* parent = getParent();
+    NoCoinLayer* noCoin = parent ? NoCoinLayer::create(kNoCoinsWinReplay) : nullptr;
+    if (!noCoin) {
+        restoreReplayButton();
+        return;
+    }
+    parent->addChild(noCoin, 4, kTagNoCoin);
 }
 
 void WinLayer::replayForCoins()

@@ -190,15 +190,22 @@ TEST_F(Dialogs, TheWinDialogTakesNoTapWhileTheNoCoinsDialogIsAskedFor)
         .at(1150, "screenshot " + (folder / "one.png")) // the star landed, the shake over
         .tap(1130, win::kReplay)
         .tap(1180, win::kNext)
-        .at(1190, "key back")
-        .tap(1200, win::kMenu)
-        .at(1220, "quit");
+        .tap(1190, win::kMenu)
+        .at(1200, "key back") // closes the no-coins dialog, silently
+        .at(1260, "quit");
     const Outcome run = this->run(arguments(board, script("nocoins.txt", taps.text())));
     ASSERT_EQ(run.status, 0) << run.err;
 
-    // 16 coins: the no-coins dialog is asked for once; Next, the back key
-    // and Menu then do nothing, and the level stays where it ended.
+    // 16 coins: the no-coins dialog opens once over the win dialog; Next
+    // and Menu then do nothing, and the level stays where it ended. The
+    // back key closes the no-coins dialog, and the win dialog takes taps again.
     EXPECT_EQ(onlyFrame(run, "dialog", "nocoin"), 1159u);
+    EXPECT_EQ(onlyFrame(run, "dialog_shown", "nocoin"), 1159u);
+    EXPECT_EQ(onlyFrame(run, "dialog_closed", "nocoin"), 1200u);
+    const auto wins = dialogLines(run, "dialog_shown", "win");
+    ASSERT_EQ(wins.size(), 2u) << run.journalText;
+    EXPECT_GT(wins[1]->frame, 1200u);
+    EXPECT_EQ(value(*wins[1], "buttons"), win::kButtons);
     EXPECT_TRUE(dialogLines(run, "dialog_closed", "win").empty());
     const std::vector<std::string> clicks = {"1131 button_click"};
     EXPECT_EQ(effects(run, 1129), clicks);
@@ -252,8 +259,11 @@ TEST_P(LoseDialog, CountsDownToTheGameOverUnlessAReplayIsBought)
     const Outcome run = this->run(arguments(board, script("lose.txt", taps.text())));
     ASSERT_EQ(run.status, 0) << run.err;
 
-    ASSERT_EQ(onlyFrame(run, "dialog_shown", "lose"), kPairLose);
-    EXPECT_EQ(value(*dialogLines(run, "dialog_shown", "lose")[0], "buttons"), lose::kButtons);
+    // Shown once more when the no-coins dialog hands back.
+    const auto shownLose = dialogLines(run, "dialog_shown", "lose");
+    ASSERT_EQ(shownLose.size(), c.backKey ? 2u : 1u) << run.journalText;
+    EXPECT_EQ(shownLose[0]->frame, kPairLose);
+    EXPECT_EQ(value(*shownLose[0], "buttons"), lose::kButtons);
     EXPECT_EQ(countdown(run), c.countdown);
     SavedState saved = readSaved(folder / "data");
     EXPECT_EQ(saved.coins, c.coinsAfter);
@@ -296,15 +306,95 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoseDialog,
                              LoseCase{"CountdownRunsOut", 0, 0, 0, 0, true, {"4", "3", "2", "1", "0"}, 0},
                              // 500 coins replay the level: the countdown stops, the coins are spent.
                              LoseCase{"ReplayFor500", 500, 0, 1100, 0, false, {}, 0},
-                             // 499: the no-coins dialog is asked for and the dialog stands still,
-                             // the back key too.
-                             LoseCase{"TooFewCoins", 499, 0, 1100, 1300, false, {}, 499},
+                             // 499: the no-coins dialog opens and the dialog stands still.
+                             LoseCase{"TooFewCoins", 499, 0, 1100, 0, false, {}, 499},
+                             // The back key closes the no-coins dialog; the countdown goes on
+                             // from where it stopped, a second after.
+                             LoseCase{"TooFewCoinsThenBack", 499, 0, 1100, 1250, false, {"4", "3", "2", "1"}, 499},
                              // Tapped as the countdown closes: nothing is bought; a total equal to
                              // the highest score is no record.
                              LoseCase{"TooLate", 500, 20, 1419, 0, true, {"4", "3", "2", "1", "0"}, 500}),
                          [](const ::testing::TestParamInfo<LoseCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---------------------------------------------------------------------------
+// A paid replay short of coins, carried out once the shop has credited a pack
+
+struct ShortReplayCase {
+    const char* name;
+    const char* dialog;
+    const Colours* colours;
+    int coins;          // at the start of the level
+    const char* replay; // the dialog's replay offer
+    int replayTap;      // the frame of the tap on it
+    std::string group;  // a star of the group popped at the start and again after the replay
+    int price;
+    int coinsAfter; // at the end of the replayed level
+    int score;      // the replayed level's, counted from the level's start
+};
+
+class ShortReplay : public GameProgramTest, public ::testing::WithParamInterface<ShortReplayCase> {};
+
+TEST_P(ShortReplay, OpensTheNoCoinsDialogAndIsCarriedOutOnceAPackIsBought)
+{
+    runLimit = std::chrono::minutes(4);
+    const ShortReplayCase& c = GetParam();
+    const char* const kNoCoinBuy = "205 175";
+    const char* const kShop5000 = "239 390";
+    tessera_test::editState(folder / "data", [&c](VariableBank& bank) { bank.setCoins(c.coins); });
+    const std::string board = folder.write("board.txt", boardText(*c.colours));
+    Script taps;
+    taps.pop(kPlay, c.group)
+        .tap(c.replayTap, c.replay)
+        .tap(c.replayTap + 60, kNoCoinBuy)
+        .tap(c.replayTap + 80, kShop5000)
+        .pop(c.replayTap + 500, c.group)
+        .at(c.replayTap + 1300, "quit");
+    const Outcome run = this->run(arguments(board, script("short.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // The no-coins dialog over the outcome dialog, the shop over both; the
+    // pack closes them and the outcome dialog carries out the replay.
+    const unsigned long asked = onlyFrame(run, "dialog", "nocoin");
+    EXPECT_EQ(onlyFrame(run, "dialog_shown", "nocoin"), asked);
+    EXPECT_EQ(value(*dialogLines(run, "dialog_shown", "nocoin")[0], "buttons"),
+              "btn_bplay@115,175;btn_bbuy@205,175;btn_rate2@268,365");
+    EXPECT_EQ(onlyFrame(run, "dialog_shown", "shop"), static_cast<unsigned long>(c.replayTap + 61));
+    const unsigned long bought = c.replayTap + 81;
+    EXPECT_EQ(onlyFrame(run, "dialog_closed", "shop"), bought);
+    EXPECT_EQ(onlyFrame(run, "dialog_closed", "nocoin"), bought);
+    const auto closed = dialogLines(run, "dialog_closed", c.dialog);
+    ASSERT_EQ(closed.size(), 1u) << run.journalText;
+    EXPECT_GT(closed[0]->frame, bought);
+    const std::vector<std::string> sounds = {std::to_string(bought) + " button_click",
+                                             std::to_string(bought) + " money_receive"};
+    EXPECT_EQ(effects(run, bought - 1, bought + 1), sounds);
+
+    // The same board from the level's start: the same group pops again and
+    // the level ends with the same score; the coins bought pay the replay.
+    const auto ends = run.lines("game", "level_end");
+    ASSERT_EQ(ends.size(), 2u) << run.journalText;
+    EXPECT_EQ(value(*ends[1], "score"), std::to_string(c.score));
+    EXPECT_EQ(value(*ends[1], "coins"), std::to_string(c.coinsAfter));
+    EXPECT_EQ(dialogLines(run, "dialog", c.dialog).size(), 2u);
+    tessera_test::readState(folder / "data", [&c](const VariableBank& bank) {
+        EXPECT_EQ(bank.getCoins(), c.coinsAfter);
+        EXPECT_EQ(bank.getScore(), c.score);
+        EXPECT_EQ(bank.getNotEnoughCoin(), c.price);
+        EXPECT_EQ(bank.getLevel(), 1);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortReplay,
+    ::testing::Values(
+        // 499 coins for a replay of 500: 499 + 5000 - 500.
+        ShortReplayCase{"Lose", "lose", &kPair, 499, lose::kReplay, 1100, star(0, 0), 500, 4999, 20},
+        // 16 earned for a replay of 20: 16 + 5000 - 20, the level's 16
+        // taken back and earned again.
+        ShortReplayCase{"Win", "win", &kEighteen, 0, win::kReplay, 1130, star(9, 0), 20, 4996, 1620}),
+    [](const ::testing::TestParamInfo<ShortReplayCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Dialogs, ANewGameTappedWhileTheGameOverSlidesInLeavesNoLoseDialogBehind)
 {

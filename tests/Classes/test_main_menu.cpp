@@ -285,3 +285,46 @@ TEST_F(Menu, TheOpenSettingsFanLeavesTheTitleInkClearAtBothResolutions)
         }
     }
 }
+
+TEST_F(Menu, TheShopOverTheMenuCreditsItsPacksStaysOpenAndGivesTheButtonsBackWhenItGoes)
+{
+    const char* const kShop5000 = "239 390";
+    const char* const kShop20000 = "239 330";
+    const char* const kShopClose = "297 447";
+    editState(folder / "data", [](VariableBank& bank) {
+        bank.setIsFirstTimeGame(false);
+        bank.setCoins(100);
+    });
+    std::string text = taps({menu::kStore, kShop5000, kShop20000, kShopClose, menu::kStore});
+    text += "250 tap " + std::string(kShopClose) + "\n300 quit\n";
+    const Outcome run = this->run(
+        {"--frames", "400", "--fixed-dt", "0.0166667", "--seed", "1", "--script", script("taps.txt", text)});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // Opened again after the close button: the menu takes taps again and its
+    // store bubble is back.
+    std::vector<unsigned long> shown, closed;
+    for (const Journal::Entry& entry : run.journal)
+        if (entry.service == "game" && value(entry, "name") == "shop") {
+            if (entry.event == "dialog_shown")
+                shown.push_back(entry.frame);
+            else if (entry.event == "dialog_closed")
+                closed.push_back(entry.frame);
+        }
+    ASSERT_EQ(shown.size(), 2u) << run.journalText;
+    EXPECT_LT(shown[0], 50u);
+    EXPECT_GT(shown[1], 171u);
+    EXPECT_EQ(closed, (std::vector<unsigned long>{131, 251}));
+
+    // Each pack clicks and rings the coins in; the shop stays open (the
+    // rising bubbles make their own sound).
+    std::vector<std::string> sounds;
+    for (const Journal::Entry* entry : run.lines("audio", "effect_play"))
+        if (entry->frame > 50 && entry->frame < 140 && value(*entry, "name") != "popsup.mp3")
+            sounds.push_back(std::to_string(entry->frame) + " " + value(*entry, "name"));
+    const std::vector<std::string> expected = {"51 button_click.mp3", "51 money_receive.mp3",
+                                               "91 button_click.mp3", "91 money_receive.mp3",
+                                               "131 button_click.mp3"};
+    EXPECT_EQ(sounds, expected) << run.journalText;
+    readState(folder / "data", [](const VariableBank& bank) { EXPECT_EQ(bank.getCoins(), 25100); });
+}
