@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "ContinueLayer.h"
 #include "EffectAnimations.h"
 #include "GamePlayLayer.h"
 #include "GameTypes.h"
@@ -380,7 +381,9 @@ void MainMenu::onBubbleBurst(TSNode* bubble)
     case kMenuActionStart:
         if (bank->getIsPlayingGame()) {
             setMenusTouchEnabled(false);
-            askForDialog("continue");
+            if (TSScene* scene = TSDirector::sharedDirector()->getRunningScene())
+                if (ContinueLayer* confirm = ContinueLayer::create())
+                    scene->addChild(confirm, 1, kTagContinue);
         } else if (bank->getIsFirstTimeGame()) {
             showHelp();
         } else {
@@ -611,6 +614,13 @@ bool MainMenu::closeFrontDialog()
     // the new-game confirmation, the level scores, the rating dialog, the
     // help and the shop. Each closes through its own close operation with a
     // null sender once it is built; until then none is ever added.
+    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
+    if (!scene)
+        return false;
+    if (auto* confirm = dynamic_cast<ContinueLayer*>(scene->getChildByTag(kTagContinue))) {
+        confirm->onClose(nullptr);
+        return true;
+    }
     return false;
 }
 

@@ -1,0 +1,162 @@
+// The dialogs over the main menu, through the game program: a game left
+// through the pause dialog, then the menu's taps on the dialogs' buttons,
+// read from the journal and the saved files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DialogProgramSupport.h"
+#include "GameTypes.h"
+
+namespace {
+
+using namespace dialogtest;
+using tessera_test::GameProgramTest;
+
+using MenuDialogs = GameProgramTest;
+
+// A yellow group of 18 in the top left corner (1620 points), every other star alone.
+const Colours kEighteen = [](int row, int col) { return row >= 7 && col <= 5 ? 0 : lone(row, col); };
+
+/** The new-game confirmation's buttons, on a 320 x 480 point screen. */
+namespace confirm {
+constexpr const char* kClose = "287 357";
+constexpr const char* kNewGame = "160 250";
+constexpr const char* kContinue = "160 205";
+constexpr const char* kButtons = "btn_close@287,357;btn_common@160,250;btn_common#2@160,205";
+} // namespace confirm
+
+/** The journal's "frame event name" lines of the confirmation and the scenes. */
+std::vector<std::string> confirmLines(const Outcome& run)
+{
+    std::vector<std::string> lines;
+    for (const Journal::Entry& entry : run.journal) {
+        if (entry.service != "game")
+            continue;
+        if (entry.event == "scene" ||
+            ((entry.event == "dialog_shown" || entry.event == "dialog_closed" || entry.event == "dialog") &&
+             value(entry, "name") == "continue")) {
+            std::string line = entry.event + " " + value(entry, "name");
+            if (entry.event == "scene")
+                line += " from_type=" + value(entry, "from_type");
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+/** The clicks played from frame `from` up to `to`, as frames. */
+std::vector<unsigned long> clicks(const Outcome& run, unsigned long from, unsigned long to)
+{
+    std::vector<unsigned long> frames;
+    for (const Journal::Entry* entry : run.lines("audio", "effect_play"))
+        if (value(*entry, "name") == "button_click.mp3" && entry->frame >= from && entry->frame <= to)
+            frames.push_back(entry->frame);
+    return frames;
+}
+
+} // namespace
+
+TEST_F(MenuDialogs, StartOverASavedGameAsksAndContinueRestoresTheBoardWhileNewGameStartsAfresh)
+{
+    // A game left through the pause dialog's menu button, then taken to
+    // level 3 with 5000 points.
+    const std::string board = folder.write("eighteen.txt", boardText(kEighteen));
+    Script left;
+    left.tap(400, pause::kButton).tap(460, pause::kMenu).at(520, "quit");
+    const Outcome first = run(
+        {"--board", board, "--fixed-dt", "0.0166667", "--seed", "7", "--script", script("left.txt", left.text())});
+    ASSERT_EQ(first.status, 0) << first.err;
+    tessera_test::editState(folder / "data", [](VariableBank& bank) {
+        bank.setLevel(3);
+        bank.setScore(5000);
+    });
+    const SavedState before = readSaved(folder / "data");
+    ASSERT_TRUE(before.playing);
+    ASSERT_EQ(before.score, 5000);
+    const std::vector<std::string> stars = boardLines(folder / "data/cell_info_file.plist");
+    ASSERT_FALSE(stars.empty());
+    const std::filesystem::path saved = folder / "saved";
+    std::filesystem::remove_all(saved);
+    std::filesystem::copy(folder / "data", saved, std::filesystem::copy_options::recursive);
+
+    const std::string start = std::string("tap ") + tessera_test::menu::kStart;
+    const struct {
+        const char* name;
+        std::string script;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"continue: the saved board, star for star",
+         "10 " + start + "\n60 tap " + confirm::kContinue + "\n300 quit\n",
+         {"dialog_shown continue", "dialog_closed continue", "scene play from_type=3"}},
+        {"new game: level 1 from 0 points",
+         "10 " + start + "\n60 tap " + confirm::kNewGame + "\n300 tap " + pause::kButton + "\n360 tap " +
+             pause::kMenu + "\n420 quit\n",
+         {"dialog_shown continue", "dialog_closed continue", "scene play from_type=1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::copy(saved, folder / "data", std::filesystem::copy_options::recursive);
+        const Outcome run =
+            this->run({"--fixed-dt", "0.0166667", "--seed", "7", "--script", script("confirm.txt", c.script)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = confirmLines(run);
+        ASSERT_GE(lines.size(), c.lines.size()) << run.journalText;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + c.lines.size()), c.lines)
+            << run.journalText;
+        ASSERT_EQ(dialogLines(run, "dialog_shown", "continue").size(), 1u);
+        EXPECT_EQ(value(*dialogLines(run, "dialog_shown", "continue")[0], "buttons"), confirm::kButtons);
+        const SavedState after = readSaved(folder / "data");
+        if (c.lines[2] == "scene play from_type=3") {
+            EXPECT_EQ(boardLines(folder / "data/cell_info_file.plist"), stars);
+            EXPECT_EQ(after.score, before.score);
+            EXPECT_EQ(after.level, before.level);
+        } else {
+            EXPECT_EQ(after.level, 1);
+            EXPECT_EQ(after.score, 0);
+            EXPECT_NE(boardLines(folder / "data/cell_info_file.plist"), stars);
+        }
+    }
+}
+
+TEST_F(MenuDialogs, ClosingTheConfirmationClicksOnlyWithTheMusicOnAndGivesTheMenuBack)
+{
+    using State = std::function<void(VariableBank&)>;
+    const State inProgress = [](VariableBank& bank) {
+        bank.setIsFirstTimeGame(false);
+        bank.setIsPlayingGame(true);
+    };
+    const State musicOff = [&](VariableBank& bank) {
+        inProgress(bank);
+        bank.setIsPlayMusic(false);
+    };
+    const std::string start = std::string("tap ") + tessera_test::menu::kStart;
+    const struct {
+        const char* name;
+        State state;
+        const char* close;
+        std::vector<unsigned long> clicks;
+    } cases[] = {
+        {"close button, music on", inProgress, "tap 287 357", {61}},
+        {"close button, music off and sounds on: silent", musicOff, "tap 287 357", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        tessera_test::editState(folder / "data", c.state);
+        // Closed, the menu takes taps again: start asks a second time.
+        const std::string text = "10 " + start + "\n60 " + c.close + "\n100 " + start + "\n160 quit\n";
+        const Outcome run =
+            this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--script", script("close.txt", text)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> expected = {"dialog_shown continue", "dialog_closed continue",
+                                                   "dialog_shown continue"};
+        EXPECT_EQ(confirmLines(run), expected) << run.journalText;
+        EXPECT_EQ(onlyFrame(run, "dialog_closed", "continue"), 61u);
+        EXPECT_EQ(clicks(run, 50, 90), c.clicks) << run.journalText;
+    }
+}
