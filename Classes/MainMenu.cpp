@@ -11,6 +11,7 @@
 #include "Journal.h"
 #include "LocalizedStrings.h"
 #include "PlatformBridge.h"
+#include "RateLayer.h"
 #include "RecommendIcon.h"
 #include "SimpleAudioEngine.h"
 #include "VariableBank.h"
@@ -531,8 +532,7 @@ void MainMenu::onRate(TSObject*)
     if (VariableBank::sharedVariableBank()->getIsRated()) {
         PlatformBridge::openRatingPage();
     } else {
-        setMenusTouchEnabled(false);
-        askForDialog("rate");
+        showRateDialog();
     }
     closeSettingItems();
 }
@@ -604,8 +604,17 @@ void MainMenu::checkRatePrompt()
 
 void MainMenu::showRatePrompt(float)
 {
+    showRateDialog();
+}
+
+void MainMenu::showRateDialog()
+{
+    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
+    RateLayer* rate = scene ? RateLayer::create(kRatingFromMenu) : nullptr;
+    if (!rate)
+        return;
     setMenusTouchEnabled(false);
-    askForDialog("rate");
+    scene->addChild(rate, 4, kTagRate);
 }
 
 bool MainMenu::closeFrontDialog()
@@ -619,6 +628,10 @@ bool MainMenu::closeFrontDialog()
         return false;
     if (auto* confirm = dynamic_cast<ContinueLayer*>(scene->getChildByTag(kTagContinue))) {
         confirm->onClose(nullptr);
+        return true;
+    }
+    if (auto* rate = dynamic_cast<RateLayer*>(scene->getChildByTag(kTagRate))) {
+        rate->onNo(nullptr);
         return true;
     }
     return false;

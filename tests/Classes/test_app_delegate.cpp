@@ -206,7 +206,7 @@ TEST_F(Launch, TheRatingPromptOpensHalfASecondInOnOddLaunchesFromTheThirdUntilRa
             editState(folder / "data", [](VariableBank& bank) { bank.setIsRated(true); });
         const Outcome run = this->run(steady({"--frames", "40"}));
         ASSERT_EQ(run.status, 0) << run.err;
-        const auto dialogs = run.lines("game", "dialog");
+        const auto dialogs = run.lines("game", "dialog_shown");
         if (launch == 3 || launch == 5) {
             ASSERT_EQ(dialogs.size(), 1u);
             EXPECT_EQ(value(*dialogs[0], "name"), "rate");

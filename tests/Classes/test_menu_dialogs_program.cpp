@@ -10,6 +10,7 @@
 
 #include "DialogProgramSupport.h"
 #include "GameTypes.h"
+#include "files/TSUserDefault.h"
 
 namespace {
 
@@ -158,5 +159,127 @@ TEST_F(MenuDialogs, ClosingTheConfirmationClicksOnlyWithTheMusicOnAndGivesTheMen
         EXPECT_EQ(confirmLines(run), expected) << run.journalText;
         EXPECT_EQ(onlyFrame(run, "dialog_closed", "continue"), 61u);
         EXPECT_EQ(clicks(run, 50, 90), c.clicks) << run.journalText;
+    }
+}
+
+namespace {
+
+/** The rating prompt's buttons, and the no-coins dialog's rate button. */
+namespace rate {
+constexpr const char* kYes = "160 210";
+constexpr const char* kNo = "160 160";
+constexpr const char* kButtons = "btn_common@160,210;btn_common#2@160,160;btn_close@316,412";
+constexpr const char* kFromNoCoin = "268 365";
+} // namespace rate
+
+/** The user default "IsRatingEntered" of the writable folder. */
+bool ratingEntered(const std::string& writable)
+{
+    bool entered = false;
+    tessera_test::inWritableFolder(writable, [&entered] {
+        entered = tessera::UserDefault::sharedUserDefault()->getBoolForKey("IsRatingEntered", false);
+    });
+    return entered;
+}
+
+/** The rating answers: "url open" lines and the rating analytics events, as "service label-or-url". */
+std::vector<std::string> ratingAnswers(const Outcome& run)
+{
+    std::vector<std::string> lines;
+    for (const Journal::Entry& entry : run.journal) {
+        if (entry.service == "url")
+            lines.push_back("url " + value(entry, "url"));
+        else if (entry.service == "analytics" && value(entry, "category") == "Rating")
+            lines.push_back("rating " + value(entry, "action") + " " + value(entry, "label"));
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(MenuDialogs, RatingFromTheNoCoinsDialogPaysAThousandCoinsOnceAndMarksTheGameRated)
+{
+    // A star at the bottom of column 5 and a pair in the top right corner, every other star alone.
+    const Colours oneYellow = [](int row, int col) {
+        return (row == 0 && col == 5) || (row == 9 && col >= 8) ? 0 : lone(row, col);
+    };
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(450); });
+    const std::string board = folder.write("oneyellow.txt", boardText(oneYellow));
+    Script taps;
+    taps.tap(400, "252 462") // the bomb
+        .tap(410, star(0, 0))
+        .tap(414, star(0, 2)) // 400 needed, 350 held: the no-coins dialog
+        .tap(460, rate::kFromNoCoin)
+        .tap(500, rate::kYes)
+        .tap(502, rate::kYes) // gone: nothing more
+        .at(600, "quit");
+    const Outcome run = this->run(
+        {"--board", board, "--fixed-dt", "0.0166667", "--seed", "7", "--script", script("rate.txt", taps.text())});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(onlyFrame(run, "dialog_shown", "rate"), 461u);
+    EXPECT_EQ(value(*dialogLines(run, "dialog_shown", "rate")[0], "buttons"), rate::kButtons);
+    EXPECT_EQ(onlyFrame(run, "dialog_closed", "rate"), 501u);
+    const std::vector<std::string> answers = {"rating rateus pop",
+                                              "url itms-apps://store.tessera-stars.invalid/app/id100000001"};
+    EXPECT_EQ(ratingAnswers(run), answers) << run.journalText;
+    EXPECT_TRUE(ratingEntered(folder / "data"));
+    bool rated = false;
+    int coins = 0;
+    tessera_test::readState(folder / "data", [&](const VariableBank& bank) {
+        rated = bank.getIsRated();
+        coins = bank.getCoins();
+    });
+    EXPECT_TRUE(rated);
+    EXPECT_EQ(coins, 1350);
+}
+
+TEST_F(MenuDialogs, TheRatingPromptAtLaunchStopsOnceRatedAndOnlyYesRates)
+{
+    const struct {
+        const char* name;
+        const char* answer;
+        bool rated;
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"yes: rated, no coins",
+         rate::kYes,
+         true,
+         {"rating rateus menu", "url itms-apps://store.tessera-stars.invalid/app/id100000001"}},
+        {"no: asked again on the next odd launch", rate::kNo, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        tessera_test::editState(folder / "data", [](VariableBank& bank) {
+            bank.setIsFirstTimeGame(false);
+            bank.setLaunchTimes(2);
+            bank.setCoins(100);
+        });
+        // The third launch asks half a second in; the menu takes taps again after.
+        const std::string text =
+            std::string("60 tap ") + c.answer + "\n100 tap " + tessera_test::menu::kStart + "\n160 quit\n";
+        const Outcome run =
+            this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--script", script("prompt.txt", text)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(onlyFrame(run, "dialog_closed", "rate"), 61u);
+        EXPECT_EQ(ratingAnswers(run), c.answers) << run.journalText;
+        EXPECT_EQ(run.lines("game", "scene").size(), 1u) << run.journalText;
+        EXPECT_TRUE(ratingEntered(folder / "data"));
+        bool rated = !c.rated;
+        int coins = 0;
+        tessera_test::readState(folder / "data", [&](const VariableBank& bank) {
+            rated = bank.getIsRated();
+            coins = bank.getCoins();
+        });
+        EXPECT_EQ(rated, c.rated);
+        EXPECT_EQ(coins, 100);
+
+        // The fourth launch never asks; the fifth asks only while not rated.
+        for (int launch = 4; launch <= 5; ++launch) {
+            const Outcome later = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--frames", "60"});
+            ASSERT_EQ(later.status, 0) << later.err;
+            EXPECT_EQ(dialogLines(later, "dialog_shown", "rate").size(), launch == 5 && !c.rated ? 1u : 0u)
+                << launch;
+        }
     }
 }
