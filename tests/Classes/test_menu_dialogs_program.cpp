@@ -10,12 +10,15 @@
 
 #include "DialogProgramSupport.h"
 #include "GameTypes.h"
+#include "GameUtilities.h"
+#include "TestHttpServer.h"
 #include "files/TSUserDefault.h"
 
 namespace {
 
 using namespace dialogtest;
 using tessera_test::GameProgramTest;
+using tessera_test::TestHttpServer;
 
 using MenuDialogs = GameProgramTest;
 
@@ -281,5 +284,122 @@ TEST_F(MenuDialogs, TheRatingPromptAtLaunchStopsOnceRatedAndOnlyYesRates)
             EXPECT_EQ(dialogLines(later, "dialog_shown", "rate").size(), launch == 5 && !c.rated ? 1u : 0u)
                 << launch;
         }
+    }
+}
+
+namespace {
+
+/** The daily bonus's day buttons (1 to 7) and its close button. */
+const char* const kDays[8] = {"", "51 305", "119 305", "187 305", "255 305", "92 215", "160 215", "228 215"};
+const char* const kBonusClose = "307 382";
+const int kRewards[8] = {0, 50, 100, 100, 150, 200, 250, 300};
+
+struct BonusState {
+    std::string saved;
+    int run = 0;
+    int coins = 0;
+};
+
+BonusState readBonus(const std::string& writable)
+{
+    BonusState state;
+    tessera_test::readState(writable, [&state](const VariableBank& bank) {
+        state.saved = bank.getDateSaved();
+        state.run = bank.getDateSavedNum();
+        state.coins = bank.getCoins();
+    });
+    return state;
+}
+
+} // namespace
+
+TEST_F(MenuDialogs, TheDailyBonusPaysTheDayOfTheRunOnceAndPopsOnlyItsOwnScene)
+{
+    TestHttpServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(TestHttpServer::Options::todayFrom(folder / "server/today.asp"), &error)) << error;
+    const std::string today = getTodayString();
+    folder.write("server/today.asp", today + "\n");
+    const struct {
+        const char* name;
+        std::string saved;
+        int run;
+        int day; // today's button after the count
+    } cases[] = {
+        {"no saved date: day 1", "", 0, 1},
+        {"yesterday after 3 days: day 4", getDateStringAfterDays(-1), 3, 4},
+        {"yesterday after 6 days: day 7", getDateStringAfterDays(-1), 6, 7},
+        {"yesterday after 8 days: still day 7", getDateStringAfterDays(-1), 8, 7},
+        {"two days ago: the run starts again", getDateStringAfterDays(-2), 5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        tessera_test::editState(folder / "data", [&](VariableBank& bank) {
+            bank.setIsFirstTimeGame(false);
+            bank.setDateSaved(c.saved);
+            bank.setDateSavedNum(c.run);
+            bank.setCoins(0);
+        });
+        const int other = c.day == 1 ? 2 : 1;
+        Script taps;
+        taps.tap(50, kDays[other]) // not today's: nothing
+            .tap(60, kDays[c.day])
+            .tap(62, kDays[c.day]) // a double tap pays once
+            .tap(64, kBonusClose)
+            .tap(120, tessera_test::menu::kStart) // the menu again, once the bonus scene is popped
+            .at(160, "quit");
+        const Outcome run = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--server", server.root(),
+                                       "--script", script("bonus.txt", taps.text())});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(dialogLines(run, "dialog_shown", "dailybonus").size(), 1u) << run.journalText;
+        EXPECT_EQ(onlyFrame(run, "dialog_closed", "dailybonus"), 61u);
+        EXPECT_EQ(effects(run, 40, 100), std::vector<std::string>{"61 money_receive"});
+        ASSERT_FALSE(run.lines("game", "scene").empty()) << run.journalText;
+        EXPECT_EQ(value(*run.lines("game", "scene").back(), "name"), "play");
+        const BonusState after = readBonus(folder / "data");
+        EXPECT_EQ(after.saved, today);
+        EXPECT_EQ(after.run, c.day == 7 ? c.run + 1 : c.day);
+        EXPECT_EQ(after.coins, kRewards[c.day]);
+    }
+}
+
+TEST_F(MenuDialogs, TheDailyBonusIsCountedOnceADayAndAReplyThatIsNoDayLeavesTheRun)
+{
+    TestHttpServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(TestHttpServer::Options::todayFrom(folder / "server/today.asp"), &error)) << error;
+    const std::string yesterday = getDateStringAfterDays(-1);
+    const struct {
+        const char* name;
+        std::string reply;
+        std::string saved;
+    } cases[] = {
+        // The local clock moved on but the server's day is the one counted.
+        {"the day already counted", "2000-01-01", "2000-01-01"},
+        {"a date that is no day", "2014-02-30", yesterday},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        folder.write("server/today.asp", c.reply);
+        tessera_test::editState(folder / "data", [&](VariableBank& bank) {
+            bank.setIsFirstTimeGame(false);
+            bank.setDateSaved(c.saved);
+            bank.setDateSavedNum(3);
+            bank.setCoins(10);
+        });
+        Script taps;
+        for (int day = 1; day <= 7; ++day)
+            taps.tap(40 + 4 * day, kDays[day]);
+        taps.at(100, "quit");
+        const Outcome run = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--server", server.root(),
+                                       "--script", script("again.txt", taps.text())});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(dialogLines(run, "dialog_shown", "dailybonus").empty()) << run.journalText;
+        const BonusState after = readBonus(folder / "data");
+        EXPECT_EQ(after.saved, c.saved);
+        EXPECT_EQ(after.run, 3);
+        EXPECT_EQ(after.coins, 10);
     }
 }
