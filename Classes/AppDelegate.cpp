@@ -256,7 +256,7 @@ bool AppDelegate::showDailyBonus()
     // A day already counted is not counted or paid again, whatever the
     // local clock made the start-up ask.
     VariableBank* bank = VariableBank::sharedVariableBank();
-    if (bank->getDateSaved() == bank->getDateToday())
+    if (!bank->getDateToday().empty() && bank->getDateSaved() == bank->getDateToday())
         return false;
     TSDirector::sharedDirector()->pushScene(DailyBonusLayer::scene());
     return true;
