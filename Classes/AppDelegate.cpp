@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "BundleInfo.h"
+#include "DailyBonusLayer.h"
 #include "GamePlayLayer.h"
 #include "GameTypes.h"
 #include "GameUtilities.h"
@@ -51,12 +52,6 @@ std::string adSetting(const char* key)
     const auto* ads = info ? dynamic_cast<const TSDictionary*>(info->objectForKey(kAdsKey)) : nullptr;
     const TSString* value = ads ? ads->valueForKey(key) : nullptr;
     return value ? value->getCString() : "";
-}
-
-/** The dialog, not built yet, is asked for through the journal. */
-void askForDialog(const char* name)
-{
-    Journal::sharedJournal()->write("game", "dialog", {{"name", name}});
 }
 
 bool isDigits(const std::string& text, size_t from, size_t count)
@@ -258,7 +253,12 @@ bool AppDelegate::showDailyBonus()
     TSScene* running = TSDirector::sharedDirector()->getRunningScene();
     if (!running || !running->getChildByTag(kTagMainMenu))
         return false;
-    askForDialog("dailybonus");
+    // A day already counted is not counted or paid again, whatever the
+    // local clock made the start-up ask.
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    if (!bank->getDateToday().empty() && bank->getDateSaved() == bank->getDateToday())
+        return false;
+    TSDirector::sharedDirector()->pushScene(DailyBonusLayer::scene());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "ContinueLayer.h"
 #include "EffectAnimations.h"
 #include "GamePlayLayer.h"
 #include "GameTypes.h"
@@ -10,6 +11,7 @@
 #include "Journal.h"
 #include "LocalizedStrings.h"
 #include "PlatformBridge.h"
+#include "RateLayer.h"
 #include "RecommendIcon.h"
 #include "ShopLayer.h"
 #include "SimpleAudioEngine.h"
@@ -381,7 +383,9 @@ void MainMenu::onBubbleBurst(TSNode* bubble)
     case kMenuActionStart:
         if (bank->getIsPlayingGame()) {
             setMenusTouchEnabled(false);
-            askForDialog("continue");
+            if (TSScene* scene = TSDirector::sharedDirector()->getRunningScene())
+                if (ContinueLayer* confirm = ContinueLayer::create())
+                    scene->addChild(confirm, 1, kTagContinue);
         } else if (bank->getIsFirstTimeGame()) {
             showHelp();
         } else {
@@ -537,8 +541,7 @@ void MainMenu::onRate(TSObject*)
     if (VariableBank::sharedVariableBank()->getIsRated()) {
         PlatformBridge::openRatingPage();
     } else {
-        setMenusTouchEnabled(false);
-        askForDialog("rate");
+        showRateDialog();
     }
     closeSettingItems();
 }
@@ -610,8 +613,17 @@ void MainMenu::checkRatePrompt()
 
 void MainMenu::showRatePrompt(float)
 {
+    showRateDialog();
+}
+
+void MainMenu::showRateDialog()
+{
+    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
+    RateLayer* rate = scene ? RateLayer::create(kRatingFromMenu) : nullptr;
+    if (!rate)
+        return;
     setMenusTouchEnabled(false);
-    askForDialog("rate");
+    scene->addChild(rate, 4, kTagRate);
 }
 
 bool MainMenu::closeFrontDialog()
@@ -619,9 +631,19 @@ bool MainMenu::closeFrontDialog()
     // The dialogs over the menu, in the order the back key looks for them:
     // the new-game confirmation, the level scores, the rating dialog, the
     // help and the shop. Each closes through its own close operation with a
-    // null sender; of these only the shop is built so far.
-    TSNode* scene = getParent();
-    if (auto* shop = dynamic_cast<ShopLayer*>(scene ? scene->getChildByTag(kTagShop) : nullptr)) {
+    // null sender; the level scores and the help are not built yet.
+    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
+    if (!scene)
+        return false;
+    if (auto* confirm = dynamic_cast<ContinueLayer*>(scene->getChildByTag(kTagContinue))) {
+        confirm->onClose(nullptr);
+        return true;
+    }
+    if (auto* rate = dynamic_cast<RateLayer*>(scene->getChildByTag(kTagRate))) {
+        rate->onNo(nullptr);
+        return true;
+    }
+    if (auto* shop = dynamic_cast<ShopLayer*>(scene->getChildByTag(kTagShop))) {
         shop->onClose(nullptr);
         return true;
     }

@@ -111,6 +111,8 @@ private:
     void addRippleAt(const tessera::TSPoint& position);
     /** Closes the front dialog over the menu; false when none is open. */
     bool closeFrontDialog();
+    /** The rating prompt over the menu, the menus' touches off. */
+    void showRateDialog();
 
     int m_menuAction = 0;
     pgeRippleSprite* m_waterBackground = nullptr;

@@ -7,6 +7,7 @@
 #include "LocalizedStrings.h"
 #include "LoseLayer.h"
 #include "PlatformBridge.h"
+#include "RateLayer.h"
 #include "ShopLayer.h"
 #include "VariableBank.h"
 #include "WinLayer.h"
@@ -162,7 +163,13 @@ void NoCoinLayer::onRate(TSObject*)
 {
     if (m_closing)
         return;
-    Journal::sharedJournal()->write("game", "dialog", {{"name", "rate"}});
+    // The rating prompt opens over the dialog and enters it again when it goes.
+    TSNode* parent = getParent();
+    RateLayer* rate = parent ? RateLayer::create(kRatingFromNoCoin) : nullptr;
+    if (!rate)
+        return;
+    onExit();
+    parent->addChild(rate, 4, kTagRate);
 }
 
 bool NoCoinLayer::coinsSuffice() const

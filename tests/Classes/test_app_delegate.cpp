@@ -206,7 +206,7 @@ TEST_F(Launch, TheRatingPromptOpensHalfASecondInOnOddLaunchesFromTheThirdUntilRa
             editState(folder / "data", [](VariableBank& bank) { bank.setIsRated(true); });
         const Outcome run = this->run(steady({"--frames", "40"}));
         ASSERT_EQ(run.status, 0) << run.err;
-        const auto dialogs = run.lines("game", "dialog");
+        const auto dialogs = run.lines("game", "dialog_shown");
         if (launch == 3 || launch == 5) {
             ASSERT_EQ(dialogs.size(), 1u);
             EXPECT_EQ(value(*dialogs[0], "name"), "rate");
@@ -265,15 +265,15 @@ TEST_F(Launch, OnlyADateAnswersTheDailyDateRequest)
         if (c.accepted) {
             EXPECT_EQ(value(reply, "date"), today);
             EXPECT_EQ(value(reply, "shown"), "true");
-            ASSERT_EQ(run.lines("game", "dialog").size(), 1u);
-            EXPECT_EQ(value(run.line("game", "dialog"), "name"), "dailybonus");
+            ASSERT_EQ(run.lines("game", "dialog_shown").size(), 1u);
+            EXPECT_EQ(value(run.line("game", "dialog_shown"), "name"), "dailybonus");
         } else {
             EXPECT_EQ(value(reply, "reason"), c.reason);
-            EXPECT_TRUE(run.lines("game", "dialog").empty());
+            EXPECT_TRUE(run.lines("game", "dialog_shown").empty());
         }
         readState(folder / "data", [&](const VariableBank& bank) {
             EXPECT_EQ(bank.getDateToday(), c.accepted ? today : "");
-            EXPECT_EQ(bank.getDateSaved(), c.savedDate); // counted by the daily bonus, not here
+            EXPECT_EQ(bank.getDateSaved(), c.accepted ? today : c.savedDate); // counted by the daily bonus
         });
     }
 

@@ -22,9 +22,11 @@ std::vector<std::string> answers(const Outcome& run)
 {
     std::vector<std::string> lines;
     for (const Journal::Entry& entry : run.journal) {
-        const bool wanted = (entry.service == "game" && (entry.event == "dialog" || entry.event == "scene")) ||
-                            entry.service == "gamecenter" || entry.service == "url" ||
-                            (entry.service == "analytics" && value(entry, "type") == "event");
+        const bool wanted =
+            (entry.service == "game" &&
+             (entry.event == "dialog" || entry.event == "dialog_shown" || entry.event == "scene")) ||
+            entry.service == "gamecenter" || entry.service == "url" ||
+            (entry.service == "analytics" && value(entry, "type") == "event");
         if (!wanted)
             continue;
         std::string line = entry.service + " " + entry.event;
@@ -82,7 +84,7 @@ TEST_F(Menu, EachButtonDoesWhatItStandsForOnceItsBubbleHasBurst)
          inProgress,
          false,
          {menu::kStart},
-         {"game dialog name=continue"}},
+         {"game dialog_shown name=continue buttons=btn_close@287,357;btn_common@160,250;btn_common#2@160,205"}},
         {"continue", inProgress, false, {menu::kContinue}, {"game scene name=play from_type=3"}},
         {"no continue button without a game in progress", noGame, false, {menu::kContinue}, {}},
         {"level scores", noGame, false, {menu::kLevelScore}, {"game dialog name=levelscore"}},
@@ -98,7 +100,11 @@ TEST_F(Menu, EachButtonDoesWhatItStandsForOnceItsBubbleHasBurst)
          {menu::kLeaderboard},
          {"gamecenter submit_score score=500", "gamecenter submit_score score=500",
           "gamecenter submit_score score=500", "gamecenter show_leaderboard", leaderboardEvent}},
-        {"rate, beside the best score", noGame, false, {menu::kRate}, {"game dialog name=rate"}},
+        {"rate, beside the best score",
+         noGame,
+         false,
+         {menu::kRate},
+         {"game dialog_shown name=rate buttons=btn_common@160,210;btn_common#2@160,160;btn_close@316,412"}},
         {"rate, in the settings fan, already rated: the store page",
          rated,
          true,

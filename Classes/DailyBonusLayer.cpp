@@ -1,0 +1,216 @@
+#include "DailyBonusLayer.h"
+
+#include <string>
+
+#include "DialogKit.h"
+#include "GameTypes.h"
+#include "GameUtilities.h"
+#include "LocalizedStrings.h"
+#include "PlatformBridge.h"
+#include "VariableBank.h"
+#include "actions/TSActionInstant.h"
+#include "actions/TSActionInterval.h"
+#include "director/TSDirector.h"
+#include "labels/TSLabelAtlas.h"
+#include "labels/TSLabelBMFont.h"
+#include "menus/TSMenu.h"
+#include "scene/TSScene.h"
+#include "sprites/TSSprite.h"
+
+using namespace tessera;
+
+namespace {
+
+const char kName[] = "dailybonus";
+const char kSheet[] = "dailybonus";
+constexpr int kRewards[7] = {50, 100, 100, 150, 200, 250, 300};
+
+} // namespace
+
+TSScene* DailyBonusLayer::scene()
+{
+    TSScene* scene = TSScene::create();
+    if (DailyBonusLayer* layer = create())
+        scene->addChild(layer, 0, kTagDailyBonus);
+    return scene;
+}
+
+DailyBonusLayer* DailyBonusLayer::create()
+{
+    return DialogKit::make<DailyBonusLayer>();
+}
+
+DailyBonusLayer::~DailyBonusLayer()
+{
+    DialogKit::forgetSheet(kSheet);
+}
+
+int DailyBonusLayer::reward(int day)
+{
+    return day >= 1 && day <= 7 ? kRewards[day - 1] : 0;
+}
+
+int DailyBonusLayer::dayState(int day) const
+{
+    const int n = VariableBank::sharedVariableBank()->getDateSavedNum();
+    if (day == 7)
+        return n >= 7 ? kDayToday : kDayToCome;
+    return n == day ? kDayToday : (n > day ? kDayPassed : kDayToCome);
+}
+
+bool DailyBonusLayer::init()
+{
+    if (!TSLayerColor::initWithColor(tsColorRGBA8{0, 0, 0, 100}))
+        return false;
+    DialogKit::addSheet(kSheet);
+    const TSSize size = TSDirector::sharedDirector()->getVisibleSize();
+    const float w = size.width;
+    const float h = size.height;
+
+    TSSprite* background = DialogKit::frameSprite("bg_beijing.png");
+    background->setAnchorPoint(TSPoint(0.0f, 1.0f));
+    background->setPosition(TSPoint(0.0f, h));
+    addChild(background, 0);
+    TSSprite* window = DialogKit::frameSprite("bg_window.png");
+    window->setPosition(TSPoint(w / 2, h / 2 + 20.0f));
+    addChild(window, 0);
+    const float ww = window->getContentSize().width;
+    const float wh = window->getContentSize().height;
+    const float wy = window->getPositionY();
+    TSSprite* plate = DialogKit::frameSprite("bg_title.png");
+    plate->setPosition(TSPoint(w / 2, h / 2 + 20.0f + wh / 2 + 2.0f));
+    addChild(plate, 0);
+    TSLabelBMFont* title = DialogKit::textLabel("DailyBonus", "FontNameBtn");
+    title->setPosition(plate->getPosition());
+    addChild(title, 1);
+
+    // The day is counted once per showing, whether or not its reward is taken,
+    // and saved at once. A day already counted is never counted again (the
+    // start-up does not show the dialog for it).
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    const std::string today = bank->getDateToday();
+    if (bank->getDateSaved() == getDateStringAfterDays(-1))
+        bank->setDateSavedNum(bank->getDateSavedNum() + 1);
+    else
+        bank->setDateSavedNum(1);
+    bank->setDateSaved(today);
+    bank->saveInfoToFile();
+    const int n = bank->getDateSavedNum();
+
+    const MenuHandlerSelector handlers[7] = {static_cast<MenuHandlerSelector>(&DailyBonusLayer::onDay1),
+                                             static_cast<MenuHandlerSelector>(&DailyBonusLayer::onDay2),
+                                             static_cast<MenuHandlerSelector>(&DailyBonusLayer::onDay3),
+                                             static_cast<MenuHandlerSelector>(&DailyBonusLayer::onDay4),
+                                             static_cast<MenuHandlerSelector>(&DailyBonusLayer::onDay5),
+                                             static_cast<MenuHandlerSelector>(&DailyBonusLayer::onDay6),
+                                             static_cast<MenuHandlerSelector>(&DailyBonusLayer::onDay7)};
+    TSMenuItemSprite* buttons[7] = {};
+    const TSSize tagSize = TSSprite::createWithSpriteFrameName("tag_days.png")
+                               ? TSSprite::createWithSpriteFrameName("tag_days.png")->getContentSize()
+                               : TSSize(32.0f, 32.0f);
+    TSPoint at[7];
+    float bw = 0.0f;
+    float bh = 0.0f;
+    for (int day : {1, 2, 3, 4, 6, 5, 7}) {
+        const int i = day - 1;
+        const bool today = dayState(day) == kDayToday;
+        buttons[i] = DialogKit::button(today ? "btn_today.png" : "btn_other.png",
+                                       today ? "btn_today.png" : "btn_other.png", this, handlers[i]);
+        bw = buttons[i]->getContentSize().width;
+        bh = buttons[i]->getContentSize().height;
+        if (day == 1)
+            at[i] = TSPoint(w / 2 - ww / 2 + bw / 2 + 9.0f, wy + wh / 2 - bh / 2 - 40.0f);
+        else if (day <= 4)
+            at[i] = TSPoint(at[i - 1].x + bw + 4.0f, at[0].y);
+        else if (day == 6)
+            at[i] = TSPoint(w / 2, at[0].y - bh - 10.0f);
+        else if (day == 5)
+            at[i] = TSPoint(at[5].x - bw - 4.0f, at[5].y);
+        else
+            at[i] = TSPoint(at[5].x + bw + 4.0f, at[5].y);
+        buttons[i]->setPosition(at[i]);
+
+        if (TSLabelAtlas* coins = DialogKit::numberLabel(std::to_string(reward(day)), "number4", 15, 18)) {
+            coins->setAnchorPoint(TSPoint(0.5f, 0.5f));
+            coins->setPosition(TSPoint(at[i].x, at[i].y - bh / 2 + 15.0f));
+            addChild(coins, 1);
+        }
+        const bool passed = dayState(day) == kDayPassed;
+        TSSprite* tag = DialogKit::frameSprite(passed ? "tag_over.png" : "tag_days.png");
+        tag->setPosition(TSPoint(at[i].x + (bw - tagSize.width) / 2, at[i].y + (bh - tagSize.height) / 2));
+        addChild(tag, 1);
+        std::string text;
+        if (passed)
+            text = getLocalizedString("BonusGetted", "");
+        else if (day == 7)
+            text = formatLocalizedString("BonusGetDay7", {n});
+        else
+            text = getLocalizedString(("BonusGetDay" + std::to_string(day)).c_str(), "");
+        TSLabelBMFont* tagText = DialogKit::textLabel("BonusGetted", "FontNameBonus");
+        tagText->setString(text.c_str());
+        tagText->setRotation(45.0f);
+        tagText->setPosition(TSPoint(tag->getPositionX() + 6.0f, tag->getPositionY() + 6.0f));
+        addChild(tagText, 1);
+    }
+    TSMenuItemSprite* close = DialogKit::button("btn_close.png", "btn_close.png", this,
+                                                static_cast<MenuHandlerSelector>(&DailyBonusLayer::onClose));
+    close->setPosition(TSPoint(w / 2 + ww / 2 - 3.0f, wy + wh / 2 - 3.0f));
+
+    m_menu = TSMenu::create(buttons[0], buttons[1], buttons[2], buttons[3], buttons[4], buttons[5], buttons[6],
+                            close, nullptr);
+    m_menu->setPosition(PointZero);
+    addChild(m_menu, 0);
+    return true;
+}
+
+void DailyBonusLayer::onEnter()
+{
+    TSLayerColor::onEnter();
+    if (m_shown)
+        return;
+    m_shown = true;
+    DialogKit::journalShown(kName, m_menu);
+}
+
+void DailyBonusLayer::onDay(int day)
+{
+    // Paid once: the menu still takes taps while the dialog flies off.
+    if (m_closing || dayState(day) != kDayToday)
+        return;
+    PlatformBridge::playEffect("money_receive");
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    bank->addCoins(reward(day));
+    bank->saveInfoToFile();
+    closeAnimated();
+}
+
+void DailyBonusLayer::onClose(TSObject* sender)
+{
+    if (m_closing)
+        return;
+    if (sender && VariableBank::sharedVariableBank()->getIsPlayMusic())
+        PlatformBridge::playEffect("button_click");
+    closeAnimated();
+}
+
+void DailyBonusLayer::closeAnimated()
+{
+    m_closing = true;
+    m_menu->setTouchEnabled(false);
+    DialogKit::journalClosed(kName);
+    const float h = TSDirector::sharedDirector()->getVisibleSize().height;
+    runAction(TSSequence::create(
+        DialogKit::flyOffUpwards(h),
+        TSCallFunc::create(this, static_cast<CallFuncSelector>(&DailyBonusLayer::onCloseFinished)), nullptr));
+}
+
+void DailyBonusLayer::onCloseFinished()
+{
+    // Pops only its own scene: the one holding the dialog must be running.
+    TSDirector* director = TSDirector::sharedDirector();
+    const bool running = getParent() && getParent() == director->getRunningScene();
+    VariableBank::sharedVariableBank()->saveInfoToFile();
+    removeFromParentAndCleanup(true);
+    if (running)
+        director->popScene();
+}

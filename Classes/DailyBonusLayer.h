@@ -1,0 +1,58 @@
+#ifndef TESSERA_GAME_DAILYBONUSLAYER_H
+#define TESSERA_GAME_DAILYBONUSLAYER_H
+
+#include "scene/TSLayer.h"
+
+namespace tessera {
+class TSMenu;
+class TSObject;
+class TSScene;
+} // namespace tessera
+
+/** The state of a day button. */
+enum DayState {
+    kDayPassed = 0,
+    kDayToday = 1,
+    kDayToCome = 2,
+};
+
+/**
+ * The daily bonus, in a scene of its own pushed over the main menu when the
+ * daily-date reply names a day not yet counted. It counts the run of
+ * consecutive days (a day after the saved one goes on, any other starts
+ * again at 1), shows the seven days with their rewards and pays today's
+ * once; closing pops its scene.
+ */
+class DailyBonusLayer : public tessera::TSLayerColor {
+public:
+    static tessera::TSScene* scene();
+    static DailyBonusLayer* create();
+    ~DailyBonusLayer() override;
+    bool init() override;
+    void onEnter() override;
+
+    /** The state of day 1 to 7 for the current run. */
+    int dayState(int day) const;
+    /** The coins day 1 to 7 pays. */
+    static int reward(int day);
+
+    void onDay(int day);
+    void onClose(tessera::TSObject* sender);
+
+private:
+    void onDay1(tessera::TSObject*) { onDay(1); }
+    void onDay2(tessera::TSObject*) { onDay(2); }
+    void onDay3(tessera::TSObject*) { onDay(3); }
+    void onDay4(tessera::TSObject*) { onDay(4); }
+    void onDay5(tessera::TSObject*) { onDay(5); }
+    void onDay6(tessera::TSObject*) { onDay(6); }
+    void onDay7(tessera::TSObject*) { onDay(7); }
+    void closeAnimated();
+    void onCloseFinished();
+
+    tessera::TSMenu* m_menu = nullptr;
+    bool m_shown = false;
+    bool m_closing = false;
+};
+
+#endif

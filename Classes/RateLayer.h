@@ -1,0 +1,50 @@
+#ifndef TESSERA_GAME_RATELAYER_H
+#define TESSERA_GAME_RATELAYER_H
+
+#include "scene/TSLayer.h"
+
+namespace tessera {
+class TSMenu;
+class TSObject;
+} // namespace tessera
+
+/** Where the rating prompt was opened from. */
+enum RatingEnterType {
+    kRatingFromMenu = 0,
+    kRatingFromNoCoin = 2,
+};
+
+/**
+ * The prompt to rate the game in the store. From the main menu (at start-up
+ * or through its rate button) it hands the menu back when it goes; from the
+ * no-coins dialog its "yes" earns 1000 coins. "Yes" marks the game rated and
+ * opens the store's review page. The first opening on any path sets the
+ * user default "IsRatingEntered".
+ */
+class RateLayer : public tessera::TSLayerColor {
+public:
+    static RateLayer* create(RatingEnterType type);
+    bool init() override;
+    void onEnter() override;
+    virtual RatingEnterType getFromType() const { return m_fromType; }
+    virtual void setFromType(RatingEnterType type) { m_fromType = type; }
+
+    void onYes(tessera::TSObject* sender);
+    /** The close button, and the no button when opened from the menu. */
+    void onClose(tessera::TSObject* sender);
+    /** The no button when opened from the no-coins dialog; the menu's back key calls it with a null sender (no click). */
+    void onNo(tessera::TSObject* sender);
+
+    static constexpr int kMenuTag = 10;
+
+private:
+    /** Leaves once: hands the menu back when opened from it, then removes the dialog; false when already gone. */
+    bool leave(bool click);
+
+    RatingEnterType m_fromType = kRatingFromMenu;
+    tessera::TSMenu* m_menu = nullptr;
+    bool m_shown = false;
+    bool m_left = false;
+};
+
+#endif
