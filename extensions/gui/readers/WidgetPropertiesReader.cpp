@@ -7,6 +7,7 @@
 #include "director/TSDirector.h"
 #include "gui/JsonValueHelper.h"
 #include "gui/ObjectFactory.h"
+#include "gui/Timeline.h"
 #include "gui/UIButton.h"
 #include "gui/UICheckBox.h"
 #include "gui/UIImageView.h"
@@ -125,6 +126,9 @@ ui::Widget* WidgetPropertiesReader0300::createWidget(const rapidjson::Value& doc
     // zero means nothing and is not given.
     if (root->getContentSize().equals(TSSize(0.0f, 0.0f)))
         root->setSize(TSSize(designWidth > 0.0f ? designWidth : 0.0f, designHeight > 0.0f ? designHeight : 0.0f));
+    // The file's animations, bound to the tree just built, are kept by the
+    // timeline under the file's name (none when the part is missing).
+    ActionManager::sharedManager()->initWithDictionary(fileName, json->getSubValue(document, "animation"), root);
     return root;
 }
 

@@ -7,6 +7,8 @@
 #include "ReaderTestSupport.h"
 #include "TempFolder.h"
 #include "gui/ObjectFactory.h"
+#include "gui/Timeline.h"
+#include "gui/TimelineNode.h"
 #include "gui/UIButton.h"
 #include "gui/UILabel.h"
 #include "gui/UILayout.h"
@@ -535,4 +537,30 @@ TEST_F(UIFileTest, AFileReadTwiceGivesTwoTrees)
     EXPECT_NE(find(first, "panel"), find(second, "panel"));
     find(first, "panel")->setTag(99);
     EXPECT_EQ(7, find(second, "panel")->getTag());
+}
+
+TEST_F(UIFileTest, TheFilesAnimationsAreKeptBoundToTheTreeJustRead)
+{
+    const std::string animation =
+        R"("animation": {"actionlist": [{"name": "slide", "unittime": 0.1, "actionnodelist": [)"
+        R"({"ActionTag": 7, "actionframelist": [{"frameid": 0, "positionx": 10}, {"frameid": 10, "positionx": 30}]}]}]}, )";
+    const std::string moving = R"({"classname": "Layout", "options": {"name": "moving", "actiontag": 7}})";
+    write("animated.ExportJson", uiFile(entry("Panel", "root", ", \"children\": [" + moving + "]"), animation));
+    Widget* root = load("animated.ExportJson");
+    ASSERT_NE(nullptr, root);
+    TSArray* objects = ActionManager::sharedManager()->getActionObjects("animated.ExportJson");
+    ASSERT_NE(nullptr, objects);
+    ASSERT_EQ(1u, objects->count());
+    auto* slide = static_cast<ActionObject*>(objects->objectAtIndex(0));
+    EXPECT_EQ(std::string("slide"), slide->getName());
+    ASSERT_EQ(1u, slide->getActionNodes()->count());
+    EXPECT_EQ(find(root, "moving"),
+              static_cast<ActionNode*>(slide->getActionNodes()->objectAtIndex(0))->getObject());
+
+    // A file without the part keeps no animation.
+    write("still.ExportJson", uiFile(entry("Panel", "root")));
+    ASSERT_NE(nullptr, load("still.ExportJson"));
+    objects = ActionManager::sharedManager()->getActionObjects("still.ExportJson");
+    ASSERT_NE(nullptr, objects);
+    EXPECT_EQ(0u, objects->count());
 }
