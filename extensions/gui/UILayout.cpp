@@ -510,21 +510,35 @@ void Layout::setBackGroundImage(const char* fileName, TextureResType type)
 {
     if (!fileName || !*fileName)
         return;
-    if (!m_backgroundImage)
-        addBackGroundImageNode();
     m_backgroundFile = fileName;
     m_backgroundResType = type;
     bool loaded = false;
-    if (auto* sliced = dynamic_cast<extension::TSScale9Sprite*>(m_backgroundImage)) {
-        loaded = type == kTextureResLocal ? sliced->initWithFile(fileName, RectZero, m_backgroundCapInsets)
-                                          : sliced->initWithSpriteFrameName(fileName, m_backgroundCapInsets);
-        m_imageSize = sliced->getOriginalSize();
-        sliced->setPreferredSize(m_size);
-    } else {
-        auto* sprite = static_cast<TSSprite*>(m_backgroundImage);
-        loaded =
-            type == kTextureResLocal ? sprite->initWithFile(fileName) : sprite->initWithSpriteFrameName(fileName);
-        m_imageSize = sprite->getContentSize();
+    if (!m_backgroundImage && !m_backgroundSliced) {
+        // A plain background is made straight from its image, not as a blank
+        // sprite loaded again at once.
+        TSSprite* sprite =
+            type == kTextureResLocal ? TSSprite::create(fileName) : TSSprite::createWithSpriteFrameName(fileName);
+        if (sprite) {
+            m_backgroundImage = sprite;
+            TSNode::addChild(m_backgroundImage, kBackGroundImageZ, kBackGroundTag);
+            m_imageSize = sprite->getContentSize();
+            loaded = true;
+        }
+    }
+    if (!loaded) {
+        if (!m_backgroundImage)
+            addBackGroundImageNode();
+        if (auto* sliced = dynamic_cast<extension::TSScale9Sprite*>(m_backgroundImage)) {
+            loaded = type == kTextureResLocal ? sliced->initWithFile(fileName, RectZero, m_backgroundCapInsets)
+                                              : sliced->initWithSpriteFrameName(fileName, m_backgroundCapInsets);
+            m_imageSize = sliced->getOriginalSize();
+            sliced->setPreferredSize(m_size);
+        } else {
+            auto* sprite = static_cast<TSSprite*>(m_backgroundImage);
+            loaded = type == kTextureResLocal ? sprite->initWithFile(fileName)
+                                              : sprite->initWithSpriteFrameName(fileName);
+            m_imageSize = sprite->getContentSize();
+        }
     }
     if (!loaded) {
         // Nothing of an earlier image stays on show.

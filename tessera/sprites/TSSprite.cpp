@@ -183,7 +183,13 @@ void TSSprite::setTexture(TSTexture2D* texture)
     }
     if (!texture) {
         TSTextureCache* cache = TSTextureCache::sharedTextureCache();
-        texture = cache->textureForKey(kWhiteTextureKey);
+        // The white texture is made in memory and cached under its bare key
+        // while no file of that name exists: found there, no file search is
+        // needed for each empty sprite.
+        texture = cache->textureForCacheKey(kWhiteTextureKey);
+        if (!texture) {
+            texture = cache->textureForKey(kWhiteTextureKey);
+        }
         if (!texture) {
             static const unsigned char kWhite[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -295,6 +295,14 @@ TSTexture2D* TSTextureCache::textureForKey(const char* key)
         m_textures->objectForKey(TSFileUtils::sharedFileUtils()->fullPathForFilename(key)));
 }
 
+TSTexture2D* TSTextureCache::textureForCacheKey(const char* key)
+{
+    if (!key) {
+        return nullptr;
+    }
+    return static_cast<TSTexture2D*>(m_textures->objectForKey(key));
+}
+
 void TSTextureCache::removeTextureForKey(const char* key)
 {
     if (!key) {

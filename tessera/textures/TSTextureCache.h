@@ -63,6 +63,12 @@ public:
 
     /** The texture cached for a file name, or null. */
     TSTexture2D* textureForKey(const char* key);
+    /**
+     * The texture cached under exactly this key, or null: no search for a
+     * file, so a texture made in memory (and cached under a name no search
+     * path held) is found without touching the disk.
+     */
+    TSTexture2D* textureForCacheKey(const char* key);
     /** Forgets the texture of a file name (holders keep theirs); null does nothing. */
     void removeTextureForKey(const char* key);
 

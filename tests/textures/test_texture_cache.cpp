@@ -71,6 +71,9 @@ TEST_F(TextureCache, LoadsAFileOncePerFullPath)
     ASSERT_NE(nullptr, byName);
     EXPECT_EQ(byName, cache()->addImage(texturePath("quadrants_16x16.png").c_str()));
     EXPECT_EQ(byName, cache()->textureForKey("quadrants_16x16.png"));
+    // A file's texture is cached under its full path, not the name given.
+    EXPECT_EQ(nullptr, cache()->textureForCacheKey("quadrants_16x16.png"));
+    EXPECT_EQ(byName, cache()->textureForCacheKey(texturePath("quadrants_16x16.png").c_str()));
     EXPECT_NE(byName, cache()->addImage("quadrants_copy.png"));
     EXPECT_EQ(16u, byName->getPixelsWide());
     EXPECT_TRUE(byName->hasPremultipliedAlpha());
@@ -114,6 +117,10 @@ TEST_F(TextureCache, ImagesAreCachedUnderTheirKey)
     ASSERT_NE(nullptr, keyed);
     EXPECT_EQ(keyed, cache()->addImage(image, "white_key"));
     EXPECT_EQ(keyed, cache()->textureForKey("white_key"));
+    // A key no file answers to is also found as it stands, with no file search.
+    EXPECT_EQ(keyed, cache()->textureForCacheKey("white_key"));
+    EXPECT_EQ(nullptr, cache()->textureForCacheKey("other_key"));
+    EXPECT_EQ(nullptr, cache()->textureForCacheKey(nullptr));
     // Without a key the caller owns the only reference.
     TSTexture2D* owned = cache()->addImage(image, nullptr);
     ASSERT_NE(nullptr, owned);
