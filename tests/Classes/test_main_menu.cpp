@@ -88,7 +88,13 @@ TEST_F(Menu, EachButtonDoesWhatItStandsForOnceItsBubbleHasBurst)
         {"continue", inProgress, false, {menu::kContinue}, {"game scene name=play from_type=3"}},
         {"no continue button without a game in progress", noGame, false, {menu::kContinue}, {}},
         {"level scores", noGame, false, {menu::kLevelScore}, {"game dialog name=levelscore"}},
-        {"store", noGame, false, {menu::kStore}, {"game dialog name=shop"}},
+        {"store",
+         noGame,
+         false,
+         {menu::kStore},
+         {"game dialog name=shop", "game dialog_shown name=shop "
+                                   "buttons=btn_close@297,447;btn_buy@239,390;btn_buy#2@239,330;btn_buy#3@239,"
+                                   "270;btn_buy#4@239,210"}},
         {"leaderboard, best score 0: sent once, at the tap",
          noGame,
          false,
