@@ -153,7 +153,12 @@ TEST_F(Menu, TwoButtonsTappedWithinOneBurstEachDoWhatTheyStandFor)
         this->run({"--frames", "60", "--fixed-dt", "0.0166667", "--seed", "1", "--script",
                    script("taps.txt", std::string("10 tap ") + menu::kStore + "\n14 tap " + menu::kStart + "\n")});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> expected = {"game dialog name=shop", "game scene name=play from_type=1"};
+    const std::vector<std::string> expected = {
+        "game dialog name=shop",
+        "game dialog_shown name=shop "
+        "buttons=btn_close@297,447;btn_buy@239,390;btn_buy#2@239,330;btn_buy#3@239,270;"
+        "btn_buy#4@239,210",
+        "game scene name=play from_type=1"};
     EXPECT_EQ(answers(run), expected) << run.journalText;
 }
 

@@ -141,6 +141,8 @@ protected:
         TestHttpServer::Options options;
         options.recommendFile = folder / "server/list.json";
         options.filesFolder = folder / "server/files";
+        // No date for the daily bonus, whose scene would cover the menu.
+        options.todayFile = folder / "server/no-today.txt";
         ASSERT_TRUE(server.start(options, &error)) << error;
     }
     std::string serve(const std::string& document) { return folder.write("server/list.json", document); }
