@@ -9,6 +9,7 @@
 #include "LocalizedStrings.h"
 #include "MainMenu.h"
 #include "PlatformBridge.h"
+#include "SimpleAudioEngine.h"
 #include "TSShake.h"
 #include "VariableBank.h"
 #include "VariableCell.h"
@@ -185,6 +186,32 @@ TSFiniteTimeAction* DialogKit::flyOffUpwards(float height)
 {
     return TSSpawn::createWithTwoActions(TSFadeOutUpTiles::create(0.3f, TSSize(50.0f, 50.0f)),
                                          TSMoveBy::create(0.5f, TSPoint(0.0f, height)));
+}
+
+bool DialogKit::toggleMusic()
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    const bool on = !bank->getIsPlayMusic();
+    bank->setIsPlayMusic(on);
+    if (on)
+        PlatformBridge::playBackgroundMusic("background", true);
+    else
+        TesseraAudio::SimpleAudioEngine::sharedEngine()->stopBackgroundMusic();
+    return on;
+}
+
+bool DialogKit::toggleSounds()
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    const bool on = !bank->getIsPlaySounds();
+    bank->setIsPlaySounds(on);
+    if (on) {
+        TesseraAudio::SimpleAudioEngine::sharedEngine()->setEffectsVolume(bank->getSoundsVolume());
+        PlatformBridge::playEffect("button_click");
+    } else {
+        TesseraAudio::SimpleAudioEngine::sharedEngine()->setEffectsVolume(0.0f);
+    }
+    return on;
 }
 
 void DialogKit::offerInterstitial(int percent)

@@ -115,6 +115,15 @@ public:
     /** An interstitial ad with that chance in percent: the mediation client's in Chinese, else the ads client's. */
     static void offerInterstitial(int percent);
 
+    /**
+     * The music and sound switches of the menu and the pause dialog: each
+     * turns its setting over in the state store (unsaved) and applies it,
+     * the music started or stopped, the effects' volume restored (with a
+     * click) or set to 0; each answers the new setting.
+     */
+    static bool toggleMusic();
+    static bool toggleSounds();
+
     /** The button list of a dialog_shown line for the menu. */
     static std::string buttonList(tessera::TSMenu* menu);
     static void journalShown(const char* name, tessera::TSMenu* menu);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ContinueLayer.h"
+#include "DialogKit.h"
 #include "EffectAnimations.h"
 #include "GamePlayLayer.h"
 #include "GameTypes.h"
@@ -550,17 +551,9 @@ void MainMenu::onSound(TSObject*)
 {
     if (m_soundButton->getNumberOfRunningActions() > 0)
         return;
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    const bool on = !bank->getIsPlaySounds();
-    bank->setIsPlaySounds(on);
-    if (on) {
-        SimpleAudioEngine::sharedEngine()->setEffectsVolume(bank->getSoundsVolume());
-        PlatformBridge::playEffect("button_click");
-    } else {
-        SimpleAudioEngine::sharedEngine()->setEffectsVolume(0.0f);
-    }
+    const bool on = DialogKit::toggleSounds();
     setButtonFrame(m_soundButton, on ? "btn_sound.png" : "btn_sound_off.png");
-    bank->saveInfoToFile();
+    VariableBank::sharedVariableBank()->saveInfoToFile();
 }
 
 void MainMenu::onMusic(TSObject*)
@@ -568,15 +561,9 @@ void MainMenu::onMusic(TSObject*)
     if (m_musicButton->getNumberOfRunningActions() > 0)
         return;
     PlatformBridge::playEffect("button_click");
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    const bool on = !bank->getIsPlayMusic();
-    bank->setIsPlayMusic(on);
-    if (on)
-        PlatformBridge::playBackgroundMusic("background", true);
-    else
-        SimpleAudioEngine::sharedEngine()->stopBackgroundMusic();
+    const bool on = DialogKit::toggleMusic();
     setButtonFrame(m_musicButton, on ? "btn_music.png" : "btn_music_off.png");
-    bank->saveInfoToFile();
+    VariableBank::sharedVariableBank()->saveInfoToFile();
 }
 
 void MainMenu::playBubbleRise(float)

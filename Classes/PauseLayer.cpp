@@ -185,13 +185,7 @@ void PauseLayer::onMusic(TSObject* sender)
     if (!takesButtons())
         return;
     PlatformBridge::playEffect("button_click");
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    const bool on = !bank->getIsPlayMusic();
-    bank->setIsPlayMusic(on);
-    if (on)
-        PlatformBridge::playBackgroundMusic("background", true);
-    else
-        SimpleAudioEngine::sharedEngine()->stopBackgroundMusic();
+    const bool on = DialogKit::toggleMusic();
     if (auto* button = dynamic_cast<TSMenuItemSprite*>(sender))
         DialogKit::setButtonFrame(button, musicFrame(on));
 }
@@ -200,15 +194,7 @@ void PauseLayer::onSound(TSObject* sender)
 {
     if (!takesButtons())
         return;
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    const bool on = !bank->getIsPlaySounds();
-    bank->setIsPlaySounds(on);
-    if (on) {
-        SimpleAudioEngine::sharedEngine()->setEffectsVolume(bank->getSoundsVolume());
-        PlatformBridge::playEffect("button_click");
-    } else {
-        SimpleAudioEngine::sharedEngine()->setEffectsVolume(0.0f);
-    }
+    const bool on = DialogKit::toggleSounds();
     if (auto* button = dynamic_cast<TSMenuItemSprite*>(sender))
         DialogKit::setButtonFrame(button, soundFrame(on));
 }
