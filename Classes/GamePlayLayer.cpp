@@ -734,25 +734,36 @@ void GamePlayLayer::markToolUsed()
         removeChildByTag(kItemHintTag, true);
 }
 
-void GamePlayLayer::onBombItem(TSObject* sender)
+bool GamePlayLayer::armItem(TSObject* sender, bool armed, void (GamePlayLayer::*disarm)(), int price,
+                            NoCoinsEnterType shortOfCoins)
 {
     if (sender)
         PlatformBridge::playEffect("button_click");
     markToolUsed();
     VariableBank* bank = VariableBank::sharedVariableBank();
-    if (bank->getIsChangeColor())
+    // Arming one item disarms the other.
+    if (disarm != &GamePlayLayer::hideColorPicker && bank->getIsChangeColor())
         hideColorPicker();
-    if (bank->getIsHandledClear())
-        return;
-    if (bank->getIsBomb()) {
+    if (disarm != &GamePlayLayer::cancelBombMode && bank->getIsBomb())
         cancelBombMode();
-        return;
+    if (bank->getIsHandledClear())
+        return false;
+    if (armed) {
+        (this->*disarm)();
+        return false;
     }
-    const int price = bombPrice();
     if (bank->getCoins() < price) {
-        openNoCoinDialog(kNoCoinsBomb, price);
-        return;
+        openNoCoinDialog(shortOfCoins, price);
+        return false;
     }
+    return true;
+}
+
+void GamePlayLayer::onBombItem(TSObject* sender)
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    if (!armItem(sender, bank->getIsBomb(), &GamePlayLayer::cancelBombMode, bombPrice(), kNoCoinsBomb))
+        return;
     bank->setIsBomb(true);
     m_bombItem->setNormalImage(frameSprite("item_boom_on.png"));
     if (TSParticleSystemQuad* fire = TSParticleSystemQuad::create("bombfire.plist")) {
@@ -766,23 +777,10 @@ void GamePlayLayer::onBombItem(TSObject* sender)
 
 void GamePlayLayer::onChangeColorItem(TSObject* sender)
 {
-    if (sender)
-        PlatformBridge::playEffect("button_click");
-    markToolUsed();
     VariableBank* bank = VariableBank::sharedVariableBank();
-    if (bank->getIsBomb())
-        cancelBombMode();
-    if (bank->getIsHandledClear())
+    if (!armItem(sender, bank->getIsChangeColor(), &GamePlayLayer::hideColorPicker, changeColorPrice(),
+                 kNoCoinsChangeColor))
         return;
-    if (bank->getIsChangeColor()) {
-        hideColorPicker();
-        return;
-    }
-    const int price = changeColorPrice();
-    if (bank->getCoins() < price) {
-        openNoCoinDialog(kNoCoinsChangeColor, price);
-        return;
-    }
     m_colorItem->setNormalImage(frameSprite("item_color_on.png"));
     bank->setIsChangeColor(true);
     for (TSMenuItemSprite* colorButton : m_colorButtons)

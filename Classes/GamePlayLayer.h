@@ -309,6 +309,14 @@ private:
     void recordLevelEnd();
     /** The game paused and the no-coins dialog opened for `type`, `price` coins needed. */
     void openNoCoinDialog(NoCoinsEnterType type, int price);
+    /**
+     * The common start of the bomb and colour buttons: the click, the first-use
+     * mark, the other item disarmed; an armed item (`armed`) is disarmed by
+     * `disarm`, and short coins open the no-coins dialog. True when the item
+     * is to be armed.
+     */
+    bool armItem(tessera::TSObject* sender, bool armed, void (GamePlayLayer::*disarm)(), int price,
+                 NoCoinsEnterType shortOfCoins);
     /** The journal's record of an item carried out for `price` coins, with the coins and score after it. */
     static void recordItem(const char* name, int price);
     /** The colour button `index` (kColorButtonFrames' order) pressed: chooses `colour`, or unchooses it. */
