@@ -343,7 +343,7 @@ TEST_F(SaveProgram, ADamagedBoardRestartsTheLevelFromItsStartingScore)
     const std::map<std::string, std::string> before = savedState(data());
     ASSERT_GT(std::stoi(before.at("scoreLevel")), unmasked(before, "score"));
 
-    for (const std::string name :
+    for (const std::string& name :
          {std::string(GamePlayLayer::kCellInfoFileName), std::string(GamePlayLayer::kCellInfoFileName) + ".bak"}) {
         if (!fs::exists(data() + name))
             continue; // one save of the board: no backup yet
