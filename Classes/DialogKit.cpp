@@ -244,7 +244,10 @@ std::string DialogKit::buttonList(TSMenu* menu)
         const int times = ++seen[id];
         if (times > 1)
             id += "#" + std::to_string(times);
-        const TSPoint centre = menu->convertToWorldSpace(item->getPosition());
+        // The centre of the item's touch area, whatever its anchor point.
+        const Rect area = item->rect();
+        const TSPoint centre = menu->convertToWorldSpace(
+            TSPoint(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2));
         if (!list.empty())
             list += ';';
         list += id + "@" + std::to_string(std::lround(centre.x)) + "," + std::to_string(std::lround(centre.y));

@@ -86,6 +86,8 @@ public:
     void continueGame();
 
     void showHelp();
+    /** The level-score table over the menu, the menu's touches and water off. */
+    void showLevelScores();
     void showShop();
     /** Folds the settings fan away. */
     void closeSettingItems();
