@@ -43,6 +43,7 @@ constexpr float kStarStep = 18.0f;
 const TSPoint kNumberAt(0.0f, 13.0f);
 const TSPoint kScoreAt(0.0f, -18.0f);
 constexpr float kScoreScale = 0.7f;
+constexpr float kOwnCloseSize = 40.0f;
 
 /** The widget of that name in the tree, or null with a log line. */
 Widget* findOrLog(Widget* root, const char* name)
@@ -131,6 +132,9 @@ bool LevelScoreLayer::init()
         TSMenuItemSprite* close =
             DialogKit::button("btn_close.png", "btn_close.png", this,
                               static_cast<MenuHandlerSelector>(&LevelScoreLayer::onOwnClose));
+        // Without its picture too, it is still a place to tap.
+        if (close->getContentSize().width <= 0.0f || close->getContentSize().height <= 0.0f)
+            close->setContentSize(TSSize(kOwnCloseSize, kOwnCloseSize));
         const TSSize visible = TSDirector::sharedDirector()->getVisibleSize();
         const TSSize size = close->getContentSize();
         close->setPosition(
@@ -141,11 +145,12 @@ bool LevelScoreLayer::init()
     }
 
     const int levels = VariableBank::sharedVariableBank()->getMaxLevel();
-    if (auto* grid = dynamic_cast<ScrollView*>(findOrLog(root, "svContainer"))) {
+    m_grid = dynamic_cast<ScrollView*>(findOrLog(root, "svContainer"));
+    if (m_grid) {
         const float height = innerHeight(levels);
-        grid->setInnerContainerSize(TSSize(kInnerWidth, height));
+        m_grid->setInnerContainerSize(TSSize(kInnerWidth, height));
         for (int level = 1; level <= levels; ++level)
-            addCell(grid, level, height);
+            addCell(m_grid, level, height);
     }
 
     PlatformBridge::sendAnalyticsScreen("LevelScoreView");
@@ -194,14 +199,25 @@ bool LevelScoreLayer::tsTouchBegan(TSTouch*, TSEvent*)
     return true;
 }
 
+TSPoint LevelScoreLayer::getCloseButtonCentre() const
+{
+    if (m_closeButton) {
+        const TSSize size = m_closeButton->getSize();
+        return m_closeButton->convertToWorldSpace(TSPoint(size.width / 2, size.height / 2));
+    }
+    if (m_ownMenu && m_ownMenu->getChildren() && m_ownMenu->getChildren()->count() > 0)
+        return m_ownMenu->convertToWorldSpace(
+            static_cast<TSNode*>(m_ownMenu->getChildren()->objectAtIndex(0))->getPosition());
+    return PointZero;
+}
+
 std::string LevelScoreLayer::buttonList() const
 {
     if (m_ownMenu)
         return DialogKit::buttonList(m_ownMenu);
     if (!m_closeButton)
         return "";
-    const TSSize size = m_closeButton->getSize();
-    const TSPoint centre = m_closeButton->convertToWorldSpace(TSPoint(size.width / 2, size.height / 2));
+    const TSPoint centre = getCloseButtonCentre();
     return std::string(m_closeButton->getName()) + "@" + std::to_string(std::lround(centre.x)) + "," +
            std::to_string(std::lround(centre.y));
 }

@@ -55,6 +55,11 @@ public:
     /** The close button of the table's own, when the UI file has none. */
     void onOwnClose(tessera::TSObject* sender);
 
+    /** The scroll view of the cells; null when the UI file has none. */
+    tessera::ui::ScrollView* getGrid() const { return m_grid; }
+    /** The centre of the close button in design points; (0, 0) when there is none. */
+    tessera::TSPoint getCloseButtonCentre() const;
+
     /** The inner height of the grid for `levels` cells. */
     static float innerHeight(int levels);
     /** The scale of the level number: smaller as the number grows longer. */
@@ -66,6 +71,7 @@ private:
     /** Where the close button is, as the dialog_shown line gives it. */
     std::string buttonList() const;
 
+    tessera::ui::ScrollView* m_grid = nullptr;
     tessera::ui::Widget* m_closeButton = nullptr;
     tessera::TSMenu* m_ownMenu = nullptr;
     bool m_closed = false;
