@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogProgramSupport.h"
 #include "GameSceneTestSupport.h"
 #include "GameTypes.h"
 #include "LevelScoreLayer.h"
@@ -266,5 +267,63 @@ TEST_F(LevelScoreTest, AMissingOrDamagedUIFileStillOpensTheTableAndItCanBeClosed
         touch(close, close);
         EXPECT_EQ(nullptr, m_scene->getChildByTag(kTagLevelScore));
         EXPECT_TRUE(menusTakeTouches());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Through the game program
+
+namespace {
+
+using dialogtest::Outcome;
+using dialogtest::value;
+using tessera_test::GameProgramTest;
+using LevelScores = GameProgramTest;
+
+} // namespace
+
+TEST_F(LevelScores, TenLevelsPlayedShowTheirStarsOnScreenAndTheCloseButtonGivesTheMenuBack)
+{
+    // Level L scored 1000 L with L mod 4 stars.
+    tessera_test::editState(folder / "data", [](VariableBank& bank) {
+        bank.setIsFirstTimeGame(false);
+        for (int level = 1; level <= 10; ++level) {
+            bank.setLevel(level);
+            bank.setLevelScore(1000 * level);
+            bank.setLevelStar(level % 4);
+        }
+        bank.setLevel(10);
+        bank.setMaxLevel(10);
+    });
+    const std::string shot = folder / "scores.png";
+    const std::string text = std::string("10 tap ") + tessera_test::menu::kLevelScore + "\n60 screenshot " + shot +
+                             "\n70 tap 308 442\n120 tap " + tessera_test::menu::kLevelScore + "\n200 quit\n";
+    const Outcome run = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--script", script("s.txt", text)});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // Opened twice: the close button gave the menu its taps back.
+    const auto shown = dialogtest::dialogLines(run, "dialog_shown", "levelscore");
+    ASSERT_EQ(shown.size(), 2u) << run.journalText;
+    EXPECT_EQ(value(*shown[0], "buttons"), "btnClose@308,442");
+    EXPECT_EQ(dialogtest::onlyFrame(run, "dialog_closed", "levelscore"), 71u);
+    EXPECT_EQ(dialogtest::effects(run, 70, 72), (std::vector<std::string>{"71 button_click"}));
+
+    // The top two rows in full: under each cell's number and score, its
+    // earned stars gold and the others the empty stars' blue.
+    dialogtest::Screenshot screen(shot);
+    ASSERT_TRUE(screen.ok());
+    for (int level = 1; level <= 6; ++level) {
+        const float x = 75.0f + 84.0f * static_cast<float>((level - 1) % 3);
+        const float y = 325.0f - 90.0f * static_cast<float>((level - 1) / 3) - 29.0f;
+        for (int star = 0; star < 3; ++star) {
+            SCOPED_TRACE("level " + std::to_string(level) + " star " + std::to_string(star + 1));
+            const float sx = x - 18.0f + 18.0f * static_cast<float>(star);
+            const std::vector<int> p = screen.at(sx, y);
+            if (star < level % 4) {
+                EXPECT_TRUE(p[0] > 200 && p[1] > 150 && p[0] > p[2] + 80) << p[0] << " " << p[1] << " " << p[2];
+            } else {
+                EXPECT_TRUE(p[2] > 160 && p[2] > p[0] + 40) << p[0] << " " << p[1] << " " << p[2];
+            }
+        }
     }
 }
