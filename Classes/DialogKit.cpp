@@ -146,6 +146,12 @@ void DialogKit::saveGameAndShowMainMenu(TSNode* dialog)
     TSDirector::sharedDirector()->replaceScene(MainMenu::scene());
 }
 
+MainMenu* DialogKit::mainMenu()
+{
+    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
+    return scene ? dynamic_cast<MainMenu*>(scene->getChildByTag(kTagMainMenu)) : nullptr;
+}
+
 GamePlayLayer* DialogKit::playLayer(TSNode* dialog)
 {
     TSNode* parent = dialog ? dialog->getParent() : nullptr;

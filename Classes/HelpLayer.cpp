@@ -253,8 +253,7 @@ void HelpLayer::onClose(TSObject* sender)
 
     // Handed back here, while the scene runs, and never from the
     // destructor, which also runs as the program ends.
-    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
-    MainMenu* menu = scene ? dynamic_cast<MainMenu*>(scene->getChildByTag(kTagMainMenu)) : nullptr;
+    MainMenu* menu = DialogKit::mainMenu();
     VariableBank* bank = VariableBank::sharedVariableBank();
     const bool firstGame = bank->getIsFirstTimeGame();
     if (firstGame) {

@@ -231,8 +231,7 @@ void LevelScoreLayer::onClose(TSObject* sender, TouchEventType type)
         PlatformBridge::playEffect("button_click");
     DialogKit::journalClosed(kName);
     // Handed back while the scene runs: the menus take taps again.
-    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
-    MainMenu* menu = scene ? dynamic_cast<MainMenu*>(scene->getChildByTag(kTagMainMenu)) : nullptr;
+    MainMenu* menu = DialogKit::mainMenu();
     // Kept until the frame ends: the touch group that calls this still runs.
     retain();
     autorelease();

@@ -428,28 +428,25 @@ void MainMenu::startNewGame()
 void MainMenu::showHelp()
 {
     disableMenus();
-    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
-    HelpLayer* help = scene ? HelpLayer::create() : nullptr;
-    if (!help) {
-        enableMenus();
-        resetBubbles(0.0f);
-        return;
-    }
-    scene->addChild(help, 4, kTagHelp);
+    addDialogOverMenus(HelpLayer::create(), 4, kTagHelp);
 }
 
 void MainMenu::showLevelScores()
 {
     setTouchEnabled(false);
     disableMenus();
+    addDialogOverMenus(LevelScoreLayer::create(), 1, kTagLevelScore);
+}
+
+void MainMenu::addDialogOverMenus(TSNode* dialog, int zOrder, int tag)
+{
     TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
-    LevelScoreLayer* scores = scene ? LevelScoreLayer::create() : nullptr;
-    if (!scores) {
-        enableMenus();
-        resetBubbles(0.0f);
+    if (scene && dialog) {
+        scene->addChild(dialog, zOrder, tag);
         return;
     }
-    scene->addChild(scores, 1, kTagLevelScore);
+    enableMenus();
+    resetBubbles(0.0f);
 }
 
 void MainMenu::showShop()
