@@ -3,6 +3,8 @@
 // old files load what they can.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -327,4 +329,32 @@ TEST_F(OldUIFileTest, ASetterGivenAnotherKindReadsOnlyTheCommonAndColourKeys)
     EXPECT_STREQ("other", layout->getName());
     EXPECT_EQ(5.0f, layout->getPosition().x);
     EXPECT_EQ(9, layout->getColor().r);
+}
+
+TEST_F(OldUIFileTest, CharacterCellsAreGivenInPixels)
+{
+    const float scale = m_director->getContentScaleFactor();
+    std::ifstream image(uiDataFolder() + "images/digits.png", std::ios::binary);
+    m_folder.write("images/digits.png", std::string(std::istreambuf_iterator<char>(image), {}));
+    const struct {
+        float scale;
+        const char* cell;
+        const char* expected;
+    } cases[] = {
+        {1.0f, R"("itemWidth": 8, "itemHeight": 12)", "3.14 32 12"},
+        {2.0f, R"("itemWidth": 16, "itemHeight": 24)", "3.14 32 12"},
+        {2.0f, R"("itemWidth": 17, "itemHeight": 25)", "3.14 32 12"},
+        // A cell too big for an int in points is not set.
+        {0.5f, R"("itemWidth": 2147483647, "itemHeight": 12)", " 0 0"},
+    };
+    for (const auto& c : cases) {
+        m_director->setContentScaleFactor(c.scale);
+        writeOld("atlas.ExportJson",
+                 std::string(R"({"classname": "LabelAtlas", "options": {"stringValue": "3.14",)") +
+                     R"( "charMapFile": "images/digits.png", "startCharMap": ".", )" + c.cell + "}}");
+        auto* atlas = dynamic_cast<LabelAtlas*>(load("atlas.ExportJson"));
+        m_director->setContentScaleFactor(scale);
+        ASSERT_NE(nullptr, atlas);
+        EXPECT_EQ(c.expected, atlas->getStringValue() + " " + text(atlas->getContentSize())) << c.cell;
+    }
 }
