@@ -17,9 +17,13 @@ TSInputDelegate::TSInputDelegate()
 
 TSInputDelegate::~TSInputDelegate()
 {
-    // The accelerometer holds a plain pointer; the dispatchers compare
-    // delegates by address. Neither may outlive this object.
-    turnInputOff();
+    // The accelerometer holds a plain pointer, which must not outlive this
+    // object. The touch and keypad dispatchers hold a reference while the
+    // delegate is registered: one that is destroyed is no longer with them,
+    // or they are letting it go right now and must not be called back.
+    setAccelerometerEnabled(false);
+    m_touchEnabled = false;
+    m_keypadEnabled = false;
 }
 
 void TSInputDelegate::turnInputOff()

@@ -19,7 +19,7 @@ namespace extension {
 class TSInputDelegate : public TSTouchDelegate, public TSAccelerometerDelegate, public TSKeypadDelegate {
 public:
     TSInputDelegate();
-    /** Turns every switch off: nothing keeps pointing at a delegate that is gone. */
+    /** Stops being the accelerometer's delegate: nothing keeps pointing at a delegate that is gone. */
     ~TSInputDelegate() override;
 
     /** Claims every touch offered one by one. */

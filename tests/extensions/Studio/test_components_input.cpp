@@ -12,6 +12,7 @@
 #include "TouchTestHelpers.h"
 #include "input/TSKeypadDispatcher.h"
 #include "input/TSTouch.h"
+#include "input/TSTouchDispatcher.h"
 #include "platform/linux/TSAccelerometer.h"
 #include "scene/TSNode.h"
 #include "scene/TSScene.h"
@@ -238,7 +239,8 @@ TEST_F(ControllerComponent, OneThatLeavesItsNodeHearsNothingMoreAndIsReleased)
 
 TEST_F(ControllerComponent, OneDestroyedWithItsSwitchesOnLeavesNothingPointingAtIt)
 {
-    // Never attached: only its own reference and the dispatchers' hold it.
+    // Never attached: only its own reference holds it (the accelerometer
+    // keeps no reference).
     auto* controller = new RecordingController(&m_log);
     controller->setAccelerometerEnabled(true);
     controller->release();
@@ -247,6 +249,22 @@ TEST_F(ControllerComponent, OneDestroyedWithItsSwitchesOnLeavesNothingPointingAt
     TSAcceleration sample;
     m_director->getAccelerometer()->injectSample(sample); // no use of freed memory
     EXPECT_EQ(take(), Log{});
+
+    // Touches and keys keep it alive until their dispatchers let it go; the
+    // last one to let go frees it and is not called back from its end.
+    controller = new RecordingController(&m_log);
+    controller->setTouchEnabled(true);
+    controller->setKeypadEnabled(true);
+    controller->setAccelerometerEnabled(true);
+    controller->release();
+    tap();
+    EXPECT_EQ(take(), (Log{"all began", "all ended"}));
+    m_director->getKeypadDispatcher()->removeDelegate(controller);
+    frame(); // the autorelease pool lets go of both handlers
+    EXPECT_EQ(take(), Log{});
+    m_director->getTouchDispatcher()->removeDelegate(controller);
+    EXPECT_EQ(take(), Log{"gone"});
+    EXPECT_EQ(m_director->getAccelerometer()->getDelegate(), nullptr);
 }
 
 TEST_F(ControllerComponent, OneWhoseNodeDiesWithTheDirectorLeavesQuietly)
