@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "../../Classes/Common/AudioTestSupport.h"
 #include "ComponentTestSupport.h"
-#include "HeroArmature.h"
-#include "Journal.h"
 #include "LinuxAudioEngine.h"
 #include "SimpleAudioEngine.h"
 #include "Studio/Components/TSComAttribute.h"
@@ -149,13 +148,7 @@ protected:
         sandbox.folder.write("res/tone.mp3", readData("tone-440-500ms.mp3"));
         sandbox.folder.write("res/music.m4a", readData("tone-330-300ms.m4a"));
         sandbox.utils();
-        TesseraAudio::LinuxAudioEngine::shared()->setEventSink(
-            [this](const char* event, const std::vector<Journal::Field>& fields) {
-                std::string line = event;
-                for (const Journal::Field& field : fields)
-                    line += std::string(" ") + field.key() + "=" + field.value();
-                events.push_back(line);
-            });
+        TesseraAudio::LinuxAudioEngine::shared()->setEventSink(audiotest::eventLines(&events));
     }
     void TearDown() override
     {
@@ -164,10 +157,7 @@ protected:
         TesseraAudio::LinuxAudioEngine::shared()->setEventSink(TesseraAudio::LinuxAudioEngine::journalSink());
     }
 
-    static std::string readData(const char* name)
-    {
-        return tessera_test::readWhole(std::string(TESSERA_TEST_DATA_DIR) + "/audio/" + name);
-    }
+    static std::string readData(const char* name) { return audiotest::readFile(audiotest::dataPath(name)); }
     static TesseraAudio::SimpleAudioEngine* audio() { return TesseraAudio::SimpleAudioEngine::sharedEngine(); }
     std::string res(const std::string& name) const { return sandbox.folder / ("res/" + name); }
 
