@@ -21,9 +21,10 @@ Journal::Field AudioJournal::field(const AudioEventField& field)
 
 TesseraAudio::AudioEventSink AudioJournal::sink()
 {
-    return [](const char* event, const std::vector<AudioEventField>& fields) {
-        std::vector<Journal::Field> lineFields;
-        lineFields.reserve(fields.size());
+    // Events come on the main thread only: one list of fields serves them all.
+    return [lineFields = std::vector<Journal::Field>()](const char* event,
+                                                        const std::vector<AudioEventField>& fields) mutable {
+        lineFields.clear();
         for (const AudioEventField& each : fields)
             lineFields.push_back(field(each));
         Journal::sharedJournal()->write("audio", event, lineFields.data(), lineFields.size());
