@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "AudioJournal.h"
 #include "Journal.h"
-#include "LinuxAudioEngine.h"
-#include "SimpleAudioEngine.h"
+#include "audio/LinuxAudioEngine.h"
+#include "audio/SimpleAudioEngine.h"
 #include "files/TSFileUtils.h"
 
 using namespace TesseraAudio;
@@ -88,7 +89,7 @@ void BM_PlayEffectCachedJournaled(benchmark::State& state)
     std::string error;
     if (!Journal::sharedJournal()->open(files.folder + "journal.log", &error))
         state.SkipWithError(error.c_str());
-    LinuxAudioEngine::shared()->setEventSink(LinuxAudioEngine::journalSink());
+    AudioJournal::install();
     for (auto _ : state)
         benchmark::DoNotOptimize(audio->playEffect("tone.mp3"));
     LinuxAudioEngine::shared()->setEventSink(nullptr);

@@ -37,9 +37,22 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/extensions/gui/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera/gui
   FILES_MATCHING PATTERN "*.h")
 
+# The audio facade and its engine: Tessera::audio, headers in
+# include/tessera/audio/ ("audio/SimpleAudioEngine.h"). A program linking it
+# links OpenAL and FFmpeg too (Debian's libopenal-dev, libavformat-dev,
+# libavcodec-dev, libswresample-dev).
+add_library(Tessera::audio ALIAS tessera_audio)
+set_target_properties(tessera_audio PROPERTIES EXPORT_NAME audio
+  INTERFACE_INCLUDE_DIRECTORIES "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/extensions>")
+install(TARGETS tessera_audio EXPORT TesseraTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/extensions/audio/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera/audio
+  FILES_MATCHING PATTERN "*.h")
+
 # The studio components and skeletal animation, beside the widget toolkit:
 # Tessera::Studio, headers in include/tessera/Studio/ ("Studio/Armature/...").
-# Its readers use tinyxml2 (Debian's libtinyxml2-dev) and the JSON helpers.
+# Its readers use tinyxml2 (Debian's libtinyxml2-dev) and the JSON helpers;
+# its audio component plays through Tessera::audio.
 add_library(Tessera::Studio ALIAS tessera_Studio)
 set_target_properties(tessera_Studio PROPERTIES EXPORT_NAME Studio
   INTERFACE_INCLUDE_DIRECTORIES "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/extensions>")

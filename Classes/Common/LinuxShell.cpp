@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "AlertView.h"
+#include "AudioJournal.h"
 #include "BundleInfo.h"
 #include "Device.h"
 #include "Journal.h"
@@ -215,6 +216,7 @@ int LinuxShell::setUp(int argc, char** argv)
     Device::setSystemVersion(m_options.systemVersion);
     Device::setPreferredLanguage(m_options.language);
     NativeAlert::setService(AlertView::nativeAlertService());
+    AudioJournal::install();
     if (!NetworkSetUp::install(m_options, &error))
         return startError(error);
 

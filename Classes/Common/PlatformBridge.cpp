@@ -3,7 +3,7 @@
 #include <string>
 
 #include "PlatformBridgeIOS.h"
-#include "SimpleAudioEngine.h"
+#include "audio/SimpleAudioEngine.h"
 
 namespace {
 

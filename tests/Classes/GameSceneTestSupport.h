@@ -13,8 +13,8 @@
 
 #include "DirectorTestFixture.h"
 #include "Journal.h"
-#include "LinuxAudioEngine.h"
 #include "VariableCell.h"
+#include "audio/LinuxAudioEngine.h"
 #include "files/TSFileUtils.h"
 #include "platform/linux/TSClock.h"
 #include "platform/linux/TSFileUtilsLinux.h"
@@ -45,15 +45,15 @@ protected:
         for (const char* sheet : sheets())
             tessera::TSSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(sheet);
         TesseraAudio::LinuxAudioEngine::shared()->setEventSink(
-            [this](const char* event, const std::vector<Journal::Field>& fields) {
+            [this](const char* event, const std::vector<TesseraAudio::AudioEventField>& fields) {
                 if (std::string(event) != "effect_play")
                     return;
                 Sound sound{"", 0.0f};
-                for (const Journal::Field& field : fields) {
+                for (const TesseraAudio::AudioEventField& field : fields) {
                     if (std::string(field.key()) == "name")
-                        sound.name = field.value();
+                        sound.name = field.text();
                     else if (std::string(field.key()) == "pitch")
-                        sound.pitch = std::strtof(field.value().c_str(), nullptr);
+                        sound.pitch = field.number();
                 }
                 sounds.push_back(sound);
             });
@@ -61,7 +61,7 @@ protected:
 
     void TearDown() override
     {
-        TesseraAudio::LinuxAudioEngine::shared()->setEventSink(TesseraAudio::LinuxAudioEngine::journalSink());
+        TesseraAudio::LinuxAudioEngine::shared()->setEventSink(nullptr);
         VariableCell::sharedVariableCell()->resetArrayCell();
         DirectorTestFixture::TearDown();
         tessera::TSClock::useSystemTime();

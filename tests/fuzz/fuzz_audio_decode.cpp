@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "AudioDecoder.h"
+#include "audio/AudioDecoder.h"
 
 using TesseraAudio::AudioDecoder;
 using TesseraAudio::PcmSound;

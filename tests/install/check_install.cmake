@@ -15,6 +15,7 @@ if(rc)
   message(FATAL_ERROR "consumer build failed")
 endif()
 execute_process(COMMAND ${WORK_DIR}/build/consumer RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-if(rc OR NOT out MATCHES "tessera 2.2.3" OR NOT out MATCHES "widget Widget 40x30")
+if(rc OR NOT out MATCHES "tessera 2.2.3" OR NOT out MATCHES "widget Widget 40x30"
+    OR NOT out MATCHES "component TSComAudio")
   message(FATAL_ERROR "consumer run failed: ${rc} ${out}")
 endif()

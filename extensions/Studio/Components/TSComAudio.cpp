@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "SimpleAudioEngine.h"
 #include "Studio/Components/componentClasses.h"
 #include "Studio/Components/componentDescription.h"
+#include "audio/SimpleAudioEngine.h"
 #include "gui/JsonValueHelper.h"
 
 namespace tessera {

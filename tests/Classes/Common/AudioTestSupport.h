@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Journal.h"
-#include "LinuxAudioEngine.h"
+#include "AudioJournal.h"
+#include "audio/LinuxAudioEngine.h"
 
 namespace audiotest {
 
@@ -32,13 +32,13 @@ inline std::string readFile(const std::string& path)
 }
 
 // An event sink for the audio engine writing each event into `lines` as
-// "event key=value ...".
+// "event key=value ...", the values as the journal writes them.
 inline TesseraAudio::AudioEventSink eventLines(std::vector<std::string>* lines)
 {
-    return [lines](const char* event, const std::vector<Journal::Field>& fields) {
+    return [lines](const char* event, const std::vector<TesseraAudio::AudioEventField>& fields) {
         std::string line = event;
-        for (const Journal::Field& field : fields)
-            line += std::string(" ") + field.key() + "=" + field.value();
+        for (const TesseraAudio::AudioEventField& field : fields)
+            line += std::string(" ") + field.key() + "=" + AudioJournal::field(field).value();
         lines->push_back(line);
     };
 }

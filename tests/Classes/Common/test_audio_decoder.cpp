@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "AudioDecoder.h"
 #include "AudioTestSupport.h"
+#include "audio/AudioDecoder.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -12,9 +12,9 @@
 
 #include "AudioTestSupport.h"
 #include "Journal.h"
-#include "LinuxAudioEngine.h"
-#include "SimpleAudioEngine.h"
 #include "TempFolder.h"
+#include "audio/LinuxAudioEngine.h"
+#include "audio/SimpleAudioEngine.h"
 
 using namespace TesseraAudio;
 
@@ -35,7 +35,7 @@ protected:
     {
         audio()->stopAllEffects();
         audio()->stopBackgroundMusic();
-        LinuxAudioEngine::shared()->setEventSink(LinuxAudioEngine::journalSink());
+        LinuxAudioEngine::shared()->setEventSink(nullptr);
     }
 
     static SimpleAudioEngine* audio() { return SimpleAudioEngine::sharedEngine(); }
@@ -181,7 +181,7 @@ TEST_F(AudioFacade, EveryCallIsReportedOnceInOrder)
 
 TEST_F(AudioFacade, CallsBecomeLinesOfTheProgramsJournal)
 {
-    LinuxAudioEngine::shared()->setEventSink(LinuxAudioEngine::journalSink());
+    AudioJournal::install();
     Journal* journal = Journal::sharedJournal();
     const std::string path = sandbox.folder / "journal.log";
     std::string error;

@@ -17,9 +17,9 @@
 #include "AudioTestSupport.h"
 #include "ChildProcess.h"
 #include "Journal.h"
-#include "LinuxAudioEngine.h"
-#include "SimpleAudioEngine.h"
 #include "TempFolder.h"
+#include "audio/LinuxAudioEngine.h"
+#include "audio/SimpleAudioEngine.h"
 
 using namespace TesseraAudio;
 using audiotest::dataPath;
@@ -120,6 +120,7 @@ TEST(AudioOutputChild, PlaysTheScenarioItWasGiven)
         return;
     std::string error;
     ASSERT_TRUE(Journal::sharedJournal()->open(std::getenv(kJournalVariable), &error)) << error;
+    AudioJournal::install();
     bool found = false;
     for (const Scenario& scenario : kScenarios) {
         if (std::strcmp(scenario.name, name) == 0) {

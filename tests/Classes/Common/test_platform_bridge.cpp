@@ -16,7 +16,6 @@
 #include "AudioTestSupport.h"
 #include "BundleInfo.h"
 #include "Device.h"
-#include "LinuxAudioEngine.h"
 #include "MainThreadQueue.h"
 #include "PlatformBridge.h"
 #include "PlatformBridgeIOS.h"
@@ -24,7 +23,8 @@
 #include "PlatformWindow.h"
 #include "RootViewController.h"
 #include "ShellOptions.h"
-#include "SimpleAudioEngine.h"
+#include "audio/LinuxAudioEngine.h"
+#include "audio/SimpleAudioEngine.h"
 #include "platform/linux/TSClock.h"
 
 using platformtest::JournalCapture;
@@ -55,11 +55,11 @@ protected:
         tracker->set(Analytics::kFieldScreenName, "");
 
         LinuxAudioEngine::shared()->setEventSink(
-            [this](const char* event, const std::vector<Journal::Field>& fields) {
+            [this](const char* event, const std::vector<TesseraAudio::AudioEventField>& fields) {
                 std::string line = event;
-                for (const Journal::Field& field : fields)
+                for (const TesseraAudio::AudioEventField& field : fields)
                     if (std::string(field.key()) != "id" && std::string(field.key()) != "error")
-                        line += std::string(" ") + field.key() + "=" + field.value();
+                        line += std::string(" ") + field.key() + "=" + AudioJournal::field(field).value();
                 sounds.push_back(line);
             });
         sandbox.utils();
@@ -71,7 +71,7 @@ protected:
         MainThreadQueue::sharedQueue()->clear();
         while (!AlertView::visibleAlerts().empty())
             AlertView::visibleAlerts().back()->close();
-        LinuxAudioEngine::shared()->setEventSink(LinuxAudioEngine::journalSink());
+        LinuxAudioEngine::shared()->setEventSink(nullptr);
         TesseraAudio::SimpleAudioEngine::sharedEngine()->stopBackgroundMusic();
         ShellOptions::setCurrent(ShellOptions());
         Device::setSystemVersion("7.0");

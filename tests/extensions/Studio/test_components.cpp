@@ -3,16 +3,17 @@
 // audio facade (on OpenAL's silent output, ALSOFT_DRIVERS=null).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "../../Classes/Common/AudioTestSupport.h"
 #include "ComponentTestSupport.h"
-#include "LinuxAudioEngine.h"
-#include "SimpleAudioEngine.h"
 #include "Studio/Components/TSComAttribute.h"
 #include "Studio/Components/TSComAudio.h"
 #include "TempFolder.h"
+#include "audio/LinuxAudioEngine.h"
+#include "audio/SimpleAudioEngine.h"
 #include "scene/TSNode.h"
 
 using namespace tessera;
@@ -148,16 +149,30 @@ protected:
         sandbox.folder.write("res/tone.mp3", readData("tone-440-500ms.mp3"));
         sandbox.folder.write("res/music.m4a", readData("tone-330-300ms.m4a"));
         sandbox.utils();
-        TesseraAudio::LinuxAudioEngine::shared()->setEventSink(audiotest::eventLines(&events));
+        // Each event as "event key=value ..."; the component's calls carry texts and flags only.
+        TesseraAudio::LinuxAudioEngine::shared()->setEventSink(
+            [this](const char* event, const std::vector<TesseraAudio::AudioEventField>& fields) {
+                std::string line = event;
+                for (const TesseraAudio::AudioEventField& field : fields) {
+                    const bool flag = field.kind() == TesseraAudio::AudioEventField::Kind::Flag;
+                    line += std::string(" ") + field.key() + "=" +
+                            (flag ? (field.flag() ? "true" : "false") : field.text());
+                }
+                events.push_back(line);
+            });
     }
     void TearDown() override
     {
         audio()->stopAllEffects();
         audio()->stopBackgroundMusic();
-        TesseraAudio::LinuxAudioEngine::shared()->setEventSink(TesseraAudio::LinuxAudioEngine::journalSink());
+        TesseraAudio::LinuxAudioEngine::shared()->setEventSink(nullptr);
     }
 
-    static std::string readData(const char* name) { return audiotest::readFile(audiotest::dataPath(name)); }
+    static std::string readData(const char* name)
+    {
+        std::ifstream in(std::string(TESSERA_TEST_DATA_DIR) + "/audio/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
     static TesseraAudio::SimpleAudioEngine* audio() { return TesseraAudio::SimpleAudioEngine::sharedEngine(); }
     std::string res(const std::string& name) const { return sandbox.folder / ("res/" + name); }
 

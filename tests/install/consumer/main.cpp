@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "gui/ObjectFactory.h"
 #include "gui/UIWidget.h"
 #include "tessera.h"
 
@@ -27,6 +28,10 @@ int main()
     widget->setSize(TSSize(40, 30));
     std::printf("widget %s %gx%g\n", widget->getClassName().c_str(), widget->getSize().width,
                 widget->getSize().height);
+    // The studio components are made by name (Tessera::Studio), the audio
+    // component too: it plays through the audio facade (Tessera::audio).
+    auto* sound = dynamic_cast<TSComponent*>(extension::ObjectFactory::sharedFactory()->createGUI("TSComAudio"));
+    std::printf("component %s\n", sound ? sound->getName() : "missing");
     AutoreleasePoolManager::sharedPoolManager()->pop();
     return 0;
 }

@@ -1,9 +1,9 @@
-#include "SimpleAudioEngine.h"
+#include "audio/SimpleAudioEngine.h"
 
 #include <string>
 #include <typeinfo>
 
-#include "LinuxAudioEngine.h"
+#include "audio/LinuxAudioEngine.h"
 #include "core/TSTypeInfo.h"
 #include "files/TSFileUtils.h"
 

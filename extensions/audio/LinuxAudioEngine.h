@@ -1,5 +1,5 @@
-#ifndef TESSERA_GAME_COMMON_LINUXAUDIOENGINE_H
-#define TESSERA_GAME_COMMON_LINUXAUDIOENGINE_H
+#ifndef TESSERA_EXTENSIONS_AUDIO_LINUXAUDIOENGINE_H
+#define TESSERA_EXTENSIONS_AUDIO_LINUXAUDIOENGINE_H
 
 #include <condition_variable>
 #include <cstdint>
@@ -13,17 +13,44 @@
 
 #include <AL/alc.h>
 
-#include "AudioDecoder.h"
-#include "Journal.h"
+#include "audio/AudioDecoder.h"
 
 namespace TesseraAudio {
+
+/** One argument or outcome of an audio event: a key with a text, a flag, a sound id or a number. */
+class AudioEventField {
+public:
+    enum class Kind { Text, Flag, Id, Number };
+
+    AudioEventField(const char* key, const char* value) : m_key(key), m_text(value ? value : "") {}
+    AudioEventField(const char* key, const std::string& value) : m_key(key), m_text(value) {}
+    AudioEventField(const char* key, bool value) : m_key(key), m_kind(Kind::Flag), m_flag(value) {}
+    AudioEventField(const char* key, uint32_t value) : m_key(key), m_kind(Kind::Id), m_id(value) {}
+    AudioEventField(const char* key, float value) : m_key(key), m_kind(Kind::Number), m_number(value) {}
+
+    const char* key() const { return m_key; }
+    Kind kind() const { return m_kind; }
+    /** The value of each kind; the others are empty, false or 0. */
+    const std::string& text() const { return m_text; }
+    bool flag() const { return m_flag; }
+    uint32_t id() const { return m_id; }
+    float number() const { return m_number; }
+
+private:
+    const char* m_key;
+    Kind m_kind = Kind::Text;
+    std::string m_text;
+    bool m_flag = false;
+    uint32_t m_id = 0;
+    float m_number = 0.0f;
+};
 
 /**
  * Receives every call the audio engine takes, on the main thread, after the
  * call has done its work: the event name, then the arguments and the outcome
  * (the sound id of an effect, "error" when the call failed).
  */
-using AudioEventSink = std::function<void(const char* event, const std::vector<Journal::Field>& fields)>;
+using AudioEventSink = std::function<void(const char* event, const std::vector<AudioEventField>& fields)>;
 
 /**
  * The audio engine on Linux. OpenAL plays; FFmpeg decodes ".mp3", ".m4a" and
@@ -40,8 +67,8 @@ using AudioEventSink = std::function<void(const char* event, const std::vector<J
  * Music is decoded as it plays by a streaming thread, looped seamlessly when
  * asked.
  *
- * Every call is reported, by default to the program's journal as service
- * "audio".
+ * Every call is reported to the event sink the program installs; none is
+ * installed at first.
  *
  * The output device opens on the first call that needs it. Without one (no
  * sound server, no sound card) every call still returns at once and is
@@ -57,10 +84,8 @@ public:
     /** The process's engine, made on first use; its device is closed at exit. */
     static LinuxAudioEngine* shared();
 
-    /** Where events go; an empty sink drops them. */
+    /** Where events go; an empty sink (the first) drops them. */
     void setEventSink(AudioEventSink sink);
-    /** The sink the engine starts with: each event becomes a line of the program's journal. */
-    static AudioEventSink journalSink();
 
     /** Reads the music file now so that playing it later does not touch the disk. */
     void preloadMusic(const char* path);
@@ -115,7 +140,7 @@ private:
     void streamMusic();
 
     /** Hands the event to the sink, with an "error" field when error is not empty. */
-    void report(const char* event, std::vector<Journal::Field> fields, const std::string& error = std::string());
+    void report(const char* event, std::vector<AudioEventField> fields, const std::string& error = std::string());
 
     AudioEventSink m_sink;
     ALCdevice* m_device = nullptr;

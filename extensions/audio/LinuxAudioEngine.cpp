@@ -1,4 +1,4 @@
-#include "LinuxAudioEngine.h"
+#include "audio/LinuxAudioEngine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +52,6 @@ LinuxAudioEngine* LinuxAudioEngine::shared()
 {
     static LinuxAudioEngine* const engine = [] {
         auto* made = new LinuxAudioEngine();
-        made->m_sink = journalSink();
         // Before the sound library's own teardown, which runs after the program's exit handlers.
         std::atexit([] { shared()->shutdown(); });
         return made;
@@ -65,14 +64,7 @@ void LinuxAudioEngine::setEventSink(AudioEventSink sink)
     m_sink = std::move(sink);
 }
 
-AudioEventSink LinuxAudioEngine::journalSink()
-{
-    return [](const char* event, const std::vector<Journal::Field>& fields) {
-        Journal::sharedJournal()->write("audio", event, fields.data(), fields.size());
-    };
-}
-
-void LinuxAudioEngine::report(const char* event, std::vector<Journal::Field> fields, const std::string& error)
+void LinuxAudioEngine::report(const char* event, std::vector<AudioEventField> fields, const std::string& error)
 {
     if (!m_sink)
         return;
