@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -361,11 +362,23 @@ TEST_F(Program, TheSameSeedAndScriptWriteTheSameJournal)
     std::filesystem::remove_all(folder / "data");
     const Outcome second = run(arguments);
     ASSERT_EQ(second.status, 0) << second.err;
-    // But for the promoted-apps list, asked for with the time of the request
-    // and answered when the network has answered.
-    const std::regex promotion("[0-9]+\\t(http\\t[^\\n]*recommend_ios\\.txt|game\\trecommend_list)[^\\n]*\\n");
-    EXPECT_EQ(std::regex_replace(first.journalText, promotion, ""),
-              std::regex_replace(second.journalText, promotion, ""));
+    // But for what the network answers: its lines come on the frame the
+    // answer came, so they are compared apart, without their frames, and
+    // the promoted-apps list is asked for with the time of the request.
+    const std::regex network("[0-9]+\\t(http\\t|game\\t(recommend_list|daily_date)\\t)[^\\n]*\\n");
+    EXPECT_EQ(std::regex_replace(first.journalText, network, ""),
+              std::regex_replace(second.journalText, network, ""));
+    const auto networkLines = [&network](const std::string& journal) {
+        const std::regex request("\\?m=[0-9]+");
+        std::vector<std::string> lines;
+        for (std::sregex_iterator it(journal.begin(), journal.end(), network), end; it != end; ++it) {
+            const std::string line = it->str();
+            lines.push_back(std::regex_replace(line.substr(line.find('\t')), request, "?m="));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_EQ(networkLines(first.journalText), networkLines(second.journalText));
 
     // Ten seconds of play at 60 frames a second, with the game's lines in it.
     EXPECT_EQ(first.line("app", "quit").frame, 600u);
