@@ -53,6 +53,39 @@ bool nestsDeeperThan(const rapidjson::Value& root, int limit)
     return false;
 }
 
+/** The index the lookups of this thread go through, the innermost one alive. */
+thread_local const JsonValueHelper::MemberIndex* s_memberIndex = nullptr;
+
+/**
+ * A cheap hash of a member name: its length and three of its characters,
+ * which tell apart the names of one object well enough for a short probe.
+ */
+uint32_t nameHash(const char* name, size_t length)
+{
+    if (length == 0)
+        return 0;
+    const auto at = [name](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(name[i])); };
+    const uint32_t hash = static_cast<uint32_t>(length) * 0x9E3779B1u ^ at(0) * 0x85EBCA77u ^
+                          at(length - 1) * 0xC2B2AE3Du ^ at(length / 2) * 0x27D4EB2Fu;
+    return hash ^ hash >> 16;
+}
+
+bool sameName(const rapidjson::Value& name, const char* key, size_t length)
+{
+    return name.GetStringLength() == length && std::memcmp(name.GetString(), key, length) == 0;
+}
+
+/** The member `key` of `root`, nullptr when it has none or `root` is no object. */
+const rapidjson::Value* memberOf(const rapidjson::Value& root, const char* key)
+{
+    if (!key || !root.IsObject())
+        return nullptr;
+    if (s_memberIndex && s_memberIndex->indexes(root))
+        return s_memberIndex->find(key);
+    auto member = root.FindMember(key);
+    return member != root.MemberEnd() ? &member->value : nullptr;
+}
+
 /** A number that fits in a float, narrowed to it; `def` for anything else. */
 float floatOr(const rapidjson::Value& value, float def)
 {
@@ -89,10 +122,8 @@ bool JsonValueHelper::parse(rapidjson::Document& document, const char* text, siz
 
 const rapidjson::Value& JsonValueHelper::getSubValue(const rapidjson::Value& root, const char* key)
 {
-    if (!key || !root.IsObject())
-        return nullValue();
-    auto member = root.FindMember(key);
-    return member != root.MemberEnd() ? member->value : nullValue();
+    const rapidjson::Value* value = memberOf(root, key);
+    return value ? *value : nullValue();
 }
 
 const rapidjson::Value& JsonValueHelper::getSubValueAt(const rapidjson::Value& root, const char* key, int index)
@@ -168,12 +199,53 @@ bool JsonValueHelper::isNotNull(const rapidjson::Value& value)
 
 bool JsonValueHelper::hasMember(const rapidjson::Value& root, const char* key)
 {
-    return key && root.IsObject() && root.HasMember(key);
+    return memberOf(root, key) != nullptr;
 }
 
 bool JsonValueHelper::isValidArrayIndex(const rapidjson::Value& value, int index)
 {
     return value.IsArray() && index >= 0 && static_cast<rapidjson::SizeType>(index) < value.Size();
+}
+
+JsonValueHelper::MemberIndex::MemberIndex(const rapidjson::Value& object)
+    : m_object(&object), m_previous(s_memberIndex), m_used(false), m_slots{}
+{
+    if (!object.IsObject() || object.MemberCount() > kMaxMembers)
+        return;
+    unsigned number = 0;
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member, ++number) {
+        const rapidjson::Value& name = member->name;
+        const size_t length = name.GetStringLength();
+        unsigned slot = nameHash(name.GetString(), length) & (kSlots - 1);
+        bool seen = false;
+        while (m_slots[slot] && !seen) {
+            seen = sameName(object.MemberBegin()[m_slots[slot] - 1].name, name.GetString(), length);
+            if (!seen)
+                slot = (slot + 1) & (kSlots - 1);
+        }
+        // A later member of a name already there is never found, as in a walk.
+        if (!seen)
+            m_slots[slot] = static_cast<uint8_t>(number + 1);
+    }
+    m_used = true;
+    s_memberIndex = this;
+}
+
+JsonValueHelper::MemberIndex::~MemberIndex()
+{
+    if (m_used)
+        s_memberIndex = m_previous;
+}
+
+const rapidjson::Value* JsonValueHelper::MemberIndex::find(const char* key) const
+{
+    const size_t length = std::strlen(key);
+    for (unsigned slot = nameHash(key, length) & (kSlots - 1); m_slots[slot]; slot = (slot + 1) & (kSlots - 1)) {
+        const auto& member = m_object->MemberBegin()[m_slots[slot] - 1];
+        if (sameName(member.name, key, length))
+            return &member.value;
+    }
+    return nullptr;
 }
 
 } // namespace extension

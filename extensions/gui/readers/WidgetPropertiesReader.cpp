@@ -197,8 +197,11 @@ void WidgetPropertiesReader0300::setPropsForAllWidgetFromJsonDictionary(WidgetRe
                                                                         ui::Widget* widget,
                                                                         const rapidjson::Value& options)
 {
-    if (reader && widget)
+    if (reader && widget) {
+        // The reader asks the options for dozens of keys, most of them missing.
+        const JsonValueHelper::MemberIndex index(options);
         reader->setPropsFromJsonDictionary(widget, options);
+    }
 }
 
 void WidgetPropertiesReader0300::setPropsForAllCustomWidgetFromJsonDictionary(
