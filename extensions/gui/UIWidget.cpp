@@ -114,12 +114,11 @@ bool Widget::init()
 {
     if (!TSNodeRGBA::init())
         return false;
-    m_widgetChildren = TSArray::create();
-    m_widgetChildren->retain();
-    m_layoutParameters = TSDictionary::create();
-    m_layoutParameters->retain();
-    m_nodes = TSArray::create();
-    m_nodes->retain();
+    // Owned by the widget alone from the start, without a trip through the
+    // autorelease pool (a new array holds room for one object already).
+    m_widgetChildren = new TSArray();
+    m_layoutParameters = new TSDictionary();
+    m_nodes = new TSArray();
     initRenderer();
     setBright(true);
     setIgnoreSize(true);
