@@ -108,10 +108,16 @@ ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName, const char* text
     }
 
     // Parsed without recursion, up to the first zero byte: a file of any
-    // nesting is read, and the tree walk decides how deep it goes.
-    const char* text = reinterpret_cast<const char*>(bytes.get());
+    // nesting is read, and the tree walk decides how deep it goes. Parsed in
+    // place in a zero-ended copy, which outlives the document: its strings
+    // are not copied again.
+    const size_t length = strnlen(reinterpret_cast<const char*>(bytes.get()), size);
+    std::unique_ptr<char[]> text(new char[length + 1]);
+    std::memcpy(text.get(), bytes.get(), length);
+    text[length] = 0;
+    bytes.reset();
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(text, strnlen(text, size));
+    document.ParseInsitu<rapidjson::kParseIterativeFlag>(text.get());
     if (document.HasParseError()) {
         tsLog("UI file %s is not JSON: %s at byte %zu", fileName,
               rapidjson::GetParseError_En(document.GetParseError()), document.GetErrorOffset());
