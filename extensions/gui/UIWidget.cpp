@@ -1,13 +1,10 @@
 #include "gui/UIWidget.h"
 
 #include <cstring>
-#include <typeinfo>
 #include <vector>
 
-#include "gui/TSScale9Sprite.h"
+#include "gui/UIWidgetImage.h"
 #include "input/TSTouch.h"
-#include "labels/TSLabelTTF.h"
-#include "sprites/TSSprite.h"
 
 namespace tessera {
 namespace ui {
@@ -50,25 +47,6 @@ public:
 private:
     std::vector<TSNode*> m_nodes;
 };
-
-/**
- * The colour and opacity side of a renderer node, nullptr when it has none.
- * The kinds the widgets make are told by their exact type, which is cheap;
- * anything else is searched for through its bases.
- */
-TSRGBAProtocol* rgbaOf(TSNode* node)
-{
-    if (!node)
-        return nullptr;
-    const std::type_info& type = typeid(*node);
-    if (type == typeid(TSSprite))
-        return static_cast<TSSprite*>(node);
-    if (type == typeid(extension::TSScale9Sprite))
-        return static_cast<extension::TSScale9Sprite*>(node);
-    if (type == typeid(TSLabelTTF))
-        return static_cast<TSLabelTTF*>(node);
-    return dynamic_cast<TSRGBAProtocol*>(node);
-}
 
 } // namespace
 
@@ -449,7 +427,7 @@ void Widget::updateColorToRenderer(TSNode* renderer)
 {
     if (renderer == this)
         return;
-    if (TSRGBAProtocol* rgba = rgbaOf(renderer))
+    if (TSRGBAProtocol* rgba = rendererRGBA(renderer))
         rgba->setColor(getColor());
 }
 
@@ -457,7 +435,7 @@ void Widget::updateOpacityToRenderer(TSNode* renderer)
 {
     if (renderer == this)
         return;
-    if (TSRGBAProtocol* rgba = rgbaOf(renderer))
+    if (TSRGBAProtocol* rgba = rendererRGBA(renderer))
         rgba->setOpacity(getOpacity());
 }
 

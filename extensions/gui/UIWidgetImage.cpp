@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "gui/TSScale9Sprite.h"
+#include "labels/TSLabelTTF.h"
 #include "sprites/TSSprite.h"
 #include "sprites/TSSpriteFrameCache.h"
 
@@ -121,6 +122,20 @@ void switchIgnoreSizeForScale9(Widget* widget, bool scale9, bool& prevIgnoreSize
     } else {
         widget->setIgnoreSize(prevIgnoreSize);
     }
+}
+
+TSRGBAProtocol* rendererRGBA(TSNode* renderer)
+{
+    if (!renderer)
+        return nullptr;
+    const std::type_info& type = typeid(*renderer);
+    if (type == typeid(TSSprite))
+        return static_cast<TSSprite*>(renderer);
+    if (type == typeid(TSScale9Sprite))
+        return static_cast<TSScale9Sprite*>(renderer);
+    if (type == typeid(TSLabelTTF))
+        return static_cast<TSLabelTTF*>(renderer);
+    return dynamic_cast<TSRGBAProtocol*>(renderer);
 }
 
 TSSize rendererSize(TSNode* renderer)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <typeinfo>
 
 #include "director/TSDirector.h"
 #include "gui/JsonValueHelper.h"
@@ -178,6 +179,11 @@ ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson
 
 void WidgetPropertiesReader0300::addChildWidget(ui::Widget* parent, ui::Widget* child)
 {
+    // Most parents are plain panels, told without a type search.
+    if (typeid(*parent) == typeid(ui::Layout)) {
+        parent->addChild(child);
+        return;
+    }
     if (auto* pages = dynamic_cast<ui::PageView*>(parent)) {
         // Only a layout can be a page; anything else is left out (and goes
         // with the autorelease pool).
