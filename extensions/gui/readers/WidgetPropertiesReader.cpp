@@ -153,8 +153,7 @@ ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson
 
     const rapidjson::Value& options = json->getSubValue(entry, "options");
     ObjectFactory* factory = ObjectFactory::sharedFactory();
-    if (WidgetReaderProtocol* reader =
-            factory->createWidgetReaderProtocol(currentClassName(className) + "Reader")) {
+    if (WidgetReaderProtocol* reader = readerFor(className)) {
         setPropsForAllWidgetFromJsonDictionary(reader, widget, options);
     } else {
         // A class the application registered: read as the class it derives
@@ -175,6 +174,17 @@ ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson
             addChildWidget(widget, child);
     }
     return widget;
+}
+
+WidgetReaderProtocol* WidgetPropertiesReader0300::readerFor(const char* className)
+{
+    auto known = m_readers.find(className);
+    if (known != m_readers.end())
+        return known->second;
+    WidgetReaderProtocol* reader =
+        ObjectFactory::sharedFactory()->createWidgetReaderProtocol(currentClassName(className) + "Reader");
+    m_readers.emplace(className, reader);
+    return reader;
 }
 
 void WidgetPropertiesReader0300::addChildWidget(ui::Widget* parent, ui::Widget* child)
