@@ -56,25 +56,6 @@ bool nestsDeeperThan(const rapidjson::Value& root, int limit)
 /** The index the lookups of this thread go through, the innermost one alive. */
 thread_local const JsonValueHelper::MemberIndex* s_memberIndex = nullptr;
 
-/**
- * A cheap hash of a member name: its length and three of its characters,
- * which tell apart the names of one object well enough for a short probe.
- */
-uint32_t nameHash(const char* name, size_t length)
-{
-    if (length == 0)
-        return 0;
-    const auto at = [name](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(name[i])); };
-    const uint32_t hash = static_cast<uint32_t>(length) * 0x9E3779B1u ^ at(0) * 0x85EBCA77u ^
-                          at(length - 1) * 0xC2B2AE3Du ^ at(length / 2) * 0x27D4EB2Fu;
-    return hash ^ hash >> 16;
-}
-
-bool sameName(const rapidjson::Value& name, const char* key, size_t length)
-{
-    return name.GetStringLength() == length && std::memcmp(name.GetString(), key, length) == 0;
-}
-
 /** The member `key` of `root`, nullptr when it has none or `root` is no object. */
 const rapidjson::Value* memberOf(const rapidjson::Value& root, const char* key)
 {
@@ -208,24 +189,21 @@ bool JsonValueHelper::isValidArrayIndex(const rapidjson::Value& value, int index
 }
 
 JsonValueHelper::MemberIndex::MemberIndex(const rapidjson::Value& object)
-    : m_object(&object), m_previous(s_memberIndex), m_used(false), m_slots{}
+    : m_object(&object), m_previous(s_memberIndex), m_used(false), m_start{}
 {
     if (!object.IsObject() || object.MemberCount() > kMaxMembers)
         return;
-    unsigned number = 0;
-    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member, ++number) {
+    // Counted by group, then placed: each group in the members' order.
+    uint8_t next[kGroups + 1] = {};
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member)
+        ++next[groupOf(member->name.GetString()[0]) + 1];
+    for (unsigned group = 0; group < kGroups; ++group)
+        next[group + 1] = static_cast<uint8_t>(next[group + 1] + next[group]);
+    std::memcpy(m_start, next, sizeof m_start);
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
         const rapidjson::Value& name = member->name;
-        const size_t length = name.GetStringLength();
-        unsigned slot = nameHash(name.GetString(), length) & (kSlots - 1);
-        bool seen = false;
-        while (m_slots[slot] && !seen) {
-            seen = sameName(object.MemberBegin()[m_slots[slot] - 1].name, name.GetString(), length);
-            if (!seen)
-                slot = (slot + 1) & (kSlots - 1);
-        }
-        // A later member of a name already there is never found, as in a walk.
-        if (!seen)
-            m_slots[slot] = static_cast<uint8_t>(number + 1);
+        m_names[next[groupOf(name.GetString()[0])]++] =
+            Name{name.GetString(), name.GetStringLength(), &member->value};
     }
     m_used = true;
     s_memberIndex = this;
@@ -239,11 +217,15 @@ JsonValueHelper::MemberIndex::~MemberIndex()
 
 const rapidjson::Value* JsonValueHelper::MemberIndex::find(const char* key) const
 {
-    const size_t length = std::strlen(key);
-    for (unsigned slot = nameHash(key, length) & (kSlots - 1); m_slots[slot]; slot = (slot + 1) & (kSlots - 1)) {
-        const auto& member = m_object->MemberBegin()[m_slots[slot] - 1];
-        if (sameName(member.name, key, length))
-            return &member.value;
+    const unsigned group = groupOf(key[0]);
+    for (unsigned i = m_start[group]; i < m_start[group + 1]; ++i) {
+        const Name& name = m_names[i];
+        // Compared up to the key's end at most: a name may hold zero bytes.
+        unsigned at = 0;
+        while (at < name.length && key[at] && key[at] == name.characters[at])
+            ++at;
+        if (at == name.length && !key[at])
+            return name.value;
     }
     return nullptr;
 }

@@ -61,8 +61,9 @@ public:
 
     /**
      * While one lives, the lookups by key in its object (on this thread) go
-     * through a hash table of the object's members, made once, instead of a
-     * walk over them: for an object read by many keys, such as a widget's
+     * through a table of the object's member names grouped by their first
+     * character, made once, instead of a walk over all the members: for an
+     * object read by many keys, most of them missing, such as a widget's
      * options. They find what the walk finds (the first member of a name).
      * An object of more than kMaxMembers members is walked as before. The
      * object must not change while indexed; indexes are made and destroyed
@@ -82,13 +83,23 @@ public:
         bool indexes(const rapidjson::Value& object) const { return m_used && &object == m_object; }
 
     private:
-        static constexpr unsigned kSlots = 2 * kMaxMembers;
+        /** The groups of names, by the low bits of their first character (letters each have their own). */
+        static constexpr unsigned kGroups = 64;
+
+        struct Name {
+            const char* characters;
+            unsigned length;
+            const rapidjson::Value* value;
+        };
+
+        static unsigned groupOf(char first) { return static_cast<unsigned char>(first) & (kGroups - 1); }
 
         const rapidjson::Value* m_object;
         const MemberIndex* m_previous;
         bool m_used;
-        /** Member number + 1 per slot, 0 for an empty slot. */
-        uint8_t m_slots[kSlots];
+        /** Group g is m_names[m_start[g]] up to m_names[m_start[g + 1]], in the members' order. */
+        uint8_t m_start[kGroups + 1];
+        Name m_names[kMaxMembers];
     };
 
 private:

@@ -101,11 +101,12 @@ TEST_F(JsonValues, RootsThatAreNoObjectGiveDefaults)
 
 TEST(JsonMemberIndex, FindsWhatTheWalkFinds)
 {
-    // Names alike in length and in the characters a cheap hash looks at, a
-    // repeated name (the first one counts), an empty name and one holding a
-    // zero byte; then an object too big to index.
+    // Names alike in their first characters and lengths, a name whose first
+    // character shares its group with a letter's ("!" and "a"), a repeated
+    // name (the first one counts), an empty name and one holding a zero
+    // byte; then an object too big to index.
     std::string text = R"({"colorR": 1, "colorG": 2, "colorB": 3, "aXbXa": 4, "aYbYa": 5, "dup": 6, "dup": 7,
-        "": 8, "a\u0000b": 9, "x": 10, "y": null, "inner": {"x": 11}})";
+        "": 8, "a\u0000b": 9, "x": 10, "y": null, "!b": 12, "inner": {"x": 11}})";
     std::string big = "{";
     for (int i = 0; i < 300; ++i)
         big += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
