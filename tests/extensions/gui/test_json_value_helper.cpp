@@ -111,8 +111,9 @@ TEST(JsonMemberIndex, FindsWhatTheWalkFinds)
     for (int i = 0; i < 300; ++i)
         big += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
     big += "}";
-    const std::string keys[] = {"colorR", "colorG", "colorB", "colorA", "aXbXa", "aYbYa", "aZbZa", "dup",  "",
-                                "a",      "x",      "y",      "z",      "inner", "k0",    "k150",  "k299", "k300"};
+    const std::string keys[] = {"colorR", "colorG", "colorB", "colorA", "aXbXa", "aYbYa", "aZbZa",
+                                "dup",    "",       "a",      "ab",     "!b",    "x",     "y",
+                                "z",      "inner",  "k0",     "k150",   "k299",  "k300"};
     JsonValueHelper* json = JsonValueHelper::sharedHelper();
     for (const std::string* source : {&text, &big}) {
         rapidjson::Document document;
