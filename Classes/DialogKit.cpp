@@ -146,6 +146,12 @@ void DialogKit::saveGameAndShowMainMenu(TSNode* dialog)
     TSDirector::sharedDirector()->replaceScene(MainMenu::scene());
 }
 
+MainMenu* DialogKit::mainMenu()
+{
+    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
+    return scene ? dynamic_cast<MainMenu*>(scene->getChildByTag(kTagMainMenu)) : nullptr;
+}
+
 GamePlayLayer* DialogKit::playLayer(TSNode* dialog)
 {
     TSNode* parent = dialog ? dialog->getParent() : nullptr;
@@ -244,7 +250,10 @@ std::string DialogKit::buttonList(TSMenu* menu)
         const int times = ++seen[id];
         if (times > 1)
             id += "#" + std::to_string(times);
-        const TSPoint centre = menu->convertToWorldSpace(item->getPosition());
+        // The centre of the item's touch area, whatever its anchor point.
+        const Rect area = item->rect();
+        const TSPoint centre = menu->convertToWorldSpace(
+            TSPoint(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2));
         if (!list.empty())
             list += ';';
         list += id + "@" + std::to_string(std::lround(centre.x)) + "," + std::to_string(std::lround(centre.y));

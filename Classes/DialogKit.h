@@ -17,6 +17,7 @@ class TSSprite;
 } // namespace tessera
 
 class GamePlayLayer;
+class MainMenu;
 
 /**
  * What the game's dialogs share: sprites and buttons made from sprite
@@ -96,6 +97,8 @@ public:
     /** Makes the frame cache forget that the sheet's file was loaded; its frames stay. */
     static void forgetSheet(const char* base);
 
+    /** The main menu under the dialogs: the running scene's child with kTagMainMenu; null when there is none. */
+    static MainMenu* mainMenu();
     /** The play layer beside a dialog: its parent's child with kTagGamePlay; null when there is none. */
     static GamePlayLayer* playLayer(tessera::TSNode* dialog);
 

@@ -9,7 +9,9 @@
 #include "GamePlayLayer.h"
 #include "GameTypes.h"
 #include "GameUtilities.h"
+#include "HelpLayer.h"
 #include "Journal.h"
+#include "LevelScoreLayer.h"
 #include "LocalizedStrings.h"
 #include "PlatformBridge.h"
 #include "RateLayer.h"
@@ -394,9 +396,7 @@ void MainMenu::onBubbleBurst(TSNode* bubble)
         }
         break;
     case kMenuActionLevelScore:
-        setTouchEnabled(false);
-        disableMenus();
-        askForDialog("levelscore");
+        showLevelScores();
         break;
     case kMenuActionStore:
         showShop();
@@ -428,7 +428,25 @@ void MainMenu::startNewGame()
 void MainMenu::showHelp()
 {
     disableMenus();
-    askForDialog("help");
+    addDialogOverMenus(HelpLayer::create(), 4, kTagHelp);
+}
+
+void MainMenu::showLevelScores()
+{
+    setTouchEnabled(false);
+    disableMenus();
+    addDialogOverMenus(LevelScoreLayer::create(), 1, kTagLevelScore);
+}
+
+void MainMenu::addDialogOverMenus(TSNode* dialog, int zOrder, int tag)
+{
+    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
+    if (scene && dialog) {
+        scene->addChild(dialog, zOrder, tag);
+        return;
+    }
+    enableMenus();
+    resetBubbles(0.0f);
 }
 
 void MainMenu::showShop()
@@ -618,7 +636,7 @@ bool MainMenu::closeFrontDialog()
     // The dialogs over the menu, in the order the back key looks for them:
     // the new-game confirmation, the level scores, the rating dialog, the
     // help and the shop. Each closes through its own close operation with a
-    // null sender; the level scores and the help are not built yet.
+    // null sender.
     TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
     if (!scene)
         return false;
@@ -626,8 +644,16 @@ bool MainMenu::closeFrontDialog()
         confirm->onClose(nullptr);
         return true;
     }
+    if (auto* scores = dynamic_cast<LevelScoreLayer*>(scene->getChildByTag(kTagLevelScore))) {
+        scores->onClose(nullptr, tessera::ui::kTouchEventEnded);
+        return true;
+    }
     if (auto* rate = dynamic_cast<RateLayer*>(scene->getChildByTag(kTagRate))) {
         rate->onNo(nullptr);
+        return true;
+    }
+    if (auto* help = dynamic_cast<HelpLayer*>(scene->getChildByTag(kTagHelp))) {
+        help->onClose(nullptr);
         return true;
     }
     if (auto* shop = dynamic_cast<ShopLayer*>(scene->getChildByTag(kTagShop))) {

@@ -86,6 +86,8 @@ public:
     void continueGame();
 
     void showHelp();
+    /** The level-score table over the menu, the menu's touches and water off. */
+    void showLevelScores();
     void showShop();
     /** Folds the settings fan away. */
     void closeSettingItems();
@@ -111,6 +113,8 @@ private:
     void addRippleAt(const tessera::TSPoint& position);
     /** Closes the front dialog over the menu; false when none is open. */
     bool closeFrontDialog();
+    /** Adds a dialog over the menu, whose menus are off; without a dialog or a scene they are given back. */
+    void addDialogOverMenus(tessera::TSNode* dialog, int zOrder, int tag);
     /** The rating prompt over the menu, the menus' touches off. */
     void showRateDialog();
 

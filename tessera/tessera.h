@@ -8,6 +8,7 @@
 #include "actions/TSActionInstant.h"
 #include "actions/TSActionInterval.h"
 #include "actions/TSActionManager.h"
+#include "actions/tsEaseCurves.h"
 #include "core/TSAffineTransform.h"
 #include "core/TSArray.h"
 #include "core/TSAutoreleasePool.h"

@@ -4,6 +4,8 @@
 // static, and the linker leaves out a file that nothing else refers to,
 // registration and all.
 
+#include <utility>
+
 #include "gui/ObjectFactory.h"
 #include "gui/UIButton.h"
 #include "gui/UICheckBox.h"
@@ -32,6 +34,19 @@
 #include "gui/readers/SliderReader.h"
 #include "gui/readers/TextFieldReader.h"
 #include "gui/readers/WidgetReader.h"
+
+// The scene components live in tessera_Studio, which is built over this
+// library. Their creation functions are declared weak here: null when the
+// program does not link the studio library, and the component's name is
+// then not registered. tessera_Studio's link options ask for every one of
+// them (extensions/Studio/CMakeLists.txt), so a program that links it gets
+// them all, even when none of its own code names a component class.
+extern "C" {
+tessera::TSObject* tsCreateComAttribute() __attribute__((weak));
+tessera::TSObject* tsCreateComAudio() __attribute__((weak));
+tessera::TSObject* tsCreateComController() __attribute__((weak));
+tessera::TSObject* tsCreateComRender() __attribute__((weak));
+}
 
 namespace tessera {
 namespace extension {
@@ -87,6 +102,18 @@ void ObjectFactory::registerKnownClasses()
     add("ScrollViewReader", &ScrollViewReader::createInstance);
     add("SliderReader", &SliderReader::createInstance);
     add("TextFieldReader", &TextFieldReader::createInstance);
+
+    // Scene components, when the studio library is linked.
+    const std::pair<const char*, Instance> components[] = {
+        {"TSComAttribute", tsCreateComAttribute},
+        {"TSComAudio", tsCreateComAudio},
+        {"TSComController", tsCreateComController},
+        {"TSComRender", tsCreateComRender},
+    };
+    for (const auto& component : components) {
+        if (component.second)
+            add(component.first, component.second);
+    }
 }
 
 } // namespace extension

@@ -3,18 +3,12 @@
 #include <cmath>
 
 #include "actions/internal/tsActionSupport.h"
+#include "actions/tsEaseCurves.h"
 
 namespace tessera {
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 2 * kPi;
-constexpr float kBackOvershoot = 1.70158f;
-constexpr float kBackOvershootPlusOne = 2.70158f;
-constexpr float kBackOvershootInOut = 2.5949094f; // 1.70158 * 1.525
-constexpr float kBackOvershootInOutPlusOne = 3.5949094f;
 /** The in-out elastic's period when it was given none (1.5 times the default, 0.45000002). */
 constexpr float kElasticInOutPeriod = TSEaseElastic::kDefaultPeriod * 1.5f;
 
@@ -49,12 +43,6 @@ T* makeElastic(TSActionInterval* action, float period)
     if (ease)
         ease->setPeriod(period);
     return ease;
-}
-
-// One swing of the elastic eases: 2^exponent sin(2 pi (phase - p / 4) / p).
-float elasticSwing(float exponent, float phase, float period)
-{
-    return std::exp2(exponent) * std::sin(kTwoPi * (phase - period / 4) / period);
 }
 
 } // namespace
@@ -194,7 +182,7 @@ TSObject* TSEaseExponentialIn::copyWithZone(CopyZone* zone)
 
 void TSEaseExponentialIn::update(float t)
 {
-    m_inner->update(t == 0 ? 0 : std::exp2(10 * (t - 1)) - 0.001f);
+    m_inner->update(tsEaseExponentialIn(t));
 }
 
 TSFiniteTimeAction* TSEaseExponentialIn::reverse()
@@ -214,7 +202,7 @@ TSObject* TSEaseExponentialOut::copyWithZone(CopyZone* zone)
 
 void TSEaseExponentialOut::update(float t)
 {
-    m_inner->update(t == 1 ? 1 : 1 - std::exp2(-10 * t));
+    m_inner->update(tsEaseExponentialOut(t));
 }
 
 TSFiniteTimeAction* TSEaseExponentialOut::reverse()
@@ -234,8 +222,7 @@ TSObject* TSEaseExponentialInOut::copyWithZone(CopyZone* zone)
 
 void TSEaseExponentialInOut::update(float t)
 {
-    const float u = 2 * t;
-    m_inner->update(u < 1 ? 0.5f * std::exp2(10 * (u - 1)) : 0.5f * (2 - std::exp2(-10 * (u - 1))));
+    m_inner->update(tsEaseExponentialInOut(t));
 }
 
 TSFiniteTimeAction* TSEaseExponentialInOut::reverse()
@@ -258,7 +245,7 @@ TSObject* TSEaseSineIn::copyWithZone(CopyZone* zone)
 
 void TSEaseSineIn::update(float t)
 {
-    m_inner->update(1 - std::cos(t * kHalfPi));
+    m_inner->update(tsEaseSineIn(t));
 }
 
 TSFiniteTimeAction* TSEaseSineIn::reverse()
@@ -278,7 +265,7 @@ TSObject* TSEaseSineOut::copyWithZone(CopyZone* zone)
 
 void TSEaseSineOut::update(float t)
 {
-    m_inner->update(std::sin(t * kHalfPi));
+    m_inner->update(tsEaseSineOut(t));
 }
 
 TSFiniteTimeAction* TSEaseSineOut::reverse()
@@ -298,7 +285,7 @@ TSObject* TSEaseSineInOut::copyWithZone(CopyZone* zone)
 
 void TSEaseSineInOut::update(float t)
 {
-    m_inner->update((std::cos(kPi * t) - 1) * -0.5f);
+    m_inner->update(tsEaseSineInOut(t));
 }
 
 TSFiniteTimeAction* TSEaseSineInOut::reverse()
@@ -330,12 +317,7 @@ TSObject* TSEaseElasticIn::copyWithZone(CopyZone* zone)
 
 void TSEaseElasticIn::update(float t)
 {
-    if (t == 0 || t == 1) {
-        m_inner->update(t);
-        return;
-    }
-    const float u = t - 1;
-    m_inner->update(-elasticSwing(10 * u, u, m_period));
+    m_inner->update(tsEaseElasticIn(t, m_period));
 }
 
 TSFiniteTimeAction* TSEaseElasticIn::reverse()
@@ -362,7 +344,7 @@ TSObject* TSEaseElasticOut::copyWithZone(CopyZone* zone)
 
 void TSEaseElasticOut::update(float t)
 {
-    m_inner->update(t == 0 || t == 1 ? t : elasticSwing(-10 * t, t, m_period) + 1);
+    m_inner->update(tsEaseElasticOut(t, m_period));
 }
 
 TSFiniteTimeAction* TSEaseElasticOut::reverse()
@@ -389,15 +371,10 @@ TSObject* TSEaseElasticInOut::copyWithZone(CopyZone* zone)
 
 void TSEaseElasticInOut::update(float t)
 {
-    if (t == 0 || t == 1) {
-        m_inner->update(t);
-        return;
-    }
-    if (m_period == 0)
+    // A zero period is filled in at the first update between the ends.
+    if (t != 0 && t != 1 && m_period == 0)
         m_period = kElasticInOutPeriod;
-    const float u = 2 * t - 1;
-    m_inner->update(u < 0 ? -0.5f * elasticSwing(10 * u, u, m_period)
-                          : elasticSwing(-10 * u, u, m_period) * 0.5f + 1);
+    m_inner->update(tsEaseElasticInOut(t, m_period));
 }
 
 TSFiniteTimeAction* TSEaseElasticInOut::reverse()
@@ -410,21 +387,7 @@ TSFiniteTimeAction* TSEaseElasticInOut::reverse()
 
 float TSEaseBounce::bounceTime(float x)
 {
-    // The ranges are told apart in double precision, the arcs computed in single.
-    const double time = x;
-    if (time < 1 / 2.75) {
-        return 7.5625f * x * x;
-    }
-    if (time < 2 / 2.75) {
-        const float y = x - 0.54545456f;
-        return 7.5625f * y * y + 0.75f;
-    }
-    if (time < 2.5 / 2.75) {
-        const float y = x - 0.8181818f;
-        return 7.5625f * y * y + 0.9375f;
-    }
-    const float y = x - 0.95454544f;
-    return 7.5625f * y * y + 0.984375f;
+    return tsEaseBounceTime(x);
 }
 
 TSEaseBounceIn* TSEaseBounceIn::create(TSActionInterval* action)
@@ -439,7 +402,7 @@ TSObject* TSEaseBounceIn::copyWithZone(CopyZone* zone)
 
 void TSEaseBounceIn::update(float t)
 {
-    m_inner->update(1 - bounceTime(1 - t));
+    m_inner->update(tsEaseBounceIn(t));
 }
 
 TSFiniteTimeAction* TSEaseBounceIn::reverse()
@@ -459,7 +422,7 @@ TSObject* TSEaseBounceOut::copyWithZone(CopyZone* zone)
 
 void TSEaseBounceOut::update(float t)
 {
-    m_inner->update(bounceTime(t));
+    m_inner->update(tsEaseBounceOut(t));
 }
 
 TSFiniteTimeAction* TSEaseBounceOut::reverse()
@@ -479,7 +442,7 @@ TSObject* TSEaseBounceInOut::copyWithZone(CopyZone* zone)
 
 void TSEaseBounceInOut::update(float t)
 {
-    m_inner->update(t < 0.5f ? (1 - bounceTime(1 - 2 * t)) * 0.5f : bounceTime(2 * t - 1) * 0.5f + 0.5f);
+    m_inner->update(tsEaseBounceInOut(t));
 }
 
 TSFiniteTimeAction* TSEaseBounceInOut::reverse()
@@ -502,7 +465,7 @@ TSObject* TSEaseBackIn::copyWithZone(CopyZone* zone)
 
 void TSEaseBackIn::update(float t)
 {
-    m_inner->update(t * t * (kBackOvershootPlusOne * t - kBackOvershoot));
+    m_inner->update(tsEaseBackIn(t));
 }
 
 TSFiniteTimeAction* TSEaseBackIn::reverse()
@@ -522,8 +485,7 @@ TSObject* TSEaseBackOut::copyWithZone(CopyZone* zone)
 
 void TSEaseBackOut::update(float t)
 {
-    const float u = t - 1;
-    m_inner->update(u * u * (kBackOvershootPlusOne * u + kBackOvershoot) + 1);
+    m_inner->update(tsEaseBackOut(t));
 }
 
 TSFiniteTimeAction* TSEaseBackOut::reverse()
@@ -543,13 +505,7 @@ TSObject* TSEaseBackInOut::copyWithZone(CopyZone* zone)
 
 void TSEaseBackInOut::update(float t)
 {
-    const float u = 2 * t;
-    if (u < 1) {
-        m_inner->update(u * u * (kBackOvershootInOutPlusOne * u - kBackOvershootInOut) * 0.5f);
-        return;
-    }
-    const float v = u - 2;
-    m_inner->update(v * v * (kBackOvershootInOutPlusOne * v + kBackOvershootInOut) * 0.5f + 1);
+    m_inner->update(tsEaseBackInOut(t));
 }
 
 TSFiniteTimeAction* TSEaseBackInOut::reverse()

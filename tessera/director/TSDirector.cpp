@@ -164,9 +164,12 @@ TSDirector::~TSDirector()
     TS_SAFE_RELEASE(m_actionManager);
     if (m_openGLView && m_openGLView->getTouchDelegate() == m_touchDispatcher)
         m_openGLView->setTouchDelegate(nullptr);
-    TS_SAFE_RELEASE(m_touchDispatcher);
-    TS_SAFE_RELEASE(m_keypadDispatcher);
+    // Objects the pool frees below may still ask for these (a component
+    // leaving its dying node unregisters its input): they find none.
+    TS_SAFE_RELEASE_NULL(m_touchDispatcher);
+    TS_SAFE_RELEASE_NULL(m_keypadDispatcher);
     delete m_accelerometer;
+    m_accelerometer = nullptr;
 
     AutoreleasePoolManager::sharedPoolManager()->pop();
     AutoreleasePoolManager::purgePoolManager();

@@ -31,6 +31,12 @@ void ButtonReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
             button->setSize(TSSize(json()->getFloatValue(options, "scale9Width", 0.0f),
                                    json()->getFloatValue(options, "scale9Height", 0.0f)));
     }
+    setTitleKeys(button, options);
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void ButtonReader::setTitleKeys(ui::Button* button, const rapidjson::Value& options)
+{
     if (const char* title = json()->getStringValue(options, "text", nullptr))
         button->setTitleText(title);
     button->setTitleColor(tsColorRGB8{lowByte(json()->getIntValue(options, "textColorR", 255)),
@@ -40,7 +46,6 @@ void ButtonReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
         button->setTitleFontSize(static_cast<float>(json()->getIntValue(options, "fontSize", 0)));
     if (has(options, "fontName"))
         button->setTitleFontName(json()->getStringValue(options, "fontName", ""));
-    setColorPropsFromJsonDictionary(widget, options);
 }
 
 } // namespace extension

@@ -4,6 +4,11 @@
 #include "gui/readers/WidgetReader.h"
 
 namespace tessera {
+
+namespace ui {
+class Button;
+}
+
 namespace extension {
 
 /**
@@ -18,6 +23,8 @@ public:
 
     /** The widget must be a button. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /** The title's text (when given), colour, font size and font name, read alike in old UI files. */
+    static void setTitleKeys(ui::Button* button, const rapidjson::Value& options);
 
 protected:
     ButtonReader() = default;

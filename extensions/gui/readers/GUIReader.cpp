@@ -25,6 +25,7 @@
 #include "gui/ObjectFactory.h"
 #include "gui/UIWidget.h"
 #include "gui/readers/WidgetPropertiesReader.h"
+#include "gui/readers/WidgetPropertiesReader0250.h"
 #include "platform/TSCommon.h"
 
 namespace tessera {
@@ -124,13 +125,13 @@ ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName, const char* text
         return nullptr;
     }
 
+    // Files without a version come from the old editor too.
     const char* version = JsonValueHelper::sharedHelper()->getStringValue(document, "version", nullptr);
-    if (!version || getVersionInteger(version) < kUIFileVersion0300) {
-        tsLog("UI file %s: version %s is older than 0.2.5.0, which this reader does not read", fileName,
-              version ? version : "(none)");
-        return nullptr;
+    if (version && getVersionInteger(version) >= kUIFileVersion0300) {
+        WidgetPropertiesReader0300 reader;
+        return reader.createWidget(document, m_filePath.c_str(), fileName, textureSuffix);
     }
-    WidgetPropertiesReader0300 reader;
+    WidgetPropertiesReader0250 reader;
     return reader.createWidget(document, m_filePath.c_str(), fileName, textureSuffix);
 }
 

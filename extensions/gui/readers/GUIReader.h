@@ -30,8 +30,9 @@ typedef void (TSObject::*SEL_ParseEvent)(const std::string& className, TSObject*
 /**
  * Turns a studio UI file into a tree of widgets: it finds the file through
  * the search paths, reads and parses it, and lets the properties reader of
- * the file's version build the tree (widgets and their readers made by
- * class name through the object factory). While a tree is built it gives
+ * the file's version build the tree (in current files widgets and their
+ * readers are made by class name through the object factory; old files
+ * know a fixed set of widget kinds). While a tree is built it gives
  * the widget readers the folder of the file, against which every local
  * image name is resolved. One tree is built at a time; main thread only.
  */

@@ -21,22 +21,17 @@ void LabelReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson
     auto* label = static_cast<ui::Label*>(widget);
     label->setTouchScaleChangeEnabled(json()->getBooleanValue(options, "touchScaleEnable", false));
     label->setText(json()->getStringValue(options, "text", ""));
+    setTextStyleKeys(label, options);
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void LabelReader::setTextStyleKeys(ui::Label* label, const rapidjson::Value& options)
+{
     if (has(options, "fontSize"))
         label->setFontSize(json()->getIntValue(options, "fontSize", 0));
     if (has(options, "fontName"))
         label->setFontName(json()->getStringValue(options, "fontName", ""));
-    if (has(options, "areaWidth") && has(options, "areaHeight"))
-        label->setTextAreaSize(TSSize(json()->getFloatValue(options, "areaWidth", 0.0f),
-                                      json()->getFloatValue(options, "areaHeight", 0.0f)));
-    TextHAlignment horizontal;
-    if (has(options, "hAlignment") &&
-        enumValue(options, "hAlignment", kTextHAlignmentLeft, kTextHAlignmentRight, horizontal))
-        label->setTextHorizontalAlignment(horizontal);
-    TextVAlignment vertical;
-    if (has(options, "vAlignment") &&
-        enumValue(options, "vAlignment", kTextVAlignmentTop, kTextVAlignmentBottom, vertical))
-        label->setTextVerticalAlignment(vertical);
-    setColorPropsFromJsonDictionary(widget, options);
+    setTextAreaKeys(label, options);
 }
 
 } // namespace extension

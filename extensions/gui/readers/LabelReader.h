@@ -4,6 +4,11 @@
 #include "gui/readers/WidgetReader.h"
 
 namespace tessera {
+
+namespace ui {
+class Label;
+}
+
 namespace extension {
 
 /**
@@ -17,6 +22,8 @@ public:
 
     /** The widget must be a text label. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /** Font size and name, text area and alignments, read alike in old UI files. */
+    static void setTextStyleKeys(ui::Label* label, const rapidjson::Value& options);
 
 protected:
     LabelReader() = default;

@@ -32,6 +32,21 @@ void LayoutReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
     const bool sliced = helper->getBooleanValue(options, "backGroundScale9Enable", false);
     layout->setBackGroundImageScale9Enabled(sliced);
 
+    setBackGroundColorKeys(layout, options);
+
+    loadImage(layout, &ui::Layout::setBackGroundImage, options, "backGroundImageData", folder);
+    if (sliced)
+        layout->setBackGroundImageCapInsets(capInsets(options));
+    ui::LayoutType layoutType;
+    if (enumValue(options, "layoutType", ui::kLayoutAbsolute, ui::kLayoutRelative, layoutType))
+        layout->setLayoutType(layoutType);
+
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void LayoutReader::setBackGroundColorKeys(ui::Layout* layout, const rapidjson::Value& options)
+{
+    JsonValueHelper* helper = json();
     layout->setBackGroundColorVector(
         TSPoint(helper->getFloatValue(options, "vectorX", 0.0f), helper->getFloatValue(options, "vectorY", 0.0f)));
     ui::LayoutBackGroundColorType colorType;
@@ -42,15 +57,6 @@ void LayoutReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
                                colorOf(options, "bgEndColorR", "bgEndColorG", "bgEndColorB"));
     layout->setBackGroundColor(colorOf(options, "bgColorR", "bgColorG", "bgColorB"));
     layout->setBackGroundColorOpacity(lowByte(helper->getIntValue(options, "bgColorOpacity", 0)));
-
-    loadImage(layout, &ui::Layout::setBackGroundImage, options, "backGroundImageData", folder);
-    if (sliced)
-        layout->setBackGroundImageCapInsets(capInsets(options));
-    ui::LayoutType layoutType;
-    if (enumValue(options, "layoutType", ui::kLayoutAbsolute, ui::kLayoutRelative, layoutType))
-        layout->setLayoutType(layoutType);
-
-    setColorPropsFromJsonDictionary(widget, options);
 }
 
 tsColorRGB8 LayoutReader::colorOf(const rapidjson::Value& options, const char* red, const char* green,

@@ -4,6 +4,11 @@
 #include "gui/readers/WidgetReader.h"
 
 namespace tessera {
+
+namespace ui {
+class Layout;
+}
+
 namespace extension {
 
 /**
@@ -18,6 +23,8 @@ public:
 
     /** The widget must be a layout. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /** The background colour keys (direction, type, colours, opacity), read alike in old UI files. */
+    static void setBackGroundColorKeys(ui::Layout* layout, const rapidjson::Value& options);
 
 protected:
     LayoutReader() = default;

@@ -18,14 +18,18 @@ TSObject* ScrollViewReader::createInstance()
 void ScrollViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
 {
     LayoutReader::setPropsFromJsonDictionary(widget, options);
-    auto* scrollView = static_cast<ui::ScrollView*>(widget);
+    setScrollKeys(static_cast<ui::ScrollView*>(widget), options);
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void ScrollViewReader::setScrollKeys(ui::ScrollView* scrollView, const rapidjson::Value& options)
+{
     scrollView->setInnerContainerSize(TSSize(json()->getFloatValue(options, "innerWidth", 0.0f),
                                              json()->getFloatValue(options, "innerHeight", 0.0f)));
     const int direction = truncatedInt(options, "direction", -1);
     if (direction >= ui::kScrollDirNone && direction <= ui::kScrollDirBoth)
         scrollView->setDirection(static_cast<ui::ScrollViewDir>(direction));
     scrollView->setBounceEnabled(json()->getBooleanValue(options, "bounceEnable", false));
-    setColorPropsFromJsonDictionary(widget, options);
 }
 
 } // namespace extension

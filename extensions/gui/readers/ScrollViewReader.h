@@ -4,6 +4,11 @@
 #include "gui/readers/LayoutReader.h"
 
 namespace tessera {
+
+namespace ui {
+class ScrollView;
+}
+
 namespace extension {
 
 /**
@@ -17,6 +22,8 @@ public:
 
     /** The widget must be a scroll view or a list view. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /** Inner container size, direction and bounce, read alike in old UI files. */
+    static void setScrollKeys(ui::ScrollView* scrollView, const rapidjson::Value& options);
 
 protected:
     ScrollViewReader() = default;

@@ -22,6 +22,13 @@ void TextFieldReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapid
     if (has(options, "placeHolder"))
         field->setPlaceHolder(json()->getStringValue(options, "placeHolder", ""));
     field->setText(json()->getStringValue(options, "text", ""));
+    setInputKeys(field, options);
+    setTextAreaKeys(field, options);
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void TextFieldReader::setInputKeys(ui::TextField* field, const rapidjson::Value& options)
+{
     if (has(options, "fontSize"))
         field->setFontSize(json()->getIntValue(options, "fontSize", 0));
     if (has(options, "fontName"))
@@ -37,18 +44,6 @@ void TextFieldReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapid
     field->setPasswordEnabled(password);
     if (password)
         field->setPasswordStyleText(json()->getStringValue(options, "passwordStyleText", ""));
-    if (has(options, "areaWidth") && has(options, "areaHeight"))
-        field->setTextAreaSize(TSSize(json()->getFloatValue(options, "areaWidth", 0.0f),
-                                      json()->getFloatValue(options, "areaHeight", 0.0f)));
-    TextHAlignment horizontal;
-    if (has(options, "hAlignment") &&
-        enumValue(options, "hAlignment", kTextHAlignmentLeft, kTextHAlignmentRight, horizontal))
-        field->setTextHorizontalAlignment(horizontal);
-    TextVAlignment vertical;
-    if (has(options, "vAlignment") &&
-        enumValue(options, "vAlignment", kTextVAlignmentTop, kTextVAlignmentBottom, vertical))
-        field->setTextVerticalAlignment(vertical);
-    setColorPropsFromJsonDictionary(widget, options);
 }
 
 } // namespace extension

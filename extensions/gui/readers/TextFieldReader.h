@@ -4,6 +4,11 @@
 #include "gui/readers/WidgetReader.h"
 
 namespace tessera {
+
+namespace ui {
+class TextField;
+}
+
 namespace extension {
 
 /**
@@ -17,6 +22,8 @@ public:
 
     /** The widget must be a text field. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /** Font, touch size, length limit and password keys, read alike in old UI files. */
+    static void setInputKeys(ui::TextField* field, const rapidjson::Value& options);
 
 protected:
     TextFieldReader() = default;

@@ -82,20 +82,11 @@ std::string currentClassName(const std::string& className)
     return className;
 }
 
-/** Keeps the level of the entry being read while its subtree is read. */
-class DepthScope {
-public:
-    explicit DepthScope(int& depth) : m_depth(depth) { ++m_depth; }
-    ~DepthScope() { --m_depth; }
-
-private:
-    int& m_depth;
-};
-
 } // namespace
 
-ui::Widget* WidgetPropertiesReader0300::createWidget(const rapidjson::Value& document, const char* fullPath,
-                                                     const char* fileName, const char* textureSuffix)
+ui::Widget* WidgetPropertiesReader::readFile(const rapidjson::Value& document, const char* fullPath,
+                                             const char* fileName, const char* textureSuffix,
+                                             bool skipEmptySheetNames)
 {
     JsonValueHelper* json = JsonValueHelper::sharedHelper();
     m_filePath = fullPath ? fullPath : "";
@@ -104,7 +95,7 @@ ui::Widget* WidgetPropertiesReader0300::createWidget(const rapidjson::Value& doc
     const int sheets = json->getArrayCount(document, "textures", 0);
     for (int i = 0; i < sheets; ++i) {
         const char* sheet = json->getStringValueFromArray(document, "textures", i, nullptr);
-        if (sheet && *sheet)
+        if (sheet && (*sheet || !skipEmptySheetNames))
             TSSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
                 (m_filePath + sheet + suffix).c_str());
     }
@@ -133,15 +124,33 @@ ui::Widget* WidgetPropertiesReader0300::createWidget(const rapidjson::Value& doc
     return root;
 }
 
+WidgetPropertiesReader::EntryLevel::EntryLevel(WidgetPropertiesReader& reader) : m_depth(reader.m_depth)
+{
+    ++m_depth;
+    if (m_depth <= GUIReader::kMaxWidgetDepth)
+        return;
+    m_tooDeep = true;
+    if (!reader.m_tooDeepReported)
+        tsLog("UI file: widgets nested deeper than %d levels are left out", GUIReader::kMaxWidgetDepth);
+    reader.m_tooDeepReported = true;
+}
+
+WidgetPropertiesReader::EntryLevel::~EntryLevel()
+{
+    --m_depth;
+}
+
+ui::Widget* WidgetPropertiesReader0300::createWidget(const rapidjson::Value& document, const char* fullPath,
+                                                     const char* fileName, const char* textureSuffix)
+{
+    return readFile(document, fullPath, fileName, textureSuffix, true);
+}
+
 ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson::Value& entry)
 {
-    DepthScope level(m_depth);
-    if (m_depth > GUIReader::kMaxWidgetDepth) {
-        if (!m_tooDeepReported)
-            tsLog("UI file: widgets nested deeper than %d levels are left out", GUIReader::kMaxWidgetDepth);
-        m_tooDeepReported = true;
+    const EntryLevel level(*this);
+    if (level.tooDeep())
         return nullptr;
-    }
 
     JsonValueHelper* json = JsonValueHelper::sharedHelper();
     const char* className = json->getStringValue(entry, "classname", nullptr);

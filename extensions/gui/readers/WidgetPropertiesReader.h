@@ -36,7 +36,42 @@ public:
                                                               const rapidjson::Value& customOptions) = 0;
 
 protected:
+    WidgetPropertiesReader() = default;
+
+    /**
+     * What the readers of every format do with a file: load its sprite
+     * sheets (empty names too unless `skipEmptySheetNames`), record its
+     * design size, read the tree from "widgetTree" (through
+     * widgetFromJsonDictionary), give a root without a size the design size
+     * and hand the file's animations to the timeline.
+     */
+    ui::Widget* readFile(const rapidjson::Value& document, const char* fullPath, const char* fileName,
+                         const char* textureSuffix, bool skipEmptySheetNames);
+
+    /**
+     * The level of the entry being read, for as long as its subtree is read.
+     * Entries below the deepest level allowed are left out (the first one
+     * logged), so that no file runs the walk out of stack.
+     */
+    class EntryLevel {
+    public:
+        explicit EntryLevel(WidgetPropertiesReader& reader);
+        ~EntryLevel();
+        bool tooDeep() const { return m_tooDeep; }
+
+    private:
+        EntryLevel(const EntryLevel&) = delete;
+        EntryLevel& operator=(const EntryLevel&) = delete;
+
+        int& m_depth;
+        bool m_tooDeep = false;
+    };
+
     std::string m_filePath;
+
+private:
+    int m_depth = 0;
+    bool m_tooDeepReported = false;
 };
 
 /**
@@ -69,9 +104,6 @@ private:
     /** The reader registered for a class name (nullptr for none), asked of the factory once per file. */
     WidgetReaderProtocol* readerFor(const char* className);
 
-    /** The level of the entry being read; entries below the deepest allowed level are left out. */
-    int m_depth = 0;
-    bool m_tooDeepReported = false;
     std::map<std::string, WidgetReaderProtocol*, std::less<>> m_readers;
 };
 

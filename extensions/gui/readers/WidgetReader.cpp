@@ -92,21 +92,23 @@ void WidgetReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
     setColorPropsFromJsonDictionary(widget, options);
 }
 
-void WidgetReader::setCommonPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
+void WidgetReader::setCommonKeys(ui::Widget* widget, const rapidjson::Value& options, bool placementKeys)
 {
     JsonValueHelper* helper = json();
     if (helper->hasMember(options, "ignoreSize"))
         widget->setIgnoreSize(helper->getBooleanValue(options, "ignoreSize", false));
-    ui::SizeType sizeType;
-    if (enumValue(options, "sizeType", ui::kSizeAbsolute, ui::kSizePercent, sizeType))
-        widget->setSizeType(sizeType);
-    ui::PositionType positionType;
-    if (enumValue(options, "positionType", ui::kPositionAbsolute, ui::kPositionPercent, positionType))
-        widget->setPositionType(positionType);
-    widget->setSizePercent(TSPoint(helper->getFloatValue(options, "sizePercentX", 0.0f),
-                                   helper->getFloatValue(options, "sizePercentY", 0.0f)));
-    widget->setPositionPercent(TSPoint(helper->getFloatValue(options, "positionPercentX", 0.0f),
-                                       helper->getFloatValue(options, "positionPercentY", 0.0f)));
+    if (placementKeys) {
+        ui::SizeType sizeType;
+        if (enumValue(options, "sizeType", ui::kSizeAbsolute, ui::kSizePercent, sizeType))
+            widget->setSizeType(sizeType);
+        ui::PositionType positionType;
+        if (enumValue(options, "positionType", ui::kPositionAbsolute, ui::kPositionPercent, positionType))
+            widget->setPositionType(positionType);
+        widget->setSizePercent(TSPoint(helper->getFloatValue(options, "sizePercentX", 0.0f),
+                                       helper->getFloatValue(options, "sizePercentY", 0.0f)));
+        widget->setPositionPercent(TSPoint(helper->getFloatValue(options, "positionPercentX", 0.0f),
+                                           helper->getFloatValue(options, "positionPercentY", 0.0f)));
+    }
     widget->setSize(
         TSSize(helper->getFloatValue(options, "width", 0.0f), helper->getFloatValue(options, "height", 0.0f)));
     widget->setTag(helper->getIntValue(options, "tag", 0));
@@ -124,7 +126,7 @@ void WidgetReader::setCommonPropsFromJsonDictionary(ui::Widget* widget, const ra
     if (helper->hasMember(options, "visible"))
         widget->setVisible(helper->getBooleanValue(options, "visible", false));
     widget->setZOrder(helper->getIntValue(options, "ZOrder", 0));
-    if (helper->hasMember(options, "layoutParameter"))
+    if (placementKeys && helper->hasMember(options, "layoutParameter"))
         readLayoutParameter(widget, helper->getSubValue(options, "layoutParameter"));
 }
 

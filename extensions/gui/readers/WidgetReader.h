@@ -7,6 +7,7 @@
 #include "gui/JsonValueHelper.h"
 #include "gui/UIWidget.h"
 #include "gui/WidgetReaderProtocol.h"
+#include "labels/tsLabelTypes.h"
 
 namespace tessera {
 namespace extension {
@@ -37,11 +38,23 @@ public:
     /** The colour keys. */
     virtual void setColorPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
 
+    /**
+     * The common keys. Old UI files place widgets by size and position
+     * alone: with `placementKeys` false the size and position types, the
+     * percents and the layout parameter are not read.
+     */
+    static void setCommonKeys(ui::Widget* widget, const rapidjson::Value& options, bool placementKeys);
+
 protected:
     WidgetReader() = default;
+    /** The reader of old UI files reads their options with the same helpers. */
+    friend class WidgetPropertiesReader0250;
 
     /** The common keys, which every reader applies first. */
-    void setCommonPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    void setCommonPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
+    {
+        setCommonKeys(widget, options, true);
+    }
 
     /**
      * An image named in the options by an object {"resourceType", "path"}:
@@ -83,6 +96,22 @@ protected:
             return false;
         value = static_cast<Enum>(number);
         return true;
+    }
+    /** The text area ("areaWidth" and "areaHeight", both or none) and alignments of a label or text field. */
+    template <class TextWidget>
+    static void setTextAreaKeys(TextWidget* widget, const rapidjson::Value& options)
+    {
+        if (has(options, "areaWidth") && has(options, "areaHeight"))
+            widget->setTextAreaSize(TSSize(json()->getFloatValue(options, "areaWidth", 0.0f),
+                                           json()->getFloatValue(options, "areaHeight", 0.0f)));
+        TextHAlignment horizontal;
+        if (has(options, "hAlignment") &&
+            enumValue(options, "hAlignment", kTextHAlignmentLeft, kTextHAlignmentRight, horizontal))
+            widget->setTextHorizontalAlignment(horizontal);
+        TextVAlignment vertical;
+        if (has(options, "vAlignment") &&
+            enumValue(options, "vAlignment", kTextVAlignmentTop, kTextVAlignmentBottom, vertical))
+            widget->setTextVerticalAlignment(vertical);
     }
     /** A float member truncated toward zero, when it fits an int; `fallback` otherwise. */
     static int truncatedInt(const rapidjson::Value& options, const char* key, int fallback);

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Journal.h"
+#include "LinuxAudioEngine.h"
+
 namespace audiotest {
 
 // tests/data/audio/ (see make-tones.sh there): 440 Hz for 0.5 s (MP3, mono,
@@ -26,6 +29,18 @@ inline std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// An event sink for the audio engine writing each event into `lines` as
+// "event key=value ...".
+inline TesseraAudio::AudioEventSink eventLines(std::vector<std::string>* lines)
+{
+    return [lines](const char* event, const std::vector<Journal::Field>& fields) {
+        std::string line = event;
+        for (const Journal::Field& field : fields)
+            line += std::string(" ") + field.key() + "=" + field.value();
+        lines->push_back(line);
+    };
 }
 
 // Root mean square of one channel of interleaved samples, full scale 1.

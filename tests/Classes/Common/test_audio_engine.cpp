@@ -29,13 +29,7 @@ protected:
         sandbox.folder.write("res/text.mp3", audiotest::readFile(audiotest::dataPath("not-audio.mp3")));
         sandbox.utils(); // the shared file utilities now search the sandbox
         audio()->setEffectsVolume(1.0f);
-        LinuxAudioEngine::shared()->setEventSink(
-            [this](const char* event, const std::vector<Journal::Field>& fields) {
-                std::string line = event;
-                for (const Journal::Field& field : fields)
-                    line += std::string(" ") + field.key() + "=" + field.value();
-                events.push_back(line);
-            });
+        LinuxAudioEngine::shared()->setEventSink(audiotest::eventLines(&events));
     }
     void TearDown() override
     {

@@ -152,10 +152,11 @@ TEST_F(UIFileTest, AFileThatCannotBeReadGivesNoWidget)
         {"empty.ExportJson", "read json file[empty.ExportJson] error!\n"},
         {"zero.ExportJson", "read json file[zero.ExportJson] error!\n"},
         {nullptr, "read json file[] error!\n"},
-        {"old.ExportJson", ""},
-        {"unversioned.ExportJson", ""},
+        // Old files are read by the old reader, which knows no "Layout".
+        {"old.ExportJson", "Read design size error!\n"},
+        {"unversioned.ExportJson", "Read design size error!\n"},
         {"broken.ExportJson", ""},
-        {"array.ExportJson", ""},
+        {"array.ExportJson", "Read design size error!\n"},
         {"norootentry.ExportJson", "Read design size error!\n"},
     };
     for (const auto& c : cases) {

@@ -2,17 +2,15 @@
 
 #include <cmath>
 
+#include "actions/tsEaseCurves.h"
+
 namespace tessera {
 namespace extension {
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = kPi * 2.0f;
+constexpr float kTwoPi = 3.1415927f * 2.0f;
 constexpr float kDefaultPeriod = 0.3f;
-constexpr float kBackOvershoot = 1.70158f;
-constexpr float kBackOvershootInOut = 2.5949094f;
 
 /** The elastic period: params[0] when given and not 0, else `fallback`. */
 float periodOf(const float* params, int paramCount, float fallback)
@@ -20,11 +18,6 @@ float periodOf(const float* params, int paramCount, float fallback)
     if (!params || paramCount < 1 || params[0] == 0.0f)
         return fallback;
     return params[0];
-}
-
-float power2(float exponent)
-{
-    return std::pow(2.0f, exponent);
 }
 
 } // namespace
@@ -108,17 +101,17 @@ float TweenFunction::linear(float t)
 
 float TweenFunction::sineEaseIn(float t)
 {
-    return 1.0f - std::cos(t * kHalfPi);
+    return tsEaseSineIn(t);
 }
 
 float TweenFunction::sineEaseOut(float t)
 {
-    return std::sin(t * kHalfPi);
+    return tsEaseSineOut(t);
 }
 
 float TweenFunction::sineEaseInOut(float t)
 {
-    return -0.5f * (std::cos(kPi * t) - 1.0f);
+    return tsEaseSineInOut(t);
 }
 
 float TweenFunction::quadEaseIn(float t)
@@ -202,20 +195,17 @@ float TweenFunction::quintEaseInOut(float t)
 
 float TweenFunction::expoEaseIn(float t)
 {
-    return t == 0.0f ? 0.0f : power2(10.0f * (t - 1.0f)) - 0.001f;
+    return tsEaseExponentialIn(t);
 }
 
 float TweenFunction::expoEaseOut(float t)
 {
-    return t == 1.0f ? 1.0f : 1.0f - power2(-10.0f * t);
+    return tsEaseExponentialOut(t);
 }
 
 float TweenFunction::expoEaseInOut(float t)
 {
-    const float u = t / 0.5f;
-    if (u < 1.0f)
-        return 0.5f * power2(10.0f * (u - 1.0f));
-    return 0.5f * (2.0f - power2(-10.0f * (u - 1.0f)));
+    return tsEaseExponentialInOut(t);
 }
 
 float TweenFunction::circEaseIn(float t)
@@ -240,88 +230,64 @@ float TweenFunction::circEaseInOut(float t)
 
 float TweenFunction::elasticEaseIn(float t, const float* params, int paramCount)
 {
-    if (t == 0.0f || t == 1.0f)
-        return t;
     // A period of 0 would divide by zero: the default period serves instead.
-    const float period = periodOf(params, paramCount, kDefaultPeriod);
-    const float u = t - 1.0f;
-    return -power2(10.0f * u) * std::sin((u - period / 4.0f) * kTwoPi / period);
+    return tsEaseElasticIn(t, periodOf(params, paramCount, kDefaultPeriod));
 }
 
 float TweenFunction::elasticEaseOut(float t, const float* params, int paramCount)
 {
-    if (t == 0.0f || t == 1.0f)
-        return t;
-    const float period = periodOf(params, paramCount, kDefaultPeriod);
-    return power2(-10.0f * t) * std::sin((t - period / 4.0f) * kTwoPi / period) + 1.0f;
+    return tsEaseElasticOut(t, periodOf(params, paramCount, kDefaultPeriod));
 }
 
 float TweenFunction::elasticEaseInOut(float t, const float* params, int paramCount)
 {
-    if (t == 0.0f || t == 1.0f)
-        return t;
     float period = kDefaultPeriod;
     if (params && paramCount >= 1)
         period = params[0] == 0.0f ? kDefaultPeriod * 1.5f : params[0];
     const float u = t * 2.0f - 1.0f;
-    const float s = period / 4.0f;
-    if (u < 0.0f)
-        return -0.5f * power2(10.0f * u) * std::sin((u - s) * kTwoPi / period);
-    return power2(-10.0f * u) * std::sin((u - s) * kTwoPi / period) * 0.5f + 1.0f;
+    if (u < 0.0f && t != 0.0f) {
+        // Key frames scale 2^(10 u) by -0.5 before multiplying by the sine. Far
+        // before the start (t below about -4.8) the curve is smaller than the
+        // smallest normal float and that order rounds apart from the engine's
+        // ease, so the first half keeps its own line.
+        return -0.5f * std::exp2(10.0f * u) * std::sin((u - period / 4.0f) * kTwoPi / period);
+    }
+    return tsEaseElasticInOut(t, period);
 }
 
 float TweenFunction::backEaseIn(float t)
 {
-    return t * t * ((kBackOvershoot + 1.0f) * t - kBackOvershoot);
+    return tsEaseBackIn(t);
 }
 
 float TweenFunction::backEaseOut(float t)
 {
-    const float u = t - 1.0f;
-    return u * u * ((kBackOvershoot + 1.0f) * u + kBackOvershoot) + 1.0f;
+    return tsEaseBackOut(t);
 }
 
 float TweenFunction::backEaseInOut(float t)
 {
-    float u = t * 2.0f;
-    if (u < 1.0f)
-        return (u * u * ((kBackOvershootInOut + 1.0f) * u - kBackOvershootInOut)) / 2.0f;
-    u -= 2.0f;
-    return (u * u * ((kBackOvershootInOut + 1.0f) * u + kBackOvershootInOut) + 2.0f) / 2.0f;
+    return tsEaseBackInOut(t);
 }
 
 float TweenFunction::bounceTime(float t)
 {
-    const double u = t;
-    if (u < 1.0 / 2.75)
-        return 7.5625f * t * t;
-    if (u < 2.0 / 2.75) {
-        const float v = t - 0.54545456f;
-        return 7.5625f * v * v + 0.75f;
-    }
-    if (u < 2.5 / 2.75) {
-        const float v = t - 0.8181818f;
-        return 7.5625f * v * v + 0.9375f;
-    }
-    const float v = t - 0.95454544f;
-    return 7.5625f * v * v + 0.984375f;
+    return tsEaseBounceTime(t);
 }
 
 float TweenFunction::bounceEaseIn(float t)
 {
-    return 1.0f - bounceTime(1.0f - t);
+    return tsEaseBounceIn(t);
 }
 
 float TweenFunction::bounceEaseOut(float t)
 {
-    return bounceTime(t);
+    return tsEaseBounceOut(t);
 }
 
 float TweenFunction::bounceEaseInOut(float t)
 {
-    if (t < 0.5f)
-        return (1.0f - bounceTime(1.0f - t * 2.0f)) * 0.5f;
-    return bounceTime(t * 2.0f - 1.0f) * 0.5f + 0.5f;
+    return tsEaseBounceInOut(t);
 }
 
 float TweenFunction::customEase(float t, const float* params, int paramCount)
