@@ -56,6 +56,12 @@ bool nestsDeeperThan(const rapidjson::Value& root, int limit)
 /** The index the lookups of this thread go through, the innermost one alive. */
 thread_local const JsonValueHelper::MemberIndex* s_memberIndex = nullptr;
 
+/** The first character of a member name, zero for an empty one. */
+char firstOf(const rapidjson::Value& name)
+{
+    return name.GetStringLength() ? name.GetString()[0] : '\0';
+}
+
 /** The member `key` of `root`, nullptr when it has none or `root` is no object. */
 const rapidjson::Value* memberOf(const rapidjson::Value& root, const char* key)
 {
@@ -196,14 +202,13 @@ JsonValueHelper::MemberIndex::MemberIndex(const rapidjson::Value& object)
     // Counted by group, then placed: each group in the members' order.
     uint8_t next[kGroups + 1] = {};
     for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member)
-        ++next[groupOf(member->name.GetString()[0]) + 1];
+        ++next[groupOf(firstOf(member->name)) + 1];
     for (unsigned group = 0; group < kGroups; ++group)
         next[group + 1] = static_cast<uint8_t>(next[group + 1] + next[group]);
     std::memcpy(m_start, next, sizeof m_start);
     for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
         const rapidjson::Value& name = member->name;
-        m_names[next[groupOf(name.GetString()[0])]++] =
-            Name{name.GetString(), name.GetStringLength(), &member->value};
+        m_names[next[groupOf(firstOf(name))]++] = Name{name.GetString(), name.GetStringLength(), &member->value};
     }
     m_used = true;
     s_memberIndex = this;
