@@ -53,6 +53,26 @@ bool nestsDeeperThan(const rapidjson::Value& root, int limit)
     return false;
 }
 
+/** The index the lookups of this thread go through, the innermost one alive. */
+thread_local const JsonValueHelper::MemberIndex* s_memberIndex = nullptr;
+
+/** The first character of a member name, zero for an empty one. */
+char firstOf(const rapidjson::Value& name)
+{
+    return name.GetStringLength() ? name.GetString()[0] : '\0';
+}
+
+/** The member `key` of `root`, nullptr when it has none or `root` is no object. */
+const rapidjson::Value* memberOf(const rapidjson::Value& root, const char* key)
+{
+    if (!key || !root.IsObject())
+        return nullptr;
+    if (s_memberIndex && s_memberIndex->indexes(root))
+        return s_memberIndex->find(key);
+    auto member = root.FindMember(key);
+    return member != root.MemberEnd() ? &member->value : nullptr;
+}
+
 /** A number that fits in a float, narrowed to it; `def` for anything else. */
 float floatOr(const rapidjson::Value& value, float def)
 {
@@ -89,10 +109,8 @@ bool JsonValueHelper::parse(rapidjson::Document& document, const char* text, siz
 
 const rapidjson::Value& JsonValueHelper::getSubValue(const rapidjson::Value& root, const char* key)
 {
-    if (!key || !root.IsObject())
-        return nullValue();
-    auto member = root.FindMember(key);
-    return member != root.MemberEnd() ? member->value : nullValue();
+    const rapidjson::Value* value = memberOf(root, key);
+    return value ? *value : nullValue();
 }
 
 const rapidjson::Value& JsonValueHelper::getSubValueAt(const rapidjson::Value& root, const char* key, int index)
@@ -168,12 +186,53 @@ bool JsonValueHelper::isNotNull(const rapidjson::Value& value)
 
 bool JsonValueHelper::hasMember(const rapidjson::Value& root, const char* key)
 {
-    return key && root.IsObject() && root.HasMember(key);
+    return memberOf(root, key) != nullptr;
 }
 
 bool JsonValueHelper::isValidArrayIndex(const rapidjson::Value& value, int index)
 {
     return value.IsArray() && index >= 0 && static_cast<rapidjson::SizeType>(index) < value.Size();
+}
+
+JsonValueHelper::MemberIndex::MemberIndex(const rapidjson::Value& object)
+    : m_object(&object), m_previous(s_memberIndex), m_used(false), m_start{}
+{
+    if (!object.IsObject() || object.MemberCount() > kMaxMembers)
+        return;
+    // Counted by group, then placed: each group in the members' order.
+    uint8_t next[kGroups + 1] = {};
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member)
+        ++next[groupOf(firstOf(member->name)) + 1];
+    for (unsigned group = 0; group < kGroups; ++group)
+        next[group + 1] = static_cast<uint8_t>(next[group + 1] + next[group]);
+    std::memcpy(m_start, next, sizeof m_start);
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
+        const rapidjson::Value& name = member->name;
+        m_names[next[groupOf(firstOf(name))]++] = Name{name.GetString(), name.GetStringLength(), &member->value};
+    }
+    m_used = true;
+    s_memberIndex = this;
+}
+
+JsonValueHelper::MemberIndex::~MemberIndex()
+{
+    if (m_used)
+        s_memberIndex = m_previous;
+}
+
+const rapidjson::Value* JsonValueHelper::MemberIndex::find(const char* key) const
+{
+    const unsigned group = groupOf(key[0]);
+    for (unsigned i = m_start[group]; i < m_start[group + 1]; ++i) {
+        const Name& name = m_names[i];
+        // Compared up to the key's end at most: a name may hold zero bytes.
+        unsigned at = 0;
+        while (at < name.length && key[at] && key[at] == name.characters[at])
+            ++at;
+        if (at == name.length && !key[at])
+            return name.value;
+    }
+    return nullptr;
 }
 
 } // namespace extension

@@ -2,6 +2,7 @@
 #define TESSERA_GUI_JSONVALUEHELPER_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include <rapidjson/document.h>
 
@@ -57,6 +58,49 @@ public:
     /** Whether `root` is an object with a member `key`; a member holding null counts. */
     bool hasMember(const rapidjson::Value& root, const char* key);
     bool isValidArrayIndex(const rapidjson::Value& value, int index);
+
+    /**
+     * While one lives, the lookups by key in its object (on this thread) go
+     * through a table of the object's member names grouped by their first
+     * character, made once, instead of a walk over all the members: for an
+     * object read by many keys, most of them missing, such as a widget's
+     * options. They find what the walk finds (the first member of a name).
+     * An object of more than kMaxMembers members is walked as before. The
+     * object must not change while indexed; indexes are made and destroyed
+     * in nested order, on the stack.
+     */
+    class MemberIndex {
+    public:
+        static constexpr unsigned kMaxMembers = 128;
+
+        explicit MemberIndex(const rapidjson::Value& object);
+        ~MemberIndex();
+        MemberIndex(const MemberIndex&) = delete;
+        MemberIndex& operator=(const MemberIndex&) = delete;
+
+        /** The member `key` of the object, nullptr when it has none; only when indexes(object). */
+        const rapidjson::Value* find(const char* key) const;
+        bool indexes(const rapidjson::Value& object) const { return m_used && &object == m_object; }
+
+    private:
+        /** The groups of names, by the low bits of their first character (letters each have their own). */
+        static constexpr unsigned kGroups = 64;
+
+        struct Name {
+            const char* characters;
+            unsigned length;
+            const rapidjson::Value* value;
+        };
+
+        static unsigned groupOf(char first) { return static_cast<unsigned char>(first) & (kGroups - 1); }
+
+        const rapidjson::Value* m_object;
+        const MemberIndex* m_previous;
+        bool m_used;
+        /** Group g is m_names[m_start[g]] up to m_names[m_start[g + 1]], in the members' order. */
+        uint8_t m_start[kGroups + 1];
+        Name m_names[kMaxMembers];
+    };
 
 private:
     JsonValueHelper() = default;

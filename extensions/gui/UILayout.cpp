@@ -4,6 +4,7 @@
 #include "draw/TSStencilClip.h"
 #include "gui/TSScale9Sprite.h"
 #include "gui/UIWidgetFinder.h"
+#include "gui/UIWidgetImage.h"
 #include "scene/TSLayer.h"
 #include "sprites/TSSprite.h"
 
@@ -547,7 +548,7 @@ void Layout::setBackGroundImage(const char* fileName, TextureResType type)
         m_imageSize = TSSize();
     }
     m_backgroundImage->setPosition(TSPoint(m_size.width / 2.0f, m_size.height / 2.0f));
-    if (auto* rgba = dynamic_cast<TSRGBAProtocol*>(m_backgroundImage)) {
+    if (TSRGBAProtocol* rgba = rendererRGBA(m_backgroundImage)) {
         rgba->setColor(m_imageColor);
         rgba->setOpacity(m_imageOpacity);
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gui/UIWidgetImage.h"
 #include "input/TSTouch.h"
 
 namespace tessera {
@@ -91,12 +92,11 @@ bool Widget::init()
 {
     if (!TSNodeRGBA::init())
         return false;
-    m_widgetChildren = TSArray::create();
-    m_widgetChildren->retain();
-    m_layoutParameters = TSDictionary::create();
-    m_layoutParameters->retain();
-    m_nodes = TSArray::create();
-    m_nodes->retain();
+    // Owned by the widget alone from the start, without a trip through the
+    // autorelease pool (a new array holds room for one object already).
+    m_widgetChildren = new TSArray();
+    m_layoutParameters = new TSDictionary();
+    m_nodes = new TSArray();
     initRenderer();
     setBright(true);
     setIgnoreSize(true);
@@ -427,7 +427,7 @@ void Widget::updateColorToRenderer(TSNode* renderer)
 {
     if (renderer == this)
         return;
-    if (auto* rgba = dynamic_cast<TSRGBAProtocol*>(renderer))
+    if (TSRGBAProtocol* rgba = rendererRGBA(renderer))
         rgba->setColor(getColor());
 }
 
@@ -435,7 +435,7 @@ void Widget::updateOpacityToRenderer(TSNode* renderer)
 {
     if (renderer == this)
         return;
-    if (auto* rgba = dynamic_cast<TSRGBAProtocol*>(renderer))
+    if (TSRGBAProtocol* rgba = rendererRGBA(renderer))
         rgba->setOpacity(getOpacity());
 }
 

@@ -1,12 +1,28 @@
 #include "gui/UIWidgetImage.h"
 
+#include <typeinfo>
+
 #include "gui/TSScale9Sprite.h"
+#include "labels/TSLabelTTF.h"
 #include "sprites/TSSprite.h"
+#include "sprites/TSSpriteFrameCache.h"
 
 using tessera::extension::TSScale9Sprite;
 
 namespace tessera {
 namespace ui {
+
+namespace {
+
+/** The renderer as a sprite (labels are sprites too), nullptr when it is none; a plain sprite is told cheaply. */
+TSSprite* spriteOf(TSNode* renderer)
+{
+    if (typeid(*renderer) == typeid(TSSprite))
+        return static_cast<TSSprite*>(renderer);
+    return dynamic_cast<TSSprite*>(renderer);
+}
+
+} // namespace
 
 TSNode* createImageRenderer(bool scale9)
 {
@@ -33,8 +49,16 @@ bool loadImageRenderer(TSNode* renderer, bool scale9, const char* name, TextureR
     auto* sprite = static_cast<TSSprite*>(renderer);
     if (kind == kTextureResLocal)
         return sprite->initWithFile(name);
-    if (kind == kTextureResPlist)
-        return sprite->initWithSpriteFrameName(name);
+    if (kind == kTextureResPlist) {
+        // The sprite is made already: it takes the frame's texture and
+        // rectangle, and keeps its colour, flips and anchor, which its widget
+        // gives it again after every load.
+        TSSpriteFrame* frame = TSSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name);
+        if (!frame)
+            return false;
+        sprite->setDisplayFrame(frame);
+        return true;
+    }
     return false;
 }
 
@@ -75,7 +99,7 @@ void flipRendererX(TSNode* renderer, bool scale9, bool flipped)
         return;
     if (scale9)
         renderer->setScaleX(flipped ? -1.0f : 1.0f);
-    else if (auto* sprite = dynamic_cast<TSSprite*>(renderer))
+    else if (TSSprite* sprite = spriteOf(renderer))
         sprite->setFlipX(flipped);
 }
 
@@ -85,7 +109,7 @@ void flipRendererY(TSNode* renderer, bool scale9, bool flipped)
         return;
     if (scale9)
         renderer->setScaleY(flipped ? -1.0f : 1.0f);
-    else if (auto* sprite = dynamic_cast<TSSprite*>(renderer))
+    else if (TSSprite* sprite = spriteOf(renderer))
         sprite->setFlipY(flipped);
 }
 
@@ -98,6 +122,20 @@ void switchIgnoreSizeForScale9(Widget* widget, bool scale9, bool& prevIgnoreSize
     } else {
         widget->setIgnoreSize(prevIgnoreSize);
     }
+}
+
+TSRGBAProtocol* rendererRGBA(TSNode* renderer)
+{
+    if (!renderer)
+        return nullptr;
+    const std::type_info& type = typeid(*renderer);
+    if (type == typeid(TSSprite))
+        return static_cast<TSSprite*>(renderer);
+    if (type == typeid(TSScale9Sprite))
+        return static_cast<TSScale9Sprite*>(renderer);
+    if (type == typeid(TSLabelTTF))
+        return static_cast<TSLabelTTF*>(renderer);
+    return dynamic_cast<TSRGBAProtocol*>(renderer);
 }
 
 TSSize rendererSize(TSNode* renderer)

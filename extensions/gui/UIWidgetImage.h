@@ -48,6 +48,13 @@ void flipRendererY(TSNode* renderer, bool scale9, bool flipped);
  */
 void switchIgnoreSizeForScale9(Widget* widget, bool scale9, bool& prevIgnoreSize);
 
+/**
+ * The colour and opacity side of a renderer node, nullptr when it has none
+ * (or for no node). The kinds the widgets make are told by their exact type,
+ * which is cheap; anything else is searched for through its bases.
+ */
+TSRGBAProtocol* rendererRGBA(TSNode* renderer);
+
 /** The size at scale 1 of a renderer node. */
 TSSize rendererSize(TSNode* renderer);
 

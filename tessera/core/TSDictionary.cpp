@@ -1,5 +1,7 @@
 #include "core/TSDictionary.h"
 
+#include <cstring>
+
 #include "core/TSArray.h"
 #include "core/TSDataVisitor.h"
 #include "core/TSString.h"
@@ -60,9 +62,14 @@ unsigned int TSDictionary::count() const
 
 TSDictElement* TSDictionary::findElement(const std::string& key) const
 {
+    return findElement(key.data(), key.size());
+}
+
+TSDictElement* TSDictionary::findElement(const char* key, size_t length) const
+{
     TSDictElement* element = nullptr;
     if (m_dictType == kDictKeyString && m_elements)
-        HASH_FIND(hh, m_elements, key.data(), static_cast<unsigned>(key.size()), element);
+        HASH_FIND(hh, m_elements, key, static_cast<unsigned>(length), element);
     return element;
 }
 
@@ -77,6 +84,14 @@ TSDictElement* TSDictionary::findElement(intptr_t key) const
 TSObject* TSDictionary::objectForKey(const std::string& key) const
 {
     TSDictElement* element = findElement(key);
+    return element ? element->m_object : nullptr;
+}
+
+TSObject* TSDictionary::objectForKey(const char* key) const
+{
+    if (!key)
+        return nullptr;
+    TSDictElement* element = findElement(key, std::strlen(key));
     return element ? element->m_object : nullptr;
 }
 

@@ -61,6 +61,8 @@ public:
     DictKeyType getKeyType() const { return m_dictType; }
 
     TSObject* objectForKey(const std::string& key) const;
+    /** The same search for a C string, without copying the key; null for a null key. */
+    TSObject* objectForKey(const char* key) const;
     TSObject* objectForIntKey(intptr_t key) const;
     /** The value when it is a string, otherwise a new empty string; never null. */
     const TSString* valueForKey(const std::string& key) const;
@@ -85,6 +87,7 @@ public:
 
 private:
     TSDictElement* findElement(const std::string& key) const;
+    TSDictElement* findElement(const char* key, size_t length) const;
     TSDictElement* findElement(intptr_t key) const;
     void insertStringKeyElement(const std::string& key, TSObject* object);
     void insertIntKeyElement(intptr_t key, TSObject* object);

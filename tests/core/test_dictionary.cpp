@@ -101,6 +101,23 @@ TEST_F(Dictionary, KeysMatchExactlyWhateverTheirLength)
     EXPECT_STREQ("b", dict->valueForKey(longB)->getCString());
 }
 
+TEST_F(Dictionary, CStringKeysFindWhatStringKeysFind)
+{
+    TSDictionary* dict = TSDictionary::create();
+    const std::string longKey = std::string(40, 'k') + "tail";
+    dict->setObject(TSString::create("long"), longKey);
+    dict->setObject(TSString::create("short"), "key");
+    EXPECT_EQ(dict->objectForKey(longKey), dict->objectForKey(longKey.c_str()));
+    EXPECT_NE(nullptr, dict->objectForKey(longKey.c_str()));
+    EXPECT_EQ(dict->objectForKey(std::string("key")), dict->objectForKey("key"));
+    EXPECT_EQ(nullptr, dict->objectForKey((std::string(40, 'k') + "tai").c_str()));
+    EXPECT_EQ(nullptr, dict->objectForKey(static_cast<const char*>(nullptr)));
+
+    TSDictionary* numbers = TSDictionary::create();
+    numbers->setObjectForIntKey(TSString::create("one"), 1);
+    EXPECT_EQ(nullptr, numbers->objectForKey("1"));
+}
+
 TEST_F(Dictionary, IntegerKeysAndKindSurvivesRemoveAll)
 {
     TSDictionary* ints = TSDictionary::create();

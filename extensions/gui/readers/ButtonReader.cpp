@@ -19,7 +19,7 @@ void ButtonReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
 {
     setCommonPropsFromJsonDictionary(widget, options);
     auto* button = static_cast<ui::Button*>(widget);
-    const std::string folder = fileFolder();
+    const std::string& folder = fileFolder();
     const bool sliced = json()->getBooleanValue(options, "scale9Enable", false);
     button->setScale9Enabled(sliced);
     loadImage(button, &ui::Button::loadTextureNormal, options, "normalData", folder);

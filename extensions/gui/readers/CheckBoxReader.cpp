@@ -19,7 +19,7 @@ void CheckBoxReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidj
 {
     setCommonPropsFromJsonDictionary(widget, options);
     auto* checkBox = static_cast<ui::CheckBox*>(widget);
-    const std::string folder = fileFolder();
+    const std::string& folder = fileFolder();
     loadImage(checkBox, &ui::CheckBox::loadTextureBackGround, options, "backGroundBoxData", folder);
     loadImage(checkBox, &ui::CheckBox::loadTextureBackGroundSelected, options, "backGroundBoxSelectedData",
               folder);

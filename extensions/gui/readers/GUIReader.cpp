@@ -13,6 +13,7 @@
 
 #include "gui/readers/GUIReader.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,91 @@ namespace tessera {
 namespace extension {
 
 namespace {
+
+/** How deep a file may nest before it is parsed without recursion. */
+constexpr int kRecursiveParseDepth = JsonValueHelper::kMaxNestingDepth;
+
+/**
+ * Hands the events of a parse on to a document as long as the nesting stays
+ * within kRecursiveParseDepth; deeper, it stops the parse, so that the
+ * recursive parser feeding it never runs deep.
+ */
+class ShallowBuilder {
+public:
+    explicit ShallowBuilder(rapidjson::Document& document) : m_document(document) {}
+
+    bool Null() { return m_document.Null(); }
+    bool Bool(bool value) { return m_document.Bool(value); }
+    bool Int(int value) { return m_document.Int(value); }
+    bool Uint(unsigned value) { return m_document.Uint(value); }
+    bool Int64(int64_t value) { return m_document.Int64(value); }
+    bool Uint64(uint64_t value) { return m_document.Uint64(value); }
+    bool Double(double value) { return m_document.Double(value); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool copy)
+    {
+        return m_document.RawNumber(text, length, copy);
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool copy)
+    {
+        return m_document.String(text, length, copy);
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy)
+    {
+        return m_document.Key(text, length, copy);
+    }
+    bool StartObject() { return enter() && m_document.StartObject(); }
+    bool EndObject(rapidjson::SizeType members)
+    {
+        --m_depth;
+        return m_document.EndObject(members);
+    }
+    bool StartArray() { return enter() && m_document.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements)
+    {
+        --m_depth;
+        return m_document.EndArray(elements);
+    }
+
+    bool tooDeep() const { return m_tooDeep; }
+
+private:
+    bool enter()
+    {
+        m_tooDeep = ++m_depth > kRecursiveParseDepth;
+        return !m_tooDeep;
+    }
+
+    rapidjson::Document& m_document;
+    int m_depth = 0;
+    bool m_tooDeep = false;
+};
+
+/** Fills a document from zero-ended text parsed in place, with recursion, unless the text nests too deep. */
+struct ShallowParse {
+    char* text;
+    rapidjson::ParseResult result;
+    bool tooDeep = false;
+
+    bool operator()(rapidjson::Document& document)
+    {
+        ShallowBuilder builder(document);
+        rapidjson::InsituStringStream stream(text);
+        rapidjson::Reader reader;
+        result = reader.Parse<rapidjson::kParseInsituFlag>(stream, builder);
+        tooDeep = builder.tooDeep();
+        return !result.IsError();
+    }
+};
+
+/** The text up to its first zero byte (at most `size` bytes), in a zero-ended copy of its own. */
+std::unique_ptr<char[]> zeroEndedCopy(const unsigned char* bytes, size_t size)
+{
+    const size_t length = strnlen(reinterpret_cast<const char*>(bytes), size);
+    std::unique_ptr<char[]> text(new char[length + 1]);
+    std::memcpy(text.get(), bytes, length);
+    text[length] = 0;
+    return text;
+}
 
 /** Cuts the text before the next "." off `rest` (all of it when there is none) and reads it as atoi does. */
 int nextVersionPart(std::string& rest)
@@ -108,14 +194,24 @@ ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName, const char* text
         return nullptr;
     }
 
-    // Parsed without recursion, up to the first zero byte: a file of any
-    // nesting is read, and the tree walk decides how deep it goes.
-    const char* text = reinterpret_cast<const char*>(bytes.get());
+    // Parsed up to the first zero byte, in place in a zero-ended copy that
+    // outlives the document, so that its strings are not copied again. A
+    // file nesting deeper than a recursive parse may safely go is parsed
+    // again without recursion: a file of any nesting is read, and the tree
+    // walk decides how deep it goes.
+    std::unique_ptr<char[]> text = zeroEndedCopy(bytes.get(), size);
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(text, strnlen(text, size));
-    if (document.HasParseError()) {
-        tsLog("UI file %s is not JSON: %s at byte %zu", fileName,
-              rapidjson::GetParseError_En(document.GetParseError()), document.GetErrorOffset());
+    ShallowParse parse{text.get(), rapidjson::ParseResult()};
+    document.Populate(parse);
+    if (parse.tooDeep) {
+        text = zeroEndedCopy(bytes.get(), size);
+        document.ParseInsitu<rapidjson::kParseIterativeFlag>(text.get());
+        parse.result = rapidjson::ParseResult(document.GetParseError(), document.GetErrorOffset());
+    }
+    bytes.reset();
+    if (parse.result.IsError()) {
+        tsLog("UI file %s is not JSON: %s at byte %zu", fileName, rapidjson::GetParseError_En(parse.result.Code()),
+              parse.result.Offset());
         return nullptr;
     }
 

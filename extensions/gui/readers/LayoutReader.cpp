@@ -20,7 +20,7 @@ void LayoutReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
 {
     setCommonPropsFromJsonDictionary(widget, options);
     auto* layout = static_cast<ui::Layout*>(widget);
-    const std::string folder = fileFolder();
+    const std::string& folder = fileFolder();
     JsonValueHelper* helper = json();
 
     if (helper->getBooleanValue(options, "adaptScreen", false))

@@ -19,7 +19,7 @@ void SliderReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
 {
     setCommonPropsFromJsonDictionary(widget, options);
     auto* slider = static_cast<ui::Slider*>(widget);
-    const std::string folder = fileFolder();
+    const std::string& folder = fileFolder();
     const bool sliced = json()->getBooleanValue(options, "scale9Enable", false);
     slider->setScale9Enabled(sliced);
     const float length = json()->getFloatValue(options, "length", 0.0f);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <typeinfo>
 
 #include "director/TSDirector.h"
 #include "gui/JsonValueHelper.h"
@@ -161,8 +162,7 @@ ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson
 
     const rapidjson::Value& options = json->getSubValue(entry, "options");
     ObjectFactory* factory = ObjectFactory::sharedFactory();
-    if (WidgetReaderProtocol* reader =
-            factory->createWidgetReaderProtocol(currentClassName(className) + "Reader")) {
+    if (WidgetReaderProtocol* reader = readerFor(className)) {
         setPropsForAllWidgetFromJsonDictionary(reader, widget, options);
     } else {
         // A class the application registered: read as the class it derives
@@ -185,8 +185,24 @@ ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson
     return widget;
 }
 
+WidgetReaderProtocol* WidgetPropertiesReader0300::readerFor(const char* className)
+{
+    auto known = m_readers.find(className);
+    if (known != m_readers.end())
+        return known->second;
+    WidgetReaderProtocol* reader =
+        ObjectFactory::sharedFactory()->createWidgetReaderProtocol(currentClassName(className) + "Reader");
+    m_readers.emplace(className, reader);
+    return reader;
+}
+
 void WidgetPropertiesReader0300::addChildWidget(ui::Widget* parent, ui::Widget* child)
 {
+    // Most parents are plain panels, told without a type search.
+    if (typeid(*parent) == typeid(ui::Layout)) {
+        parent->addChild(child);
+        return;
+    }
     if (auto* pages = dynamic_cast<ui::PageView*>(parent)) {
         // Only a layout can be a page; anything else is left out (and goes
         // with the autorelease pool).
@@ -206,8 +222,11 @@ void WidgetPropertiesReader0300::setPropsForAllWidgetFromJsonDictionary(WidgetRe
                                                                         ui::Widget* widget,
                                                                         const rapidjson::Value& options)
 {
-    if (reader && widget)
+    if (reader && widget) {
+        // The reader asks the options for dozens of keys, most of them missing.
+        const JsonValueHelper::MemberIndex index(options);
         reader->setPropsFromJsonDictionary(widget, options);
+    }
 }
 
 void WidgetPropertiesReader0300::setPropsForAllCustomWidgetFromJsonDictionary(

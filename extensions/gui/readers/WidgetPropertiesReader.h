@@ -1,6 +1,8 @@
 #ifndef TESSERA_GUI_READERS_WIDGETPROPERTIESREADER_H
 #define TESSERA_GUI_READERS_WIDGETPROPERTIESREADER_H
 
+#include <functional>
+#include <map>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -99,6 +101,10 @@ private:
 
     /** Adds a child read from the file as its parent's kind takes it. */
     static void addChildWidget(ui::Widget* parent, ui::Widget* child);
+    /** The reader registered for a class name (nullptr for none), asked of the factory once per file. */
+    WidgetReaderProtocol* readerFor(const char* className);
+
+    std::map<std::string, WidgetReaderProtocol*, std::less<>> m_readers;
 };
 
 } // namespace extension

@@ -40,7 +40,7 @@ bool WidgetReader::has(const rapidjson::Value& options, const char* key)
     return json()->hasMember(options, key);
 }
 
-std::string WidgetReader::fileFolder()
+const std::string& WidgetReader::fileFolder()
 {
     return GUIReader::sharedReader()->getFilePath();
 }

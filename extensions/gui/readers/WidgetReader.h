@@ -83,8 +83,8 @@ protected:
         if (image.usable)
             (widget->*load)(image.c_str(), image.type);
     }
-    /** The folder of the UI file being read, ending in "/" (or empty). */
-    static std::string fileFolder();
+    /** The folder of the UI file being read, ending in "/" (or empty); the UI-file reader's own string. */
+    static const std::string& fileFolder();
     /** The cap insets every nine-slice widget reads. */
     static Rect capInsets(const rapidjson::Value& options);
     /** `key` as an integer, when it is one of [first, last]. */

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "gui/JsonValueHelper.h"
 #include "gui/TSData.h"
@@ -95,6 +97,52 @@ TEST_F(JsonValues, RootsThatAreNoObjectGiveDefaults)
         EXPECT_EQ(-2, m_helper->getArrayCount(*root, "array", -2));
     }
     EXPECT_EQ(9, m_helper->getIntValue(m_document, nullptr, 9));
+}
+
+TEST(JsonMemberIndex, FindsWhatTheWalkFinds)
+{
+    // Names alike in their first characters and lengths, a name whose first
+    // character shares its group with a letter's ("!" and "a"), a repeated
+    // name (the first one counts), an empty name and one holding a zero
+    // byte; then an object too big to index.
+    std::string text = R"({"colorR": 1, "colorG": 2, "colorB": 3, "aXbXa": 4, "aYbYa": 5, "dup": 6, "dup": 7,
+        "": 8, "a\u0000b": 9, "x": 10, "y": null, "!b": 12, "inner": {"x": 11}})";
+    std::string big = "{";
+    for (int i = 0; i < 300; ++i)
+        big += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+    big += "}";
+    const std::string keys[] = {"colorR", "colorG", "colorB", "colorA", "aXbXa", "aYbYa", "aZbZa",
+                                "dup",    "",       "a",      "ab",     "!b",    "x",     "y",
+                                "z",      "inner",  "k0",     "k150",   "k299",  "k300"};
+    JsonValueHelper* json = JsonValueHelper::sharedHelper();
+    for (const std::string* source : {&text, &big}) {
+        rapidjson::Document document;
+        ASSERT_TRUE(JsonValueHelper::parse(document, source->c_str(), source->size()));
+        std::vector<const rapidjson::Value*> walked;
+        std::vector<bool> present;
+        for (const std::string& key : keys) {
+            walked.push_back(&json->getSubValue(document, key.c_str()));
+            present.push_back(json->hasMember(document, key.c_str()));
+        }
+        const JsonValueHelper::MemberIndex index(document);
+        for (size_t i = 0; i < std::size(keys); ++i) {
+            SCOPED_TRACE(keys[i]);
+            EXPECT_EQ(walked[i], &json->getSubValue(document, keys[i].c_str()));
+            EXPECT_EQ(present[i], json->hasMember(document, keys[i].c_str()));
+        }
+        if (source == &text) {
+            EXPECT_EQ(6, json->getIntValue(document, "dup", 0));
+            // Another object while the index lives, and one indexed inside it.
+            const rapidjson::Value& inner = json->getSubValue(document, "inner");
+            EXPECT_EQ(11, json->getIntValue(inner, "x", 0));
+            {
+                const JsonValueHelper::MemberIndex innerIndex(inner);
+                EXPECT_EQ(11, json->getIntValue(inner, "x", 0));
+                EXPECT_EQ(10, json->getIntValue(document, "x", 0));
+            }
+            EXPECT_EQ(10, json->getIntValue(document, "x", 0));
+        }
+    }
 }
 
 TEST_F(JsonValues, ArrayElementsInsideTheArrayOnly)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,39 @@ TEST_F(LeafWidgets, AnImageViewFromASpriteFrameTakesItsSizeAndStretchesAsANineSl
     sprite->setPosition(TSPoint(320, 480));
     m_scene->addChild(sprite);
     EXPECT_EQ(0u, differingPixels(stretched, centrePixels()));
+}
+
+TEST_F(LeafWidgets, AnImageViewGivenFrameAfterFrameDrawsAsOneGivenItsLastFrameFresh)
+{
+    m_folder.write("quadrants.plist", quadrantFrames());
+    TSSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile((m_folder / "quadrants.plist").c_str(),
+                                                                          kQuadrants.c_str());
+    const tsColorRGB8 tint{255, 128, 128};
+    auto show = [&](std::initializer_list<const char*> frames, bool flipFirst) {
+        m_group->clear();
+        ImageView* image = ImageView::create();
+        if (flipFirst) {
+            image->setFlipX(true);
+            image->setColor(tint);
+            image->setOpacity(200);
+        }
+        for (const char* frame : frames)
+            image->loadTexture(frame, kTextureResPlist);
+        if (!flipFirst) {
+            image->setFlipX(true);
+            image->setColor(tint);
+            image->setOpacity(200);
+        }
+        image->setPosition(TSPoint(320, 480));
+        m_group->addWidget(image);
+        EXPECT_FLOAT_EQ(16, image->getSize().width);
+        return centrePixels();
+    };
+    const std::vector<uint8_t> fresh = show({"whole"}, false);
+    // Mirrored: the green quarter at the top left, tinted and see-through.
+    EXPECT_TRUE(rgbNear(316, 484, Pixel{0, 200 * 128 / 255, 0, 255}, 4));
+    EXPECT_EQ(0u, differingPixels(fresh, show({"green", "whole"}, true)));
+    EXPECT_EQ(0u, differingPixels(fresh, show({"whole", "green", "whole"}, false)));
 }
 
 TEST_F(LeafWidgets, ImageFlipsMirrorPlainAndNineSliceImages)
