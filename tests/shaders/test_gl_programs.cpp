@@ -65,7 +65,8 @@ TEST_F(GLPrograms, AllNineBuiltInProgramsLinkWithTheirAttributesAtFixedIndices)
         const char* texCoordName;
     } cases[] = {
         {kTSShader_PositionTextureColor, kTSShaderType_PositionTextureColor, 0, 1, 2, "a_texCoord"},
-        {kTSShader_PositionTextureColorAlphaTest, kTSShaderType_PositionTextureColorAlphaTest, 0, 1, 2, "a_texCoord"},
+        {kTSShader_PositionTextureColorAlphaTest, kTSShaderType_PositionTextureColorAlphaTest, 0, 1, 2,
+         "a_texCoord"},
         {kTSShader_PositionColor, kTSShaderType_PositionColor, 0, 1, -1, "a_texCoord"},
         {kTSShader_PositionTexture, kTSShaderType_PositionTexture, 0, -1, 2, "a_texCoord"},
         {kTSShader_PositionTexture_uColor, kTSShaderType_PositionTexture_uColor, 0, -1, 2, "a_texCoord"},
