@@ -223,13 +223,15 @@ JsonValueHelper::MemberIndex::~MemberIndex()
 const rapidjson::Value* JsonValueHelper::MemberIndex::find(const char* key) const
 {
     const unsigned group = groupOf(key[0]);
-    for (unsigned i = m_start[group]; i < m_start[group + 1]; ++i) {
+    const unsigned end = m_start[group + 1];
+    if (m_start[group] == end)
+        return nullptr;
+    // Only a name of the key's length can match (a name may hold zero bytes,
+    // which the key cannot); its bytes are compared at once.
+    const size_t length = std::strlen(key);
+    for (unsigned i = m_start[group]; i < end; ++i) {
         const Name& name = m_names[i];
-        // Compared up to the key's end at most: a name may hold zero bytes.
-        unsigned at = 0;
-        while (at < name.length && key[at] && key[at] == name.characters[at])
-            ++at;
-        if (at == name.length && !key[at])
+        if (name.length == length && std::memcmp(name.characters, key, length) == 0)
             return name.value;
     }
     return nullptr;
