@@ -62,6 +62,17 @@ char firstOf(const rapidjson::Value& name)
     return name.GetStringLength() ? name.GetString()[0] : '\0';
 }
 
+/**
+ * The member `key` of an object no index holds, by a walk over its members.
+ * Kept out of memberOf: inlined there, its frame would slow every indexed
+ * lookup.
+ */
+[[gnu::noinline]] const rapidjson::Value* walkedMemberOf(const rapidjson::Value& root, const char* key)
+{
+    auto member = root.FindMember(key);
+    return member != root.MemberEnd() ? &member->value : nullptr;
+}
+
 /** The member `key` of `root`, nullptr when it has none or `root` is no object. */
 const rapidjson::Value* memberOf(const rapidjson::Value& root, const char* key)
 {
@@ -69,8 +80,7 @@ const rapidjson::Value* memberOf(const rapidjson::Value& root, const char* key)
         return nullptr;
     if (s_memberIndex && s_memberIndex->indexes(root))
         return s_memberIndex->find(key);
-    auto member = root.FindMember(key);
-    return member != root.MemberEnd() ? &member->value : nullptr;
+    return walkedMemberOf(root, key);
 }
 
 /** A number that fits in a float, narrowed to it; `def` for anything else. */
