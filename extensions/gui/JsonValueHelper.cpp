@@ -62,6 +62,17 @@ char firstOf(const rapidjson::Value& name)
     return name.GetStringLength() ? name.GetString()[0] : '\0';
 }
 
+/**
+ * The member `key` of an object no index holds, by a walk over its members.
+ * Kept out of memberOf: inlined there, its frame would slow every indexed
+ * lookup.
+ */
+[[gnu::noinline]] const rapidjson::Value* walkedMemberOf(const rapidjson::Value& root, const char* key)
+{
+    auto member = root.FindMember(key);
+    return member != root.MemberEnd() ? &member->value : nullptr;
+}
+
 /** The member `key` of `root`, nullptr when it has none or `root` is no object. */
 const rapidjson::Value* memberOf(const rapidjson::Value& root, const char* key)
 {
@@ -69,8 +80,7 @@ const rapidjson::Value* memberOf(const rapidjson::Value& root, const char* key)
         return nullptr;
     if (s_memberIndex && s_memberIndex->indexes(root))
         return s_memberIndex->find(key);
-    auto member = root.FindMember(key);
-    return member != root.MemberEnd() ? &member->value : nullptr;
+    return walkedMemberOf(root, key);
 }
 
 /** A number that fits in a float, narrowed to it; `def` for anything else. */
@@ -223,13 +233,15 @@ JsonValueHelper::MemberIndex::~MemberIndex()
 const rapidjson::Value* JsonValueHelper::MemberIndex::find(const char* key) const
 {
     const unsigned group = groupOf(key[0]);
-    for (unsigned i = m_start[group]; i < m_start[group + 1]; ++i) {
+    const unsigned end = m_start[group + 1];
+    if (m_start[group] == end)
+        return nullptr;
+    // Only a name of the key's length can match (a name may hold zero bytes,
+    // which the key cannot); its bytes are compared at once.
+    const size_t length = std::strlen(key);
+    for (unsigned i = m_start[group]; i < end; ++i) {
         const Name& name = m_names[i];
-        // Compared up to the key's end at most: a name may hold zero bytes.
-        unsigned at = 0;
-        while (at < name.length && key[at] && key[at] == name.characters[at])
-            ++at;
-        if (at == name.length && !key[at])
+        if (name.length == length && std::memcmp(name.characters, key, length) == 0)
             return name.value;
     }
     return nullptr;

@@ -33,7 +33,7 @@ void zoomTo(TSNode* renderer, const TSPoint& scale)
 } // namespace
 
 Button::Button()
-    : m_titleRenderer(nullptr), m_prevIgnoreSize(true), m_scale9Enabled(false),
+    : m_titleRenderer(nullptr), m_titleArrivalOrder(0), m_prevIgnoreSize(true), m_scale9Enabled(false),
       m_pressedActionEnabled(false), m_titleColor{255, 255, 255}
 {
 }
@@ -65,8 +65,23 @@ void Button::initRenderer()
         look.m_renderer = createImageRenderer(false);
         TSNodeRGBA::addChild(look.m_renderer, kImageZOrder, kRendererTag);
     }
-    m_titleRenderer = TSLabelTTF::create();
-    TSNodeRGBA::addChild(m_titleRenderer, kTitleZOrder, kRendererTag);
+    // The title is made when first asked for; it takes its place among the
+    // renderers as if made with them.
+    m_titleArrivalOrder = m_looks[kLookCount - 1].m_renderer->getArrivalOrder();
+}
+
+TSLabelTTF* Button::titleRenderer()
+{
+    if (!m_titleRenderer) {
+        m_titleRenderer = TSLabelTTF::create();
+        TSNodeRGBA::addChild(m_titleRenderer, kTitleZOrder, kRendererTag);
+        m_titleRenderer->setArrivalOrder(m_titleArrivalOrder);
+        placeTitle();
+        m_titleRenderer->setFlipX(m_flippedX);
+        m_titleRenderer->setFlipY(m_flippedY);
+        m_titleRenderer->updateDisplayedColor(m_titleColor);
+    }
+    return m_titleRenderer;
 }
 
 // ---------------------------------------------------------------------------
@@ -289,38 +304,40 @@ void Button::placeTitle()
 
 void Button::setTitleText(const std::string& text)
 {
-    m_titleRenderer->setString(text.c_str());
+    titleRenderer()->setString(text.c_str());
 }
 
 const char* Button::getTitleText()
 {
-    return m_titleRenderer->getString();
+    return titleRenderer()->getString();
 }
 
 void Button::setTitleColor(const tsColorRGB8& color)
 {
     m_titleColor = color;
-    m_titleRenderer->updateDisplayedColor(color);
+    // A label made later takes the colour then.
+    if (m_titleRenderer)
+        m_titleRenderer->updateDisplayedColor(color);
 }
 
 void Button::setTitleFontSize(float size)
 {
-    m_titleRenderer->setFontSize(size);
+    titleRenderer()->setFontSize(size);
 }
 
 float Button::getTitleFontSize()
 {
-    return m_titleRenderer->getFontSize();
+    return titleRenderer()->getFontSize();
 }
 
 void Button::setTitleFontName(const char* fontName)
 {
-    m_titleRenderer->setFontName(fontName);
+    titleRenderer()->setFontName(fontName);
 }
 
 const char* Button::getTitleFontName()
 {
-    return m_titleRenderer->getFontName();
+    return titleRenderer()->getFontName();
 }
 
 void Button::setPressedActionEnabled(bool enabled)
@@ -330,14 +347,16 @@ void Button::setPressedActionEnabled(bool enabled)
 
 void Button::updateFlippedX()
 {
-    m_titleRenderer->setFlipX(m_flippedX);
+    if (m_titleRenderer)
+        m_titleRenderer->setFlipX(m_flippedX);
     for (Look& look : m_looks)
         flipRendererX(look.m_renderer, m_scale9Enabled, m_flippedX);
 }
 
 void Button::updateFlippedY()
 {
-    m_titleRenderer->setFlipY(m_flippedY);
+    if (m_titleRenderer)
+        m_titleRenderer->setFlipY(m_flippedY);
     for (Look& look : m_looks)
         flipRendererY(look.m_renderer, m_scale9Enabled, m_flippedY);
 }
@@ -381,9 +400,12 @@ void Button::copySpecialProperties(Widget* widget)
     }
     for (int index = 0; index < kLookCount; ++index)
         setLookCapInsets(static_cast<LookIndex>(index), model->m_looks[index].m_capInsets);
-    setTitleText(model->getTitleText());
-    setTitleFontName(model->getTitleFontName());
-    setTitleFontSize(model->getTitleFontSize());
+    // A model without a title label has the label's defaults: so has the copy.
+    if (model->m_titleRenderer) {
+        setTitleText(model->getTitleText());
+        setTitleFontName(model->getTitleFontName());
+        setTitleFontSize(model->getTitleFontSize());
+    }
     setTitleColor(model->m_titleColor);
     setPressedActionEnabled(model->m_pressedActionEnabled);
 }

@@ -72,7 +72,8 @@ public:
     float getTitleFontSize();
     void setTitleFontName(const char* fontName);
     const char* getTitleFontName();
-    TSLabelTTF* getTitleRenderer() const { return m_titleRenderer; }
+    /** The title's label, made on first use. */
+    TSLabelTTF* getTitleRenderer() { return titleRenderer(); }
 
     TSNode* getNormalRenderer() const { return m_looks[kNormalLook].m_renderer; }
     TSNode* getPressedRenderer() const { return m_looks[kPressedLook].m_renderer; }
@@ -113,9 +114,14 @@ protected:
     void fitLook(LookIndex index);
     /** Places the title at the button's centre. */
     void placeTitle();
+    /** The title's label, made (and placed among the renderers) on first use. */
+    TSLabelTTF* titleRenderer();
 
     Look m_looks[kLookCount];
+    /** Null until the title is first set or read. */
     TSLabelTTF* m_titleRenderer;
+    /** The order of arrival the title's label takes among the renderers. */
+    unsigned int m_titleArrivalOrder;
     bool m_prevIgnoreSize;
     bool m_scale9Enabled;
     bool m_pressedActionEnabled;

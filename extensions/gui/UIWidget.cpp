@@ -95,8 +95,8 @@ bool Widget::init()
     // Owned by the widget alone from the start, without a trip through the
     // autorelease pool (a new array holds room for one object already).
     m_widgetChildren = new TSArray();
-    m_layoutParameters = new TSDictionary();
-    m_nodes = new TSArray();
+    // The plain nodes and layout parameters, which most widgets never have,
+    // are made for the first one.
     initRenderer();
     setBright(true);
     setIgnoreSize(true);
@@ -191,7 +191,8 @@ void Widget::removeChild(TSNode* child, bool cleanup)
     child->retain();
     TSNodeRGBA::removeChild(child, cleanup);
     m_widgetChildren->removeObject(child);
-    m_nodes->removeObject(child);
+    if (m_nodes)
+        m_nodes->removeObject(child);
     child->release();
 }
 
@@ -320,11 +321,13 @@ void Widget::addNode(TSNode* node, int zOrder, int tag)
     if (!node)
         return;
     TSNodeRGBA::addChild(node, zOrder, tag);
-    m_nodes->addObject(node);
+    getNodes()->addObject(node);
 }
 
 TSNode* Widget::getNodeByTag(int tag)
 {
+    if (!m_nodes)
+        return nullptr;
     for (TSObject* object : *m_nodes) {
         TSNode* node = static_cast<TSNode*>(object);
         if (node->getTag() == tag)
@@ -335,6 +338,8 @@ TSNode* Widget::getNodeByTag(int tag)
 
 TSArray* Widget::getNodes()
 {
+    if (!m_nodes)
+        m_nodes = new TSArray();
     return m_nodes;
 }
 
@@ -343,7 +348,8 @@ void Widget::removeNode(TSNode* node)
     if (!node)
         return;
     TSNodeRGBA::removeChild(node, true);
-    m_nodes->removeObject(node);
+    if (m_nodes)
+        m_nodes->removeObject(node);
 }
 
 void Widget::removeNodeByTag(int tag)
@@ -354,6 +360,8 @@ void Widget::removeNodeByTag(int tag)
 
 void Widget::removeAllNodes()
 {
+    if (!m_nodes)
+        return;
     for (TSNode* node : HeldNodes(m_nodes))
         TSNodeRGBA::removeChild(node, true);
     m_nodes->removeAllObjects();
@@ -610,12 +618,17 @@ float Widget::getTopInParent()
 
 void Widget::setLayoutParameter(LayoutParameter* parameter)
 {
-    if (parameter)
-        m_layoutParameters->setObjectForIntKey(parameter, parameter->getLayoutType());
+    if (!parameter)
+        return;
+    if (!m_layoutParameters)
+        m_layoutParameters = new TSDictionary();
+    m_layoutParameters->setObjectForIntKey(parameter, parameter->getLayoutType());
 }
 
 LayoutParameter* Widget::getLayoutParameter(LayoutParameterType type)
 {
+    if (!m_layoutParameters)
+        return nullptr;
     return static_cast<LayoutParameter*>(m_layoutParameters->objectForIntKey(type));
 }
 

@@ -268,7 +268,9 @@ protected:
     bool m_widgetChildrenReorderDirty;
     bool m_hit;
     TSArray* m_widgetChildren;
+    /** Made for the first layout parameter; null before. */
     TSDictionary* m_layoutParameters;
+    /** Made for the first plain node (or when asked for); null before. */
     TSArray* m_nodes;
     bool m_flippedX;
     bool m_flippedY;

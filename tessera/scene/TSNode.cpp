@@ -115,8 +115,6 @@ TSNode::TSNode()
 
     ScriptEngineProtocol* engine = scriptEngine();
     m_scriptType = engine ? engine->getScriptType() : kScriptTypeNone;
-
-    m_componentContainer = new TSComponentContainer(this);
 }
 
 TSNode::~TSNode()
@@ -130,8 +128,10 @@ TSNode::~TSNode()
     }
 
     // The components leave while the scheduler is still known.
-    m_componentContainer->removeAll();
-    TS_SAFE_DELETE(m_componentContainer);
+    if (m_componentContainer) {
+        m_componentContainer->removeAll();
+        TS_SAFE_DELETE(m_componentContainer);
+    }
 
     TS_SAFE_RELEASE(m_actionManager);
     TS_SAFE_RELEASE(m_scheduler);
@@ -1147,22 +1147,28 @@ void TSNode::updateTransform()
 
 bool TSNode::addComponent(TSComponent* component)
 {
+    // Most nodes never hold a component: the container is made for the first.
+    if (!m_componentContainer) {
+        m_componentContainer = new TSComponentContainer(this);
+    }
     return m_componentContainer->add(component);
 }
 
 bool TSNode::removeComponent(const char* name)
 {
-    return m_componentContainer->remove(name);
+    return m_componentContainer && m_componentContainer->remove(name);
 }
 
 bool TSNode::removeComponent(TSComponent* component)
 {
-    return m_componentContainer->remove(component);
+    return m_componentContainer && m_componentContainer->remove(component);
 }
 
 void TSNode::removeAllComponents()
 {
-    m_componentContainer->removeAll();
+    if (m_componentContainer) {
+        m_componentContainer->removeAll();
+    }
 }
 
 // ---------------------------------------------------------------------------

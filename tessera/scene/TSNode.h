@@ -262,6 +262,7 @@ protected:
     int m_scriptHandler;
     int m_updateScriptHandler;
     ScriptType m_scriptType;
+    /** Made when the first component is added; null before. */
     TSComponentContainer* m_componentContainer;
 
 private:

@@ -50,10 +50,12 @@ void TSShaderCache::loadDefaultShaders()
 {
     for (int type = 0; type < kTSShaderType_MAX; ++type) {
         auto* program = new TSGLProgram();
-        if (loadDefaultShader(program, type))
+        if (loadDefaultShader(program, type)) {
             m_programs->setObject(program, kProgramKeys[type]);
-        else
+            m_builtIn[type] = program;
+        } else {
             tsLog("built-in program %s is not available", kProgramKeys[type]);
+        }
         program->release();
     }
 }
@@ -145,6 +147,13 @@ TSGLProgram* TSShaderCache::programForKey(const char* key)
     if (!key)
         return nullptr;
     return static_cast<TSGLProgram*>(m_programs->objectForKey(key));
+}
+
+TSGLProgram* TSShaderCache::programForType(int type) const
+{
+    if (type < 0 || type >= kTSShaderType_MAX)
+        return nullptr;
+    return m_builtIn[type];
 }
 
 } // namespace tessera

@@ -49,12 +49,16 @@ public:
     void loadDefaultShaders();
     /** The program of `key`, or null. */
     TSGLProgram* programForKey(const char* key);
+    /** The built-in program of a type (kTSShaderType_...), found without a key; null when out of range or not built. */
+    TSGLProgram* programForType(int type) const;
 
 private:
     TSShaderCache() = default;
     bool loadDefaultShader(TSGLProgram* program, int type);
 
     TSDictionary* m_programs = nullptr;
+    /** The built-in programs by type, each the one held under its key in m_programs. */
+    TSGLProgram* m_builtIn[kTSShaderType_MAX] = {};
 };
 
 } // namespace tessera

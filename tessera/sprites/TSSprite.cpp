@@ -25,8 +25,6 @@ namespace tessera {
 
 namespace {
 
-const char* const kWhiteTextureKey = "ts_2x2_white_image";
-
 template <typename Init>
 TSSprite* makeSprite(Init init)
 {
@@ -131,7 +129,7 @@ bool TSSprite::initWithTexture(TSTexture2D* texture, const Rect& rect, bool rota
     m_quad.tl.colors = white;
     m_quad.tr.colors = white;
 
-    setShaderProgram(TSShaderCache::sharedShaderCache()->programForKey(kTSShader_PositionTextureColor));
+    setShaderProgram(TSShaderCache::sharedShaderCache()->programForType(kTSShaderType_PositionTextureColor));
 
     setTexture(texture);
     setTextureRect(rect, rotated, rect.size);
@@ -182,23 +180,7 @@ void TSSprite::setTexture(TSTexture2D* texture)
         return;
     }
     if (!texture) {
-        TSTextureCache* cache = TSTextureCache::sharedTextureCache();
-        // The white texture is made in memory and cached under its bare key
-        // while no file of that name exists: found there, no file search is
-        // needed for each empty sprite.
-        texture = cache->textureForCacheKey(kWhiteTextureKey);
-        if (!texture) {
-            texture = cache->textureForKey(kWhiteTextureKey);
-        }
-        if (!texture) {
-            static const unsigned char kWhite[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-            TSImage* image = new TSImage();
-            if (image->initWithImageData(kWhite, sizeof(kWhite), kImageFormatRawData, 2, 2, 8)) {
-                texture = cache->addImage(image, kWhiteTextureKey);
-            }
-            image->release();
-        }
+        texture = TSTextureCache::sharedTextureCache()->whiteTexture();
     }
     if (m_texture != texture) {
         TS_SAFE_RETAIN(texture);

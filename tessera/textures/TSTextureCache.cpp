@@ -18,6 +18,8 @@ namespace tessera {
 
 namespace {
 
+const char* const kWhiteTextureKey = "ts_2x2_white_image";
+
 TSTextureCache* s_sharedTextureCache = nullptr;
 
 /** One asynchronous request. */
@@ -169,7 +171,10 @@ void TSTextureCache::purgeSharedTextureCache()
     TS_SAFE_RELEASE_NULL(s_sharedTextureCache);
 }
 
-TSTextureCache::TSTextureCache() : m_textures(new TSDictionary()), m_loader(nullptr), m_asyncRefCount(0) {}
+TSTextureCache::TSTextureCache()
+    : m_textures(new TSDictionary()), m_loader(nullptr), m_asyncRefCount(0), m_whiteTexture(nullptr)
+{
+}
 
 TSTextureCache::~TSTextureCache()
 {
@@ -239,6 +244,7 @@ TSTexture2D* TSTextureCache::addImage(const char* path)
     if (image->initWithImageFile(key.c_str(), format)) {
         texture = new TSTexture2D();
         if (texture->initWithImage(image)) {
+            m_whiteTexture = nullptr;
             m_textures->setObject(texture, key);
             texture->release();
         } else {
@@ -270,6 +276,7 @@ TSTexture2D* TSTextureCache::addImage(TSImage* image, const char* key)
         return nullptr;
     }
     if (key) {
+        m_whiteTexture = nullptr;
         m_textures->setObject(texture, fullKey);
         texture->autorelease();
     }
@@ -278,11 +285,13 @@ TSTexture2D* TSTextureCache::addImage(TSImage* image, const char* key)
 
 TSTexture2D* TSTextureCache::addPVRImage(const char* path)
 {
+    m_whiteTexture = nullptr;
     return addTextureFromFile(m_textures, path, &TSTexture2D::initWithPVRFile);
 }
 
 TSTexture2D* TSTextureCache::addETCImage(const char* path)
 {
+    m_whiteTexture = nullptr;
     return addTextureFromFile(m_textures, path, &TSTexture2D::initWithETCFile);
 }
 
@@ -308,7 +317,33 @@ void TSTextureCache::removeTextureForKey(const char* key)
     if (!key) {
         return;
     }
+    m_whiteTexture = nullptr;
     m_textures->removeObjectForKey(TSFileUtils::sharedFileUtils()->fullPathForFilename(key));
+}
+
+TSTexture2D* TSTextureCache::whiteTexture()
+{
+    if (m_whiteTexture) {
+        return m_whiteTexture;
+    }
+    // Made in memory and cached under the bare name while no file of that
+    // name exists: found there, no file search is needed the next time.
+    TSTexture2D* texture = textureForCacheKey(kWhiteTextureKey);
+    if (texture) {
+        m_whiteTexture = texture;
+        return texture;
+    }
+    texture = textureForKey(kWhiteTextureKey);
+    if (!texture) {
+        static const unsigned char kWhite[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        TSImage* image = new TSImage();
+        if (image->initWithImageData(kWhite, sizeof(kWhite), kImageFormatRawData, 2, 2, 8)) {
+            texture = addImage(image, kWhiteTextureKey);
+        }
+        image->release();
+    }
+    return texture;
 }
 
 void TSTextureCache::startLoader()
@@ -391,6 +426,7 @@ void TSTextureCache::addImageAsyncCallBack(float)
         if (image) {
             TSTexture2D* texture = new TSTexture2D();
             if (texture->initWithImage(image)) {
+                m_whiteTexture = nullptr;
                 m_textures->setObject(texture, request->filename);
                 texture->autorelease();
                 if (request->target && request->selector) {

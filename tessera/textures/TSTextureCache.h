@@ -72,6 +72,13 @@ public:
     /** Forgets the texture of a file name (holders keep theirs); null does nothing. */
     void removeTextureForKey(const char* key);
 
+    /**
+     * The 2x2 white texture that sprites without a texture draw with, made
+     * in memory on first use and cached under its own name (or the texture
+     * already cached under that name); null when it cannot be made.
+     */
+    TSTexture2D* whiteTexture();
+
 private:
     TSTextureCache(const TSTextureCache&) = delete;
     TSTextureCache& operator=(const TSTextureCache&) = delete;
@@ -86,6 +93,11 @@ private:
     Loader* m_loader;
     /** Asynchronous requests not delivered (or dropped) yet. */
     int m_asyncRefCount;
+    /**
+     * The texture cached under the white texture's exact name, remembered so
+     * that empty sprites need no lookup; forgotten whenever m_textures changes.
+     */
+    TSTexture2D* m_whiteTexture;
 };
 
 } // namespace tessera

@@ -111,6 +111,19 @@ TEST_F(Components, RemoveAllThenAddAgainKeepsUpdating)
     EXPECT_EQ(b->updates, 1);
 }
 
+TEST_F(Components, NodeThatNeverHadAComponentRemovesNothingAndKeepsItsOwnUpdate)
+{
+    LogComponent* loose = LogComponent::make("a");
+    EXPECT_FALSE(m_node->removeComponent("a"));
+    EXPECT_FALSE(m_node->removeComponent(loose));
+    m_node->scheduleUpdate();
+    m_node->removeAllComponents();
+    frame();
+    EXPECT_EQ(m_node->ownUpdates, 1);
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(loose->getOwner(), nullptr);
+}
+
 TEST_F(Components, RemoveAllKeepsTheOwnersOwnUpdate)
 {
     m_node->scheduleUpdate();

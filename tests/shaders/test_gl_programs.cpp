@@ -60,24 +60,27 @@ TEST_F(GLPrograms, AllNineBuiltInProgramsLinkWithTheirAttributesAtFixedIndices)
 {
     struct Case {
         const char* key;
+        int type;
         int position, color, texCoord; // -1: the program has no such attribute
         const char* texCoordName;
     } cases[] = {
-        {kTSShader_PositionTextureColor, 0, 1, 2, "a_texCoord"},
-        {kTSShader_PositionTextureColorAlphaTest, 0, 1, 2, "a_texCoord"},
-        {kTSShader_PositionColor, 0, 1, -1, "a_texCoord"},
-        {kTSShader_PositionTexture, 0, -1, 2, "a_texCoord"},
-        {kTSShader_PositionTexture_uColor, 0, -1, 2, "a_texCoord"},
-        {kTSShader_PositionTextureA8Color, 0, 1, 2, "a_texCoord"},
-        {kTSShader_Position_uColor, 0, -1, -1, "a_texCoord"},
-        {kTSShader_PositionLengthTexureColor, 0, 1, 2, "a_texcoord"},
-        {kTSShader_ControlSwitch, 0, 1, 2, "a_texCoord"},
+        {kTSShader_PositionTextureColor, kTSShaderType_PositionTextureColor, 0, 1, 2, "a_texCoord"},
+        {kTSShader_PositionTextureColorAlphaTest, kTSShaderType_PositionTextureColorAlphaTest, 0, 1, 2,
+         "a_texCoord"},
+        {kTSShader_PositionColor, kTSShaderType_PositionColor, 0, 1, -1, "a_texCoord"},
+        {kTSShader_PositionTexture, kTSShaderType_PositionTexture, 0, -1, 2, "a_texCoord"},
+        {kTSShader_PositionTexture_uColor, kTSShaderType_PositionTexture_uColor, 0, -1, 2, "a_texCoord"},
+        {kTSShader_PositionTextureA8Color, kTSShaderType_PositionTextureA8Color, 0, 1, 2, "a_texCoord"},
+        {kTSShader_Position_uColor, kTSShaderType_Position_uColor, 0, -1, -1, "a_texCoord"},
+        {kTSShader_PositionLengthTexureColor, kTSShaderType_PositionLengthTexureColor, 0, 1, 2, "a_texcoord"},
+        {kTSShader_ControlSwitch, kTSShaderType_ControlSwitch, 0, 1, 2, "a_texCoord"},
     };
     TSShaderCache* cache = TSShaderCache::sharedShaderCache();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         TSGLProgram* program = cache->programForKey(c.key);
         ASSERT_NE(program, nullptr);
+        EXPECT_EQ(cache->programForType(c.type), program);
         GLuint name = program->getProgram();
         GLint linked = GL_FALSE;
         glGetProgramiv(name, GL_LINK_STATUS, &linked);
@@ -90,6 +93,8 @@ TEST_F(GLPrograms, AllNineBuiltInProgramsLinkWithTheirAttributesAtFixedIndices)
     }
     EXPECT_EQ(cache->programForKey("NoSuchShader"), nullptr);
     EXPECT_EQ(cache->programForKey(nullptr), nullptr);
+    EXPECT_EQ(cache->programForType(-1), nullptr);
+    EXPECT_EQ(cache->programForType(kTSShaderType_MAX), nullptr);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -212,7 +217,16 @@ TEST_F(GLPrograms, PurgeThenSharedCacheBuildsNewPrograms)
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_NE(second->getProgram(), first->getProgram());
+    EXPECT_EQ(TSShaderCache::sharedShaderCache()->programForType(kTSShaderType_PositionTextureColor), second);
     first->release();
+
+    // Loading the built-in programs again replaces them under both their keys and their types.
+    second->retain();
+    TSShaderCache::sharedShaderCache()->loadDefaultShaders();
+    TSGLProgram* third = TSShaderCache::sharedShaderCache()->programForKey(kTSShader_PositionTextureColor);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(TSShaderCache::sharedShaderCache()->programForType(kTSShaderType_PositionTextureColor), third);
+    second->release();
 }
 
 TEST_F(GLPrograms, ShaderThatDoesNotCompileIsReportedNotFatal)

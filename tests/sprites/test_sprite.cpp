@@ -393,6 +393,17 @@ TEST_F(Sprite, DefaultSpriteShowsTheWhiteTexture)
     TSSprite* textured = quadrants();
     textured->setTexture(nullptr);
     EXPECT_EQ(white, textured->getTexture());
+
+    // Once the cache forgets the white texture, the next empty sprite makes
+    // and caches a new one (the old one lives on in the sprites holding it).
+    TSTextureCache::sharedTextureCache()->removeTextureForKey("ts_2x2_white_image");
+    EXPECT_EQ(nullptr, TSTextureCache::sharedTextureCache()->textureForKey("ts_2x2_white_image"));
+    TSSprite* fresh = TSSprite::create();
+    TSTexture2D* again = TSTextureCache::sharedTextureCache()->textureForKey("ts_2x2_white_image");
+    ASSERT_NE(nullptr, again);
+    EXPECT_NE(white, again);
+    EXPECT_EQ(again, fresh->getTexture());
+    EXPECT_EQ(again, TSSprite::create()->getTexture());
 }
 
 TEST_F(Sprite, MissingImagesAndFramesGiveNull)

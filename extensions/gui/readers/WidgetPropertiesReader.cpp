@@ -177,9 +177,11 @@ ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson
             setPropsForAllCustomWidgetFromJsonDictionary(className, widget, rapidjson::Value());
     }
 
-    const int children = json->getArrayCount(entry, "children", 0);
-    for (int i = 0; i < children; ++i) {
-        if (ui::Widget* child = widgetFromJsonDictionary(json->getValueFromArray(entry, "children", i)))
+    // The list is found once, not once for each child.
+    const rapidjson::Value& children = json->getSubValue(entry, "children");
+    const int count = children.IsArray() ? static_cast<int>(children.Size()) : 0;
+    for (int i = 0; i < count; ++i) {
+        if (ui::Widget* child = widgetFromJsonDictionary(json->getValueAt(children, i)))
             addChildWidget(widget, child);
     }
     return widget;

@@ -216,6 +216,41 @@ TEST_F(LeafWidgets, ANineSliceButtonStretchesItsLooksAndKeepsItsTitleCentred)
     EXPECT_FALSE(button->isIgnoreContentAdaptWithSize());
 }
 
+TEST_F(LeafWidgets, AButtonTitleGivenLateTakesWhatWasSetBeforeAndItsPlaceAmongTheRenderers)
+{
+    // Untitled, the title reads as a fresh label's, and so does a copy's.
+    TSLabelTTF* fresh = TSLabelTTF::create();
+    for (Button* untitled : {Button::create(), static_cast<Button*>(Button::create()->clone())}) {
+        EXPECT_STREQ("", untitled->getTitleText());
+        EXPECT_STREQ(fresh->getFontName(), untitled->getTitleFontName());
+        EXPECT_FLOAT_EQ(fresh->getFontSize(), untitled->getTitleFontSize());
+    }
+
+    Button* button = makeButton();
+    button->setAnchorPoint(TSPoint(0, 0));
+    button->setFlipX(true);
+    button->setTitleColor(tsColorRGB8{255, 0, 255});
+    // A widget child at the title's z order, added before the title is given.
+    ImageView* below = ImageView::create();
+    button->addChild(below, -1);
+    button->setTitleText("OK");
+
+    TSLabelTTF* title = button->getTitleRenderer();
+    EXPECT_TRUE(title->isFlipX());
+    EXPECT_FALSE(title->isFlipY());
+    EXPECT_FLOAT_EQ(32, title->getPosition().x);
+    EXPECT_FLOAT_EQ(32, title->getPosition().y);
+    EXPECT_EQ(255, title->getDisplayedColor().r);
+    EXPECT_EQ(0, title->getDisplayedColor().g);
+    EXPECT_TRUE(title->isRunning());
+    // Drawn after the three looks and before the child, as if made with the looks.
+    button->sortAllChildren();
+    TSArray* nodes = button->TSNode::getChildren();
+    ASSERT_EQ(5u, nodes->count());
+    EXPECT_EQ(title, nodes->objectAtIndex(3));
+    EXPECT_EQ(below, nodes->objectAtIndex(4));
+}
+
 TEST_F(LeafWidgets, AnImageViewFromASpriteFrameTakesItsSizeAndStretchesAsANineSliceSprite)
 {
     m_folder.write("quadrants.plist", quadrantFrames());

@@ -264,6 +264,23 @@ TEST_F(WidgetTest, ADisabledWidgetHidesItsSubtree)
     EXPECT_EQ(1, child->draws);
 }
 
+TEST_F(WidgetTest, AWidgetWithoutPlainNodesOrLayoutParametersFindsAndRemovesNothing)
+{
+    Widget* widget = Widget::create();
+    TSNode* renderer = TSNode::create();
+    widget->TSNode::addChild(renderer, 0, 3);
+    EXPECT_EQ(nullptr, widget->getNodeByTag(3));
+    widget->removeNodeByTag(3);
+    widget->removeAllNodes();
+    EXPECT_EQ(widget, renderer->getParent());
+    widget->removeChild(renderer);
+    EXPECT_EQ(nullptr, renderer->getParent());
+    EXPECT_EQ(nullptr, widget->getLayoutParameter(kLayoutParameterLinear));
+    EXPECT_EQ(nullptr, widget->clone()->getLayoutParameter(kLayoutParameterLinear));
+    ASSERT_NE(nullptr, widget->getNodes());
+    EXPECT_EQ(0u, widget->getNodes()->count());
+}
+
 TEST_F(WidgetTest, LayoutParametersAreKeptOnePerType)
 {
     Widget* widget = Widget::create();
