@@ -85,6 +85,8 @@ public:
     private:
         /** The groups of names, by the low bits of their first character (letters each have their own). */
         static constexpr unsigned kGroups = 64;
+        /** The end of a group's chain. */
+        static constexpr uint8_t kNone = 0xFF;
 
         struct Name {
             const char* characters;
@@ -97,8 +99,12 @@ public:
         const rapidjson::Value* m_object;
         const MemberIndex* m_previous;
         bool m_used;
-        /** Group g is m_names[m_start[g]] up to m_names[m_start[g + 1]], in the members' order. */
-        uint8_t m_start[kGroups + 1];
+        /**
+         * Group g is a chain in the members' order: m_names[m_first[g]], then
+         * m_names[m_next[that]], and so on up to kNone.
+         */
+        uint8_t m_first[kGroups];
+        uint8_t m_next[kMaxMembers];
         Name m_names[kMaxMembers];
     };
 
