@@ -149,7 +149,11 @@ const rapidjson::Value& JsonValueHelper::getValueAt(const rapidjson::Value& root
 
 int JsonValueHelper::getIntValue(const rapidjson::Value& root, const char* key, int def)
 {
-    const rapidjson::Value& value = getSubValue(root, key);
+    return intOf(getSubValue(root, key), def);
+}
+
+int JsonValueHelper::intOf(const rapidjson::Value& value, int def)
+{
     if (value.IsInt())
         return value.GetInt();
     if (value.IsDouble()) {

@@ -44,6 +44,8 @@ public:
 
     /** An integer, or a number without fraction (20.0), that fits in 32 bits. */
     int getIntValue(const rapidjson::Value& root, const char* key, int def = 0);
+    /** `value` read as getIntValue reads a member. */
+    static int intOf(const rapidjson::Value& value, int def = 0);
     /** Any number that fits in a float, narrowed to it. */
     float getFloatValue(const rapidjson::Value& root, const char* key, float def = 0.0f);
     bool getBooleanValue(const rapidjson::Value& root, const char* key, bool def = false);
