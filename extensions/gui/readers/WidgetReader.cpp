@@ -93,8 +93,7 @@ WidgetReader::ImageReference WidgetReader::imageReference(const rapidjson::Value
     case ui::kTextureResPlist:
         image.usable = true;
         image.type = ui::kTextureResPlist;
-        if (path)
-            image.name = path;
+        image.frame = path; // not copied: the name is used while the document is read
         break;
     default:
         break;
