@@ -69,8 +69,14 @@ char firstOf(const rapidjson::Value& name)
  */
 [[gnu::noinline]] const rapidjson::Value* walkedMemberOf(const rapidjson::Value& root, const char* key)
 {
-    auto member = root.FindMember(key);
-    return member != root.MemberEnd() ? &member->value : nullptr;
+    // The first member of the key's name: lengths compared before any bytes.
+    const size_t length = std::strlen(key);
+    for (auto member = root.MemberBegin(); member != root.MemberEnd(); ++member) {
+        const rapidjson::Value& name = member->name;
+        if (name.GetStringLength() == length && std::memcmp(name.GetString(), key, length) == 0)
+            return &member->value;
+    }
+    return nullptr;
 }
 
 /** The member `key` of `root`, nullptr when it has none or `root` is no object. */
@@ -143,7 +149,11 @@ const rapidjson::Value& JsonValueHelper::getValueAt(const rapidjson::Value& root
 
 int JsonValueHelper::getIntValue(const rapidjson::Value& root, const char* key, int def)
 {
-    const rapidjson::Value& value = getSubValue(root, key);
+    return intOf(getSubValue(root, key), def);
+}
+
+int JsonValueHelper::intOf(const rapidjson::Value& value, int def)
+{
     if (value.IsInt())
         return value.GetInt();
     if (value.IsDouble()) {
@@ -205,20 +215,20 @@ bool JsonValueHelper::isValidArrayIndex(const rapidjson::Value& value, int index
 }
 
 JsonValueHelper::MemberIndex::MemberIndex(const rapidjson::Value& object)
-    : m_object(&object), m_previous(s_memberIndex), m_used(false), m_start{}
+    : m_object(&object), m_previous(s_memberIndex), m_used(false)
 {
     if (!object.IsObject() || object.MemberCount() > kMaxMembers)
         return;
-    // Counted by group, then placed: each group in the members' order.
-    uint8_t next[kGroups + 1] = {};
-    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member)
-        ++next[groupOf(firstOf(member->name)) + 1];
-    for (unsigned group = 0; group < kGroups; ++group)
-        next[group + 1] = static_cast<uint8_t>(next[group + 1] + next[group]);
-    std::memcpy(m_start, next, sizeof m_start);
-    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
-        const rapidjson::Value& name = member->name;
-        m_names[next[groupOf(firstOf(name))]++] = Name{name.GetString(), name.GetStringLength(), &member->value};
+    // Each member goes to the front of its group's chain, last member first,
+    // so that every chain ends up in the members' order.
+    std::memset(m_first, kNone, sizeof m_first);
+    auto begin = object.MemberBegin();
+    for (unsigned i = object.MemberCount(); i-- > 0;) {
+        const rapidjson::Value& name = begin[i].name;
+        const unsigned group = groupOf(firstOf(name));
+        m_names[i] = Name{name.GetString(), name.GetStringLength(), &begin[i].value};
+        m_next[i] = m_first[group];
+        m_first[group] = static_cast<uint8_t>(i);
     }
     m_used = true;
     s_memberIndex = this;
@@ -232,14 +242,13 @@ JsonValueHelper::MemberIndex::~MemberIndex()
 
 const rapidjson::Value* JsonValueHelper::MemberIndex::find(const char* key) const
 {
-    const unsigned group = groupOf(key[0]);
-    const unsigned end = m_start[group + 1];
-    if (m_start[group] == end)
+    unsigned i = m_first[groupOf(key[0])];
+    if (i == kNone)
         return nullptr;
     // Only a name of the key's length can match (a name may hold zero bytes,
     // which the key cannot); its bytes are compared at once.
     const size_t length = std::strlen(key);
-    for (unsigned i = m_start[group]; i < end; ++i) {
+    for (; i != kNone; i = m_next[i]) {
         const Name& name = m_names[i];
         if (name.length == length && std::memcmp(name.characters, key, length) == 0)
             return name.value;

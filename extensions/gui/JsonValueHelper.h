@@ -44,6 +44,8 @@ public:
 
     /** An integer, or a number without fraction (20.0), that fits in 32 bits. */
     int getIntValue(const rapidjson::Value& root, const char* key, int def = 0);
+    /** `value` read as getIntValue reads a member. */
+    static int intOf(const rapidjson::Value& value, int def = 0);
     /** Any number that fits in a float, narrowed to it. */
     float getFloatValue(const rapidjson::Value& root, const char* key, float def = 0.0f);
     bool getBooleanValue(const rapidjson::Value& root, const char* key, bool def = false);
@@ -85,6 +87,8 @@ public:
     private:
         /** The groups of names, by the low bits of their first character (letters each have their own). */
         static constexpr unsigned kGroups = 64;
+        /** The end of a group's chain. */
+        static constexpr uint8_t kNone = 0xFF;
 
         struct Name {
             const char* characters;
@@ -97,8 +101,12 @@ public:
         const rapidjson::Value* m_object;
         const MemberIndex* m_previous;
         bool m_used;
-        /** Group g is m_names[m_start[g]] up to m_names[m_start[g + 1]], in the members' order. */
-        uint8_t m_start[kGroups + 1];
+        /**
+         * Group g is a chain in the members' order: m_names[m_first[g]], then
+         * m_names[m_next[that]], and so on up to kNone.
+         */
+        uint8_t m_first[kGroups];
+        uint8_t m_next[kMaxMembers];
         Name m_names[kMaxMembers];
     };
 

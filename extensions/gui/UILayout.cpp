@@ -105,8 +105,10 @@ void Layout::addChild(TSNode* child, int zOrder)
 
 void Layout::addChild(TSNode* child, int zOrder, int tag)
 {
-    supplyLayoutParameter(child);
-    Widget::addChild(child, zOrder, tag);
+    // The child's kind is found once, for both steps.
+    Widget* widget = child ? dynamic_cast<Widget*>(child) : nullptr;
+    supplyLayoutParameter(widget);
+    addChildOfKind(child, widget, zOrder, tag);
     m_layoutDirty = true;
 }
 
@@ -132,9 +134,8 @@ void Layout::removeAllChildrenWithCleanup(bool cleanup)
     m_layoutDirty = true;
 }
 
-void Layout::supplyLayoutParameter(TSNode* child)
+void Layout::supplyLayoutParameter(Widget* widget)
 {
-    auto* widget = dynamic_cast<Widget*>(child);
     if (!widget)
         return;
     switch (m_layoutType) {

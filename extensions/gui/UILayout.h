@@ -109,7 +109,7 @@ protected:
     void copySpecialProperties(Widget* model) override;
 
     /** Gives a widget child the parameter the layout type needs when it has none of that type. */
-    void supplyLayoutParameter(TSNode* child);
+    void supplyLayoutParameter(Widget* widget);
     void drawStencilRectangle();
     /** Makes the background image node, empty, behind everything. */
     void addBackGroundImageNode();

@@ -140,7 +140,14 @@ void Widget::addChild(TSNode* child, int zOrder, int tag)
 {
     if (!child)
         return;
-    if (!dynamic_cast<Widget*>(child)) {
+    addChildOfKind(child, dynamic_cast<Widget*>(child), zOrder, tag);
+}
+
+void Widget::addChildOfKind(TSNode* child, Widget* widget, int zOrder, int tag)
+{
+    if (!child)
+        return;
+    if (!widget) {
         // Every walk over the widget children takes them for widgets.
         addNode(child, zOrder, tag);
         return;

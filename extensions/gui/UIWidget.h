@@ -221,6 +221,11 @@ public:
     void updateRGBAToRenderer(TSNode* renderer);
 
 protected:
+    /**
+     * addChild's work once the child's kind is known: `widget` is `child`
+     * as a widget, or null when it is none (it then becomes a plain node).
+     */
+    void addChildOfKind(TSNode* child, Widget* widget, int zOrder, int tag);
     /** Widget children follow a new size. Overrides call this too. */
     virtual void onSizeChanged();
     /** Creates the renderer nodes; runs once, from init. */

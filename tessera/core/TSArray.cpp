@@ -8,6 +8,8 @@ namespace tessera {
 
 TSArray::TSArray() : data(tsObjectArrayNew(1)) {}
 
+TSArray::TSArray(unsigned int capacity) : data(tsObjectArrayNew(capacity)) {}
+
 TSArray::~TSArray()
 {
     tsObjectArrayFree(&data);
@@ -23,8 +25,7 @@ TSArray* TSArray::create()
 
 TSArray* TSArray::createWithCapacity(unsigned int capacity)
 {
-    auto* array = new TSArray();
-    array->initWithCapacity(capacity);
+    auto* array = new TSArray(capacity);
     array->autorelease();
     return array;
 }

@@ -10,6 +10,8 @@ namespace tessera {
 class TSArray : public TSObject {
 public:
     TSArray();
+    /** An empty array with room for capacity members (at least one), not autoreleased. */
+    explicit TSArray(unsigned int capacity);
     ~TSArray() override;
 
     static TSArray* create();

@@ -417,8 +417,7 @@ bool TSNode::isIgnoreAnchorPoint()
 
 void TSNode::childrenAlloc()
 {
-    m_children = TSArray::createWithCapacity(4);
-    m_children->retain();
+    m_children = new TSArray(4);
 }
 
 void TSNode::addChild(TSNode* child)

@@ -189,12 +189,14 @@ ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson
 
 WidgetReaderProtocol* WidgetPropertiesReader0300::readerFor(const char* className)
 {
-    auto known = m_readers.find(className);
-    if (known != m_readers.end())
-        return known->second;
+    const size_t length = std::strlen(className);
+    for (const KnownReader& known : m_readers) {
+        if (known.className.size() == length && std::memcmp(known.className.data(), className, length) == 0)
+            return known.reader;
+    }
     WidgetReaderProtocol* reader =
         ObjectFactory::sharedFactory()->createWidgetReaderProtocol(currentClassName(className) + "Reader");
-    m_readers.emplace(className, reader);
+    m_readers.push_back(KnownReader{className, reader});
     return reader;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -104,7 +105,12 @@ private:
     /** The reader registered for a class name (nullptr for none), asked of the factory once per file. */
     WidgetReaderProtocol* readerFor(const char* className);
 
-    std::map<std::string, WidgetReaderProtocol*, std::less<>> m_readers;
+    struct KnownReader {
+        std::string className;
+        WidgetReaderProtocol* reader;
+    };
+    /** The readers found so far; only classes the factory makes get here, so the list stays short. */
+    std::vector<KnownReader> m_readers;
 };
 
 } // namespace extension

@@ -1,6 +1,7 @@
 #include "gui/readers/WidgetReader.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "gui/UILayoutParameter.h"
 #include "gui/readers/GUIReader.h"
@@ -66,9 +67,24 @@ WidgetReader::ImageReference WidgetReader::imageReference(const rapidjson::Value
                                                           const std::string& folder)
 {
     const rapidjson::Value& data = json()->getSubValue(options, key);
-    const char* path = json()->getStringValue(data, "path", nullptr);
+    // Both keys in one walk over the (small) object, the first member of
+    // each name counting as in any lookup.
+    const rapidjson::Value* pathValue = nullptr;
+    const rapidjson::Value* typeValue = nullptr;
+    if (data.IsObject()) {
+        auto named = [](const rapidjson::Value& name, const char* wanted, unsigned length) {
+            return name.GetStringLength() == length && std::memcmp(name.GetString(), wanted, length) == 0;
+        };
+        for (auto member = data.MemberBegin(); member != data.MemberEnd(); ++member) {
+            if (!pathValue && named(member->name, "path", 4))
+                pathValue = &member->value;
+            else if (!typeValue && named(member->name, "resourceType", 12))
+                typeValue = &member->value;
+        }
+    }
+    const char* path = pathValue && pathValue->IsString() ? pathValue->GetString() : nullptr;
     ImageReference image;
-    switch (json()->getIntValue(data, "resourceType", 0)) {
+    switch (typeValue ? JsonValueHelper::intOf(*typeValue, 0) : 0) {
     case ui::kTextureResLocal:
         image.usable = true;
         if (path && *path)
@@ -77,8 +93,7 @@ WidgetReader::ImageReference WidgetReader::imageReference(const rapidjson::Value
     case ui::kTextureResPlist:
         image.usable = true;
         image.type = ui::kTextureResPlist;
-        if (path)
-            image.name = path;
+        image.frame = path; // not copied: the name is used while the document is read
         break;
     default:
         break;

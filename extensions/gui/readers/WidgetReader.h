@@ -65,10 +65,17 @@ protected:
         bool usable = false;
         /** Empty when there is no file or frame named: loading it changes nothing. */
         std::string name;
+        /** A frame's name where it stands in the document, in place of `name`; the document outlives the use. */
+        const char* frame = nullptr;
         ui::TextureResType type = ui::kTextureResLocal;
 
         /** The name for a widget's loading operation; null when there is none. */
-        const char* c_str() const { return name.empty() ? nullptr : name.c_str(); }
+        const char* c_str() const
+        {
+            if (frame)
+                return *frame ? frame : nullptr;
+            return name.empty() ? nullptr : name.c_str();
+        }
     };
 
     /** The image reference under `key`, a local file resolved against `folder`. */
