@@ -671,10 +671,19 @@ void Widget::callTouchListener(TouchEventType type)
         (m_touchListener->*m_touchSelector)(this, type);
 }
 
+void Widget::passTouchToParent(int state, Widget* sender, const TSPoint& point)
+{
+    Widget* parent = getWidgetParent();
+    if (!parent)
+        return;
+    parent->retain();
+    parent->interceptChildTouch(state, sender, point);
+    parent->release();
+}
+
 void Widget::interceptChildTouch(int state, Widget* sender, const TSPoint& point)
 {
-    if (Widget* parent = getWidgetParent())
-        parent->interceptChildTouch(state, sender, point);
+    passTouchToParent(state, sender, point);
 }
 
 bool Widget::onTouchBegan(TSTouch* touch, TSEvent* /*event*/)
@@ -688,8 +697,7 @@ bool Widget::onTouchBegan(TSTouch* touch, TSEvent* /*event*/)
     if (!m_hit)
         return false;
     setFocused(true);
-    if (Widget* parent = getWidgetParent())
-        parent->interceptChildTouch(0, this, m_touchStart);
+    passTouchToParent(0, this, m_touchStart);
     callTouchListener(kTouchEventBegan);
     return true;
 }
@@ -698,8 +706,7 @@ void Widget::onTouchMoved(TSTouch* touch, TSEvent* /*event*/)
 {
     m_touchMove = touch->getLocation();
     setFocused(hitTest(m_touchMove));
-    if (Widget* parent = getWidgetParent())
-        parent->interceptChildTouch(1, this, m_touchMove);
+    passTouchToParent(1, this, m_touchMove);
     callTouchListener(kTouchEventMoved);
 }
 
@@ -708,8 +715,7 @@ void Widget::onTouchEnded(TSTouch* touch, TSEvent* /*event*/)
     m_touchEnd = touch->getLocation();
     const bool inside = m_focused;
     setFocused(false);
-    if (Widget* parent = getWidgetParent())
-        parent->interceptChildTouch(2, this, m_touchEnd);
+    passTouchToParent(2, this, m_touchEnd);
     callTouchListener(inside ? kTouchEventEnded : kTouchEventCanceled);
 }
 

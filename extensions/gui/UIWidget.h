@@ -249,6 +249,11 @@ protected:
     /** Whether the point is inside every clipping container above this widget. */
     bool isInsideClippingAncestors(const TSPoint& point);
     void callTouchListener(TouchEventType type);
+    /**
+     * Hands the sender's touch to the widget parent, if any, holding the
+     * parent through the call: a listener up there may take it out of the tree.
+     */
+    void passTouchToParent(int state, Widget* sender, const TSPoint& point);
 
     bool m_enabled;
     bool m_bright;
