@@ -55,12 +55,16 @@ Widget::Widget()
       m_touchListener(nullptr), m_touchSelector(nullptr), m_name("default"), m_widgetType(kWidgetTypeWidget),
       m_actionTag(0), m_ignoreSize(false), m_sizeType(kSizeAbsolute), m_positionType(kPositionAbsolute),
       m_widgetChildrenReorderDirty(true), m_hit(false), m_widgetChildren(nullptr), m_layoutParameters(nullptr),
-      m_nodes(nullptr), m_flippedX(false), m_flippedY(false)
+      m_nodes(nullptr), m_flippedX(false), m_flippedY(false), m_reference(nullptr)
 {
 }
 
 Widget::~Widget()
 {
+    if (m_reference) {
+        m_reference->m_widget = nullptr;
+        m_reference->release();
+    }
     m_touchListener = nullptr;
     m_touchSelector = nullptr;
     if (m_widgetChildren) {
@@ -75,6 +79,13 @@ Widget::~Widget()
         m_nodes->removeAllObjects();
         m_nodes->release();
     }
+}
+
+WidgetReference* Widget::getReference()
+{
+    if (!m_reference)
+        m_reference = new WidgetReference(this);
+    return m_reference;
 }
 
 Widget* Widget::create()
