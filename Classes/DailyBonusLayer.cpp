@@ -1,5 +1,6 @@
 #include "DailyBonusLayer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "DialogKit.h"
@@ -143,7 +144,8 @@ bool DailyBonusLayer::init()
         if (passed)
             text = getLocalizedString("BonusGetted", "");
         else if (day == 7)
-            text = formatLocalizedString("BonusGetDay7", {n});
+            // The seventh card stands for day 7 and every day after it.
+            text = formatLocalizedString("BonusGetDay7", {std::max(n, 7)});
         else
             text = getLocalizedString(("BonusGetDay" + std::to_string(day)).c_str(), "");
         TSLabelBMFont* tagText = DialogKit::textLabel("BonusGetted", "FontNameBonus");

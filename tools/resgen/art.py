@@ -139,6 +139,11 @@ def icon_mask(c, name, cx, cy, s):
         tx, ty = cx + h * 0.62 * math.cos(a0), cy + h * 0.62 * math.sin(a0)
         c.poly([(tx - h * 0.42, ty - h * 0.28), (tx + h * 0.22, ty - h * 0.45), (tx + h * 0.12, ty + h * 0.3)], m)
         return m
+    if name == "newgame":
+        # a fresh board: a plus, nothing like the replay's circular arrow
+        m = c.rrect(cx - h * 0.8, cy - h * 0.2, h * 1.6, h * 0.4, h * 0.12)
+        c.rrect(cx - h * 0.2, cy - h * 0.8, h * 0.4, h * 1.6, h * 0.12, m)
+        return m
     if name == "undo":
         m = c.arc(cx + h * 0.1, cy + h * 0.1, h * 0.55, -90, 150, s * 0.17)
         c.poly([(cx - h * 0.1, cy - h * 0.85), (cx - h * 0.7, cy - h * 0.45), (cx - h * 0.1, cy - h * 0.05)], m)
