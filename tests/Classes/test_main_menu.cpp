@@ -91,7 +91,7 @@ TEST_F(Menu, EachButtonDoesWhatItStandsForOnceItsBubbleHasBurst)
          noGame,
          false,
          {menu::kLevelScore},
-         {"game dialog_shown name=levelscore buttons=btnClose@308,442"}},
+         {"game dialog_shown name=levelscore buttons=btnClose@292,426"}},
         {"store",
          noGame,
          false,
