@@ -150,6 +150,8 @@ bool DailyBonusLayer::init()
             text = getLocalizedString(("BonusGetDay" + std::to_string(day)).c_str(), "");
         TSLabelBMFont* tagText = DialogKit::textLabel("BonusGetted", "FontNameBonus");
         tagText->setString(text.c_str());
+        // Along the corner tag's band, no longer than the band.
+        DialogKit::fitLabel(tagText, tagSize.width - 4.0f, 1.0f);
         tagText->setRotation(45.0f);
         tagText->setPosition(TSPoint(tag->getPositionX() + 6.0f, tag->getPositionY() + 6.0f));
         addChild(tagText, 1);

@@ -67,13 +67,14 @@ bool NoCoinLayer::init()
     plate->setPosition(TSPoint(bw / 2, bh + 2.0f));
     m_panel->addChild(plate, 0);
     TSLabelBMFont* title = DialogKit::textLabel("NoCoinTitle", "FontNameTitleGreen");
-    title->setScale(0.9f);
+    // Within the ribbon left of the rate button, which sits on its right end.
+    DialogKit::fitLabel(title, plate->getContentSize().width - 2.0f * 44.0f, 0.9f);
     title->setPosition(plate->getPosition());
     m_panel->addChild(title, 1);
 
     TSLabelBMFont* message = DialogKit::textLabel("NoCoin", "FontNameContent");
-    message->setAnchorPoint(TSPoint(0.0f, 0.5f));
-    message->setPosition(TSPoint(10.0f, bh + 2.0f - 100.0f));
+    message->setAnchorPoint(TSPoint(0.5f, 0.5f));
+    message->setPosition(TSPoint(bw / 2, bh + 2.0f - 100.0f));
     m_panel->addChild(message, 1, kMessageTag);
     writeMessage();
 

@@ -48,7 +48,7 @@ EN = {
     "HelpRule3": "Reach the target score to\\nclear the level. Fewer than\\n10 stars left earn a bonus\\nof 2000 - 20 x n x n.",
     "HelpRule4": "Bomb: removes the one\\nstar you tap.",
     "HelpRule5": "Paint: gives a star\\nthe colour you choose.",
-    "HelpRule6": "Undo: takes back\\nyour last move.",
+    "HelpRule6": "Undo: takes a move back.",
     "HelpRule7": "Tap Start to play.\\nHere are 500 coins!",
 }
 
@@ -89,7 +89,7 @@ ZH = {
     "HelpRule3": "达到目标分数即可过关。\\n剩余星星少于10颗时\\n获得奖励\\n2000 - 20 x n x n分。",
     "HelpRule4": "炸弹：消除你点击的\\n那一颗星星。",
     "HelpRule5": "油漆：把一颗星星\\n变成你选的颜色。",
-    "HelpRule6": "撤销：收回\\n上一步。",
+    "HelpRule6": "撤销：收回上一步。",
     "HelpRule7": "点击开始进行游戏。\\n送你500金币！",
 }
 
@@ -130,7 +130,7 @@ JP = {
     "HelpRule3": "目標スコアでクリア。\\n残りが10個未満なら\\nボーナス\\n2000 - 20 x n x n点。",
     "HelpRule4": "爆弾：タップした星を\\n1つだけ消します。",
     "HelpRule5": "ペンキ：星を好きな色に\\n変えます。",
-    "HelpRule6": "もどす：ひとつ前に\\nもどします。",
+    "HelpRule6": "もどす：ひとつ前へ",
     "HelpRule7": "スタートで遊びましょう。\\n500コインをプレゼント！",
 }
 
