@@ -1,5 +1,7 @@
 #include "NoCoinLayer.h"
 
+#include <algorithm>
+
 #include "DialogKit.h"
 #include "GamePlayLayer.h"
 #include "GameTypes.h"
@@ -68,7 +70,7 @@ bool NoCoinLayer::init()
     m_panel->addChild(plate, 0);
     TSLabelBMFont* title = DialogKit::textLabel("NoCoinTitle", "FontNameTitleGreen");
     // Within the ribbon left of the rate button, which sits on its right end.
-    DialogKit::fitLabel(title, plate->getContentSize().width - 2.0f * 44.0f, 0.9f);
+    DialogKit::fitLabel(title, plate->getContentSize().width - 2.0f * 24.0f, 0.9f);
     title->setPosition(plate->getPosition());
     m_panel->addChild(title, 1);
 
@@ -93,6 +95,14 @@ bool NoCoinLayer::init()
         rate->runAction(TSRepeatForever::create(
             TSSequence::create(TSRotateTo::create(1.0f, 16.0f), TSRotateTo::create(1.0f, -16.0f), nullptr)));
         m_menu->addChild(rate);
+        // What the star does, under it and inside the panel.
+        TSLabelBMFont* caption = DialogKit::textLabel("Ratingyes", "FontNameContent");
+        DialogKit::fitLabel(caption, 64.0f, 0.6f);
+        const float captionWidth = caption->getContentSize().width * caption->getScale();
+        const float panelRight = w / 2 + bw / 2 - 12.0f;
+        caption->setPosition(TSPoint(std::min(rate->getPositionX(), panelRight - captionWidth / 2),
+                                     rate->getPositionY() - rate->getContentSize().height / 2 - 8.0f));
+        panelLayer->addChild(caption, 2);
     }
     m_menu->setPosition(PointZero);
     panelLayer->addChild(m_menu, 1, kMenuTag);
