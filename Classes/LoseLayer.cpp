@@ -96,7 +96,7 @@ void LoseLayer::build()
 
         TSSprite* coin = DialogKit::frameSprite("ico_coin.png");
         const TSSize coinSize = coin->getContentSize();
-        coin->setPosition(TSPoint(at.x - 20.0f, offers[0]->getPositionY() - rh / 2 - coinSize.height / 2 + 4.0f));
+        coin->setPosition(TSPoint(at.x - 20.0f, offers[0]->getPositionY() - rh / 2 - coinSize.height / 2));
         addChild(coin, 0);
         if (TSLabelAtlas* price = DialogKit::numberLabel(std::to_string(prices[i]), "number6", 10, 13)) {
             price->setAnchorPoint(TSPoint(0.5f, 0.5f));

@@ -95,13 +95,13 @@ bool NoCoinLayer::init()
         rate->runAction(TSRepeatForever::create(
             TSSequence::create(TSRotateTo::create(1.0f, 16.0f), TSRotateTo::create(1.0f, -16.0f), nullptr)));
         m_menu->addChild(rate);
-        // What the star does, under it and inside the panel.
+        // What the star does, under it (clear of its swing) and inside the panel.
         TSLabelBMFont* caption = DialogKit::textLabel("Ratingyes", "FontNameContent");
         DialogKit::fitLabel(caption, 64.0f, 0.6f);
         const float captionWidth = caption->getContentSize().width * caption->getScale();
         const float panelRight = w / 2 + bw / 2 - 12.0f;
         caption->setPosition(TSPoint(std::min(rate->getPositionX(), panelRight - captionWidth / 2),
-                                     rate->getPositionY() - rate->getContentSize().height / 2 - 8.0f));
+                                     rate->getPositionY() - rate->getContentSize().height / 2 - 14.0f));
         panelLayer->addChild(caption, 2);
     }
     m_menu->setPosition(PointZero);

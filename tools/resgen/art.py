@@ -481,10 +481,12 @@ def help_page(c, page):
         # (the rules hang from 155, 290 and 395)
         for y, kind in ((172, "boom"), (307, "color"), (404, "redo")):
             _item_icon(c, 34, y, 1.2, kind, False)
-        hdr = c.rrect(cx0 - 95, 30, 190, 50, 25)
+        # between the contact button and the close button
+        hx = 197
+        hdr = c.rrect(hx - 82, 30, 164, 50, 25)
         c.fill(hdr, hexc("1E2A6B", 235))
         for i, kind in enumerate(("boom", "color", "redo")):
-            _item_icon(c, cx0 - 56 + i * 56, 55, 1.0, kind, i == 0)
+            _item_icon(c, hx - 52 + i * 52, 55, 1.0, kind, i == 0)
 
 
 @drawer
