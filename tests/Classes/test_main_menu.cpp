@@ -114,7 +114,7 @@ TEST_F(Menu, EachButtonDoesWhatItStandsForOnceItsBubbleHasBurst)
          noGame,
          false,
          {menu::kRate},
-         {"game dialog_shown name=rate buttons=btn_common@160,210;btn_common#2@160,160;btn_close@316,412"}},
+         {"game dialog_shown name=rate buttons=btn_common@160,210;btn_common#2@160,160;btn_close@297,393"}},
         {"rate, in the settings fan, already rated: the store page",
          rated,
          true,
