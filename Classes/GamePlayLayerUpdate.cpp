@@ -293,7 +293,7 @@ bool GamePlayLayer::finishLevel(int remaining, float dt)
         bank->addScoreLevel(bonus);
         bank->setIsBonusAdded(true);
         if (ScoreSprite* flying = ScoreSprite::create(true)) {
-            flying->startFlight(bonus, m_bonusLabel->getPosition());
+            flying->startFlight(bonus, TSPoint(160.0f, 150.0f));
             flying->scheduleUpdate();
             m_cellLayer->addChild(flying, 3);
         } else {
