@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Studio/Armature/TSBone.h"
@@ -155,7 +158,7 @@ bool TSArmature::init(const char* name)
             firstMovement = m_animationData->getMovement(m_animationData->movementNames.front().c_str());
         for (TSDictElement* element = m_armatureData->boneDataDic.firstElement(); element;
              element = TSDictionary::nextElement(element)) {
-            TSBone* bone = createBone(element->getStrKey(), 0);
+            TSBone* bone = createBone(element->getStrKey());
             if (!bone || !firstMovement)
                 continue;
             TSMovementBoneData* track = firstMovement->getMovementBoneData(bone->getName().c_str());
@@ -178,7 +181,7 @@ bool TSArmature::init(const char* name)
     return true;
 }
 
-TSBone* TSArmature::createBone(const char* name, int depth)
+TSBone* TSArmature::createBone(const char* name)
 {
     if (TSBone* existing = getBone(name))
         return existing;
@@ -186,30 +189,44 @@ TSBone* TSArmature::createBone(const char* name, int depth)
     if (!boneData)
         return nullptr;
 
-    // A parent that is missing, or that leads back to this bone, makes the
-    // bone a top bone: the chain of parents is never followed further than
-    // there are bones.
+    // The bones still to make, from this one up its parents to the first
+    // that exists, has no parent or names a missing one; a parent that
+    // leads back into the chain makes the bone naming it a top bone. The
+    // chain is made from its top down, without recursion.
+    std::vector<std::pair<std::string, TSBoneData*>> chain;
+    std::unordered_set<const TSBoneData*> inChain;
+    chain.emplace_back(name, boneData);
+    inChain.insert(boneData);
     TSBone* parent = nullptr;
-    if (!boneData->parentName.empty()) {
-        const int boneCount = static_cast<int>(m_armatureData->boneDataDic.count());
-        if (depth >= boneCount) {
-            tsLog("armature \"%s\": the parents of bone \"%s\" form a cycle; it becomes a top bone",
-                  m_name.c_str(), name);
-        } else {
-            parent = createBone(boneData->parentName.c_str(), depth + 1);
-            if (!parent)
-                tsLog("armature \"%s\": bone \"%s\" names a missing parent \"%s\"; it becomes a top bone",
-                      m_name.c_str(), name, boneData->parentName.c_str());
+    for (;;) {
+        const TSBoneData* data = chain.back().second;
+        const char* child = chain.back().first.c_str();
+        if (data->parentName.empty())
+            break;
+        parent = getBone(data->parentName.c_str());
+        if (parent)
+            break;
+        TSBoneData* parentData = m_armatureData->getBoneData(data->parentName.c_str());
+        if (!parentData) {
+            tsLog("armature \"%s\": bone \"%s\" names a missing parent \"%s\"; it becomes a top bone",
+                  m_name.c_str(), child, data->parentName.c_str());
+            break;
         }
-        // The cycle was cut further up: this bone was made there meanwhile.
-        if (TSBone* made = getBone(name))
-            return made;
+        if (!inChain.insert(parentData).second) {
+            tsLog("armature \"%s\": the parents of bone \"%s\" form a cycle; it becomes a top bone",
+                  m_name.c_str(), child);
+            break;
+        }
+        chain.emplace_back(data->parentName, parentData);
     }
-    TSBone* bone = TSBone::create(name);
-    addBone(bone, parent ? parent->getName().c_str() : "");
-    bone->setBoneData(boneData);
-    bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
-    return bone;
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+        TSBone* bone = TSBone::create(link->first.c_str());
+        addBone(bone, parent ? parent->getName().c_str() : "");
+        bone->setBoneData(link->second);
+        bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+        parent = bone;
+    }
+    return parent;
 }
 
 void TSArmature::addBone(TSBone* bone, const char* parentName)

@@ -86,7 +86,7 @@ private:
     TSArmature(const TSArmature&) = delete;
     TSArmature& operator=(const TSArmature&) = delete;
 
-    TSBone* createBone(const char* name, int depth);
+    TSBone* createBone(const char* name);
     /** Draws the batch gathered so far and empties it. */
     void flushBatch();
     void drawSetup();

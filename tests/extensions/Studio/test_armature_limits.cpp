@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ArmatureTestFiles.h"
+#include "SceneTestFixture.h"
+#include "Studio/Armature/TSArmature.h"
+#include "Studio/Armature/TSBone.h"
+#include "core/TSAutoreleasePool.h"
+
+using namespace tessera;
+using namespace tessera::extension;
+using namespace tessera_test;
+
+namespace {
+
+
+std::string boneName(int index)
+{
+    return "b" + std::to_string(index);
+}
+
+/**
+ * A chain of `count` bones, each one to the right of its parent, listed from
+ * the root down or from the tip up, in either file format. The root is b0.
+ */
+std::string chainFile(int count, bool childrenFirst, bool xml)
+{
+    std::string text = xml ? "<skeleton version=\"1.5\"><armatures><armature name=\"chain\">\n"
+                           : "{\"armature_data\": [{\"name\": \"chain\", \"version\": 0.3, \"bone_data\": [\n";
+    for (int i = 0; i < count; ++i) {
+        const int index = childrenFirst ? count - 1 - i : i;
+        const std::string parent = index > 0 ? boneName(index - 1) : "";
+        if (xml) {
+            text += "<b name=\"" + boneName(index) + "\"" + (parent.empty() ? "" : " parent=\"" + parent + "\"") +
+                    "/>\n";
+        } else {
+            text += std::string(i > 0 ? "," : "") + "{\"name\": \"" + boneName(index) + "\", \"x\": 1" +
+                    (parent.empty() ? "" : ", \"parent\": \"" + parent + "\"") + "}\n";
+        }
+    }
+    text += xml ? "</armature></armatures></skeleton>\n" : "]}]}\n";
+    return text;
+}
+
+class ArmatureChains : public SceneTestFixture {};
+
+} // namespace
+
+TEST_F(ArmatureChains, LongOnesAreBuiltPosedInARunningSceneAndFreedInEitherOrderAndFormat)
+{
+    struct Case {
+        int count;
+        bool childrenFirst;
+    };
+    for (const Case test : {Case{100000, true}, Case{30000, false}}) {
+        for (const bool xml : {false, true}) {
+            SCOPED_TRACE(std::to_string(test.count) + (test.childrenFirst ? " children first" : " parents first") +
+                         (xml ? " in XML" : " in JSON"));
+            ArmatureFileSet files;
+            files.load(xml ? "anim/chain.xml" : "anim/chain.ExportJson",
+                       chainFile(test.count, test.childrenFirst, xml));
+            TSArmature* armature = TSArmature::create("chain");
+            ASSERT_NE(armature, nullptr);
+            ASSERT_EQ(armature->getBoneDic()->count(), static_cast<unsigned int>(test.count));
+            TSBone* tip = armature->getBone(boneName(test.count - 1).c_str());
+            int depth = 0;
+            for (TSBone* bone = tip; bone->getParentBone(); bone = bone->getParentBone())
+                ++depth;
+            EXPECT_EQ(depth, test.count - 1);
+
+            m_scene->addChild(armature);
+            TSBone* root = armature->getBone("b0");
+            root->setPosition(TSPoint(0, 7));
+            root->setTransformDirty(true);
+            frame();
+            const AffineTransform t = tip->nodeToArmatureTransform();
+            // Rest positions add up from version 0.3 on; the XML bones rest at their parents.
+            EXPECT_EQ(t.tx, xml ? 0.0f : static_cast<float>(test.count));
+            EXPECT_EQ(t.ty, 7.0f);
+            // Taking the chain off below the root takes every bone under it off its parent.
+            armature->removeBone(armature->getBone("b1"), true);
+            EXPECT_EQ(tip->getParentBone(), nullptr);
+            EXPECT_EQ(root->getChildrenCount(), 0u);
+            armature->removeFromParentAndCleanup(true);
+            frame();
+        }
+    }
+}
