@@ -6,6 +6,7 @@
 #include "SceneTestFixture.h"
 #include "Studio/Armature/TSArmature.h"
 #include "Studio/Armature/TSBone.h"
+#include "Studio/Armature/animation/TSArmatureAnimation.h"
 #include "core/TSAutoreleasePool.h"
 
 using namespace tessera;
@@ -14,6 +15,7 @@ using namespace tessera_test;
 
 namespace {
 
+constexpr float kFrame = 1.0f / 60.0f;
 
 std::string boneName(int index)
 {
@@ -42,6 +44,11 @@ std::string chainFile(int count, bool childrenFirst, bool xml)
     text += xml ? "</armature></armatures></skeleton>\n" : "]}]}\n";
     return text;
 }
+
+class ArmatureLimits : public ::testing::Test {
+protected:
+    void TearDown() override { AutoreleasePoolManager::purgePoolManager(); }
+};
 
 class ArmatureChains : public SceneTestFixture {};
 
@@ -85,5 +92,58 @@ TEST_F(ArmatureChains, LongOnesAreBuiltPosedInARunningSceneAndFreedInEitherOrder
             armature->removeFromParentAndCleanup(true);
             frame();
         }
+    }
+}
+
+TEST_F(ArmatureLimits, FrameNumbersAtTheIntLimitsPlay)
+{
+    // A movement as long as an int goes (in both formats: in XML a key
+    // frame's number is the sum of the durations before it) and one with a
+    // key frame at the lowest int.
+    struct Case {
+        const char* path;
+        const char* text;
+        int at;  // a frame of the first pass
+        float x; // the root's x there
+    };
+    const Case cases[] = {
+        {"anim/long.ExportJson",
+         R"({"armature_data": [{"name": "long", "version": 0.3, "bone_data": [{"name": "root"}]}],
+          "animation_data": [{"name": "long", "mov_data": [{"name": "go", "dr": 2147483647, "to": 0,
+          "drTW": 2147483647, "lp": true, "mov_bone_data": [{"name": "root", "frame_data": [
+          {"x": 0, "fi": 0}, {"x": 1000, "fi": 1000}, {"x": 0, "fi": 2147483647}]}]}]}]})",
+         25, 25.0f},
+        {"anim/long.xml",
+         R"(<skeleton version="1.5"><armatures><armature name="long"><b name="root"/></armature></armatures>
+          <animations><animation name="long"><mov name="go" dr="2147483647" to="0" drTW="2147483647" lp="1">
+          <b name="root"><f x="0" dr="1000"/><f x="1000" dr="2147483647"/></b></mov></animation></animations></skeleton>)",
+         25, 25.0f},
+        {"anim/early.ExportJson",
+         R"({"armature_data": [{"name": "early", "version": 0.3, "bone_data": [{"name": "root"}]}],
+          "animation_data": [{"name": "early", "mov_data": [{"name": "go", "dr": 10, "to": 0, "drTW": 10,
+          "lp": true, "mov_bone_data": [{"name": "root", "frame_data": [
+          {"x": -5, "fi": -2147483648}, {"x": 0, "fi": 0}, {"x": 90, "fi": 9}]}]}]}]})",
+         25, 45.0f},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.path);
+        ArmatureFileSet movementFiles;
+        movementFiles.load(test.path, test.text);
+        const std::string name = std::string(test.path).substr(5, std::string(test.path).find('.') - 5);
+        TSArmature* armature = TSArmature::create(name.c_str());
+        ASSERT_NE(armature, nullptr);
+        armature->getAnimation()->play("go");
+        float lastX = armature->getBone("root")->nodeToArmatureTransform().tx;
+        bool moved = false;
+        for (int f = 0; f < test.at; ++f) {
+            armature->update(kFrame);
+            const float x = armature->getBone("root")->nodeToArmatureTransform().tx;
+            moved = moved || x != lastX;
+            lastX = x;
+        }
+        EXPECT_TRUE(moved);
+        EXPECT_NEAR(lastX, test.x, 0.05f);
+        EXPECT_TRUE(armature->getAnimation()->getIsPlaying());
+        AutoreleasePoolManager::purgePoolManager();
     }
 }
