@@ -84,14 +84,17 @@ TSArmature::~TSArmature()
     }
     if (m_textureAtlasDic)
         m_textureAtlasDic->release();
-    delete m_animation;
+    if (m_animation)
+        m_animation->release();
 }
 
 void TSArmature::setAnimation(TSArmatureAnimation* animation)
 {
     if (animation == m_animation)
         return;
-    delete m_animation;
+    // Released, not deleted: a listener that replaces the player runs inside it.
+    if (m_animation)
+        m_animation->release();
     m_animation = animation;
 }
 
@@ -105,7 +108,9 @@ bool TSArmature::init(const char* name)
 {
     TSNodeRGBA::init();
     removeAllChildren();
-    delete m_animation;
+    // Released, not deleted: init may run from one of the player's own listeners.
+    if (m_animation)
+        m_animation->release();
     m_animation = new TSArmatureAnimation();
     m_animation->init(this);
     if (m_boneDic)
@@ -311,10 +316,16 @@ void TSArmature::update(float dt)
     // Brings the node's own transform up to date first, so that bones and
     // contours follow a move of the armature in this frame, not the next.
     nodeToParentTransform();
+    // A listener may let go of the armature: it stays until this returns.
+    retain();
     m_animation->update(dt);
     for (TSObject* object : *m_topBoneList)
         static_cast<TSBone*>(object)->update(dt);
     m_armatureTransformDirty = false;
+    // The events the nested armatures queued during the walk.
+    if (!m_parentBone || !m_parentBone->getArmature())
+        m_animation->dispatchEvents();
+    release();
 }
 
 void TSArmature::onEnter()
