@@ -3,10 +3,10 @@
 
 // What the armature reader targets check after a document was read: every
 // record the file listed is there and whole, every key frame's easing can
-// be evaluated with its own parameters, and a frame copies cleanly; every
-// armature builds and plays its movements for a few frames, with listeners
-// that hear its events; then the file is unloaded again, leaving nothing
-// behind.
+// be evaluated with its own parameters, and a frame copies cleanly; the
+// first armatures build and play their movements for a few frames, with
+// listeners that hear their events; then the file is unloaded again,
+// leaving nothing behind.
 
 #include <cstddef>
 #include <cstdint>
@@ -72,11 +72,14 @@ inline void checkAndUnload(const std::string& file)
 {
     TSArmatureDataManager* manager = TSArmatureDataManager::sharedArmatureDataManager();
     const TSRelativeData record = *manager->getRelativeData(file.c_str());
+    size_t played = 0;
     for (const std::string& name : record.armatures) {
         TSArmatureData* armature = manager->getArmatureData(name.c_str());
         if (!armature)
             std::abort();
-        buildAndPlay(name);
+        // A few are enough: each may build a few hundred nested in it.
+        if (played++ < 4)
+            buildAndPlay(name);
         for (TSDictElement* element = armature->boneDataDic.firstElement(); element;
              element = armature->boneDataDic.nextElement(element)) {
             auto* bone = static_cast<TSBoneData*>(element->getObject());

@@ -52,8 +52,26 @@ TSArmature* TSArmature::create(const char* name, TSBone* parentBone)
             return nullptr;
         }
     }
+    // Nested armatures that name more nested ones grow as a power of their
+    // bone count: one build makes no more than a fixed number in all.
+    static int s_building = 0;
+    static int s_built = 0;
+    if (s_building == 0)
+        s_built = 0;
+    if (s_built == kMaxBuiltTogether) {
+        tsLog("armature \"%s\": more than %d armatures built at once (nested in one another); the rest are not "
+              "built",
+              name ? name : "", kMaxBuiltTogether);
+        ++s_built;
+    }
+    if (s_built > kMaxBuiltTogether)
+        return nullptr;
+    ++s_built;
+    ++s_building;
     TSArmature* armature = new TSArmature();
-    if (armature->init(name, parentBone)) {
+    const bool built = armature->init(name, parentBone);
+    --s_building;
+    if (built) {
         armature->autorelease();
         return armature;
     }

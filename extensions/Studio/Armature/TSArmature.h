@@ -27,6 +27,12 @@ class TSArmature : public TSNodeRGBA, public TSBlendProtocol {
 public:
     /** Armatures nested deeper than this (a child armature showing itself) are not built. */
     static constexpr int kMaxNesting = 8;
+    /**
+     * At most this many armatures are built by one call of create: the
+     * armature and all those nested in it (each bone builds the armatures of
+     * all its displays). The others are not built, with one log line.
+     */
+    static constexpr int kMaxBuiltTogether = 256;
 
     static TSArmature* create(const char* name);
     static TSArmature* create(const char* name, TSBone* parentBone);

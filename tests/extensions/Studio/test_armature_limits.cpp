@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ArmatureTestFiles.h"
 #include "SceneTestFixture.h"
 #include "Studio/Armature/TSArmature.h"
 #include "Studio/Armature/TSBone.h"
 #include "Studio/Armature/animation/TSArmatureAnimation.h"
+#include "Studio/Armature/display/TSDisplayManager.h"
 #include "core/TSAutoreleasePool.h"
 
 using namespace tessera;
@@ -144,6 +146,45 @@ TEST_F(ArmatureLimits, FrameNumbersAtTheIntLimitsPlay)
         EXPECT_TRUE(moved);
         EXPECT_NEAR(lastX, test.x, 0.05f);
         EXPECT_TRUE(armature->getAnimation()->getIsPlaying());
+        AutoreleasePoolManager::purgePoolManager();
+    }
+}
+
+TEST_F(ArmatureLimits, ArmaturesNestedInEachOtherStopAtAFixedNumberPerBuild)
+{
+    // Ten armatures, each of five bones showing the next: built in full, the
+    // first would hold five to the eighth armatures.
+    std::string text = "{\"armature_data\": [";
+    for (int i = 0; i < 10; ++i) {
+        text += std::string(i > 0 ? "," : "") + "{\"name\": \"fan" + std::to_string(i) + "\", \"bone_data\": [";
+        for (int j = 0; j < 5; ++j)
+            text += std::string(j > 0 ? "," : "") + "{\"name\": \"b" + std::to_string(j) +
+                    "\", \"display_data\": [{\"displayType\": 1, \"name\": \"fan" + std::to_string(i + 1) +
+                    "\"}]}";
+        text += "]}";
+    }
+    text += "]}";
+    ArmatureFileSet files;
+    files.load("anim/fan.ExportJson", text);
+
+    for (int build = 0; build < 2; ++build) {
+        TSArmature* top = TSArmature::create("fan0");
+        ASSERT_NE(top, nullptr);
+        int built = 0;
+        std::vector<TSArmature*> open{top};
+        while (!open.empty()) {
+            TSArmature* armature = open.back();
+            open.pop_back();
+            ++built;
+            for (TSDictElement* element = armature->getBoneDic()->firstElement(); element;
+                 element = TSDictionary::nextElement(element)) {
+                TSDisplayManager* displays = static_cast<TSBone*>(element->getObject())->getDisplayManager();
+                TSDecorativeDisplay* display = displays->getDecorativeDisplayByIndex(0);
+                if (auto* nested = dynamic_cast<TSArmature*>(display ? display->getDisplay() : nullptr))
+                    open.push_back(nested);
+            }
+        }
+        EXPECT_EQ(built, TSArmature::kMaxBuiltTogether) << "build " << build;
         AutoreleasePoolManager::purgePoolManager();
     }
 }
