@@ -154,20 +154,31 @@ void TSBone::update(float dt)
     // this walk's entries, and leaves it as it found it.
     static std::vector<std::pair<TSBone*, bool>> s_walk;
     const size_t base = s_walk.size();
-    s_walk.emplace_back(this, false);
-    while (s_walk.size() > base) {
-        const std::pair<TSBone*, bool> entry = s_walk.back();
-        s_walk.pop_back();
-        TSBone* bone = entry.first;
-        if (entry.second) {
-            bone->m_boneTransformDirty = false;
+    TSBone* bone = this;
+    for (;;) {
+        bone->updateOwn(dt);
+        TSArray* children = bone->m_children;
+        const unsigned int count = children ? children->count() : 0;
+        if (count > 0) {
+            // Its flag is cleared when the walk comes back to it; the first
+            // child goes next, the others wait in their order.
+            s_walk.emplace_back(bone, true);
+            for (unsigned int i = count - 1; i > 0; --i)
+                s_walk.emplace_back(static_cast<TSBone*>(children->objectAtIndex(i)), false);
+            bone = static_cast<TSBone*>(children->objectAtIndex(0));
             continue;
         }
-        s_walk.emplace_back(bone, true);
-        bone->updateOwn(dt);
-        if (TSArray* children = bone->m_children) {
-            for (unsigned int i = children->count(); i > 0; --i)
-                s_walk.emplace_back(static_cast<TSBone*>(children->objectAtIndex(i - 1)), false);
+        bone->m_boneTransformDirty = false;
+        for (;;) {
+            if (s_walk.size() == base)
+                return;
+            const std::pair<TSBone*, bool> entry = s_walk.back();
+            s_walk.pop_back();
+            if (!entry.second) {
+                bone = entry.first;
+                break;
+            }
+            entry.first->m_boneTransformDirty = false;
         }
     }
 }
