@@ -65,7 +65,7 @@ public:
     void setBlendFunc(_tsBlendFunc blendFunc) override { m_blendFunc = blendFunc; }
     _tsBlendFunc getBlendFunc() override { return m_blendFunc; }
     /** The atlas for quads of `texture` (the top armature's when nested). */
-    /** Replaces the player (the armature owns it and deletes the old one). */
+    /** Replaces the player (the armature owns it and releases the old one). */
     virtual void setAnimation(TSArmatureAnimation* animation);
     virtual TSArmatureAnimation* getAnimation() { return m_animation; }
     virtual TSTextureAtlas* getTextureAtlasWithTexture(TSTexture2D* texture);
