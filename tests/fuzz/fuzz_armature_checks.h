@@ -3,18 +3,24 @@
 
 // What the armature reader targets check after a document was read: every
 // record the file listed is there and whole, every key frame's easing can
-// be evaluated with its own parameters, and a frame copies cleanly; then
-// the file is unloaded again, leaving nothing behind.
+// be evaluated with its own parameters, and a frame copies cleanly; the
+// first armatures build and play their movements for a few frames, with
+// listeners that hear their events; then the file is unloaded again,
+// leaving nothing behind.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "Studio/Armature/TSArmature.h"
 #include "Studio/Armature/TSArmatureData.h"
+#include "Studio/Armature/TSBone.h"
+#include "Studio/Armature/animation/TSArmatureAnimation.h"
 #include "Studio/Armature/utils/TSArmatureDataManager.h"
 #include "Studio/Armature/utils/TSDataReaderHelper.h"
 #include "Studio/Armature/utils/TweenFunction.h"
+#include "core/TSAutoreleasePool.h"
 
 namespace armature_fuzz {
 
@@ -33,14 +39,47 @@ inline void checkFrame(TSFrameData* frame)
         std::abort();
 }
 
+/** Hears an armature's events and asks the bone of each frame event its name. */
+class Listener : public TSObject {
+public:
+    void onMovement(TSArmature*, MovementEventType, const char*) {}
+    void onFrame(TSBone* bone, const char*, int, int) { (void)bone->getName(); }
+};
+
+/** Builds each armature and plays each of its first movements for a few frames and a jump. */
+inline void buildAndPlay(const std::string& name)
+{
+    static Listener s_listener;
+    TSArmature* armature = TSArmature::create(name.c_str());
+    if (!armature)
+        std::abort();
+    TSArmatureAnimation* animation = armature->getAnimation();
+    animation->setMovementEventCallFunc(&s_listener, movementEvent_selector(Listener::onMovement));
+    animation->setFrameEventCallFunc(&s_listener, frameEvent_selector(Listener::onFrame));
+    TSAnimationData* data = animation->getAnimationData();
+    const int count = data ? data->getMovementCount() : 0;
+    for (int i = 0; i < count && i < 4; ++i) {
+        animation->playWithIndex(i);
+        for (int frame = 0; frame < 3; ++frame)
+            armature->update(1.0f / 60.0f);
+        animation->gotoAndPlay(1);
+        armature->update(1.0f / 60.0f);
+    }
+    AutoreleasePoolManager::purgePoolManager();
+}
+
 inline void checkAndUnload(const std::string& file)
 {
     TSArmatureDataManager* manager = TSArmatureDataManager::sharedArmatureDataManager();
     const TSRelativeData record = *manager->getRelativeData(file.c_str());
+    size_t played = 0;
     for (const std::string& name : record.armatures) {
         TSArmatureData* armature = manager->getArmatureData(name.c_str());
         if (!armature)
             std::abort();
+        // A few are enough: each may build a few hundred nested in it.
+        if (played++ < 4)
+            buildAndPlay(name);
         for (TSDictElement* element = armature->boneDataDic.firstElement(); element;
              element = armature->boneDataDic.nextElement(element)) {
             auto* bone = static_cast<TSBoneData*>(element->getObject());

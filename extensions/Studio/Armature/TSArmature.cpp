@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Studio/Armature/TSBone.h"
@@ -51,8 +54,26 @@ TSArmature* TSArmature::create(const char* name, TSBone* parentBone)
             return nullptr;
         }
     }
+    // Nested armatures that name more nested ones grow as a power of their
+    // bone count: one build makes no more than a fixed number in all.
+    static int s_building = 0;
+    static int s_built = 0;
+    if (s_building == 0)
+        s_built = 0;
+    if (s_built == kMaxBuiltTogether) {
+        tsLog("armature \"%s\": more than %d armatures built at once (nested in one another); the rest are not "
+              "built",
+              name ? name : "", kMaxBuiltTogether);
+        ++s_built;
+    }
+    if (s_built > kMaxBuiltTogether)
+        return nullptr;
+    ++s_built;
+    ++s_building;
     TSArmature* armature = new TSArmature();
-    if (armature->init(name, parentBone)) {
+    const bool built = armature->init(name, parentBone);
+    --s_building;
+    if (built) {
         armature->autorelease();
         return armature;
     }
@@ -83,14 +104,17 @@ TSArmature::~TSArmature()
     }
     if (m_textureAtlasDic)
         m_textureAtlasDic->release();
-    delete m_animation;
+    if (m_animation)
+        m_animation->release();
 }
 
 void TSArmature::setAnimation(TSArmatureAnimation* animation)
 {
     if (animation == m_animation)
         return;
-    delete m_animation;
+    // Released, not deleted: a listener that replaces the player runs inside it.
+    if (m_animation)
+        m_animation->release();
     m_animation = animation;
 }
 
@@ -104,7 +128,9 @@ bool TSArmature::init(const char* name)
 {
     TSNodeRGBA::init();
     removeAllChildren();
-    delete m_animation;
+    // Released, not deleted: init may run from one of the player's own listeners.
+    if (m_animation)
+        m_animation->release();
     m_animation = new TSArmatureAnimation();
     m_animation->init(this);
     if (m_boneDic)
@@ -157,7 +183,7 @@ bool TSArmature::init(const char* name)
             firstMovement = m_animationData->getMovement(m_animationData->movementNames.front().c_str());
         for (TSDictElement* element = m_armatureData->boneDataDic.firstElement(); element;
              element = TSDictionary::nextElement(element)) {
-            TSBone* bone = createBone(element->getStrKey(), 0);
+            TSBone* bone = createBone(element->getStrKey());
             if (!bone || !firstMovement)
                 continue;
             TSMovementBoneData* track = firstMovement->getMovementBoneData(bone->getName().c_str());
@@ -180,7 +206,7 @@ bool TSArmature::init(const char* name)
     return true;
 }
 
-TSBone* TSArmature::createBone(const char* name, int depth)
+TSBone* TSArmature::createBone(const char* name)
 {
     if (TSBone* existing = getBone(name))
         return existing;
@@ -188,30 +214,44 @@ TSBone* TSArmature::createBone(const char* name, int depth)
     if (!boneData)
         return nullptr;
 
-    // A parent that is missing, or that leads back to this bone, makes the
-    // bone a top bone: the chain of parents is never followed further than
-    // there are bones.
+    // The bones still to make, from this one up its parents to the first
+    // that exists, has no parent or names a missing one; a parent that
+    // leads back into the chain makes the bone naming it a top bone. The
+    // chain is made from its top down, without recursion.
+    std::vector<std::pair<std::string, TSBoneData*>> chain;
+    std::unordered_set<const TSBoneData*> inChain;
+    chain.emplace_back(name, boneData);
+    inChain.insert(boneData);
     TSBone* parent = nullptr;
-    if (!boneData->parentName.empty()) {
-        const int boneCount = static_cast<int>(m_armatureData->boneDataDic.count());
-        if (depth >= boneCount) {
-            tsLog("armature \"%s\": the parents of bone \"%s\" form a cycle; it becomes a top bone",
-                  m_name.c_str(), name);
-        } else {
-            parent = createBone(boneData->parentName.c_str(), depth + 1);
-            if (!parent)
-                tsLog("armature \"%s\": bone \"%s\" names a missing parent \"%s\"; it becomes a top bone",
-                      m_name.c_str(), name, boneData->parentName.c_str());
+    for (;;) {
+        const TSBoneData* data = chain.back().second;
+        const char* child = chain.back().first.c_str();
+        if (data->parentName.empty())
+            break;
+        parent = getBone(data->parentName.c_str());
+        if (parent)
+            break;
+        TSBoneData* parentData = m_armatureData->getBoneData(data->parentName.c_str());
+        if (!parentData) {
+            tsLog("armature \"%s\": bone \"%s\" names a missing parent \"%s\"; it becomes a top bone",
+                  m_name.c_str(), child, data->parentName.c_str());
+            break;
         }
-        // The cycle was cut further up: this bone was made there meanwhile.
-        if (TSBone* made = getBone(name))
-            return made;
+        if (!inChain.insert(parentData).second) {
+            tsLog("armature \"%s\": the parents of bone \"%s\" form a cycle; it becomes a top bone",
+                  m_name.c_str(), child);
+            break;
+        }
+        chain.emplace_back(data->parentName, parentData);
     }
-    TSBone* bone = TSBone::create(name);
-    addBone(bone, parent ? parent->getName().c_str() : "");
-    bone->setBoneData(boneData);
-    bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
-    return bone;
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+        TSBone* bone = TSBone::create(link->first.c_str());
+        addBone(bone, parent ? parent->getName().c_str() : "");
+        bone->setBoneData(link->second);
+        bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+        parent = bone;
+    }
+    return parent;
 }
 
 void TSArmature::addBone(TSBone* bone, const char* parentName)
@@ -296,10 +336,16 @@ void TSArmature::update(float dt)
     // Brings the node's own transform up to date first, so that bones and
     // contours follow a move of the armature in this frame, not the next.
     nodeToParentTransform();
+    // A listener may let go of the armature: it stays until this returns.
+    retain();
     m_animation->update(dt);
     for (TSObject* object : *m_topBoneList)
         static_cast<TSBone*>(object)->update(dt);
     m_armatureTransformDirty = false;
+    // The events the nested armatures queued during the walk.
+    if (!m_parentBone || !m_parentBone->getArmature())
+        m_animation->dispatchEvents();
+    release();
 }
 
 void TSArmature::onEnter()

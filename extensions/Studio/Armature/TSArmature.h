@@ -28,6 +28,12 @@ class TSArmature : public TSNodeRGBA, public TSBlendProtocol {
 public:
     /** Armatures nested deeper than this (a child armature showing itself) are not built. */
     static constexpr int kMaxNesting = 8;
+    /**
+     * At most this many armatures are built by one call of create: the
+     * armature and all those nested in it (each bone builds the armatures of
+     * all its displays). The others are not built, with one log line.
+     */
+    static constexpr int kMaxBuiltTogether = 256;
 
     static TSArmature* create(const char* name);
     static TSArmature* create(const char* name, TSBone* parentBone);
@@ -60,7 +66,7 @@ public:
     void setBlendFunc(_tsBlendFunc blendFunc) override { m_blendFunc = blendFunc; }
     _tsBlendFunc getBlendFunc() override { return m_blendFunc; }
     /** The atlas for quads of `texture` (the top armature's when nested). */
-    /** Replaces the player (the armature owns it and deletes the old one). */
+    /** Replaces the player (the armature owns it and releases the old one). */
     virtual void setAnimation(TSArmatureAnimation* animation);
     virtual TSArmatureAnimation* getAnimation() { return m_animation; }
     virtual TSTextureAtlas* getTextureAtlasWithTexture(TSTexture2D* texture);
@@ -96,7 +102,7 @@ private:
     TSArmature(const TSArmature&) = delete;
     TSArmature& operator=(const TSArmature&) = delete;
 
-    TSBone* createBone(const char* name, int depth);
+    TSBone* createBone(const char* name);
     /** Draws the batch gathered so far and empties it. */
     void flushBatch();
     void drawSetup();

@@ -1,6 +1,8 @@
 #include "Studio/Armature/TSBone.h"
 
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "Studio/Armature/TSArmature.h"
 #include "Studio/Armature/animation/TSTween.h"
@@ -42,6 +44,33 @@ TSBone::~TSBone()
         m_boneData->release();
     if (m_childArmature)
         m_childArmature->release();
+
+    // The child bones are let go here, one array after another, not each
+    // inside its parent's destructor: a chain of bones would otherwise go
+    // as deep into the stack as it is long.
+    if (!m_children)
+        return;
+    for (TSObject* object : *m_children) {
+        TSBone* child = dynamic_cast<TSBone*>(object);
+        if (child && child->m_parentBone == this)
+            child->m_parentBone = nullptr;
+        TSNode* node = static_cast<TSNode*>(object);
+        if (node->getParent() == this)
+            node->setParent(nullptr);
+    }
+    static std::vector<TSArray*> s_letGo;
+    static bool s_lettingGo = false;
+    s_letGo.push_back(m_children);
+    m_children = nullptr;
+    if (s_lettingGo)
+        return;
+    s_lettingGo = true;
+    while (!s_letGo.empty()) {
+        TSArray* children = s_letGo.back();
+        s_letGo.pop_back();
+        children->release();
+    }
+    s_lettingGo = false;
 }
 
 bool TSBone::init(const char* name)
@@ -118,6 +147,44 @@ void TSBone::setBlendFunc(const _tsBlendFunc& blendFunc)
 
 void TSBone::update(float dt)
 {
+    // The bone and every bone below it, parents before children, without
+    // recursion: a chain is as long as its file makes it. A bone's dirty flag
+    // is read by everything below it and cleared after them. A child
+    // armature's walk runs inside one bone's turn, on the same stack above
+    // this walk's entries, and leaves it as it found it.
+    static std::vector<std::pair<TSBone*, bool>> s_walk;
+    const size_t base = s_walk.size();
+    TSBone* bone = this;
+    for (;;) {
+        bone->updateOwn(dt);
+        TSArray* children = bone->m_children;
+        const unsigned int count = children ? children->count() : 0;
+        if (count > 0) {
+            // Its flag is cleared when the walk comes back to it; the first
+            // child goes next, the others wait in their order.
+            s_walk.emplace_back(bone, true);
+            for (unsigned int i = count - 1; i > 0; --i)
+                s_walk.emplace_back(static_cast<TSBone*>(children->objectAtIndex(i)), false);
+            bone = static_cast<TSBone*>(children->objectAtIndex(0));
+            continue;
+        }
+        bone->m_boneTransformDirty = false;
+        for (;;) {
+            if (s_walk.size() == base)
+                return;
+            const std::pair<TSBone*, bool> entry = s_walk.back();
+            s_walk.pop_back();
+            if (!entry.second) {
+                bone = entry.first;
+                break;
+            }
+            entry.first->m_boneTransformDirty = false;
+        }
+    }
+}
+
+void TSBone::updateOwn(float dt)
+{
     if (m_parentBone)
         m_boneTransformDirty = m_boneTransformDirty || m_parentBone->m_boneTransformDirty;
     if (m_armatureParentBone && !m_boneTransformDirty)
@@ -192,12 +259,25 @@ void TSBone::update(float dt)
             DisplayFactory::updateColliders(this, display);
         }
     }
+}
 
-    if (m_children) {
-        for (TSObject* object : *m_children)
-            static_cast<TSBone*>(object)->update(dt);
+void TSBone::onExit()
+{
+    // The armature takes its child bones out of the running tree itself, one
+    // after another; the node's own walk would take each bone's children from
+    // inside it, as deep down the stack as a chain is long. A node hung on
+    // the bone as its real child still leaves with it.
+    TSArray* children = m_children;
+    m_children = nullptr;
+    TSNodeRGBA::onExit();
+    m_children = children;
+    if (!m_children)
+        return;
+    for (unsigned int i = 0; i < m_children->count(); ++i) {
+        TSNode* node = static_cast<TSNode*>(m_children->objectAtIndex(i));
+        if (node->getParent() == this && node->isRunning())
+            node->onExit();
     }
-    m_boneTransformDirty = false;
 }
 
 void TSBone::applyParentTransform(TSBone* parent)
@@ -300,8 +380,19 @@ void TSBone::removeChildBone(TSBone* child, bool recursion)
     if (!m_children || !child || !m_children->containsObject(child))
         return;
     if (recursion && child->m_children) {
-        while (child->m_children->count() > 0)
-            child->removeChildBone(static_cast<TSBone*>(child->m_children->lastObject()), true);
+        // Everything below the child goes first, the last child of each bone
+        // before the others and its own children before it, without recursion.
+        std::vector<TSBone*> path{child};
+        while (!path.empty()) {
+            TSBone* bone = path.back();
+            if (bone->m_children && bone->m_children->count() > 0) {
+                path.push_back(static_cast<TSBone*>(bone->m_children->lastObject()));
+                continue;
+            }
+            path.pop_back();
+            if (!path.empty())
+                path.back()->removeChildBone(bone, false);
+        }
     }
     child->setParentBone(nullptr);
     child->getDisplayManager()->setCurrentDecorativeDisplay(nullptr);

@@ -32,6 +32,8 @@ public:
     virtual bool init(const char* name);
 
     void update(float dt) override;
+    /** Leaves the running tree without walking the child bones: they are the armature's children. */
+    void onExit() override;
     void setZOrder(int zOrder) override;
     AffineTransform nodeToWorldTransform() override;
     void setOpacity(unsigned char opacity) override;
@@ -95,6 +97,9 @@ public:
 private:
     TSBone(const TSBone&) = delete;
     TSBone& operator=(const TSBone&) = delete;
+
+    /** Places this bone and its display from its tween data and its parent; its children are left. */
+    void updateOwn(float dt);
 
     TSBoneData* m_boneData;
     TSArmature* m_armature;

@@ -1,5 +1,6 @@
 #include "Studio/Armature/animation/TSArmatureAnimation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Studio/Armature/TSArmature.h"
@@ -33,6 +34,10 @@ TSArmatureAnimation::TSArmatureAnimation()
 
 TSArmatureAnimation::~TSArmatureAnimation()
 {
+    for (const TSFrameEvent& event : m_frameEventQueue)
+        event.bone->release();
+    for (TSArmature* nested : m_nestedWithEvents)
+        nested->release();
     if (m_tweenList) {
         // The tweens belong to their bones: the list only lets go of them.
         m_tweenList->release();
@@ -294,22 +299,83 @@ void TSArmatureAnimation::update(float dt)
         static_cast<TSTween*>(*it)->update(dt);
     }
 
+    if (m_frameEventQueue.empty() && m_movementEventQueue.empty())
+        return;
+    // A nested armature is updated inside its top armature's walk over its
+    // bones: its listeners wait until that walk is done.
+    TSArmature* top = m_armature;
+    while (top->getParentBone() && top->getParentBone()->getArmature())
+        top = top->getParentBone()->getArmature();
+    if (top == m_armature) {
+        dispatchOwnEvents();
+        return;
+    }
+    std::vector<TSArmature*>& waiting = top->getAnimation()->m_nestedWithEvents;
+    if (std::find(waiting.begin(), waiting.end(), m_armature) == waiting.end()) {
+        m_armature->retain();
+        waiting.push_back(m_armature);
+    }
+}
+
+void TSArmatureAnimation::dispatchOwnEvents()
+{
+    if (m_frameEventQueue.empty() && m_movementEventQueue.empty())
+        return;
+    // A listener may remove bones, re-initialise the armature (which lets
+    // this player go) or let go of the armature: both stay until the queues
+    // are done with.
+    TSArmature* armature = m_armature;
+    retain();
+    armature->retain();
     while (!m_frameEventQueue.empty()) {
         const TSFrameEvent event = m_frameEventQueue.front();
         m_frameEventQueue.pop_front();
-        m_ignoreFrameEvent = true;
-        if (m_frameEventTarget && m_frameEventCallFunc)
+        if (armature->getAnimation() == this && m_frameEventTarget && m_frameEventCallFunc &&
+            armature->getBone(event.bone->getName().c_str()) == event.bone) {
+            m_ignoreFrameEvent = true;
             (m_frameEventTarget->*m_frameEventCallFunc)(event.bone, event.frameEventName.c_str(),
                                                         event.originFrameIndex, event.currentFrameIndex);
-        m_ignoreFrameEvent = false;
+            m_ignoreFrameEvent = false;
+        }
+        event.bone->release();
     }
     while (!m_movementEventQueue.empty()) {
         const TSMovementEvent event = m_movementEventQueue.front();
         m_movementEventQueue.pop_front();
-        if (m_movementEventTarget && m_movementEventCallFunc)
+        if (armature->getAnimation() == this && m_movementEventTarget && m_movementEventCallFunc)
             (m_movementEventTarget->*m_movementEventCallFunc)(event.armature, event.movementType,
                                                               event.movementID.c_str());
     }
+    armature->release();
+    release();
+}
+
+void TSArmatureAnimation::dispatchEvents()
+{
+    retain();
+    dispatchOwnEvents();
+    // Events queued by listeners below wait for the next walk.
+    std::vector<TSArmature*> nested;
+    nested.swap(m_nestedWithEvents);
+    for (TSArmature* armature : nested) {
+        // The bones the armature hangs on, and their armatures, stay while
+        // its listeners run: one may remove the bone and then play the armature.
+        TSObject* held[2 * TSArmature::kMaxNesting + 2];
+        int count = 0;
+        for (TSBone* bone = armature->getParentBone(); bone && count < 2 * TSArmature::kMaxNesting + 1;
+             bone = bone->getArmature() ? bone->getArmature()->getParentBone() : nullptr) {
+            held[count++] = bone;
+            if (bone->getArmature())
+                held[count++] = bone->getArmature();
+        }
+        for (int i = 0; i < count; ++i)
+            held[i]->retain();
+        armature->getAnimation()->dispatchOwnEvents();
+        while (count > 0)
+            held[--count]->release();
+        armature->release();
+    }
+    release();
 }
 
 void TSArmatureAnimation::updateHandler()
@@ -352,8 +418,10 @@ void TSArmatureAnimation::updateHandler()
 void TSArmatureAnimation::frameEvent(TSBone* bone, const char* eventName, int originFrameIndex,
                                      int currentFrameIndex)
 {
-    if (m_frameEventTarget && m_frameEventCallFunc)
-        m_frameEventQueue.push_back(TSFrameEvent{bone, eventName, originFrameIndex, currentFrameIndex});
+    if (!m_frameEventTarget || !m_frameEventCallFunc)
+        return;
+    bone->retain();
+    m_frameEventQueue.push_back(TSFrameEvent{bone, eventName, originFrameIndex, currentFrameIndex});
 }
 
 void TSArmatureAnimation::movementEvent(TSArmature* armature, MovementEventType type, const char* movementID)

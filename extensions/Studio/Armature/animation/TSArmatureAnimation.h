@@ -33,7 +33,7 @@ struct TSMovementEvent {
     std::string movementID;
 };
 
-/** A bone passed a key frame that names an event. */
+/** A bone passed a key frame that names an event. The queue holds the bone until the event is handed on. */
 struct TSFrameEvent {
     TSBone* bone;
     std::string frameEventName;
@@ -45,7 +45,9 @@ struct TSFrameEvent {
  * The player of one armature: starts movements by name or index (with a
  * transition from the current pose), scales their speed, plays lists of
  * movements, jumps to frames and hands frame and movement events to their
- * listeners after the whole skeleton is posed.
+ * listeners after the tweens have run. The events of an armature nested in
+ * another (the display of a bone) wait until the top armature has posed all
+ * its bones: no listener runs inside that walk.
  */
 class TSArmatureAnimation : public TSProcessBase {
 public:
@@ -94,6 +96,13 @@ public:
     void movementEvent(TSArmature* armature, MovementEventType type, const char* movementID);
     void setMovementEventCallFunc(TSObject* target, SEL_MovementEventCallFunc callFunc);
     void setFrameEventCallFunc(TSObject* target, SEL_FrameEventCallFunc callFunc);
+    /**
+     * Hands the queued events to the listeners. Events of a bone that has
+     * left the armature meanwhile are dropped, and all that is left once the
+     * armature has a new player. Then the same for the armatures nested in
+     * this one that queued events during the armature's walk.
+     */
+    void dispatchEvents();
 
     std::string getCurrentMovementID() const { return m_movementID; }
     TSMovementData* getMovementData() { return m_movementData; }
@@ -110,6 +119,8 @@ private:
     /** Plays the next entry of a movement list. */
     void updateMovementList();
     void setProcessScaleOfBones();
+    /** Hands this player's own queued events on. */
+    void dispatchOwnEvents();
 
     TSAnimationData* m_animationData;
     float m_speedScale;
@@ -120,6 +131,8 @@ private:
     bool m_ignoreFrameEvent;
     std::deque<TSFrameEvent> m_frameEventQueue;
     std::deque<TSMovementEvent> m_movementEventQueue;
+    /** Nested armatures (retained) whose events wait for this top armature's walk to end. */
+    std::vector<TSArmature*> m_nestedWithEvents;
     std::vector<std::string> m_movementList;
     bool m_onMovementList;
     bool m_movementListLoop;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Studio/Armature/utils/armatureNumbers.h"
+
 namespace tessera {
 namespace extension {
 
@@ -69,7 +71,7 @@ void TSProcessBase::stop()
 
 int TSProcessBase::getCurrentFrameIndex()
 {
-    m_currentFrameIndex = static_cast<int>(static_cast<float>(m_rawDuration - 1) * m_currentPercent);
+    m_currentFrameIndex = truncateToInt((static_cast<double>(m_rawDuration) - 1.0) * m_currentPercent);
     return m_currentFrameIndex;
 }
 

@@ -8,6 +8,7 @@
 #include "Studio/Armature/animation/TSArmatureAnimation.h"
 #include "Studio/Armature/display/TSDisplayManager.h"
 #include "Studio/Armature/utils/TweenFunction.h"
+#include "Studio/Armature/utils/armatureNumbers.h"
 
 namespace tessera {
 namespace extension {
@@ -52,7 +53,7 @@ void TSTween::play(TSMovementBoneData* movementBoneData, int durationTo, int dur
     m_passLastFrame = false;
     const bool trackChanged = movementBoneData != m_movementBoneData;
     setMovementBoneData(movementBoneData);
-    m_rawDuration = static_cast<int>(movementBoneData->duration);
+    m_rawDuration = truncateToInt(movementBoneData->duration);
 
     TSFrameData* nextKeyFrame = movementBoneData->getFrameData(0);
     m_tweenData->displayIndex = nextKeyFrame->displayIndex;
@@ -65,7 +66,7 @@ void TSTween::play(TSMovementBoneData* movementBoneData, int durationTo, int dur
         setBetween(durationTo == 0 ? nextKeyFrame : m_tweenData, nextKeyFrame, true);
         m_frameTweenEasing = kTweenLinear;
     } else if (frameCount > 1) {
-        m_durationTween = static_cast<int>(static_cast<float>(durationTween) * movementBoneData->scale);
+        m_durationTween = truncateToInt(static_cast<double>(durationTween) * movementBoneData->scale);
         if (loop && movementBoneData->delay != 0.0f) {
             const float percent = updateFrameData(1.0f - movementBoneData->delay);
             tweenNodeTo(percent, m_between);
@@ -85,7 +86,9 @@ void TSTween::gotoAndPlay(int frameIndex)
     m_isComplete = false;
     m_isPause = false;
     // A track of one frame has its only position at 0.
-    m_currentPercent = m_rawDuration > 1 ? static_cast<float>(m_currentFrameIndex) / (m_rawDuration - 1) : 0.0f;
+    m_currentPercent = m_rawDuration > 1
+                           ? static_cast<float>(m_currentFrameIndex) / (static_cast<float>(m_rawDuration) - 1.0f)
+                           : 0.0f;
     m_currentFrame = static_cast<float>(m_nextFrameIndex) * m_currentPercent;
 }
 
@@ -157,7 +160,8 @@ float TSTween::updateFrameData(float currentPercent)
 {
     if (currentPercent > 1.0f && m_movementBoneData->delay != 0.0f)
         currentPercent = std::fmod(currentPercent, 1.0f);
-    const float playedTime = static_cast<float>(m_rawDuration - 1) * currentPercent;
+    // Frame numbers may lie anywhere in the int range: their differences are taken wider.
+    const float playedTime = static_cast<float>(static_cast<double>(m_rawDuration) - 1.0) * currentPercent;
 
     if (playedTime < m_totalDuration || playedTime >= m_totalDuration + m_betweenDuration) {
         TSArray& frames = m_movementBoneData->frameList;
@@ -189,13 +193,12 @@ float TSTween::updateFrameData(float currentPercent)
                 m_toIndex = 0;
             to = static_cast<TSFrameData*>(frames.objectAtIndex(static_cast<unsigned int>(m_toIndex)));
             if (!from->strEvent.empty() && m_animation && !m_animation->isIgnoreFrameEvent())
-                m_animation->frameEvent(m_bone, from->strEvent.c_str(), from->frameID,
-                                        static_cast<int>(playedTime));
+                m_animation->frameEvent(m_bone, from->strEvent.c_str(), from->frameID, truncateToInt(playedTime));
             if (playedTime == from->frameID || (m_passLastFrame && m_fromIndex == count - 1))
                 break;
         } while (playedTime < from->frameID || playedTime >= to->frameID);
 
-        m_betweenDuration = to->frameID - from->frameID;
+        m_betweenDuration = static_cast<long long>(to->frameID) - from->frameID;
         m_frameTweenEasing = from->tweenEasing;
         setBetween(from, to, false);
     }

@@ -70,8 +70,8 @@ private:
     TSFrameData* m_between;
     TSBone* m_bone;
     int m_frameTweenEasing;
-    int m_betweenDuration;
-    int m_totalDuration;
+    long long m_betweenDuration;
+    long long m_totalDuration;
     int m_fromIndex;
     int m_toIndex;
     TSArmatureAnimation* m_animation;
