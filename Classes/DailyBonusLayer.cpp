@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <string>
 
+#include "CoinSprite.h"
 #include "DialogKit.h"
 #include "GameTypes.h"
 #include "GameUtilities.h"
+#include "Journal.h"
 #include "LocalizedStrings.h"
 #include "PlatformBridge.h"
 #include "VariableBank.h"
+#include "actions/TSActionEase.h"
 #include "actions/TSActionInstant.h"
 #include "actions/TSActionInterval.h"
 #include "director/TSDirector.h"
@@ -25,6 +28,11 @@ namespace {
 const char kName[] = "dailybonus";
 const char kSheet[] = "dailybonus";
 constexpr int kRewards[7] = {50, 100, 100, 150, 200, 250, 300};
+// How long the amount won is on screen before the dialog starts to fly off,
+// and how far and how fast it rises from the button meanwhile.
+constexpr float kAmountShown = 1.0f;
+constexpr float kAmountRise = 24.0f;
+constexpr float kAmountRiseTime = 0.4f;
 
 } // namespace
 
@@ -130,6 +138,7 @@ bool DailyBonusLayer::init()
         else
             at[i] = TSPoint(at[5].x + bw + 4.0f, at[5].y);
         buttons[i]->setPosition(at[i]);
+        m_dayAt[i] = at[i];
 
         if (TSLabelAtlas* coins = DialogKit::numberLabel(std::to_string(reward(day)), "number4", 15, 18)) {
             coins->setAnchorPoint(TSPoint(0.5f, 0.5f));
@@ -191,7 +200,44 @@ void DailyBonusLayer::onDay(int day)
     VariableBank* bank = VariableBank::sharedVariableBank();
     bank->addCoins(reward(day));
     bank->saveInfoToFile();
-    closeAnimated();
+    showAmount(day);
+    closeAnimated(kAmountShown);
+}
+
+void DailyBonusLayer::showAmount(int day)
+{
+    const std::string text = "+" + std::to_string(reward(day));
+    Journal::sharedJournal()->write(
+        "game", "daily_bonus",
+        {{"day", day}, {"amount", text}, {"coins", VariableBank::sharedVariableBank()->getCoins()}});
+
+    // A dark plate of its own over the dialog, holding the coin and the amount.
+    TSLabelBMFont* amount = DialogKit::textLabel("DailyBonus", "FontNameBtn");
+    amount->setString(text.c_str());
+    CoinSprite* coin = CoinSprite::create();
+    const TSSize textSize = amount->getContentSize();
+    const TSSize coinSize = coin ? coin->getContentSize() : TSSize(0.0f, 0.0f);
+    constexpr float pad = 6.0f;
+    const float width = coinSize.width + (coin ? 2.0f : 0.0f) + textSize.width + 2.0f * pad;
+    const float height = std::max(coinSize.height, textSize.height) + 2.0f * pad;
+    auto* plate = new TSLayerColor();
+    if (!plate->initWithColor(tsColorRGBA8{0, 0, 0, 170}, width, height)) {
+        delete plate;
+        return;
+    }
+    plate->autorelease();
+    if (coin) {
+        coin->setPosition(TSPoint(pad + coinSize.width / 2, height / 2));
+        plate->addChild(coin, 0);
+    }
+    amount->setAnchorPoint(TSPoint(1.0f, 0.5f));
+    amount->setPosition(TSPoint(width - pad, height / 2));
+    plate->addChild(amount, 0);
+    // A colour layer is placed by its lower left corner: centred on the button.
+    const TSPoint& at = m_dayAt[day - 1];
+    plate->setPosition(TSPoint(at.x - width / 2, at.y - height / 2));
+    addChild(plate, 2);
+    plate->runAction(TSEaseSineOut::create(TSMoveBy::create(kAmountRiseTime, TSPoint(0.0f, kAmountRise))));
 }
 
 void DailyBonusLayer::onClose(TSObject* sender)
@@ -200,17 +246,17 @@ void DailyBonusLayer::onClose(TSObject* sender)
         return;
     if (sender && VariableBank::sharedVariableBank()->getIsPlayMusic())
         PlatformBridge::playEffect("button_click");
-    closeAnimated();
+    closeAnimated(0.0f);
 }
 
-void DailyBonusLayer::closeAnimated()
+void DailyBonusLayer::closeAnimated(float delay)
 {
     m_closing = true;
     m_menu->setTouchEnabled(false);
     DialogKit::journalClosed(kName);
     const float h = TSDirector::sharedDirector()->getVisibleSize().height;
     runAction(TSSequence::create(
-        DialogKit::flyOffUpwards(h),
+        TSDelayTime::create(delay), DialogKit::flyOffUpwards(h),
         TSCallFunc::create(this, static_cast<CallFuncSelector>(&DailyBonusLayer::onCloseFinished)), nullptr));
 }
 

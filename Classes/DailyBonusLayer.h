@@ -21,7 +21,10 @@ enum DayState {
  * daily-date reply names a day not yet counted. It counts the run of
  * consecutive days (a day after the saved one goes on, any other starts
  * again at 1), shows the seven days with their rewards and pays today's
- * once; closing pops its scene.
+ * once; closing pops its scene. Today's reward taken, the amount won rises
+ * from its button and stays a moment before the dialog leaves, journalled as
+ *
+ *     game<TAB>daily_bonus<TAB>day=N<TAB>amount=+COINS<TAB>coins=TOTAL
  */
 class DailyBonusLayer : public tessera::TSLayerColor {
 public:
@@ -47,10 +50,14 @@ private:
     void onDay5(tessera::TSObject*) { onDay(5); }
     void onDay6(tessera::TSObject*) { onDay(6); }
     void onDay7(tessera::TSObject*) { onDay(7); }
-    void closeAnimated();
+    /** Shows "+coins" with a spinning coin rising from day's button, and journals it. */
+    void showAmount(int day);
+    /** Stops the taps at once and flies the dialog off after `delay` seconds. */
+    void closeAnimated(float delay);
     void onCloseFinished();
 
     tessera::TSMenu* m_menu = nullptr;
+    tessera::TSPoint m_dayAt[7];
     bool m_shown = false;
     bool m_closing = false;
 };

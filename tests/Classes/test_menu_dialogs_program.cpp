@@ -347,14 +347,23 @@ TEST_F(MenuDialogs, TheDailyBonusPaysTheDayOfTheRunOnceAndPopsOnlyItsOwnScene)
             .tap(60, kDays[c.day])
             .tap(62, kDays[c.day]) // a double tap pays once
             .tap(64, kBonusClose)
-            .tap(120, tessera_test::menu::kStart) // the menu again, once the bonus scene is popped
-            .at(160, "quit");
+            .tap(100, kDays[c.day])               // while the amount shows: nothing
+            .tap(180, tessera_test::menu::kStart) // the menu again, once the bonus scene is popped
+            .at(220, "quit");
         const Outcome run = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--server", server.root(),
                                        "--script", script("bonus.txt", taps.text())});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(dialogLines(run, "dialog_shown", "dailybonus").size(), 1u) << run.journalText;
         EXPECT_EQ(onlyFrame(run, "dialog_closed", "dailybonus"), 61u);
-        EXPECT_EQ(effects(run, 40, 100), std::vector<std::string>{"61 money_receive"});
+        EXPECT_EQ(effects(run, 40, 170), std::vector<std::string>{"61 money_receive"});
+        // The amount won is shown once, as the taps stop, and stays about a
+        // second before the dialog flies off to the menu.
+        const auto amounts = run.lines("game", "daily_bonus");
+        ASSERT_EQ(amounts.size(), 1u) << run.journalText;
+        EXPECT_EQ(amounts[0]->frame, 61u);
+        EXPECT_EQ(value(*amounts[0], "day"), std::to_string(c.day));
+        EXPECT_EQ(value(*amounts[0], "amount"), "+" + std::to_string(kRewards[c.day]));
+        EXPECT_EQ(value(*amounts[0], "coins"), std::to_string(kRewards[c.day]));
         ASSERT_FALSE(run.lines("game", "scene").empty()) << run.journalText;
         EXPECT_EQ(value(*run.lines("game", "scene").back(), "name"), "play");
         const BonusState after = readBonus(folder / "data");

@@ -224,7 +224,9 @@ TEST_P(ScreenLayout, DailyBonus)
         bank.setDateSaved(getDateStringAfterDays(-1));
         bank.setDateSavedNum(3);
     });
-    check({"--server", server.root()}, {{60, "daily bonus"}}, {}, 70);
+    // Then today's taken: the amount won risen over its button.
+    check({"--server", server.root()}, {{60, "daily bonus"}, {100, "daily bonus with the amount won"}},
+          Steps{{70, "tap 255 305"}}, 110);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,
