@@ -92,6 +92,7 @@ bool NoCoinLayer::init()
         rate->runAction(TSRepeatForever::create(
             TSSequence::create(TSRotateTo::create(1.0f, 16.0f), TSRotateTo::create(1.0f, -16.0f), nullptr)));
         m_menu->addChild(rate);
+        m_rateButton = rate;
     }
     m_menu->setPosition(PointZero);
     panelLayer->addChild(m_menu, 1, kMenuTag);
@@ -115,9 +116,16 @@ void NoCoinLayer::onEnter()
     m_menu->setTouchEnabled(true);
     writeMessage();
     VariableBank* bank = VariableBank::sharedVariableBank();
-    if (bank->getCoins() >= bank->getNotEnoughCoin()) {
+    const bool fromShop = m_shopOpen;
+    m_shopOpen = false;
+    if (fromShop && bank->getCoins() >= bank->getNotEnoughCoin()) {
         onClose(nullptr);
         return;
+    }
+    // Rated once, the reward is not offered again.
+    if (m_rateButton && bank->getIsRated()) {
+        m_rateButton->removeFromParentAndCleanup(true);
+        m_rateButton = nullptr;
     }
     DialogKit::journalShown(kName, m_menu);
 }
@@ -155,6 +163,7 @@ void NoCoinLayer::onBuy(TSObject* sender)
     if (!shop)
         return;
     onExit();
+    m_shopOpen = true;
     Journal::sharedJournal()->write("game", "dialog", {{"name", "shop"}});
     parent->addChild(shop, 4, kTagShop);
 }
