@@ -1,5 +1,6 @@
 #include "DailyBonusLayer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "DialogKit.h"
@@ -143,18 +144,27 @@ bool DailyBonusLayer::init()
         if (passed)
             text = getLocalizedString("BonusGetted", "");
         else if (day == 7)
-            text = formatLocalizedString("BonusGetDay7", {n});
+            // The seventh card stands for day 7 and every day after it.
+            text = formatLocalizedString("BonusGetDay7", {std::max(n, 7)});
         else
             text = getLocalizedString(("BonusGetDay" + std::to_string(day)).c_str(), "");
         TSLabelBMFont* tagText = DialogKit::textLabel("BonusGetted", "FontNameBonus");
         tagText->setString(text.c_str());
+        // Along the corner tag's band, no longer than the band.
+        // Along the corner tag's band and within the tag, whatever the text's length.
+        const TSSize textSize = tagText->getContentSize();
+        const float band = (tagSize.width - 2.0f * 4.0f) * 1.41421356f - textSize.height;
+        DialogKit::fitLabel(tagText, band, 1.0f);
         tagText->setRotation(45.0f);
-        tagText->setPosition(TSPoint(tag->getPositionX() + 6.0f, tag->getPositionY() + 6.0f));
+        tagText->setPosition(TSPoint(tag->getPositionX() + 4.0f, tag->getPositionY() + 4.0f));
         addChild(tagText, 1);
     }
     TSMenuItemSprite* close = DialogKit::button("btn_close.png", "btn_close.png", this,
                                                 static_cast<MenuHandlerSelector>(&DailyBonusLayer::onClose));
-    close->setPosition(TSPoint(w / 2 + ww / 2 - 3.0f, wy + wh / 2 - 3.0f));
+    // In the window's top right corner, wholly on the screen.
+    const TSSize closeSize = close->getContentSize();
+    close->setPosition(
+        TSPoint(w / 2 + ww / 2 - closeSize.width / 2 - 4.0f, wy + wh / 2 - closeSize.height / 2 - 4.0f));
 
     m_menu = TSMenu::create(buttons[0], buttons[1], buttons[2], buttons[3], buttons[4], buttons[5], buttons[6],
                             close, nullptr);

@@ -71,6 +71,12 @@ TSLabelBMFont* DialogKit::textLabel(const char* key, const char* fontKey)
     return TSLabelBMFont::create();
 }
 
+void DialogKit::fitLabel(TSNode* label, float width, float scale)
+{
+    const float textWidth = label->getContentSize().width;
+    label->setScale(textWidth * scale > width && textWidth > 0.0f ? width / textWidth : scale);
+}
+
 TSLabelAtlas* DialogKit::numberLabel(const std::string& text, const char* image, unsigned int itemWidth,
                                      unsigned int itemHeight)
 {

@@ -50,6 +50,8 @@ public:
     /** The localised text of `key` in the bitmap font named by the localised `fontKey`; empty (logged) without the font. */
     static tessera::TSLabelBMFont* textLabel(const char* key, const char* fontKey);
     /** A number label of the digit image `image` ('.', '/', then the digits); null (logged) without the image. */
+    /** Scales the label to at most `scale`, and less where its text is wider than `width` points. */
+    static void fitLabel(tessera::TSNode* label, float width, float scale);
     static tessera::TSLabelAtlas* numberLabel(const std::string& text, const char* image, unsigned int itemWidth,
                                               unsigned int itemHeight);
 

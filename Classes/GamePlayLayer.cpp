@@ -492,7 +492,9 @@ bool GamePlayLayer::buildHud(const TSPoint& origin, const TSSize& size)
     board->setCoinPosition(TSPoint(coin->getPositionX() - coinSize.width / 2 + 10.0f, coin->getPositionY()));
 
     m_bonusLabel = contentLabel("");
-    m_bonusLabel->setPosition(TSPoint(160.0f, 150.0f));
+    // Between the stars-left label and the dialogs' lower edge: wholly hidden
+    // under a dialog, never half.
+    m_bonusLabel->setPosition(TSPoint(160.0f, 175.0f));
     m_bonusLabel->setScale(1.2f);
     m_bonusLabel->setOpacity(0);
     addChild(m_bonusLabel, 3);

@@ -227,11 +227,13 @@ void GamePlayLayer::showCoinsSpent(int amount)
         TSLabelAtlas::create(text.c_str(), VariableCell::sharedVariableCell()->getPngName("number1"), 15, 18, '.');
     if (!label)
         return;
-    label->setScale(1.3f);
+    // Beside the coin count, rising a little in the top strip: clear of the
+    // level and score captions below it and of the items to its right.
+    label->setScale(0.9f);
     label->setAnchorPoint(TSPoint(0.0f, 0.5f));
-    label->setPosition(TSPoint(20.0f, m_bombItem->getPositionY() - 20.0f));
+    label->setPosition(TSPoint(100.0f, m_bombItem->getPositionY()));
     label->runAction(TSSpawn::createWithTwoActions(
-        TSFadeOut::create(3.0f), TSSequence::create(TSMoveBy::create(3.0f, TSPoint(0.0f, -70.0f)),
+        TSFadeOut::create(3.0f), TSSequence::create(TSMoveBy::create(3.0f, TSPoint(0.0f, 8.0f)),
                                                     TSCallFuncN::create(this, static_cast<CallFuncNSelector>(
                                                                                   &GamePlayLayer::removeNode)))));
     addChild(label, 6);

@@ -202,8 +202,11 @@ bool LevelScoreLayer::tsTouchBegan(TSTouch*, TSEvent*)
 TSPoint LevelScoreLayer::getCloseButtonCentre() const
 {
     if (m_closeButton) {
+        // The middle of the area the button's touches hit, whatever its anchor point.
         const TSSize size = m_closeButton->getSize();
-        return m_closeButton->convertToWorldSpace(TSPoint(size.width / 2, size.height / 2));
+        const TSPoint anchor = m_closeButton->getAnchorPoint();
+        return m_closeButton->convertToWorldSpace(
+            TSPoint(size.width * (0.5f - anchor.x), size.height * (0.5f - anchor.y)));
     }
     if (m_ownMenu && m_ownMenu->getChildren() && m_ownMenu->getChildren()->count() > 0)
         return m_ownMenu->convertToWorldSpace(

@@ -75,6 +75,7 @@ void LoseLayer::build()
         m_countDownLabel->setAnchorPoint(TSPoint(0.5f, 0.5f));
         m_countDownLabel->setPosition(TSPoint(w / 2, ty - 60.0f));
         addChild(m_countDownLabel, 0);
+        journalCountDown();
     }
 
     // The two offers, each with its price bubble, coin and price below it.
@@ -95,7 +96,7 @@ void LoseLayer::build()
 
         TSSprite* coin = DialogKit::frameSprite("ico_coin.png");
         const TSSize coinSize = coin->getContentSize();
-        coin->setPosition(TSPoint(at.x - 20.0f, offers[0]->getPositionY() - rh / 2 - coinSize.height / 2 + 4.0f));
+        coin->setPosition(TSPoint(at.x - 20.0f, offers[0]->getPositionY() - rh / 2 - coinSize.height / 2));
         addChild(coin, 0);
         if (TSLabelAtlas* price = DialogKit::numberLabel(std::to_string(prices[i]), "number6", 10, 13)) {
             price->setAnchorPoint(TSPoint(0.5f, 0.5f));
@@ -116,7 +117,7 @@ void LoseLayer::build()
     addChild(menu, 1, kMenuTag);
 
     TSLabelBMFont* caption = DialogKit::textLabel("skip", "FontNameBtn");
-    caption->setScale(1.0f);
+    DialogKit::fitLabel(caption, skip->getContentSize().width * skip->getScale() - 16.0f, 1.0f);
     caption->setPosition(skip->getPosition());
     addChild(caption, 1);
 }
@@ -162,6 +163,11 @@ void LoseLayer::showCountDown()
 {
     m_countDownLabel->setString(std::to_string(VariableBank::sharedVariableBank()->getCountDown()).c_str());
     m_countDownLabel->runAction(TSSequence::create(TSScaleTo::create(0.2f, 1.2f), TSScaleTo::create(0.1f, 1.0f)));
+    journalCountDown();
+}
+
+void LoseLayer::journalCountDown()
+{
     Journal::sharedJournal()->write("game", "countdown",
                                     {{"value", VariableBank::sharedVariableBank()->getCountDown()}});
 }

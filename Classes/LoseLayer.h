@@ -55,6 +55,8 @@ public:
 
     void playBubbleAndBuy(LoseBuyChoice choice);
     void showCountDown();
+    /** The countdown value on screen, in the journal. */
+    void journalCountDown();
     void removeSelf();
     void hideNode(tessera::TSNode* node);
     void onBubbleDone(tessera::TSNode* bubble);

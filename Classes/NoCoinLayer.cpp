@@ -1,5 +1,7 @@
 #include "NoCoinLayer.h"
 
+#include <algorithm>
+
 #include "DialogKit.h"
 #include "GamePlayLayer.h"
 #include "GameTypes.h"
@@ -67,13 +69,14 @@ bool NoCoinLayer::init()
     plate->setPosition(TSPoint(bw / 2, bh + 2.0f));
     m_panel->addChild(plate, 0);
     TSLabelBMFont* title = DialogKit::textLabel("NoCoinTitle", "FontNameTitleGreen");
-    title->setScale(0.9f);
+    // Within the ribbon left of the rate button, which sits on its right end.
+    DialogKit::fitLabel(title, plate->getContentSize().width - 2.0f * 24.0f, 0.9f);
     title->setPosition(plate->getPosition());
     m_panel->addChild(title, 1);
 
     TSLabelBMFont* message = DialogKit::textLabel("NoCoin", "FontNameContent");
-    message->setAnchorPoint(TSPoint(0.0f, 0.5f));
-    message->setPosition(TSPoint(10.0f, bh + 2.0f - 100.0f));
+    message->setAnchorPoint(TSPoint(0.5f, 0.5f));
+    message->setPosition(TSPoint(bw / 2, bh + 2.0f - 100.0f));
     m_panel->addChild(message, 1, kMessageTag);
     writeMessage();
 
@@ -93,6 +96,15 @@ bool NoCoinLayer::init()
             TSSequence::create(TSRotateTo::create(1.0f, 16.0f), TSRotateTo::create(1.0f, -16.0f), nullptr)));
         m_menu->addChild(rate);
         m_rateButton = rate;
+        // What the star does, under it (clear of its swing) and inside the panel.
+        TSLabelBMFont* caption = DialogKit::textLabel("Ratingyes", "FontNameContent");
+        DialogKit::fitLabel(caption, 64.0f, 0.6f);
+        const float captionWidth = caption->getContentSize().width * caption->getScale();
+        const float panelRight = w / 2 + bw / 2 - 12.0f;
+        caption->setPosition(TSPoint(std::min(rate->getPositionX(), panelRight - captionWidth / 2),
+                                     rate->getPositionY() - rate->getContentSize().height / 2 - 14.0f));
+        panelLayer->addChild(caption, 2);
+        m_rateCaption = caption;
     }
     m_menu->setPosition(PointZero);
     panelLayer->addChild(m_menu, 1, kMenuTag);
@@ -126,6 +138,8 @@ void NoCoinLayer::onEnter()
     if (m_rateButton && bank->getIsRated()) {
         m_rateButton->removeFromParentAndCleanup(true);
         m_rateButton = nullptr;
+        m_rateCaption->removeFromParentAndCleanup(true);
+        m_rateCaption = nullptr;
     }
     DialogKit::journalShown(kName, m_menu);
 }

@@ -91,7 +91,10 @@ bool RateLayer::init()
                   "Ratingno", TSPoint(w / 2, yesAt.y - 50.0f));
     TSMenuItemSprite* close = DialogKit::button("btn_close.png", "btn_close.png", this,
                                                 static_cast<MenuHandlerSelector>(&RateLayer::onClose));
-    close->setPosition(TSPoint(w / 2 + bw / 2 - 3.0f, h / 2 + 20.0f + bh / 2 - 3.0f));
+    // In the panel's top right corner: the panel spans nearly the whole screen.
+    const TSSize closeSize = close->getContentSize();
+    close->setPosition(TSPoint(w / 2 + bw / 2 - closeSize.width / 2 - 6.0f,
+                               h / 2 + 20.0f + bh / 2 - closeSize.height / 2 - 6.0f));
 
     m_menu = TSMenu::create(yes, no, close, nullptr);
     m_menu->setPosition(PointZero);

@@ -9,6 +9,7 @@
 #include "NoCoinLayer.h"
 #include "PlatformBridge.h"
 #include "VariableBank.h"
+#include "actions/TSActionInterval.h"
 #include "director/TSDirector.h"
 #include "labels/TSLabelAtlas.h"
 #include "labels/TSLabelBMFont.h"
@@ -87,13 +88,14 @@ bool ShopLayer::init()
         const float rw = row->getContentSize().width;
         row->setPosition(TSPoint(w / 2, rowY));
         addChild(row, 0);
+        // The coin right of the row's gold edge, the amount right of the coin.
         TSSprite* icon = DialogKit::frameSprite("ico_coin.png");
         const float iw = icon->getContentSize().width;
-        icon->setPosition(TSPoint(w / 2 - rw / 2 + iw / 2 + 5.0f, rowY));
+        icon->setPosition(TSPoint(w / 2 - rw / 2 + iw / 2 + 14.0f, rowY));
         addChild(icon, 0);
         if (TSLabelAtlas* amount = DialogKit::numberLabel(std::to_string(pack.coins), "number4", 15, 18)) {
             amount->setAnchorPoint(TSPoint(0.0f, 0.5f));
-            amount->setPosition(TSPoint(icon->getPositionX() + iw - 18.0f, rowY));
+            amount->setPosition(TSPoint(icon->getPositionX() + iw / 2 + 4.0f, rowY));
             addChild(amount, 0);
         }
         TSMenuItemSprite* buy = DialogKit::button("btn_buy.png", "btn_buy.png", this, pack.handler);
@@ -106,7 +108,26 @@ bool ShopLayer::init()
     }
     m_menu->setPosition(PointZero);
     addChild(m_menu, 1);
+
+    // The balance, on the panel's foot: a pack bought shows there at once.
+    const float balanceY = h / 2 + 20.0f - panelSize.height / 2 + 36.0f;
+    m_balance = DialogKit::numberLabel("0", "number4", 15, 18);
+    if (m_balance) {
+        TSSprite* coin = DialogKit::frameSprite("ico_coin.png");
+        coin->setPosition(TSPoint(w / 2 - 50.0f, balanceY));
+        addChild(coin, 0);
+        m_balance->setAnchorPoint(TSPoint(0.0f, 0.5f));
+        m_balance->setPosition(TSPoint(coin->getPositionX() + coin->getContentSize().width / 2 + 4.0f, balanceY));
+        addChild(m_balance, 0);
+        showBalance();
+    }
     return true;
+}
+
+void ShopLayer::showBalance()
+{
+    if (m_balance)
+        m_balance->setString(std::to_string(VariableBank::sharedVariableBank()->getCoins()).c_str());
 }
 
 void ShopLayer::onEnter()
@@ -159,6 +180,9 @@ void ShopLayer::credit(int coins)
 void ShopLayer::onCoinsReceived()
 {
     PlatformBridge::playEffect("money_receive");
+    showBalance();
+    if (m_balance)
+        m_balance->runAction(TSSequence::create(TSScaleTo::create(0.1f, 1.3f), TSScaleTo::create(0.15f, 1.0f)));
     TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
     switch (m_fromType) {
     case kShopFromGame:

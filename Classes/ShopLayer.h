@@ -4,6 +4,7 @@
 #include "scene/TSLayer.h"
 
 namespace tessera {
+class TSLabelAtlas;
 class TSMenu;
 } // namespace tessera
 
@@ -48,9 +49,12 @@ private:
     /** Leaves its parent, handing back to its opener first. */
     void close();
     void handBack();
+    /** The coins the player holds, on the balance line. */
+    void showBalance();
 
     ShopEnterType m_fromType = kShopFromMenu;
     tessera::TSMenu* m_menu = nullptr;
+    tessera::TSLabelAtlas* m_balance = nullptr;
     bool m_closed = false;
 };
 

@@ -158,7 +158,7 @@ void WinLayer::build()
 
     TSSprite* coin = DialogKit::frameSprite("ico_coin.png");
     const TSSize coinSize = coin->getContentSize();
-    coin->setPosition(TSPoint(r.x - 20.0f, r.y - replaySize.height / 2 - coinSize.height / 2 + 4.0f));
+    coin->setPosition(TSPoint(r.x - 20.0f, r.y - replaySize.height / 2 - coinSize.height / 2));
     addChild(coin, 0);
     if (TSLabelAtlas* price = DialogKit::numberLabel(std::to_string(kReplayPrice), "number6", 10, 13)) {
         price->setAnchorPoint(TSPoint(0.5f, 0.5f));

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "AlertView.h"
 #include "AudioJournal.h"
@@ -21,17 +23,25 @@
 #include "SaveFiles.h"
 #include "core/TSObject.h"
 #include "director/TSDirector.h"
+#include "draw/TSClippingNode.h"
 #include "files/TSFileUtils.h"
 #include "input/TSKeypadDispatcher.h"
 #include "input/TSTouch.h"
 #include "input/TSTouchDelegateProtocol.h"
 #include "input/TSTouchDispatcher.h"
+#include "labels/TSLabelAtlas.h"
+#include "labels/TSLabelBMFont.h"
+#include "labels/TSLabelTTF.h"
+#include "menus/TSMenuItem.h"
 #include "network/NativeAlert.h"
 #include "platform/linux/TSApplication.h"
 #include "platform/linux/TSEGLView.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "platform/linux/TSMainLoop.h"
 #include "platformFiles.h"
+#include "scene/TSLayer.h"
+#include "scene/TSScene.h"
+#include "sprites/TSSprite.h"
 
 using namespace tessera;
 
@@ -101,6 +111,80 @@ int startError(const std::string& message)
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     return 2;
 }
+
+/**
+ * The boxes of what a scene shows, for the script's layout command, as
+ * "group:kind:left,bottom,right,top" in design points (y up), separated by
+ * ';'. Kinds: b a menu item, l a text, p any other image. A group is the
+ * coloured layer (a dialog) or the scene's child that holds the node.
+ */
+class LayoutWalker {
+public:
+    std::string walk(TSNode* scene)
+    {
+        if (scene && scene->getChildren())
+            for (TSObject* object : *scene->getChildren())
+                visit(static_cast<TSNode*>(object), -1);
+        return m_list;
+    }
+
+private:
+    void visit(TSNode* node, int group)
+    {
+        if (!node->isVisible())
+            return;
+        if (auto* rgba = dynamic_cast<TSRGBAProtocol*>(node); rgba && rgba->getDisplayedOpacity() == 0)
+            return;
+        // What a stencil shows depends on the stencil: left out.
+        if (dynamic_cast<TSClippingNode*>(node))
+            return;
+        if (group < 0 || dynamic_cast<TSLayerColor*>(node))
+            group = m_groups++;
+        if (dynamic_cast<TSMenuItem*>(node)) {
+            add(node, group, 'b');
+            return;
+        }
+        auto* bmfont = dynamic_cast<TSLabelBMFont*>(node);
+        auto* atlas = dynamic_cast<TSLabelAtlas*>(node);
+        auto* ttf = dynamic_cast<TSLabelTTF*>(node);
+        if (bmfont || atlas || ttf) {
+            const char* text = bmfont ? bmfont->getString() : atlas ? atlas->getString() : ttf->getString();
+            if (text && *text)
+                add(node, group, 'l');
+            return;
+        }
+        if (dynamic_cast<TSSprite*>(node))
+            add(node, group, 'p');
+        // Every node child, a widget's renderer nodes included.
+        if (TSArray* children = node->TSNode::getChildren())
+            for (TSObject* object : *children)
+                visit(static_cast<TSNode*>(object), group);
+    }
+
+    void add(TSNode* node, int group, char kind)
+    {
+        const TSSize size = node->getContentSize();
+        if (size.width <= 0.0f || size.height <= 0.0f)
+            return;
+        float left = 1e9f, bottom = 1e9f, right = -1e9f, top = -1e9f;
+        for (const TSPoint& corner : {TSPoint(0.0f, 0.0f), TSPoint(size.width, 0.0f), TSPoint(0.0f, size.height),
+                                      TSPoint(size.width, size.height)}) {
+            const TSPoint at = node->convertToWorldSpace(corner);
+            left = std::min(left, at.x);
+            bottom = std::min(bottom, at.y);
+            right = std::max(right, at.x);
+            top = std::max(top, at.y);
+        }
+        char box[96];
+        std::snprintf(box, sizeof box, "%d:%c:%.1f,%.1f,%.1f,%.1f", group, kind, left, bottom, right, top);
+        if (!m_list.empty())
+            m_list += ';';
+        m_list += box;
+    }
+
+    std::string m_list;
+    int m_groups = 0;
+};
 
 } // namespace
 
@@ -360,6 +444,16 @@ void LinuxShell::fitWindowToDisplay(TSGLWindowOptions& window)
     window.positioned = true;
     window.x = x + (width - m_options.frameWidth()) / 2;
     window.y = y + room + std::max(0, (height - room - m_options.frameHeight()) / 2);
+}
+
+void LinuxShell::scriptLayout()
+{
+    TSDirector* director = TSDirector::sharedDirector();
+    const TSSize size = director->getVisibleSize();
+    Journal::sharedJournal()->write(
+        "app", "layout",
+        {{"size", std::to_string(std::lround(size.width)) + "x" + std::to_string(std::lround(size.height))},
+         {"nodes", LayoutWalker().walk(director->getRunningScene())}});
 }
 
 void LinuxShell::scriptResize(int width, int height)

@@ -56,6 +56,7 @@ private:
     void scriptKeyBack() override;
     void scriptAlert(int button) override;
     void scriptResize(int width, int height) override;
+    void scriptLayout() override;
     void fitWindowToDisplay(tessera::TSGLWindowOptions& window);
 
     ShellOptions m_options;

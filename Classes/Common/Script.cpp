@@ -29,6 +29,7 @@ const CommandName kCommands[] = {
     {"key", ScriptCommand::kKeyBack, CommandName::kKey},
     {"alert", ScriptCommand::kAlert, CommandName::kButton},
     {"resize", ScriptCommand::kResize, CommandName::kSize},
+    {"layout", ScriptCommand::kLayout, CommandName::kNone},
 };
 
 bool isBlank(char c)
@@ -250,6 +251,9 @@ void Script::runFrame(unsigned long frame, ScriptTarget& target)
             break;
         case ScriptCommand::kResize:
             target.scriptResize(command.width, command.height);
+            break;
+        case ScriptCommand::kLayout:
+            target.scriptLayout();
             break;
         }
     }

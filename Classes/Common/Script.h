@@ -15,10 +15,24 @@
  * screenshot FILE (the rest of the line), key back, alert BUTTON (the
  * user answers the alert on top with the button of that index, 0 the
  * cancel button when it has one), resize W H (the user resizes the window
- * to W x H pixels). Frame numbers never decrease down the file.
+ * to W x H pixels), layout (journals the boxes of what the scene shows).
+ * Frame numbers never decrease down the file.
  */
 struct ScriptCommand {
-    enum Kind { kTap, kDown, kMove, kUp, kBackground, kForeground, kQuit, kScreenshot, kKeyBack, kAlert, kResize };
+    enum Kind {
+        kTap,
+        kDown,
+        kMove,
+        kUp,
+        kBackground,
+        kForeground,
+        kQuit,
+        kScreenshot,
+        kKeyBack,
+        kAlert,
+        kResize,
+        kLayout
+    };
 
     unsigned long frame = 0;
     int line = 0;
@@ -47,6 +61,8 @@ public:
     virtual void scriptAlert(int button) = 0;
     /** The user resizes the window to that many pixels. */
     virtual void scriptResize(int /*width*/, int /*height*/) {}
+    /** Journals where the scene's buttons, texts and images lie. */
+    virtual void scriptLayout() {}
 
 protected:
     ~ScriptTarget() = default;

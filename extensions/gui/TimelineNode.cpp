@@ -20,7 +20,8 @@ float framesBetween(ActionFrame* from, ActionFrame* to)
 } // namespace
 
 ActionNode::ActionNode()
-    : m_unitTime(0.1f), m_actionTag(0), m_object(nullptr), m_spawn(nullptr), m_action(nullptr), m_frameLists{}
+    : m_unitTime(0.1f), m_actionTag(0), m_object(nullptr), m_widget(nullptr), m_spawn(nullptr),
+      m_action(nullptr), m_frameLists{}
 {
     for (TSArray*& list : m_frameLists) {
         list = TSArray::create();
@@ -33,6 +34,7 @@ ActionNode::~ActionNode()
     // The played action holds the spawn with a reference of its own: both go.
     TS_SAFE_RELEASE(m_action);
     TS_SAFE_RELEASE(m_spawn);
+    TS_SAFE_RELEASE(m_widget);
     for (TSArray* list : m_frameLists) {
         list->removeAllObjects();
         list->release();
@@ -105,9 +107,28 @@ void ActionNode::initActionNodeFromRoot(TSObject* root)
         setObject(found);
 }
 
+void ActionNode::setObject(TSObject* object)
+{
+    ui::WidgetReference* widget = nullptr;
+    if (auto* asWidget = dynamic_cast<ui::Widget*>(object)) {
+        widget = asWidget->getReference();
+        widget->retain();
+    }
+    TS_SAFE_RELEASE(m_widget);
+    m_widget = widget;
+    m_object = object;
+}
+
+TSObject* ActionNode::getObject() const
+{
+    if (m_widget)
+        return m_widget->get();
+    return m_object;
+}
+
 TSNode* ActionNode::getActionNode()
 {
-    return dynamic_cast<TSNode*>(m_object);
+    return dynamic_cast<TSNode*>(getObject());
 }
 
 void ActionNode::setUnitTime(float unitTime)
@@ -118,7 +139,7 @@ void ActionNode::setUnitTime(float unitTime)
 
 TSSpawn* ActionNode::refreshActionProperty()
 {
-    if (!m_object)
+    if (!getObject())
         return nullptr;
     TSArray* sequences = TSArray::create();
     for (TSArray* list : m_frameLists) {
@@ -149,7 +170,7 @@ TSSpawn* ActionNode::refreshActionProperty()
 
 void ActionNode::playAction()
 {
-    if (!m_object || !m_spawn)
+    if (!getObject() || !m_spawn)
         return;
     TS_SAFE_RELEASE_NULL(m_action);
     m_action = TSSequence::create(m_spawn, nullptr);
@@ -173,7 +194,8 @@ void ActionNode::stopAction()
 
 bool ActionNode::isActionDoneOnce()
 {
-    return !m_action || m_action->isDone();
+    // A play whose widget went is over, wherever it stood.
+    return !m_action || m_action->isDone() || !getObject();
 }
 
 int ActionNode::getFirstFrameIndex()
@@ -209,6 +231,8 @@ int ActionNode::getLastFrameIndex()
 bool ActionNode::updateActionToTimeLine(float time)
 {
     bool result = false;
+    if (!getActionNode())
+        return result; // nothing to put into that state
     for (TSArray* list : m_frameLists) {
         bool reached = false;
         for (unsigned int j = 0; j < list->count() && !reached; ++j) {

@@ -13,6 +13,10 @@ class TSNode;
 class TSSequence;
 class TSSpawn;
 
+namespace ui {
+class WidgetReference;
+}
+
 namespace extension {
 
 /**
@@ -24,7 +28,8 @@ namespace extension {
  * the state of any time.
  *
  * The widget is found in the tree by its action tag and is not retained:
- * the tree owns it.
+ * the tree owns it. The node learns of its end, after which it has no
+ * object and plays nothing.
  */
 class ActionNode : public TSObject {
 public:
@@ -35,7 +40,7 @@ public:
      * Puts the object into the state the frames give for `time` (seconds);
      * a kind whose frames all lie before `time` holds its last value. True when the last kind that had a frame at or after `time` lay on or
      * between its frames; false when `time` came before that kind's first
-     * frame or no kind reached it.
+     * frame, no kind reached it or there is no object.
      */
     virtual bool updateActionToTimeLine(float time);
     /** Runs the frames' spawn on the object from the start; nothing without object or frames. */
@@ -59,9 +64,12 @@ public:
 
     void setActionTag(int tag) { m_actionTag = tag; }
     int getActionTag() const { return m_actionTag; }
-    /** Not retained. */
-    void setObject(TSObject* object) { m_object = object; }
-    TSObject* getObject() const { return m_object; }
+    /**
+     * Not retained. A widget is followed to its end (the object is null
+     * from then on); any other object must outlive the node or be replaced.
+     */
+    void setObject(TSObject* object);
+    TSObject* getObject() const;
     /** Seconds per frame index; builds the spawn again. */
     void setUnitTime(float unitTime);
     float getUnitTime() const { return m_unitTime; }
@@ -78,6 +86,8 @@ private:
     float m_unitTime;
     int m_actionTag;
     TSObject* m_object;
+    /** The object's weak reference when it is a widget. */
+    ui::WidgetReference* m_widget;
     TSSpawn* m_spawn;
     TSSequence* m_action;
     TSArray* m_frameLists[kKeyframeMax];

@@ -219,8 +219,7 @@ void CheckBox::onTouchEnded(TSTouch* touch, TSEvent* /*event*/)
         }
     }
     setFocused(false);
-    if (Widget* parent = getWidgetParent())
-        parent->interceptChildTouch(2, this, m_touchEnd);
+    passTouchToParent(2, this, m_touchEnd);
 }
 
 void CheckBox::addEventListener(TSObject* target, SEL_CheckBoxEvent selector)

@@ -1,9 +1,12 @@
 #include "gui/UILayout.h"
 
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "draw/TSDrawNode.h"
 #include "draw/TSStencilClip.h"
 #include "gui/TSScale9Sprite.h"
-#include "gui/UIWidgetFinder.h"
 #include "gui/UIWidgetImage.h"
 #include "scene/TSLayer.h"
 #include "sprites/TSSprite.h"
@@ -453,42 +456,70 @@ TSPoint relativePosition(int align, const TSSize& layout, const TSSize& cs, cons
 
 void Layout::layoutRelative()
 {
-    unsigned int unplaced = 0;
+    // The children with a relative parameter, in order; the first of each
+    // relative name is the one found by that name.
+    struct Entry {
+        Widget* child;
+        RelativeLayoutParameter* parameter;
+        Widget* sibling;
+        /** The entry that must be placed first (an align next to a sibling), or -1. */
+        int after;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(m_widgetChildren->count());
+    std::unordered_map<std::string_view, int> byName;
     for (TSObject* object : *m_widgetChildren) {
-        if (auto* parameter =
-                parameterOf<RelativeLayoutParameter>(static_cast<Widget*>(object), kLayoutParameterRelative)) {
+        auto* child = static_cast<Widget*>(object);
+        if (auto* parameter = parameterOf<RelativeLayoutParameter>(child, kLayoutParameterRelative)) {
             parameter->m_placed = false;
-            ++unplaced;
+            byName.emplace(parameter->getRelativeName(), static_cast<int>(entries.size()));
+            entries.push_back({child, parameter, nullptr, -1});
         }
     }
-    // Each sweep places every child whose sibling is placed; a sweep that
-    // places none means the rest refer to each other in a cycle (or to
-    // themselves): they keep where they are.
-    while (unplaced > 0) {
-        unsigned int placedInSweep = 0;
-        for (TSObject* object : *m_widgetChildren) {
-            auto* child = static_cast<Widget*>(object);
-            auto* parameter = parameterOf<RelativeLayoutParameter>(child, kLayoutParameterRelative);
-            if (!parameter || parameter->m_placed)
-                continue;
-            const int align = parameter->getAlign();
-            Widget* sibling = nullptr;
-            if (*parameter->getRelativeToWidgetName()) {
-                sibling = WidgetFinder::findWidgetByRelativeName(this, parameter->getRelativeToWidgetName());
-                auto* siblingParameter =
-                    sibling ? parameterOf<RelativeLayoutParameter>(sibling, kLayoutParameterRelative) : nullptr;
-                if (align >= kRelativeLocationAboveLeftAlign && align <= kRelativeLocationBelowRightAlign &&
-                    siblingParameter && !siblingParameter->m_placed)
-                    continue;
-            }
-            child->setPosition(relativePosition(align, m_size, child->getSize(), child->getAnchorPoint(), sibling,
-                                                parameter->getMargin()));
-            parameter->m_placed = true;
-            ++placedInSweep;
-            --unplaced;
+    for (Entry& entry : entries) {
+        const char* name = entry.parameter->getRelativeToWidgetName();
+        if (!*name)
+            continue;
+        const auto found = byName.find(name);
+        if (found == byName.end())
+            continue;
+        entry.sibling = entries[found->second].child;
+        const int align = entry.parameter->getAlign();
+        if (align >= kRelativeLocationAboveLeftAlign && align <= kRelativeLocationBelowRightAlign)
+            entry.after = found->second;
+    }
+
+    // Each child is placed after the sibling it is placed against, whatever
+    // their order. Children that refer to each other in a cycle (or to
+    // themselves), and those placed against them, keep where they are.
+    enum State : unsigned char { kWaiting, kOnPath, kPlaced, kStuck };
+    std::vector<State> states(entries.size(), kWaiting);
+    std::vector<int> path;
+    auto place = [&](int i) {
+        Entry& entry = entries[i];
+        entry.child->setPosition(relativePosition(entry.parameter->getAlign(), m_size, entry.child->getSize(),
+                                                  entry.child->getAnchorPoint(), entry.sibling,
+                                                  entry.parameter->getMargin()));
+        entry.parameter->m_placed = true;
+        states[i] = kPlaced;
+    };
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        // Down the chain of siblings to one placed, stuck, free of others, or already on the way.
+        int j = i;
+        while (states[j] == kWaiting && entries[j].after >= 0) {
+            states[j] = kOnPath;
+            path.push_back(j);
+            j = entries[j].after;
         }
-        if (placedInSweep == 0)
-            break;
+        if (states[j] == kWaiting)
+            place(j);
+        const bool placed = states[j] == kPlaced;
+        for (; !path.empty(); path.pop_back()) {
+            if (placed)
+                place(path.back());
+            else
+                states[path.back()] = kStuck;
+        }
     }
 }
 

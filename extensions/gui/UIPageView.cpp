@@ -316,8 +316,7 @@ void PageView::onTouchMoved(TSTouch* touch, TSEvent* /*event*/)
 {
     m_touchMove = touch->getLocation();
     handleMoveLogic(m_touchMove);
-    if (Widget* parent = getWidgetParent())
-        parent->interceptChildTouch(1, this, m_touchMove);
+    passTouchToParent(1, this, m_touchMove);
     callTouchListener(kTouchEventMoved);
 }
 

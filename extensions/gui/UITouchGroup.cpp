@@ -101,8 +101,13 @@ bool TouchGroup::tsTouchBegan(TSTouch* touch, TSEvent* event)
 
 void TouchGroup::tsTouchMoved(TSTouch* touch, TSEvent* event)
 {
-    for (unsigned int i = 0; i < m_touchedWidgets->count(); ++i)
-        static_cast<Widget*>(m_touchedWidgets->objectAtIndex(i))->onTouchMoved(touch, event);
+    // Held through the call: a listener may cancel touches, which empties the array.
+    for (unsigned int i = 0; i < m_touchedWidgets->count(); ++i) {
+        auto* widget = static_cast<Widget*>(m_touchedWidgets->objectAtIndex(i));
+        widget->retain();
+        widget->onTouchMoved(touch, event);
+        widget->release();
+    }
 }
 
 void TouchGroup::tsTouchEnded(TSTouch* touch, TSEvent* event)

@@ -55,12 +55,16 @@ Widget::Widget()
       m_touchListener(nullptr), m_touchSelector(nullptr), m_name("default"), m_widgetType(kWidgetTypeWidget),
       m_actionTag(0), m_ignoreSize(false), m_sizeType(kSizeAbsolute), m_positionType(kPositionAbsolute),
       m_widgetChildrenReorderDirty(true), m_hit(false), m_widgetChildren(nullptr), m_layoutParameters(nullptr),
-      m_nodes(nullptr), m_flippedX(false), m_flippedY(false)
+      m_nodes(nullptr), m_flippedX(false), m_flippedY(false), m_reference(nullptr)
 {
 }
 
 Widget::~Widget()
 {
+    if (m_reference) {
+        m_reference->m_widget = nullptr;
+        m_reference->release();
+    }
     m_touchListener = nullptr;
     m_touchSelector = nullptr;
     if (m_widgetChildren) {
@@ -75,6 +79,13 @@ Widget::~Widget()
         m_nodes->removeAllObjects();
         m_nodes->release();
     }
+}
+
+WidgetReference* Widget::getReference()
+{
+    if (!m_reference)
+        m_reference = new WidgetReference(this);
+    return m_reference;
 }
 
 Widget* Widget::create()
@@ -671,10 +682,19 @@ void Widget::callTouchListener(TouchEventType type)
         (m_touchListener->*m_touchSelector)(this, type);
 }
 
+void Widget::passTouchToParent(int state, Widget* sender, const TSPoint& point)
+{
+    Widget* parent = getWidgetParent();
+    if (!parent)
+        return;
+    parent->retain();
+    parent->interceptChildTouch(state, sender, point);
+    parent->release();
+}
+
 void Widget::interceptChildTouch(int state, Widget* sender, const TSPoint& point)
 {
-    if (Widget* parent = getWidgetParent())
-        parent->interceptChildTouch(state, sender, point);
+    passTouchToParent(state, sender, point);
 }
 
 bool Widget::onTouchBegan(TSTouch* touch, TSEvent* /*event*/)
@@ -688,8 +708,7 @@ bool Widget::onTouchBegan(TSTouch* touch, TSEvent* /*event*/)
     if (!m_hit)
         return false;
     setFocused(true);
-    if (Widget* parent = getWidgetParent())
-        parent->interceptChildTouch(0, this, m_touchStart);
+    passTouchToParent(0, this, m_touchStart);
     callTouchListener(kTouchEventBegan);
     return true;
 }
@@ -698,8 +717,7 @@ void Widget::onTouchMoved(TSTouch* touch, TSEvent* /*event*/)
 {
     m_touchMove = touch->getLocation();
     setFocused(hitTest(m_touchMove));
-    if (Widget* parent = getWidgetParent())
-        parent->interceptChildTouch(1, this, m_touchMove);
+    passTouchToParent(1, this, m_touchMove);
     callTouchListener(kTouchEventMoved);
 }
 
@@ -708,8 +726,7 @@ void Widget::onTouchEnded(TSTouch* touch, TSEvent* /*event*/)
     m_touchEnd = touch->getLocation();
     const bool inside = m_focused;
     setFocused(false);
-    if (Widget* parent = getWidgetParent())
-        parent->interceptChildTouch(2, this, m_touchEnd);
+    passTouchToParent(2, this, m_touchEnd);
     callTouchListener(inside ? kTouchEventEnded : kTouchEventCanceled);
 }
 

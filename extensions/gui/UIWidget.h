@@ -57,6 +57,24 @@ enum TouchEventType {
 /** A widget's touch listener: `static_cast<SEL_TouchEvent>(&Dialog::onClose)`, called with (widget, type). */
 typedef void (TSObject::*SEL_TouchEvent)(TSObject* sender, TouchEventType type);
 
+class Widget;
+
+/**
+ * A hold on a widget that does not keep it alive, for those that use a
+ * widget without owning it: `get` gives the widget while it lives and null
+ * once it is gone. Widget::getReference gives it; retain it to keep it.
+ */
+class WidgetReference : public TSObject {
+public:
+    Widget* get() const { return m_widget; }
+
+private:
+    friend class Widget;
+    explicit WidgetReference(Widget* widget) : m_widget(widget) {}
+
+    Widget* m_widget;
+};
+
 /**
  * The base of every element of the widget toolkit: a node with a second,
  * typed list of widget children, a size and a position that may follow the
@@ -198,6 +216,8 @@ public:
     void setName(const char* name) { m_name = name ? name : ""; }
     int getActionTag() const { return m_actionTag; }
     void setActionTag(int tag) { m_actionTag = tag; }
+    /** This widget's one weak reference, made on the first call. */
+    WidgetReference* getReference();
     WidgetType getWidgetType() const { return m_widgetType; }
 
     /** Keeps the parameter under its own type, replacing one of that type; null is ignored. */
@@ -249,6 +269,11 @@ protected:
     /** Whether the point is inside every clipping container above this widget. */
     bool isInsideClippingAncestors(const TSPoint& point);
     void callTouchListener(TouchEventType type);
+    /**
+     * Hands the sender's touch to the widget parent, if any, holding the
+     * parent through the call: a listener up there may take it out of the tree.
+     */
+    void passTouchToParent(int state, Widget* sender, const TSPoint& point);
 
     bool m_enabled;
     bool m_bright;
@@ -279,6 +304,8 @@ protected:
     TSArray* m_nodes;
     bool m_flippedX;
     bool m_flippedY;
+    /** Made when first asked for; told of the widget's end. */
+    WidgetReference* m_reference;
 
 private:
     Widget(const Widget&) = delete;

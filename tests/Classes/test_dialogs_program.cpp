@@ -300,23 +300,22 @@ TEST_P(LoseDialog, CountsDownToTheGameOverUnlessAReplayIsBought)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoseDialog,
-                         ::testing::Values(
-                             // Untouched: 5 to 0, then the game over with a new highest score.
-                             LoseCase{"CountdownRunsOut", 0, 0, 0, 0, true, {"4", "3", "2", "1", "0"}, 0},
-                             // 500 coins replay the level: the countdown stops, the coins are spent.
-                             LoseCase{"ReplayFor500", 500, 0, 1100, 0, false, {}, 0},
-                             // 499: the no-coins dialog opens and the dialog stands still.
-                             LoseCase{"TooFewCoins", 499, 0, 1100, 0, false, {}, 499},
-                             // The back key closes the no-coins dialog; the countdown goes on
-                             // from where it stopped, a second after.
-                             LoseCase{"TooFewCoinsThenBack", 499, 0, 1100, 1250, false, {"4", "3", "2", "1"}, 499},
-                             // Tapped as the countdown closes: nothing is bought; a total equal to
-                             // the highest score is no record.
-                             LoseCase{"TooLate", 500, 20, 1419, 0, true, {"4", "3", "2", "1", "0"}, 500}),
-                         [](const ::testing::TestParamInfo<LoseCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoseDialog,
+    ::testing::Values(
+        // Untouched: 5 (shown first) to 0, then the game over with a new highest score.
+        LoseCase{"CountdownRunsOut", 0, 0, 0, 0, true, {"5", "4", "3", "2", "1", "0"}, 0},
+        // 500 coins replay the level: the countdown stops, the coins are spent.
+        LoseCase{"ReplayFor500", 500, 0, 1100, 0, false, {"5"}, 0},
+        // 499: the no-coins dialog opens and the dialog stands still.
+        LoseCase{"TooFewCoins", 499, 0, 1100, 0, false, {"5"}, 499},
+        // The back key closes the no-coins dialog; the countdown goes on
+        // from where it stopped, a second after.
+        LoseCase{"TooFewCoinsThenBack", 499, 0, 1100, 1250, false, {"5", "4", "3", "2", "1"}, 499},
+        // Tapped as the countdown closes: nothing is bought; a total equal to
+        // the highest score is no record.
+        LoseCase{"TooLate", 500, 20, 1419, 0, true, {"5", "4", "3", "2", "1", "0"}, 500}),
+    [](const ::testing::TestParamInfo<LoseCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A paid replay short of coins, carried out once the shop has credited a pack

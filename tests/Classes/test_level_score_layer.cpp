@@ -297,14 +297,14 @@ TEST_F(LevelScores, TenLevelsPlayedShowTheirStarsOnScreenAndTheCloseButtonGivesT
     });
     const std::string shot = folder / "scores.png";
     const std::string text = std::string("10 tap ") + tessera_test::menu::kLevelScore + "\n60 screenshot " + shot +
-                             "\n70 tap 308 442\n120 tap " + tessera_test::menu::kLevelScore + "\n200 quit\n";
+                             "\n70 tap 292 426\n120 tap " + tessera_test::menu::kLevelScore + "\n200 quit\n";
     const Outcome run = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--script", script("s.txt", text)});
     ASSERT_EQ(run.status, 0) << run.err;
 
     // Opened twice: the close button gave the menu its taps back.
     const auto shown = dialogtest::dialogLines(run, "dialog_shown", "levelscore");
     ASSERT_EQ(shown.size(), 2u) << run.journalText;
-    EXPECT_EQ(value(*shown[0], "buttons"), "btnClose@308,442");
+    EXPECT_EQ(value(*shown[0], "buttons"), "btnClose@292,426");
     EXPECT_EQ(dialogtest::onlyFrame(run, "dialog_closed", "levelscore"), 71u);
     EXPECT_EQ(dialogtest::effects(run, 70, 72), (std::vector<std::string>{"71 button_click"}));
 

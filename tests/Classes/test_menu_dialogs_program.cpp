@@ -171,7 +171,7 @@ namespace {
 namespace rate {
 constexpr const char* kYes = "160 210";
 constexpr const char* kNo = "160 160";
-constexpr const char* kButtons = "btn_common@160,210;btn_common#2@160,160;btn_close@316,412";
+constexpr const char* kButtons = "btn_common@160,210;btn_common#2@160,160;btn_close@297,393";
 constexpr const char* kFromNoCoin = "268 365";
 } // namespace rate
 
@@ -291,7 +291,7 @@ namespace {
 
 /** The daily bonus's day buttons (1 to 7) and its close button. */
 const char* const kDays[8] = {"", "51 305", "119 305", "187 305", "255 305", "92 215", "160 215", "228 215"};
-const char* const kBonusClose = "307 382";
+const char* const kBonusClose = "290 365";
 const int kRewards[8] = {0, 50, 100, 100, 150, 200, 250, 300};
 
 struct BonusState {

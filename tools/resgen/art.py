@@ -139,6 +139,11 @@ def icon_mask(c, name, cx, cy, s):
         tx, ty = cx + h * 0.62 * math.cos(a0), cy + h * 0.62 * math.sin(a0)
         c.poly([(tx - h * 0.42, ty - h * 0.28), (tx + h * 0.22, ty - h * 0.45), (tx + h * 0.12, ty + h * 0.3)], m)
         return m
+    if name == "newgame":
+        # a fresh board: a plus, nothing like the replay's circular arrow
+        m = c.rrect(cx - h * 0.8, cy - h * 0.2, h * 1.6, h * 0.4, h * 0.12)
+        c.rrect(cx - h * 0.2, cy - h * 0.8, h * 0.4, h * 1.6, h * 0.12, m)
+        return m
     if name == "undo":
         m = c.arc(cx + h * 0.1, cy + h * 0.1, h * 0.55, -90, 150, s * 0.17)
         c.poly([(cx - h * 0.1, cy - h * 0.85), (cx - h * 0.7, cy - h * 0.45), (cx - h * 0.1, cy - h * 0.05)], m)
@@ -438,7 +443,9 @@ def help_page(c, page):
     r = rng("help", page)
     s = 22
     cols, rows = 7, 5
-    x0 = (W - cols * s) / 2
+    # right of the contact button, which stands over the top left corner
+    x0 = W - cols * s - 42
+    cx0 = x0 + cols * s / 2
     y0 = 22
     grid = {(cc, rr): names[r.randrange(5)] for cc in range(cols) for rr in range(rows)}
     group = [(2, 2), (3, 2), (3, 3), (2, 3), (4, 3)]
@@ -463,20 +470,23 @@ def help_page(c, page):
     elif page == 3:
         keep = {(0, 4): "blue", (1, 4): "green", (5, 4): "yellow", (6, 4): "pink", (6, 3): "red"}
         _mini_board(c, x0, y0, cols, rows, s, keep)
-        bar = c.rrect(W / 2 - 70, y0 + 22, 140, 26, 13)
+        bar = c.rrect(cx0 - 70, y0 + 22, 140, 26, 13)
         c.fill(bar, hexc("0E1640", 220))
-        fillm = c.rrect(W / 2 - 67, y0 + 25, 134, 20, 10)
-        c.fill(fillm, c.hgrad(W / 2 - 67, W / 2 + 67, [(0, hexc("4FC64A")), (1, hexc("B9F56B"))]))
+        fillm = c.rrect(cx0 - 67, y0 + 25, 134, 20, 10)
+        c.fill(fillm, c.hgrad(cx0 - 67, cx0 + 67, [(0, hexc("4FC64A")), (1, hexc("B9F56B"))]))
         for i, dx in enumerate((-30, 0, 30)):
-            star_shape(c, W / 2 + dx, y0 + 72 - (6 if i == 1 else 0), 13, PALETTE["gold"], outline=WHITE)
+            star_shape(c, cx0 + dx, y0 + 72 - (6 if i == 1 else 0), 13, PALETTE["gold"], outline=WHITE)
     else:
-        # the three items, one beside each rule text (rules at 155, 290 and 395)
-        for y, kind in ((120, "boom"), (252, "color"), (360, "redo")):
-            _item_icon(c, 34, y, 1.35, kind, False)
-        hdr = c.rrect(W / 2 - 95, 30, 190, 50, 25)
+        # the three items, each level with the first line of its rule text
+        # (the rules hang from 155, 290 and 395)
+        for y, kind in ((172, "boom"), (307, "color"), (404, "redo")):
+            _item_icon(c, 34, y, 1.2, kind, False)
+        # between the contact button and the close button
+        hx = 197
+        hdr = c.rrect(hx - 82, 30, 164, 50, 25)
         c.fill(hdr, hexc("1E2A6B", 235))
         for i, kind in enumerate(("boom", "color", "redo")):
-            _item_icon(c, W / 2 - 56 + i * 56, 55, 1.0, kind, i == 0)
+            _item_icon(c, hx - 52 + i * 52, 55, 1.0, kind, i == 0)
 
 
 @drawer

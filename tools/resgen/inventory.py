@@ -105,7 +105,7 @@ _f("bg_score_list.png", 240, 36, "row_plate")
 _f("buy_replay.png", 76, 56, "wide_button", icon="replay", colour="green")
 _f("buy_next.png", 76, 56, "wide_button", icon="skip", colour="orange")
 for _n, _icon, _col in (("menu", "home", "orange"), ("next", "next", "green"),
-                        ("newgame", "replay", "blue"), ("play", "play", "green")):
+                        ("newgame", "newgame", "blue"), ("play", "play", "green")):
     _f("btn_%s.png" % _n, 60, 60, "round_button", icon=_icon, colour=_col)
     _f("btn_%s_on.png" % _n, 60, 60, "round_button", icon=_icon, colour=_col, pressed=True)
 _f("btn_hscore_s.png", 60, 60, "round_button", icon="crown", colour="purple")

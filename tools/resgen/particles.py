@@ -59,10 +59,11 @@ def definitions():
         24, 0.25, 0.9, 0.3, 90, 70, (0.75, 0.9, 1.0, 0.95), (0.6, 0.85, 1.0, 0.0), 14, 6, 6, 3,
         pos_var=(8, 8), gravity=(0, 160), speed=90, speed_var=40, additive=False,
         start_var=(0.1, 0.1, 0.0, 0.05))
-    # item hint: a spark circling the item bar (radius mode), endless
+    # item hint: a spark circling the item bar (radius mode), endless; the
+    # ring stays small so the trail keeps to the bar
     P["tooltail.plist"] = _emitter(
         120, -1, 0.6, 0.15, 0, 0, (1.0, 0.9, 0.45, 1.0), (1.0, 0.55, 0.1, 0.0), 14, 4, 3, 2,
-        emitter_type=1, radius=(52, 0, 52, 360, 0))
+        emitter_type=1, radius=(6, 0, 6, 360, 0))
     # flame on the armed bomb, endless
     P["bombfire.plist"] = _emitter(
         90, -1, 0.55, 0.2, 90, 12, (1.0, 0.75, 0.25, 0.95), (1.0, 0.2, 0.05, 0.0), 18, 6, 6, 3,

@@ -30,7 +30,7 @@ EN = {
     "ScoreLevel": "Level score",
     "BestScore": "Best",
     "Lose": "Missed!",
-    "skip": "Skip",
+    "skip": "No thanks",
     "Over": "Game Over",
     "Score": "Score",
     "Level": "Level",
@@ -46,9 +46,9 @@ EN = {
     "HelpRule1": "Tap a group of two or more\\nstars of the same colour\\nto select it.",
     "HelpRule2": "Tap the group again to pop it.\\nPopping n stars scores\\n5 x n x n points.",
     "HelpRule3": "Reach the target score to\\nclear the level. Fewer than\\n10 stars left earn a bonus\\nof 2000 - 20 x n x n.",
-    "HelpRule4": "Bomb: clears the stars\\naround the one you tap.",
+    "HelpRule4": "Bomb: removes the one\\nstar you tap.",
     "HelpRule5": "Paint: gives a star\\nthe colour you choose.",
-    "HelpRule6": "Undo: takes back\\nyour last move.",
+    "HelpRule6": "Undo: takes a move back.",
     "HelpRule7": "Tap Start to play.\\nHere are 500 coins!",
 }
 
@@ -87,9 +87,9 @@ ZH = {
     "HelpRule1": "点击两个或更多\\n相连的同色星星\\n即可选中。",
     "HelpRule2": "再次点击即可消除。\\n消除n颗星星得到\\n5 x n x n分。",
     "HelpRule3": "达到目标分数即可过关。\\n剩余星星少于10颗时\\n获得奖励\\n2000 - 20 x n x n分。",
-    "HelpRule4": "炸弹：消除所点星星\\n周围的星星。",
+    "HelpRule4": "炸弹：消除你点击的\\n那一颗星星。",
     "HelpRule5": "油漆：把一颗星星\\n变成你选的颜色。",
-    "HelpRule6": "撤销：收回\\n上一步。",
+    "HelpRule6": "撤销：收回上一步。",
     "HelpRule7": "点击开始进行游戏。\\n送你500金币！",
 }
 
@@ -128,9 +128,9 @@ JP = {
     "HelpRule1": "同じ色の星が2つ以上\\nつながったところを\\nタップして選びます。",
     "HelpRule2": "もう一度タップで消えます。\\nn個消すと\\n5 x n x n点。",
     "HelpRule3": "目標スコアでクリア。\\n残りが10個未満なら\\nボーナス\\n2000 - 20 x n x n点。",
-    "HelpRule4": "爆弾：タップした星の\\nまわりを消します。",
+    "HelpRule4": "爆弾：タップした星を\\n1つだけ消します。",
     "HelpRule5": "ペンキ：星を好きな色に\\n変えます。",
-    "HelpRule6": "もどす：ひとつ前に\\nもどします。",
+    "HelpRule6": "もどす：ひとつ前へ",
     "HelpRule7": "スタートで遊びましょう。\\n500コインをプレゼント！",
 }
 

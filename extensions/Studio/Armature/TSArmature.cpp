@@ -11,7 +11,9 @@
 #include "Studio/Armature/animation/TSTween.h"
 #include "Studio/Armature/display/TSDisplayManager.h"
 #include "Studio/Armature/display/TSSkin.h"
+#include "Studio/Armature/physics/TSColliderDetector.h"
 #include "Studio/Armature/utils/TSArmatureDataManager.h"
+#include "draw/tsDrawingPrimitives.h"
 #include "effects/TSGrid.h"
 #include "math/GL/matrix.h"
 #include "platform/TSCommon.h"
@@ -425,6 +427,29 @@ void TSArmature::flushBatch()
         return;
     m_textureAtlas->drawQuads();
     m_textureAtlas->removeAllQuads();
+}
+
+void TSArmature::drawContour()
+{
+    if (!m_boneDic)
+        return;
+    std::vector<TSPoint> points;
+    for (TSDictElement* element = m_boneDic->firstElement(); element;
+         element = TSDictionary::nextElement(element)) {
+        TSArray* bodies = static_cast<TSBone*>(element->getObject())->getColliderBodyList();
+        if (!bodies)
+            continue;
+        for (TSObject* object : *bodies) {
+            TSArray* vertices = static_cast<ColliderBody*>(object)->getCalculatedVertexList();
+            points.clear();
+            for (TSObject* vertex : *vertices) {
+                const auto* v = static_cast<TSContourVertex2*>(vertex);
+                points.emplace_back(v->x, v->y);
+            }
+            if (!points.empty())
+                tsDrawPoly(points.data(), static_cast<unsigned int>(points.size()), true);
+        }
+    }
 }
 
 void TSArmature::draw()

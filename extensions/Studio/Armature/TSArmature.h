@@ -14,6 +14,7 @@ class TSTextureAtlas;
 namespace extension {
 
 class TSArmatureAnimation;
+class TSBatchNode;
 class TSBone;
 
 /**
@@ -63,9 +64,18 @@ public:
     virtual void setAnimation(TSArmatureAnimation* animation);
     virtual TSArmatureAnimation* getAnimation() { return m_animation; }
     virtual TSTextureAtlas* getTextureAtlasWithTexture(TSTexture2D* texture);
+    /**
+     * Outlines every bone's collision contours (those of the displays shown)
+     * with the drawing primitives, where they stand in the armature's parent
+     * space: for seeing them, from a draw in that space.
+     */
+    virtual void drawContour();
 
     virtual TSArmatureData* getArmatureData() { return m_armatureData; }
     virtual void setArmatureData(TSArmatureData* data) { m_armatureData = data; }
+    /** A batch node kept for the caller; the armature draws without it. */
+    virtual TSBatchNode* getBatchNode() { return m_batchNode; }
+    virtual void setBatchNode(TSBatchNode* batchNode) { m_batchNode = batchNode; }
     virtual std::string getName() { return m_name; }
     virtual void setName(std::string name) { m_name = std::move(name); }
     virtual TSTextureAtlas* getTextureAtlas() { return m_textureAtlas; }
@@ -92,6 +102,7 @@ private:
     void drawSetup();
 
     TSArmatureData* m_armatureData;
+    TSBatchNode* m_batchNode = nullptr;
     TSAnimationData* m_animationData;
     std::string m_name;
     TSTextureAtlas* m_textureAtlas;

@@ -18,8 +18,12 @@ TSObject* ButtonReader::createInstance()
 void ButtonReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
 {
     setCommonPropsFromJsonDictionary(widget, options);
-    auto* button = static_cast<ui::Button*>(widget);
-    const std::string& folder = fileFolder();
+    setOwnKeys(static_cast<ui::Button*>(widget), options, fileFolder());
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void ButtonReader::setOwnKeys(ui::Button* button, const rapidjson::Value& options, const std::string& folder)
+{
     const bool sliced = json()->getBooleanValue(options, "scale9Enable", false);
     button->setScale9Enabled(sliced);
     loadImage(button, &ui::Button::loadTextureNormal, options, "normalData", folder);
@@ -32,7 +36,6 @@ void ButtonReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
                                    json()->getFloatValue(options, "scale9Height", 0.0f)));
     }
     setTitleKeys(button, options);
-    setColorPropsFromJsonDictionary(widget, options);
 }
 
 void ButtonReader::setTitleKeys(ui::Button* button, const rapidjson::Value& options)

@@ -1,6 +1,8 @@
 #ifndef TESSERA_GUI_READERS_BUTTONREADER_H
 #define TESSERA_GUI_READERS_BUTTONREADER_H
 
+#include <string>
+
 #include "gui/readers/WidgetReader.h"
 
 namespace tessera {
@@ -23,6 +25,8 @@ public:
 
     /** The widget must be a button. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /** The keys of a button alone, between the common and the colour keys; local files resolved against `folder`. */
+    static void setOwnKeys(ui::Button* button, const rapidjson::Value& options, const std::string& folder);
     /** The title's text (when given), colour, font size and font name, read alike in old UI files. */
     static void setTitleKeys(ui::Button* button, const rapidjson::Value& options);
 

@@ -18,8 +18,12 @@ TSObject* CheckBoxReader::createInstance()
 void CheckBoxReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
 {
     setCommonPropsFromJsonDictionary(widget, options);
-    auto* checkBox = static_cast<ui::CheckBox*>(widget);
-    const std::string& folder = fileFolder();
+    setOwnKeys(static_cast<ui::CheckBox*>(widget), options, fileFolder());
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void CheckBoxReader::setOwnKeys(ui::CheckBox* checkBox, const rapidjson::Value& options, const std::string& folder)
+{
     loadImage(checkBox, &ui::CheckBox::loadTextureBackGround, options, "backGroundBoxData", folder);
     loadImage(checkBox, &ui::CheckBox::loadTextureBackGroundSelected, options, "backGroundBoxSelectedData",
               folder);
@@ -27,7 +31,6 @@ void CheckBoxReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidj
     loadImage(checkBox, &ui::CheckBox::loadTextureBackGroundDisabled, options, "backGroundBoxDisabledData",
               folder);
     loadImage(checkBox, &ui::CheckBox::loadTextureFrontCrossDisabled, options, "frontCrossDisabledData", folder);
-    setColorPropsFromJsonDictionary(widget, options);
 }
 
 } // namespace extension

@@ -18,8 +18,14 @@ TSObject* ImageViewReader::createInstance()
 void ImageViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
 {
     setCommonPropsFromJsonDictionary(widget, options);
-    auto* imageView = static_cast<ui::ImageView*>(widget);
-    loadImage(imageView, &ui::ImageView::loadTexture, options, "fileNameData", fileFolder());
+    setOwnKeys(static_cast<ui::ImageView*>(widget), options, fileFolder());
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void ImageViewReader::setOwnKeys(ui::ImageView* imageView, const rapidjson::Value& options,
+                                 const std::string& folder)
+{
+    loadImage(imageView, &ui::ImageView::loadTexture, options, "fileNameData", folder);
     const bool sliced = json()->getBooleanValue(options, "scale9Enable", false);
     imageView->setScale9Enabled(sliced);
     if (sliced) {
@@ -28,7 +34,6 @@ void ImageViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapid
                                       json()->getFloatValue(options, "scale9Height", 0.0f)));
         imageView->setCapInsets(capInsets(options));
     }
-    setColorPropsFromJsonDictionary(widget, options);
 }
 
 } // namespace extension

@@ -1,9 +1,16 @@
 #ifndef TESSERA_GUI_READERS_LABELATLASREADER_H
 #define TESSERA_GUI_READERS_LABELATLASREADER_H
 
+#include <string>
+
 #include "gui/readers/WidgetReader.h"
 
 namespace tessera {
+
+namespace ui {
+class LabelAtlas;
+}
+
 namespace extension {
 
 /**
@@ -18,6 +25,8 @@ public:
 
     /** The widget must be a character-map label. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /** The keys of a character-map label alone, between the common and the colour keys; local files resolved against `folder`. */
+    static void setOwnKeys(ui::LabelAtlas* label, const rapidjson::Value& options, const std::string& folder);
 
 protected:
     LabelAtlasReader() = default;

@@ -18,14 +18,19 @@ TSObject* LabelBMFontReader::createInstance()
 void LabelBMFontReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
 {
     setCommonPropsFromJsonDictionary(widget, options);
-    auto* label = static_cast<ui::LabelBMFont*>(widget);
+    setOwnKeys(static_cast<ui::LabelBMFont*>(widget), options, fileFolder());
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void LabelBMFontReader::setOwnKeys(ui::LabelBMFont* label, const rapidjson::Value& options,
+                                   const std::string& folder)
+{
     const rapidjson::Value& data = json()->getSubValue(options, "fileNameData");
     const char* path = json()->getStringValue(data, "path", nullptr);
     // Only a file beside the UI file; without a name there is nothing to load.
     if (json()->getIntValue(data, "resourceType", 0) == ui::kTextureResLocal && path && *path)
-        label->setFntFile((fileFolder() + path).c_str());
+        label->setFntFile((folder + path).c_str());
     label->setText(json()->getStringValue(options, "text", nullptr));
-    setColorPropsFromJsonDictionary(widget, options);
 }
 
 } // namespace extension

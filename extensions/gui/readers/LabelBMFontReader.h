@@ -1,9 +1,16 @@
 #ifndef TESSERA_GUI_READERS_LABELBMFONTREADER_H
 #define TESSERA_GUI_READERS_LABELBMFONTREADER_H
 
+#include <string>
+
 #include "gui/readers/WidgetReader.h"
 
 namespace tessera {
+
+namespace ui {
+class LabelBMFont;
+}
+
 namespace extension {
 
 /**
@@ -17,6 +24,8 @@ public:
 
     /** The widget must be a bitmap-font label. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /** The keys of a bitmap-font label alone, between the common and the colour keys; local files resolved against `folder`. */
+    static void setOwnKeys(ui::LabelBMFont* label, const rapidjson::Value& options, const std::string& folder);
 
 protected:
     LabelBMFontReader() = default;

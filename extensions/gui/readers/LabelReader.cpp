@@ -18,11 +18,15 @@ TSObject* LabelReader::createInstance()
 void LabelReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
 {
     setCommonPropsFromJsonDictionary(widget, options);
-    auto* label = static_cast<ui::Label*>(widget);
+    setOwnKeys(static_cast<ui::Label*>(widget), options);
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void LabelReader::setOwnKeys(ui::Label* label, const rapidjson::Value& options)
+{
     label->setTouchScaleChangeEnabled(json()->getBooleanValue(options, "touchScaleEnable", false));
     label->setText(json()->getStringValue(options, "text", ""));
     setTextStyleKeys(label, options);
-    setColorPropsFromJsonDictionary(widget, options);
 }
 
 void LabelReader::setTextStyleKeys(ui::Label* label, const rapidjson::Value& options)

@@ -22,6 +22,8 @@ public:
 
     /** The widget must be a text label. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /** The keys of a text label alone, between the common and the colour keys. */
+    static void setOwnKeys(ui::Label* label, const rapidjson::Value& options);
     /** Font size and name, text area and alignments, read alike in old UI files. */
     static void setTextStyleKeys(ui::Label* label, const rapidjson::Value& options);
 

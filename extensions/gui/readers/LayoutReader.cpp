@@ -2,6 +2,7 @@
 
 #include "director/TSDirector.h"
 #include "gui/UILayout.h"
+#include "gui/UIScrollView.h"
 
 namespace tessera {
 namespace extension {
@@ -19,8 +20,13 @@ TSObject* LayoutReader::createInstance()
 void LayoutReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
 {
     setCommonPropsFromJsonDictionary(widget, options);
-    auto* layout = static_cast<ui::Layout*>(widget);
-    const std::string& folder = fileFolder();
+    setOwnKeys(static_cast<ui::Layout*>(widget), options, fileFolder(), true);
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void LayoutReader::setOwnKeys(ui::Layout* layout, const rapidjson::Value& options, const std::string& folder,
+                              bool clipsScrollViews)
+{
     JsonValueHelper* helper = json();
 
     if (helper->getBooleanValue(options, "adaptScreen", false))
@@ -28,7 +34,8 @@ void LayoutReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
     else
         layout->setSize(
             TSSize(helper->getFloatValue(options, "width", 0.0f), helper->getFloatValue(options, "height", 0.0f)));
-    layout->setClippingEnabled(helper->getBooleanValue(options, "clipAble", false));
+    if (clipsScrollViews || !dynamic_cast<ui::ScrollView*>(layout))
+        layout->setClippingEnabled(helper->getBooleanValue(options, "clipAble", false));
     const bool sliced = helper->getBooleanValue(options, "backGroundScale9Enable", false);
     layout->setBackGroundImageScale9Enabled(sliced);
 
@@ -40,8 +47,6 @@ void LayoutReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
     ui::LayoutType layoutType;
     if (enumValue(options, "layoutType", ui::kLayoutAbsolute, ui::kLayoutRelative, layoutType))
         layout->setLayoutType(layoutType);
-
-    setColorPropsFromJsonDictionary(widget, options);
 }
 
 void LayoutReader::setBackGroundColorKeys(ui::Layout* layout, const rapidjson::Value& options)

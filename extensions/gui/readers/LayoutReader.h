@@ -1,6 +1,8 @@
 #ifndef TESSERA_GUI_READERS_LAYOUTREADER_H
 #define TESSERA_GUI_READERS_LAYOUTREADER_H
 
+#include <string>
+
 #include "gui/readers/WidgetReader.h"
 
 namespace tessera {
@@ -23,6 +25,13 @@ public:
 
     /** The widget must be a layout. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /**
+     * The keys of a layout alone, between the common and the colour keys;
+     * local files resolved against `folder`. With `clipsScrollViews` false
+     * a scroll view (or list view) keeps its clipping.
+     */
+    static void setOwnKeys(ui::Layout* layout, const rapidjson::Value& options, const std::string& folder,
+                           bool clipsScrollViews);
     /** The background colour keys (direction, type, colours, opacity), read alike in old UI files. */
     static void setBackGroundColorKeys(ui::Layout* layout, const rapidjson::Value& options);
 

@@ -18,7 +18,11 @@ TSObject* ListViewReader::createInstance()
 void ListViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
 {
     ScrollViewReader::setPropsFromJsonDictionary(widget, options);
-    auto* listView = static_cast<ui::ListView*>(widget);
+    setOwnKeys(static_cast<ui::ListView*>(widget), options);
+}
+
+void ListViewReader::setOwnKeys(ui::ListView* listView, const rapidjson::Value& options)
+{
     const int direction = truncatedInt(options, "direction", -1);
     if (direction >= ui::kScrollDirNone && direction <= ui::kScrollDirBoth)
         listView->setDirection(static_cast<ui::ScrollViewDir>(direction));

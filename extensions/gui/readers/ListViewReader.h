@@ -4,6 +4,11 @@
 #include "gui/readers/ScrollViewReader.h"
 
 namespace tessera {
+
+namespace ui {
+class ListView;
+}
+
 namespace extension {
 
 /**
@@ -17,6 +22,8 @@ public:
 
     /** The widget must be a list view. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /** The keys of a list view alone, after the scroll view's: direction, gravity, gap between items. */
+    static void setOwnKeys(ui::ListView* listView, const rapidjson::Value& options);
 
 protected:
     ListViewReader() = default;

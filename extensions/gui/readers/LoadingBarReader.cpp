@@ -18,8 +18,13 @@ TSObject* LoadingBarReader::createInstance()
 void LoadingBarReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
 {
     setCommonPropsFromJsonDictionary(widget, options);
-    auto* bar = static_cast<ui::LoadingBar*>(widget);
-    loadImage(bar, &ui::LoadingBar::loadTexture, options, "textureData", fileFolder());
+    setOwnKeys(static_cast<ui::LoadingBar*>(widget), options, fileFolder());
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void LoadingBarReader::setOwnKeys(ui::LoadingBar* bar, const rapidjson::Value& options, const std::string& folder)
+{
+    loadImage(bar, &ui::LoadingBar::loadTexture, options, "textureData", folder);
     const bool sliced = json()->getBooleanValue(options, "scale9Enable", false);
     bar->setScale9Enabled(sliced);
     if (sliced) {
@@ -31,7 +36,6 @@ void LoadingBarReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapi
     if (enumValue(options, "direction", ui::kLoadingBarTypeLeft, ui::kLoadingBarTypeRight, direction))
         bar->setDirection(direction);
     bar->setPercent(json()->getIntValue(options, "percent", 0));
-    setColorPropsFromJsonDictionary(widget, options);
 }
 
 } // namespace extension

@@ -1,9 +1,16 @@
 #ifndef TESSERA_GUI_READERS_LOADINGBARREADER_H
 #define TESSERA_GUI_READERS_LOADINGBARREADER_H
 
+#include <string>
+
 #include "gui/readers/WidgetReader.h"
 
 namespace tessera {
+
+namespace ui {
+class LoadingBar;
+}
+
 namespace extension {
 
 /**
@@ -17,6 +24,8 @@ public:
 
     /** The widget must be a loading bar. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /** The keys of a loading bar alone, between the common and the colour keys; local files resolved against `folder`. */
+    static void setOwnKeys(ui::LoadingBar* bar, const rapidjson::Value& options, const std::string& folder);
 
 protected:
     LoadingBarReader() = default;

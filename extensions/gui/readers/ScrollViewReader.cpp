@@ -22,14 +22,15 @@ void ScrollViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapi
     setColorPropsFromJsonDictionary(widget, options);
 }
 
-void ScrollViewReader::setScrollKeys(ui::ScrollView* scrollView, const rapidjson::Value& options)
+void ScrollViewReader::setScrollKeys(ui::ScrollView* scrollView, const rapidjson::Value& options, bool bounceKey)
 {
     scrollView->setInnerContainerSize(TSSize(json()->getFloatValue(options, "innerWidth", 0.0f),
                                              json()->getFloatValue(options, "innerHeight", 0.0f)));
     const int direction = truncatedInt(options, "direction", -1);
     if (direction >= ui::kScrollDirNone && direction <= ui::kScrollDirBoth)
         scrollView->setDirection(static_cast<ui::ScrollViewDir>(direction));
-    scrollView->setBounceEnabled(json()->getBooleanValue(options, "bounceEnable", false));
+    if (bounceKey)
+        scrollView->setBounceEnabled(json()->getBooleanValue(options, "bounceEnable", false));
 }
 
 } // namespace extension

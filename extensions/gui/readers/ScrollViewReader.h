@@ -22,8 +22,8 @@ public:
 
     /** The widget must be a scroll view or a list view. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
-    /** Inner container size, direction and bounce, read alike in old UI files. */
-    static void setScrollKeys(ui::ScrollView* scrollView, const rapidjson::Value& options);
+    /** Inner container size, direction and (with `bounceKey`) bounce, read alike in old UI files. */
+    static void setScrollKeys(ui::ScrollView* scrollView, const rapidjson::Value& options, bool bounceKey = true);
 
 protected:
     ScrollViewReader() = default;

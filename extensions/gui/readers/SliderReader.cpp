@@ -18,9 +18,14 @@ TSObject* SliderReader::createInstance()
 void SliderReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
 {
     setCommonPropsFromJsonDictionary(widget, options);
-    auto* slider = static_cast<ui::Slider*>(widget);
-    const std::string& folder = fileFolder();
-    const bool sliced = json()->getBooleanValue(options, "scale9Enable", false);
+    setOwnKeys(static_cast<ui::Slider*>(widget), options, fileFolder(), "scale9Enable");
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void SliderReader::setOwnKeys(ui::Slider* slider, const rapidjson::Value& options, const std::string& folder,
+                              const char* scale9Key)
+{
+    const bool sliced = json()->getBooleanValue(options, scale9Key, false);
     slider->setScale9Enabled(sliced);
     const float length = json()->getFloatValue(options, "length", 0.0f);
     if (has(options, "barFileName")) {
@@ -36,7 +41,6 @@ void SliderReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
     loadImage(slider, &ui::Slider::loadBallTextureDisabled, options, "ballDisabledData", folder);
     slider->setPercent(json()->getIntValue(options, "percent", 0));
     loadImage(slider, &ui::Slider::loadProgressBarTexture, options, "progressBarData", folder);
-    setColorPropsFromJsonDictionary(widget, options);
 }
 
 } // namespace extension

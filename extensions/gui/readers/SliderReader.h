@@ -1,9 +1,16 @@
 #ifndef TESSERA_GUI_READERS_SLIDERREADER_H
 #define TESSERA_GUI_READERS_SLIDERREADER_H
 
+#include <string>
+
 #include "gui/readers/WidgetReader.h"
 
 namespace tessera {
+
+namespace ui {
+class Slider;
+}
+
 namespace extension {
 
 /**
@@ -17,6 +24,13 @@ public:
 
     /** The widget must be a slider. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /**
+     * The keys of a slider alone, between the common and the colour keys;
+     * local files resolved against `folder`, the nine-slice switch read
+     * from `scale9Key`.
+     */
+    static void setOwnKeys(ui::Slider* slider, const rapidjson::Value& options, const std::string& folder,
+                           const char* scale9Key);
 
 protected:
     SliderReader() = default;

@@ -18,13 +18,18 @@ TSObject* TextFieldReader::createInstance()
 void TextFieldReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options)
 {
     setCommonPropsFromJsonDictionary(widget, options);
-    auto* field = static_cast<ui::TextField*>(widget);
+    setOwnKeys(static_cast<ui::TextField*>(widget), options, true);
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void TextFieldReader::setOwnKeys(ui::TextField* field, const rapidjson::Value& options, bool textAreaKeys)
+{
     if (has(options, "placeHolder"))
         field->setPlaceHolder(json()->getStringValue(options, "placeHolder", ""));
     field->setText(json()->getStringValue(options, "text", ""));
     setInputKeys(field, options);
-    setTextAreaKeys(field, options);
-    setColorPropsFromJsonDictionary(widget, options);
+    if (textAreaKeys)
+        setTextAreaKeys(field, options);
 }
 
 void TextFieldReader::setInputKeys(ui::TextField* field, const rapidjson::Value& options)

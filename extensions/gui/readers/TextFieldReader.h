@@ -22,6 +22,11 @@ public:
 
     /** The widget must be a text field. */
     void setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) override;
+    /**
+     * The keys of a text field alone, between the common and the colour
+     * keys; the text area and alignments only with `textAreaKeys`.
+     */
+    static void setOwnKeys(ui::TextField* field, const rapidjson::Value& options, bool textAreaKeys);
     /** Font, touch size, length limit and password keys, read alike in old UI files. */
     static void setInputKeys(ui::TextField* field, const rapidjson::Value& options);
 

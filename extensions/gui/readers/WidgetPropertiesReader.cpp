@@ -23,7 +23,19 @@
 #include "gui/UISlider.h"
 #include "gui/UITextField.h"
 #include "gui/WidgetReaderProtocol.h"
+#include "gui/readers/ButtonReader.h"
+#include "gui/readers/CheckBoxReader.h"
 #include "gui/readers/GUIReader.h"
+#include "gui/readers/ImageViewReader.h"
+#include "gui/readers/LabelAtlasReader.h"
+#include "gui/readers/LabelBMFontReader.h"
+#include "gui/readers/LabelReader.h"
+#include "gui/readers/LayoutReader.h"
+#include "gui/readers/ListViewReader.h"
+#include "gui/readers/LoadingBarReader.h"
+#include "gui/readers/ScrollViewReader.h"
+#include "gui/readers/SliderReader.h"
+#include "gui/readers/TextFieldReader.h"
 #include "platform/TSCommon.h"
 #include "sprites/TSSpriteFrameCache.h"
 
@@ -243,6 +255,119 @@ void WidgetPropertiesReader0300::setPropsForAllCustomWidgetFromJsonDictionary(
     const auto callback = callbacks.find(className);
     if (object != objects.end() && object->second && callback != callbacks.end() && callback->second)
         (object->second->*callback->second)(className, widget, customOptions);
+}
+
+void WidgetPropertiesReader0300::setPropsForWidgetFromJsonDictionary(ui::Widget* widget,
+                                                                     const rapidjson::Value& options)
+{
+    if (widget)
+        WidgetReader::setCommonKeys(widget, options, true, false);
+}
+
+void WidgetPropertiesReader0300::setColorPropsForWidgetFromJsonDictionary(ui::Widget* widget,
+                                                                          const rapidjson::Value& options)
+{
+    if (widget)
+        WidgetReader::sharedReader()->setColorPropsFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0300::setPropsForButtonFromJsonDictionary(ui::Widget* widget,
+                                                                     const rapidjson::Value& options)
+{
+    readAs<ui::Button>(*this, widget, options,
+                       [&](ui::Button* button) { ButtonReader::setOwnKeys(button, options, m_filePath); });
+}
+
+void WidgetPropertiesReader0300::setPropsForCheckBoxFromJsonDictionary(ui::Widget* widget,
+                                                                       const rapidjson::Value& options)
+{
+    readAs<ui::CheckBox>(*this, widget, options, [&](ui::CheckBox* checkBox) {
+        CheckBoxReader::setOwnKeys(checkBox, options, m_filePath);
+    });
+}
+
+void WidgetPropertiesReader0300::setPropsForImageViewFromJsonDictionary(ui::Widget* widget,
+                                                                        const rapidjson::Value& options)
+{
+    readAs<ui::ImageView>(*this, widget, options, [&](ui::ImageView* imageView) {
+        ImageViewReader::setOwnKeys(imageView, options, m_filePath);
+    });
+}
+
+void WidgetPropertiesReader0300::setPropsForLabelFromJsonDictionary(ui::Widget* widget,
+                                                                    const rapidjson::Value& options)
+{
+    readAs<ui::Label>(*this, widget, options, [&](ui::Label* label) { LabelReader::setOwnKeys(label, options); });
+}
+
+void WidgetPropertiesReader0300::setPropsForLabelAtlasFromJsonDictionary(ui::Widget* widget,
+                                                                         const rapidjson::Value& options)
+{
+    readAs<ui::LabelAtlas>(*this, widget, options, [&](ui::LabelAtlas* label) {
+        LabelAtlasReader::setOwnKeys(label, options, m_filePath);
+    });
+}
+
+void WidgetPropertiesReader0300::setPropsForLabelBMFontFromJsonDictionary(ui::Widget* widget,
+                                                                          const rapidjson::Value& options)
+{
+    readAs<ui::LabelBMFont>(*this, widget, options, [&](ui::LabelBMFont* label) {
+        LabelBMFontReader::setOwnKeys(label, options, m_filePath);
+    });
+}
+
+void WidgetPropertiesReader0300::setPropsForLoadingBarFromJsonDictionary(ui::Widget* widget,
+                                                                         const rapidjson::Value& options)
+{
+    readAs<ui::LoadingBar>(*this, widget, options,
+                           [&](ui::LoadingBar* bar) { LoadingBarReader::setOwnKeys(bar, options, m_filePath); });
+}
+
+void WidgetPropertiesReader0300::setPropsForSliderFromJsonDictionary(ui::Widget* widget,
+                                                                     const rapidjson::Value& options)
+{
+    readAs<ui::Slider>(*this, widget, options, [&](ui::Slider* slider) {
+        SliderReader::setOwnKeys(slider, options, m_filePath, "barTextureScale9Enable");
+    });
+}
+
+void WidgetPropertiesReader0300::setPropsForTextFieldFromJsonDictionary(ui::Widget* widget,
+                                                                        const rapidjson::Value& options)
+{
+    readAs<ui::TextField>(*this, widget, options,
+                          [&](ui::TextField* field) { TextFieldReader::setOwnKeys(field, options, false); });
+}
+
+void WidgetPropertiesReader0300::setPropsForLayoutFromJsonDictionary(ui::Widget* widget,
+                                                                     const rapidjson::Value& options)
+{
+    readAs<ui::Layout>(*this, widget, options,
+                       [&](ui::Layout* layout) { LayoutReader::setOwnKeys(layout, options, m_filePath, false); });
+}
+
+void WidgetPropertiesReader0300::setPropsForPageViewFromJsonDictionary(ui::Widget* widget,
+                                                                       const rapidjson::Value& options)
+{
+    setPropsForLayoutFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0300::setPropsForScrollViewFromJsonDictionary(ui::Widget* widget,
+                                                                         const rapidjson::Value& options)
+{
+    setPropsForLayoutFromJsonDictionary(widget, options);
+    if (auto* scrollView = dynamic_cast<ui::ScrollView*>(widget))
+        ScrollViewReader::setScrollKeys(scrollView, options);
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0300::setPropsForListViewFromJsonDictionary(ui::Widget* widget,
+                                                                       const rapidjson::Value& options)
+{
+    setPropsForLayoutFromJsonDictionary(widget, options);
+    if (auto* listView = dynamic_cast<ui::ListView*>(widget)) {
+        ScrollViewReader::setScrollKeys(listView, options, false);
+        ListViewReader::setOwnKeys(listView, options);
+    }
 }
 
 } // namespace extension

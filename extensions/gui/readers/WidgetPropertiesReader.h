@@ -68,6 +68,19 @@ protected:
         bool m_tooDeep = false;
     };
 
+    /**
+     * A per-kind setter of `reader`: its common keys, then `read` with the
+     * widget when it is a `Kind`, then its colour keys.
+     */
+    template <class Kind, class Reader, class Read>
+    static void readAs(Reader& reader, ui::Widget* widget, const rapidjson::Value& options, Read read)
+    {
+        reader.setPropsForWidgetFromJsonDictionary(widget, options);
+        if (auto* kind = dynamic_cast<Kind*>(widget))
+            read(kind);
+        reader.setColorPropsForWidgetFromJsonDictionary(widget, options);
+    }
+
     std::string m_filePath;
 
 private:
@@ -95,6 +108,39 @@ public:
     /** Calls the parser registered with the UI-file reader for the class, if any. */
     void setPropsForAllCustomWidgetFromJsonDictionary(const std::string& className, ui::Widget* widget,
                                                       const rapidjson::Value& customOptions) override;
+
+    /*
+     * The options of one widget kind, for a caller that reads them itself.
+     * Each setter reads the keys of that kind's widget reader with the same
+     * code: the common keys first (by the first setter below) and the colour
+     * keys last (by the second), with local files resolved against the
+     * folder of the file this reader read (createWidget). A setter given a
+     * widget of another kind reads the common and colour keys only.
+     */
+
+    /** The common keys but "width" and "height": the widget keeps its size. */
+    virtual void setPropsForWidgetFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    /** Opacity, colour, anchor point and flips. */
+    virtual void setColorPropsForWidgetFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    virtual void setPropsForButtonFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    virtual void setPropsForCheckBoxFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    virtual void setPropsForImageViewFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    virtual void setPropsForLabelFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    virtual void setPropsForLabelAtlasFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    virtual void setPropsForLabelBMFontFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    virtual void setPropsForLoadingBarFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    /** The nine-slice switch is "barTextureScale9Enable". */
+    virtual void setPropsForSliderFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    /** Without the text area and the alignments. */
+    virtual void setPropsForTextFieldFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    /** A scroll view (or list view) keeps its clipping. */
+    virtual void setPropsForLayoutFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    /** The layout's keys alone. */
+    virtual void setPropsForPageViewFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    /** The layout's keys, the scroll keys, the colour keys once more. */
+    virtual void setPropsForScrollViewFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
+    /** The layout's keys, the inner size and the list's keys; bouncing is not read. */
+    virtual void setPropsForListViewFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options);
 
 private:
     WidgetPropertiesReader0300(const WidgetPropertiesReader0300&) = delete;

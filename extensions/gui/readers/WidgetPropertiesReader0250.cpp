@@ -170,7 +170,7 @@ void WidgetPropertiesReader0250::setColorPropsForWidgetFromJsonDictionary(ui::Wi
 void WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary(ui::Widget* widget,
                                                                      const rapidjson::Value& options)
 {
-    readAs<ui::Button>(widget, options, [&](ui::Button* button) {
+    readAs<ui::Button>(*this, widget, options, [&](ui::Button* button) {
         const bool sliced = json()->getBooleanValue(options, "scale9Enable", false);
         button->setScale9Enabled(sliced);
         const ImageName normal = imageName(options, "normal");
@@ -188,7 +188,7 @@ void WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary(ui::Widget*
 void WidgetPropertiesReader0250::setPropsForCheckBoxFromJsonDictionary(ui::Widget* widget,
                                                                        const rapidjson::Value& options)
 {
-    readAs<ui::CheckBox>(widget, options, [&](ui::CheckBox* checkBox) {
+    readAs<ui::CheckBox>(*this, widget, options, [&](ui::CheckBox* checkBox) {
         const ImageName box = imageName(options, "backGroundBox");
         const ImageName selected = imageName(options, "backGroundBoxSelected");
         const ImageName cross = imageName(options, "frontCross");
@@ -202,7 +202,7 @@ void WidgetPropertiesReader0250::setPropsForCheckBoxFromJsonDictionary(ui::Widge
 void WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary(ui::Widget* widget,
                                                                         const rapidjson::Value& options)
 {
-    readAs<ui::ImageView>(widget, options, [&](ui::ImageView* imageView) {
+    readAs<ui::ImageView>(*this, widget, options, [&](ui::ImageView* imageView) {
         const bool sliced = json()->getBooleanValue(options, "scale9Enable", false);
         imageView->setScale9Enabled(sliced);
         const ImageName image = imageName(options, "fileName");
@@ -217,7 +217,7 @@ void WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary(ui::Widg
 void WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary(ui::Widget* widget,
                                                                     const rapidjson::Value& options)
 {
-    readAs<ui::Label>(widget, options, [&](ui::Label* label) {
+    readAs<ui::Label>(*this, widget, options, [&](ui::Label* label) {
         label->setTouchScaleChangeEnabled(json()->getBooleanValue(options, "touchScaleEnable", false));
         if (const char* text = json()->getStringValue(options, "text", nullptr))
             label->setText(text);
@@ -228,7 +228,7 @@ void WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary(ui::Widget* 
 void WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary(ui::Widget* widget,
                                                                          const rapidjson::Value& options)
 {
-    readAs<ui::LabelAtlas>(widget, options, [&](ui::LabelAtlas* label) {
+    readAs<ui::LabelAtlas>(*this, widget, options, [&](ui::LabelAtlas* label) {
         const char* charMapFile = json()->getStringValue(options, "charMapFile", nullptr);
         if (!has(options, "stringValue") || !charMapFile || !*charMapFile || !has(options, "itemWidth") ||
             !has(options, "itemHeight") || !has(options, "startCharMap"))
@@ -246,7 +246,7 @@ void WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary(ui::Wid
 void WidgetPropertiesReader0250::setPropsForLabelBMFontFromJsonDictionary(ui::Widget* widget,
                                                                           const rapidjson::Value& options)
 {
-    readAs<ui::LabelBMFont>(widget, options, [&](ui::LabelBMFont* label) {
+    readAs<ui::LabelBMFont>(*this, widget, options, [&](ui::LabelBMFont* label) {
         // A name that is not a string names no file.
         if (const char* fontFile = json()->getStringValue(options, "fileName", nullptr))
             label->setFntFile((m_filePath + fontFile).c_str());
@@ -257,7 +257,7 @@ void WidgetPropertiesReader0250::setPropsForLabelBMFontFromJsonDictionary(ui::Wi
 void WidgetPropertiesReader0250::setPropsForLoadingBarFromJsonDictionary(ui::Widget* widget,
                                                                          const rapidjson::Value& options)
 {
-    readAs<ui::LoadingBar>(widget, options, [&](ui::LoadingBar* bar) {
+    readAs<ui::LoadingBar>(*this, widget, options, [&](ui::LoadingBar* bar) {
         const ImageName texture = imageName(options, "texture");
         bar->loadTexture(texture.c_str(), texture.type);
         ui::LoadingBarType direction;
@@ -271,7 +271,7 @@ void WidgetPropertiesReader0250::setPropsForLoadingBarFromJsonDictionary(ui::Wid
 void WidgetPropertiesReader0250::setPropsForSliderFromJsonDictionary(ui::Widget* widget,
                                                                      const rapidjson::Value& options)
 {
-    readAs<ui::Slider>(widget, options, [&](ui::Slider* slider) {
+    readAs<ui::Slider>(*this, widget, options, [&](ui::Slider* slider) {
         const bool sliced = json()->getBooleanValue(options, "barTextureScale9Enable", false);
         slider->setScale9Enabled(sliced);
         const float length = json()->getFloatValue(options, "length", 0.0f);
@@ -294,7 +294,7 @@ void WidgetPropertiesReader0250::setPropsForSliderFromJsonDictionary(ui::Widget*
 void WidgetPropertiesReader0250::setPropsForTextFieldFromJsonDictionary(ui::Widget* widget,
                                                                         const rapidjson::Value& options)
 {
-    readAs<ui::TextField>(widget, options, [&](ui::TextField* field) {
+    readAs<ui::TextField>(*this, widget, options, [&](ui::TextField* field) {
         if (has(options, "placeHolder"))
             field->setPlaceHolder(json()->getStringValue(options, "placeHolder", ""));
         if (const char* text = json()->getStringValue(options, "text", nullptr))
@@ -306,7 +306,7 @@ void WidgetPropertiesReader0250::setPropsForTextFieldFromJsonDictionary(ui::Widg
 void WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary(ui::Widget* widget,
                                                                      const rapidjson::Value& options)
 {
-    readAs<ui::Layout>(widget, options, [&](ui::Layout* layout) {
+    readAs<ui::Layout>(*this, widget, options, [&](ui::Layout* layout) {
         if (!dynamic_cast<ui::ScrollView*>(layout))
             layout->setClippingEnabled(json()->getBooleanValue(options, "clipAble", false));
         const bool sliced = json()->getBooleanValue(options, "backGroundScale9Enable", false);

@@ -68,16 +68,6 @@ private:
         const char* c_str() const { return name.empty() ? nullptr : name.c_str(); }
     };
     ImageName imageName(const rapidjson::Value& options, const char* key) const;
-
-    /** The common keys, then `read` with the widget when it is a `Kind`, then the colour keys. */
-    template <class Kind, class Read>
-    void readAs(ui::Widget* widget, const rapidjson::Value& options, Read read)
-    {
-        setPropsForWidgetFromJsonDictionary(widget, options);
-        if (auto* kind = dynamic_cast<Kind*>(widget))
-            read(kind);
-        setColorPropsForWidgetFromJsonDictionary(widget, options);
-    }
 };
 
 } // namespace extension

@@ -107,7 +107,8 @@ void WidgetReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
     setColorPropsFromJsonDictionary(widget, options);
 }
 
-void WidgetReader::setCommonKeys(ui::Widget* widget, const rapidjson::Value& options, bool placementKeys)
+void WidgetReader::setCommonKeys(ui::Widget* widget, const rapidjson::Value& options, bool placementKeys,
+                                 bool sizeKeys)
 {
     JsonValueHelper* helper = json();
     if (helper->hasMember(options, "ignoreSize"))
@@ -124,8 +125,9 @@ void WidgetReader::setCommonKeys(ui::Widget* widget, const rapidjson::Value& opt
         widget->setPositionPercent(TSPoint(helper->getFloatValue(options, "positionPercentX", 0.0f),
                                            helper->getFloatValue(options, "positionPercentY", 0.0f)));
     }
-    widget->setSize(
-        TSSize(helper->getFloatValue(options, "width", 0.0f), helper->getFloatValue(options, "height", 0.0f)));
+    if (sizeKeys)
+        widget->setSize(
+            TSSize(helper->getFloatValue(options, "width", 0.0f), helper->getFloatValue(options, "height", 0.0f)));
     widget->setTag(helper->getIntValue(options, "tag", 0));
     widget->setActionTag(helper->getIntValue(options, "actiontag", 0));
     widget->setTouchEnabled(helper->getBooleanValue(options, "touchAble", false));

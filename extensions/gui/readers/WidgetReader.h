@@ -41,9 +41,11 @@ public:
     /**
      * The common keys. Old UI files place widgets by size and position
      * alone: with `placementKeys` false the size and position types, the
-     * percents and the layout parameter are not read.
+     * percents and the layout parameter are not read. With `sizeKeys` false
+     * "width" and "height" are not read: the widget keeps its size.
      */
-    static void setCommonKeys(ui::Widget* widget, const rapidjson::Value& options, bool placementKeys);
+    static void setCommonKeys(ui::Widget* widget, const rapidjson::Value& options, bool placementKeys,
+                              bool sizeKeys = true);
 
 protected:
     WidgetReader() = default;

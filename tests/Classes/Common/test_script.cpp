@@ -21,6 +21,7 @@ public:
     void scriptScreenshot(const std::string& path) override { add("screenshot[" + path + "]"); }
     void scriptKeyBack() override { add("back"); }
     void scriptAlert(int button) override { add("alert" + std::to_string(button)); }
+    void scriptLayout() override { add("layout"); }
 
     std::string trace;
 
@@ -61,12 +62,13 @@ TEST(Script, EveryCommandReadsAndRunsAtItsFrame)
                              "4 key back\n"
                              "4 alert 1\n"
                              "5 screenshot  shots/frame five.png  \n"
+                             "6 layout\n"
                              "7 quit\n"
                              "7 tap 1 1\n";
     std::vector<ScriptCommand> commands;
     std::string error;
     ASSERT_TRUE(Script::parse(text, commands, &error)) << error;
-    ASSERT_EQ(commands.size(), 11u);
+    ASSERT_EQ(commands.size(), 12u);
     EXPECT_EQ(commands[0].line, 3);
     EXPECT_EQ(commands[1].kind, ScriptCommand::kDown);
     EXPECT_FLOAT_EQ(commands[1].x, -5.5f);
@@ -80,7 +82,7 @@ TEST(Script, EveryCommandReadsAndRunsAtItsFrame)
     // a quit ends its frame's commands.
     EXPECT_EQ(runFrames(script, 8),
               "down(160,240) |0 up(160,240) down(-5.5,100) move(7,8) |1 up(9,10) background |3 "
-              "foreground back alert1 |4 screenshot[shots/frame five.png] |5 quit |7");
+              "foreground back alert1 |4 screenshot[shots/frame five.png] |5 layout |6 quit |7");
     EXPECT_FALSE(script.isFinished());
 }
 

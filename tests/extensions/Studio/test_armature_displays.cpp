@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "Studio/Armature/display/TSDisplayManager.h"
 #include "Studio/Armature/display/TSSkin.h"
 #include "Studio/Armature/physics/TSColliderDetector.h"
+#include "Studio/Armature/utils/ArmatureMath.h"
 #include "TextureTestFixture.h"
 #include "director/TSDirector.h"
 #include "particles/TSParticleSystemQuad.h"
@@ -62,6 +64,18 @@ const char* const kFaultsJson = R"({
   {"name": "knot", "mov_data": [{"name": "glow", "dr": 2, "lp": true, "mov_bone_data": [
     {"name": "a", "frame_data": [{"x": 1, "fi": 0, "color": {"a": 255, "r": 300, "g": -5, "b": 128}}]},
     {"name": "c", "frame_data": [{"x": 2, "fi": 0}, {"x": 4, "fi": 1}]}]}]}]
+})";
+
+// A plate: one bone showing the 8 x 8 image arm.png centred on it, with a
+// square contour of side 20 around it, and a bone showing nothing.
+const char* const kPlateJson = R"({
+ "armature_data": [{"name": "plate", "bone_data": [
+   {"name": "disc", "display_data": [{"displayType": 0, "name": "arm.png"}]},
+   {"name": "bare"}]}],
+ "animation_data": [{"name": "plate", "mov_data": [{"name": "still", "dr": 1, "mov_bone_data": [
+   {"name": "disc", "frame_data": [{"dr": 1}]}]}]}],
+ "texture_data": [{"name": "arm.png", "pX": 0.5, "pY": 0.5, "contour_data": [{"vertex": [
+   {"x": -10, "y": -10}, {"x": 10, "y": -10}, {"x": 10, "y": 10}, {"x": -10, "y": 10}]}]}]
 })";
 
 class ArmatureDisplays : public TextureTestFixture {
@@ -250,4 +264,88 @@ TEST_F(ArmatureDisplays, BadDataIsLoggedAndShowsNothingWithoutCrashing)
         knot->update(kFrame);
     EXPECT_FALSE(knot->getAnimation()->getTweenList()->containsObject(tween));
     tween->release();
+}
+
+TEST_F(ArmatureDisplays, ContoursAreOutlinedWhereTheyStandInTheArmaturesParentSpace)
+{
+    files().load("anim/plate.ExportJson", kPlateJson);
+    TSArmature* plate = TSArmature::create("plate");
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->getBatchNode(), nullptr);
+    // The square's corners fall on pixel centres: (20.5, 20.5) to (40.5, 40.5).
+    plate->setPosition(TSPoint(30.5f, 30.5f));
+    plate->update(0);
+
+    const Pixel kWhite{255, 255, 255, 255};
+    const Pixel kBlack{0, 0, 0, 255};
+    const struct {
+        int x, y;
+        Pixel want;
+    } outline[] = {
+        {30, 20, kWhite}, {40, 30, kWhite}, {30, 40, kWhite}, {20, 30, kWhite}, // the four sides
+        {30, 30, kBlack}, {30, 45, kBlack}, {15, 30, kBlack},                   // inside and beside: not filled
+    };
+    clear(0, 0, 0);
+    plate->drawContour();
+    for (const auto& pixel : outline)
+        EXPECT_TRUE(rgbAt(pixel.x, pixel.y, pixel.want));
+
+    // A display not shown has no contour to draw.
+    plate->getBone("disc")->changeDisplayWithIndex(-1, true);
+    clear(0, 0, 0);
+    plate->drawContour();
+    for (const auto& pixel : outline)
+        EXPECT_TRUE(rgbAt(pixel.x, pixel.y, kBlack));
+}
+
+TEST_F(ArmatureDisplays, AnImageContainsTheWorldPointsOnItHoweverTheArmatureIsTurnedAndScaled)
+{
+    files().load("anim/plate.ExportJson", kPlateJson);
+    TSArmature* plate = TSArmature::create("plate");
+    ASSERT_NE(plate, nullptr);
+    plate->setPosition(TSPoint(100, 80));
+    plate->setRotation(30);
+    plate->setScaleX(2);
+    plate->setScaleY(3);
+    TSDisplayManager* disc = plate->getBone("disc")->getDisplayManager();
+    auto* skin = dynamic_cast<TSSkin*>(disc->getDisplayRenderNode());
+    ASSERT_NE(skin, nullptr);
+
+    // (u, v) from the image's centre, in the image's units: the image spans
+    // -4 to 4 both ways; the armature turns it 30 degrees clockwise after
+    // scaling it by (2, 3).
+    const float turn = -30 * 3.14159265f / 180;
+    auto world = [&](float u, float v) {
+        return TSPoint(100 + 2 * u * std::cos(turn) - 3 * v * std::sin(turn),
+                       80 + 2 * u * std::sin(turn) + 3 * v * std::cos(turn));
+    };
+    const struct {
+        float u, v;
+        bool inside;
+    } points[] = {
+        {0, 0, true},        {3.5f, 3.5f, true},   {-3.5f, -3.5f, true}, {3.5f, -3.5f, true},
+        {-3.5f, 3.9f, true}, {4.5f, 0, false},     {0, -4.5f, false},    {-4.3f, 3.5f, false},
+        {5, 5, false},       {-3.5f, 4.4f, false}, {0, 9, false},        {-6, 0, false},
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE("(" + std::to_string(p.u) + ", " + std::to_string(p.v) + ")");
+        const TSPoint at = world(p.u, p.v);
+        TSPoint onImage;
+        EXPECT_EQ(ArmatureMath::isSpriteContainPoint(skin, at, onImage), p.inside);
+        expectPoint(onImage, p.u + 4, p.v + 4, "in the image's space");
+        EXPECT_EQ(disc->containPoint(at), p.inside);
+        EXPECT_EQ(disc->containPoint(at.x, at.y), p.inside);
+    }
+
+    TSPoint unmoved;
+    EXPECT_FALSE(ArmatureMath::isSpriteContainPoint(nullptr, world(0, 0), unmoved)) << "no sprite";
+
+    // Hidden, or showing nothing, the bone contains no point.
+    disc->setVisible(false);
+    EXPECT_FALSE(disc->containPoint(world(0, 0)));
+    disc->setVisible(true);
+    EXPECT_TRUE(disc->containPoint(world(0, 0)));
+    disc->changeDisplayWithIndex(-1, true);
+    EXPECT_FALSE(disc->containPoint(world(0, 0)));
+    EXPECT_FALSE(plate->getBone("bare")->getDisplayManager()->containPoint(world(0, 0)));
 }

@@ -223,12 +223,53 @@ TEST_F(LayoutTest, RelativeReferencesInACycleAreLeftWhereTheyAre)
     relative(b, kRelativeLocationAboveCenter, "b", "a");
     relative(self, kRelativeLocationRightOfCenter, "self", "self");
     relative(free, kRelativeAlignParentCenter);
+    // Placed against a child of the cycle: it waits with it.
+    Widget* tail = child("tail", 20, 10);
+    tail->setPosition(TSPoint(-1, -1));
+    panel->addChild(tail);
+    relative(tail, kRelativeLocationBelowCenter, "tail", "a");
 
     panel->doLayout(); // returns
     expectAt(free, 150, 100);
     expectAt(a, -1, -1);
     expectAt(b, -1, -1);
     expectAt(self, -1, -1);
+    expectAt(tail, -1, -1);
+}
+
+TEST_F(LayoutTest, AChainListedInEitherOrderIsPlacedLinkByLink)
+{
+    // Each child stands below the next one listed (or the one before), the
+    // chain's end at the top left; a second child of a taken name is not
+    // the one found by it.
+    for (bool reversed : {true, false}) {
+        SCOPED_TRACE(reversed ? "reversed" : "forward");
+        Layout* panel = layout(300, 400, kLayoutRelative);
+        const int count = 30;
+        std::vector<Widget*> chain;
+        for (int i = 0; i < count; ++i) {
+            Widget* widget = child(std::to_string(i).c_str(), 20, 10, TSPoint(0, 0));
+            panel->addChild(widget);
+            const int next = reversed ? i + 1 : i - 1;
+            if (next < 0 || next >= count)
+                relative(widget, kRelativeAlignParentTopLeft, widget->getName());
+            else
+                relative(widget, kRelativeLocationBelowLeftAlign, widget->getName(), std::to_string(next).c_str());
+            chain.push_back(widget);
+        }
+        Widget* twin = child("twin", 20, 10, TSPoint(0, 0));
+        panel->addChild(twin);
+        relative(twin, kRelativeAlignParentRightBottom, "5");
+        Widget* beside = child("beside", 20, 10, TSPoint(0, 0));
+        panel->addChild(beside);
+        relative(beside, kRelativeLocationRightOfTopAlign, "beside", "5");
+
+        panel->doLayout();
+        for (int i = 0; i < count; ++i)
+            expectAt(chain[i], 0, 390 - 10 * float(reversed ? count - 1 - i : i));
+        expectAt(twin, 280, 0);
+        expectAt(beside, 20, 390 - 10 * float(reversed ? count - 6 : 5));
+    }
 }
 
 TEST_F(LayoutTest, ACloneKeepsTheBackgroundTypeAndClipping)

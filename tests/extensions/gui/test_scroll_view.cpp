@@ -24,12 +24,16 @@ public:
                                              "bounce bottom", "bounce left", "bounce right"};
         if (type != kScrollViewEventScrolling)
             record(sender, kTypes[type]);
+        if (type == removeOn)
+            static_cast<Widget*>(sender)->removeFromParent();
     }
     void onList(TSObject* sender, ListViewEventType type)
     {
         record(sender, (type == kListViewEventSelectedItemStart ? "start " : "end ") +
                            std::to_string(static_cast<ListView*>(sender)->getCurSelectedIndex()));
     }
+    /** The event on which the view takes itself out of the tree (by then the tree's hold is its only one). */
+    int removeOn = -1;
 };
 
 Widget* box(float width, float height)
@@ -284,5 +288,53 @@ TEST_F(ScrollViewTest, TheSelectedIndexFollowsTapsOnItems)
         release(200, 475 - 50 * i);
         EXPECT_EQ(i, list->getCurSelectedIndex());
         EXPECT_EQ((Events{"view:start " + std::to_string(i), "view:end " + std::to_string(i)}), m_events.events);
+    }
+}
+
+TEST_F(ScrollViewTest, AViewThatRemovesItselfWhileAChildIsDraggedLivesUntilTheTouchIsDone)
+{
+    struct Case {
+        bool list;
+        ScrollViewEventType removeOn;
+        bool bounce;
+        float dy; // the drag of the child, 20 points in 5 moves
+    };
+    const Case cases[] = {
+        {false, kScrollViewEventScrolling, false, 20},
+        {false, kScrollViewEventScrollToTop, true, -20}, // pulled past the top: the release bounces
+        {true, kScrollViewEventScrolling, false, 20},
+        {true, kScrollViewEventScrollToTop, true, -20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list ? "list" : "scroll") + " removed on " + std::to_string(c.removeOn));
+        m_recorder.events.clear();
+        m_events.events.clear();
+        m_events.removeOn = -1;
+        ScrollView* view = makeView(kScrollDirVertical, c.bounce, c.list ? ListView::create() : nullptr);
+        Button* button = Button::create();
+        button->setIgnoreSize(false);
+        listen(button, "button");
+        if (c.list) {
+            button->setSize(TSSize(200, 50));
+            static_cast<ListView*>(view)->pushBackCustomItem(button); // on the screen from y 450 to 500
+        } else {
+            button->setSize(TSSize(100, 100));
+            button->setPosition(TSPoint(100, 500)); // around (200, 400) on the screen
+            view->addChild(button);
+        }
+        tick(); // the tree holds the only references now
+        m_events.removeOn = c.removeOn;
+        const float y = c.list ? 475 : 400;
+        press(200, y);
+        for (int step = 1; step <= 5; ++step)
+            moveTo(200, y + c.dy * step / 5);
+        release(200, y + c.dy);
+        auto* root = static_cast<TSNode*>(m_group->getChildren()->objectAtIndex(0)); // the group's root widget
+        EXPECT_EQ(0u, root->getChildrenCount());
+        ASSERT_FALSE(m_recorder.events.empty());
+        EXPECT_EQ("button:began", m_recorder.events.front());
+        EXPECT_EQ("button:canceled", m_recorder.events.back()); // the view took the drag over
+        ticks(20);
+        m_group->clear();
     }
 }

@@ -457,6 +457,38 @@ TEST_F(TimelineTest, ANodeReleasesItsActionsWhenItGoes)
     second->release();
 }
 
+TEST_F(TimelineTest, AStoredAnimationPlaysNothingOnceItsWidgetIsGone)
+{
+    m_root->removeFromParent();
+    for (bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "gone while playing" : "gone before playing");
+        m_root = Widget::create(); // a new screen
+        m_widget = Widget::create();
+        m_widget->setActionTag(7);
+        m_root->addChild(m_widget);
+        m_scene->addChild(m_root);
+        ActionObject* intro = load(kAnimation);
+        ASSERT_NE(nullptr, intro);
+        ActionNode* node = nodeOf(intro, 0);
+        if (playing) {
+            node->playAction();
+            step(0.5f);
+        }
+        m_root->removeFromParent();
+        clearPool(); // the screen goes, and its widgets with it
+
+        EXPECT_EQ(nullptr, node->getObject());
+        EXPECT_EQ(nullptr, node->getActionNode());
+        node->stopAction();
+        node->playAction();
+        EXPECT_TRUE(node->isActionDoneOnce());
+        EXPECT_FALSE(node->updateActionToTimeLine(1.0f));
+        intro->setUnitTime(0.2f); // builds every node's actions again
+        EXPECT_EQ(nullptr, node->refreshActionProperty());
+        step(0.5f);
+    }
+}
+
 namespace {
 
 /** A widget drawn as a white square, its renderer following its colour and opacity. */

@@ -4,8 +4,10 @@
 #include "Studio/Armature/TSBone.h"
 #include "Studio/Armature/display/DisplayFactory.h"
 #include "Studio/Armature/physics/TSColliderDetector.h"
+#include "Studio/Armature/utils/ArmatureMath.h"
 #include "particles/TSParticleSystem.h"
 #include "platform/TSCommon.h"
+#include "sprites/TSSprite.h"
 
 namespace tessera {
 namespace extension {
@@ -217,6 +219,23 @@ void TSDisplayManager::setVisible(bool visible)
         return;
     m_visible = visible;
     m_displayRenderNode->setVisible(visible);
+}
+
+bool TSDisplayManager::containPoint(const TSPoint& point)
+{
+    if (!m_visible || m_displayIndex < 0 || m_displayType != kDisplaySprite || !m_displayRenderNode)
+        return false;
+    TSNode* tagged = m_displayRenderNode->getChildByTag(0);
+    auto* sprite = dynamic_cast<TSSprite*>(tagged ? tagged : m_displayRenderNode);
+    if (!sprite)
+        return false;
+    TSPoint inSprite;
+    return ArmatureMath::isSpriteContainPoint(sprite, point, inSprite);
+}
+
+bool TSDisplayManager::containPoint(float x, float y)
+{
+    return containPoint(TSPoint(x, y));
 }
 
 Rect TSDisplayManager::getBoundingBox()

@@ -53,6 +53,13 @@ public:
     virtual TSDecorativeDisplay* getDecorativeDisplayByIndex(int index);
     virtual void setVisible(bool visible);
     virtual bool isVisible() { return m_visible; }
+    /**
+     * Whether the world point lies on the image shown: the display node's
+     * child of tag 0 when it has one, else the image itself. False while
+     * hidden, without a display, and for a display that is not an image.
+     */
+    virtual bool containPoint(const TSPoint& point);
+    virtual bool containPoint(float x, float y);
     virtual bool getForceChangeDisplay() { return m_forceChangeDisplay; }
     virtual void setForceChangeDisplay(bool force) { m_forceChangeDisplay = force; }
 
