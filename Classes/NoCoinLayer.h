@@ -59,7 +59,7 @@ private:
     NoCoinsEnterType m_fromType = kNoCoinsBomb;
     tessera::TSSprite* m_panel = nullptr;
     tessera::TSMenu* m_menu = nullptr;
-    tessera::TSNode* m_rateButton = nullptr; // null once rated
+    tessera::TSNode* m_rateButton = nullptr;  // null once rated
     tessera::TSNode* m_rateCaption = nullptr; // the rate button's caption, gone with it
     bool m_closing = false;
     bool m_shopOpen = false; // the shop stands over the dialog
