@@ -15,6 +15,7 @@
 #include "LoseLayer.h"
 #include "PauseLayer.h"
 #include "PlatformBridge.h"
+#include "RateLayer.h"
 #include "ScoreSprite.h"
 #include "ShopLayer.h"
 #include "TSEGLView.h"
@@ -50,6 +51,8 @@ const float kSlideTime = 0.3f;
 // The parking place of the target-clear badge between levels.
 const TSPoint kBadgeParking(1000.0f, 1000.0f);
 const float kBadgeScale = 0.3f;
+// The part of the coin button that its coin picture takes, left of the count.
+const float kCoinIconRoom = 30.0f;
 
 const char* const kColorButtonFrames[] = {"green.png", "red.png", "blue.png", "yellow.png", "pink.png"};
 const char* const kPraiseFrameNames[] = {"praise_good.png", "praise_perfect.png", "praise_excellent.png",
@@ -215,17 +218,22 @@ void GamePlayLayer::onCoinButton(TSObject*)
 
 void GamePlayLayer::keyBackClicked()
 {
-    // The front dialog closes as its own button would, silently; the
-    // shop first, then the no-coins dialog (they stand over the win and lose
-    // dialogs). With none open the game pauses.
+    // The front dialog closes as its own button would, silently: the
+    // rating prompt or the shop (over the no-coins dialog or the game), then
+    // the no-coins dialog (over the win and lose dialogs). With none open the
+    // game pauses.
     TSNode* scene = getParent();
     if (scene) {
-        if (auto* noCoin = dynamic_cast<NoCoinLayer*>(scene->getChildByTag(kTagNoCoin))) {
-            noCoin->onClose(nullptr);
+        if (auto* rate = dynamic_cast<RateLayer*>(scene->getChildByTag(kTagRate))) {
+            rate->onClose(nullptr);
             return;
         }
         if (auto* shop = dynamic_cast<ShopLayer*>(scene->getChildByTag(kTagShop))) {
             shop->onClose(nullptr);
+            return;
+        }
+        if (auto* noCoin = dynamic_cast<NoCoinLayer*>(scene->getChildByTag(kTagNoCoin))) {
+            noCoin->onClose(nullptr);
             return;
         }
         if (auto* pause = dynamic_cast<PauseLayer*>(scene->getChildByTag(kTagPause))) {
@@ -570,6 +578,10 @@ void GamePlayLayer::enterGame()
         startNewGame();
         break;
     case kEnterContinue:
+        if (bank->getGameState() != kGameStateIntro && !restoreSavedGame()) {
+            restartUnsavedLevel();
+            break;
+        }
         if (bank->getGameState() == kGameStateIntro) {
             // The level's intro and board generation run again.
             bank->setIsLevelInited(false);
@@ -581,16 +593,12 @@ void GamePlayLayer::enterGame()
             m_remainLabel->setOpacity(255);
             m_remainLabel->setString(formatLocalizedString("Remain", {bank->getRoundyRemain()}).c_str());
         }
-        if (resetCellsInfo() && resetScoresInfo()) {
-            if (bank->isTargetScoreReached()) {
-                // The badge as it rests after a target clear.
-                m_targetClearBubble->setPosition(m_targetClearPoint);
-                m_targetClearBubble->setScale(kBadgeScale);
-                m_targetClearText->setPosition(m_targetClearPoint);
-                m_targetClearText->setScale(kBadgeScale);
-            }
-        } else {
-            restartUnsavedLevel();
+        if (bank->isTargetScoreReached()) {
+            // The badge as it rests after a target clear.
+            m_targetClearBubble->setPosition(m_targetClearPoint);
+            m_targetClearBubble->setScale(kBadgeScale);
+            m_targetClearText->setPosition(m_targetClearPoint);
+            m_targetClearText->setScale(kBadgeScale);
         }
         break;
     default:
@@ -612,7 +620,7 @@ void GamePlayLayer::updateLabels()
     m_stageLabel->setString(number(bank->getLevel()).c_str());
     m_targetLabel->setString(number(bank->getLevelTargetScore()).c_str());
     m_scoreLabel->setString(number(bank->getScore()).c_str());
-    m_coinsLabel->setString(number(bank->getCoins()).c_str());
+    updateCoinsLabel();
     m_stageBanner->setString(formatLocalizedString("Stage", {bank->getLevel()}).c_str());
     m_targetBanner->setString(formatLocalizedString("Target", {bank->getLevelTargetScore()}).c_str());
     // The banners wait off-screen to the right for the intro.
@@ -627,6 +635,11 @@ void GamePlayLayer::updateLabels()
 void GamePlayLayer::updateCoinsLabel()
 {
     m_coinsLabel->setString(number(VariableBank::sharedVariableBank()->getCoins()).c_str());
+    // Any count the store holds stays on the coin button: a long one is drawn narrower.
+    TSNode* button = m_coinsLabel->getParent();
+    const float room = button ? button->getContentSize().width - kCoinIconRoom : 0.0f;
+    const float width = m_coinsLabel->getContentSize().width;
+    m_coinsLabel->setScale(room > 0.0f && width > room ? room / width : 1.0f);
 }
 
 void GamePlayLayer::updateScoreAndCoinsLabels()
@@ -802,11 +815,13 @@ void GamePlayLayer::onUndoItem(TSObject* sender)
         cancelBombMode();
     if (bank->getIsChangeColor())
         hideColorPicker();
-    // While stars still burst or move, or points and coins are still on their
-    // way, the last step is not whole yet: the undo waits for a board at rest.
+    // While stars still burst or move the last step is not whole yet: the
+    // undo waits for them. What the step earns and is still on its way
+    // arrives at once, to be taken back exactly.
     if (bank->getSteps() <= 0 || bank->getIsHandledClear() || bank->getGameState() != kGameStatePlaying ||
-        !isBoardAtRest())
+        !areStarsAtRest())
         return;
+    settleRewards();
     const int price = undoPrice();
     if (bank->getCoins() < price)
         openNoCoinDialog(kNoCoinsUndo, price);
@@ -854,11 +869,8 @@ void GamePlayLayer::onColorPink(TSObject*)
     chooseColor(kCellPink, 4);
 }
 
-bool GamePlayLayer::isBoardAtRest()
+bool GamePlayLayer::areStarsAtRest()
 {
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    if (bank->getScoreWillAdd() > 0 || bank->getCoinsWillAdd() > 0 || bank->getEffectType() != kEffectNone)
-        return false;
     if (TSArray* all = cells()) {
         for (TSObject* object : *all) {
             auto* cell = static_cast<CellSprite*>(object);
@@ -868,14 +880,26 @@ bool GamePlayLayer::isBoardAtRest()
                 return false;
         }
     }
-    // Flying scores on the cell layer, coins flying to the coin button.
-    for (TSNode* layer : {static_cast<TSNode*>(m_cellLayer), static_cast<TSNode*>(this)}) {
-        if (TSArray* children = layer->getChildren())
-            for (TSObject* child : *children)
-                if (dynamic_cast<ScoreSprite*>(child) || dynamic_cast<CoinSprite*>(child))
-                    return false;
-    }
     return true;
+}
+
+void GamePlayLayer::settleRewards()
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    settlePraise();
+    creditPendingCoins();
+    std::vector<ScoreSprite*> flying;
+    if (TSArray* children = m_cellLayer->getChildren())
+        for (TSObject* child : *children)
+            if (auto* score = dynamic_cast<ScoreSprite*>(child))
+                flying.push_back(score);
+    for (ScoreSprite* score : flying) {
+        bank->addScoreWillAdd(score->getScore());
+        score->removeFromParentAndCleanup(true);
+    }
+    bank->addScore(bank->getScoreWillAdd());
+    bank->setScoreWillAdd(0);
+    updateScoreAndCoinsLabels();
 }
 
 void GamePlayLayer::undoLastStep(int price)
@@ -893,11 +917,11 @@ void GamePlayLayer::undoLastStep(int price)
     bank->setSteps(bank->getSteps() - 1);
 
     // Never below 0: the undo's price, then what the step earned as far as it reaches.
-    const int paid = std::min(price, std::max(bank->getCoins(), 0));
-    bank->addCoins(-paid);
-    const int earned = std::max(takeLastStep(bank->coinsStepsLevel()), 0);
-    const int takenBack = std::min(earned, std::max(bank->getCoins(), 0));
-    bank->addCoins(-takenBack);
+    const int paid = -bank->changeCoins(-std::min(price, std::max(bank->getCoins(), 0)), "undo");
+    // What the level counted of the step's coins (less at the ceiling) goes back with them.
+    const int earned = std::min(std::max(takeLastStep(bank->coinsStepsLevel()), 0), bank->getCoinsLevel());
+    const int takenBack = -bank->changeCoins(-std::min(earned, std::max(bank->getCoins(), 0)), "undo_step");
+    bank->setCoinsLevel(bank->getCoinsLevel() - takenBack);
     if (paid + takenBack > 0)
         showCoinsSpent(paid + takenBack);
 

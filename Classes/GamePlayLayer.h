@@ -163,8 +163,16 @@ public:
     static int bombPrice();
     static int changeColorPrice();
     static int undoPrice();
-    /** No star bursts, falls, slides or grows and no points or coins are still on their way. */
-    bool isBoardAtRest();
+    /** No star bursts, falls, slides or grows. */
+    bool areStarsAtRest();
+    /**
+     * Points and coins still on their way arrive at once: a praise still to
+     * come pays its coins, flying coins and scores land, and what still
+     * counts up is added.
+     */
+    void settleRewards();
+    /** A praise waiting for its turn pays its coins at once, without its show. */
+    void settlePraise();
 
     // Effects.
     void pulseBonusLabel() override;
@@ -187,6 +195,13 @@ public:
      * the state file keeps its previous save (SaveFiles.h).
      */
     bool saveGame();
+    /** The play layer of the running scene; null when the play scene does not run. */
+    static GamePlayLayer* running();
+    /**
+     * The save a dialog asks for after it changed the state: while the play
+     * scene runs the whole game (saveGame), else the state store alone.
+     */
+    static bool saveRunningGame();
     /**
      * Writes every star of the board's cell array, in array order, to
      * kCellInfoFileName in the writable folder: "cellsprite_<i>" its state
@@ -220,12 +235,22 @@ public:
      * carries the state's save number and holds only sound flying scores.
      */
     bool resetScoresInfo();
+    /**
+     * The board and the flying scores of a continued game. When a file of
+     * the state's save is damaged, the previous save is taken as a whole (the
+     * state, board and scores backups, their numbers matching) and the
+     * damage journaled as recovered from the backup; false when no whole
+     * save is left.
+     */
+    bool restoreSavedGame();
     // The same on any cell layer, without the rest of the play layer (what
     // the members above run on the layer's own), with the save number given.
     static bool writeCellsInfo(int saveNumber);
     static bool writeScoresInfo(tessera::TSNode* cellLayer, int saveNumber);
-    static bool readCellsInfo(tessera::TSNode* cellLayer);
-    static bool readScoresInfo(tessera::TSNode* cellLayer);
+    // With `damaged` given, a file of the state's save that does not read or
+    // holds what cannot be restored is told of there instead of journaled.
+    static bool readCellsInfo(tessera::TSNode* cellLayer, bool* damaged = nullptr);
+    static bool readScoresInfo(tessera::TSNode* cellLayer, bool* damaged = nullptr);
     /** The coins flying to the coin button land at once, as coins still to add. */
     void landFlyingCoins();
     /** The coins flying and still to add are added to the coins at once (the level's end hands off). */
@@ -296,6 +321,8 @@ private:
     bool finishLevel(int remaining, float dt);
     void countScore();
     void countCoins();
+    /** Adds coins that were on their way; what the ceiling keeps out is journaled and not counted to the level. */
+    void creditCoins(int coins);
 
     // Effects.
     void startPraise(EffectType type);

@@ -402,6 +402,8 @@ bool GamePlayLayer::popSelection(int count)
     int praiseCoins = 0;
     for (const Praise& praise : kPraises) {
         if (count >= praise.minimum) {
+            // A praise still waiting for its turn is not lost to this one.
+            settlePraise();
             bank->setEffectType(praise.type);
             bank->setEffectKeepTimeNow(0);
             bank->setEffectKeepTime(keepTime - 200);
@@ -535,7 +537,7 @@ bool GamePlayLayer::bombTap()
     bank->addBombTimes();
     bank->scoreStepsLevel().push_back(0);
     bank->coinsStepsLevel().push_back(0);
-    bank->addCoins(-price);
+    bank->changeCoins(-price, "bomb");
     showCoinsSpent(price);
     updateScoreAndCoinsLabels();
     recordItem("bomb", price);
@@ -567,7 +569,7 @@ void GamePlayLayer::changeColorTap()
     bank->setChangeColorTimes(bank->getChangeColorTimes() + 1);
     bank->scoreStepsLevel().push_back(0);
     bank->coinsStepsLevel().push_back(0);
-    bank->addCoins(-price);
+    bank->changeCoins(-price, "color");
     showCoinsSpent(price);
     bank->setColorTag(kCellNone);
     PlatformBridge::playEffect("changecolor");
@@ -679,11 +681,11 @@ void GamePlayLayer::replayLevel()
     bank->setGameState(kGameStateIntro);
     // The level's points and coins are taken back, never below 0.
     bank->setScore(bank->getScore() < bank->getScoreLevel() ? 0 : bank->getScore() - bank->getScoreLevel());
-    if (bank->getCoins() < bank->getCoinsLevel())
-        bank->setCoins(0);
-    else
-        bank->addCoins(-bank->getCoinsLevel());
+    bank->changeCoins(-std::min(bank->getCoinsLevel(), std::max(bank->getCoins(), 0)), "replay");
     bank->setFromType(kEnterReplay);
+    // The steps taken back go, as at the next level.
+    bank->scoreStepsLevel().clear();
+    bank->coinsStepsLevel().clear();
     bank->setGenerateRow(0);
     bank->setIsLevelInited(false);
     parkLevelEndMarks();

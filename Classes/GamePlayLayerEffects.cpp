@@ -70,6 +70,7 @@ void GamePlayLayer::startPraise(EffectType type)
         PlatformBridge::playEffect(look.sound);
         flyCoins(look.coinSprites, look.coinsEach);
         bank->addCoinsLevel(look.coinSprites * look.coinsEach);
+        bank->journalCoins(look.coinSprites * look.coinsEach, "praise");
         if (TSSpriteFrame* frame = m_praiseFrames[static_cast<size_t>(look.frameIndex)])
             m_praiseText->setDisplayFrame(frame);
     };
@@ -152,6 +153,19 @@ void GamePlayLayer::startPraise(EffectType type)
     }
 }
 
+void GamePlayLayer::settlePraise()
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    const EffectType type = bank->getEffectType();
+    if (type < kEffectLevel1 || type > kEffectLevel5)
+        return;
+    const PraiseLook& look = kPraiseLooks[type];
+    bank->addCoinsWillAdd(look.coinSprites * look.coinsEach);
+    bank->addCoinsLevel(look.coinSprites * look.coinsEach);
+    bank->journalCoins(look.coinSprites * look.coinsEach, "praise");
+    bank->setEffectType(kEffectNone);
+}
+
 void GamePlayLayer::onPraiseFinished()
 {
     m_praiseLight->setPosition(TSPoint(m_praiseOrigin.x + 250.0f, m_praiseOrigin.y));
@@ -160,7 +174,7 @@ void GamePlayLayer::onPraiseFinished()
     m_praiseBubble->setVisible(false);
     m_praiseLight->setVisible(false);
     m_praiseText->setVisible(false);
-    VariableBank::sharedVariableBank()->setEffectType(kEffectNone);
+    // The effect type is the next praise's by now, if any, waiting for its turn.
     unschedule(static_cast<ScheduleSelector>(&GamePlayLayer::emitPraiseParticles));
 }
 

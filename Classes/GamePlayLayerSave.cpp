@@ -5,6 +5,7 @@
 // continued game takes them only with the state store's number.
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@
 #include "core/TSArray.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
+#include "director/TSDirector.h"
 #include "files/TSFileUtils.h"
 #include "platform/TSCommon.h"
+#include "scene/TSScene.h"
 
 using namespace tessera;
 
@@ -93,6 +96,35 @@ CellSprite* restoreStar(TSObject* entry, TSObject* steps, int index)
     return star;
 }
 
+/**
+ * Reads the save file `name` through `parse`, which sets `unsound` when it
+ * refuses a file of the state's save; with `damaged` given, whether the file
+ * did not read or was refused so is told there instead of journaled.
+ */
+bool readSaveFile(const char* name, const std::function<bool(TSDictionary*)>& parse, const bool& unsound,
+                  bool* damaged)
+{
+    bool unreadable = false;
+    bool refused = false;
+    auto accept = [&](TSDictionary* file) {
+        const bool taken = parse(file);
+        refused = refused || (!taken && unsound);
+        return taken;
+    };
+    SaveFiles::Found found = SaveFiles::Found::kNone;
+    const bool read = SaveFiles::read(name, found, accept, damaged ? &unreadable : nullptr) != nullptr;
+    if (damaged)
+        *damaged = unreadable || refused;
+    return read;
+}
+
+/** The save number the backup of the file `name` carries; -1 when it is not there, does not read or has none. */
+int backupSaveNumber(const char* name)
+{
+    TSDictionary* file = SaveFiles::peek(name, true);
+    return file ? saveNumberOf(file) : -1;
+}
+
 } // namespace
 
 bool GamePlayLayer::saveCellsInfo()
@@ -120,6 +152,21 @@ bool GamePlayLayer::saveGame()
     return bank->saveInfoToFile();
 }
 
+GamePlayLayer* GamePlayLayer::running()
+{
+    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
+    return scene ? dynamic_cast<GamePlayLayer*>(scene->getChildByTag(kTagGamePlay)) : nullptr;
+}
+
+bool GamePlayLayer::saveRunningGame()
+{
+    // A state saved alone would name the number of an older board and pair
+    // the two after a kill: the board goes with it whenever there is one.
+    if (GamePlayLayer* play = running())
+        return play->saveGame();
+    return VariableBank::sharedVariableBank()->saveInfoToFile();
+}
+
 bool GamePlayLayer::resetCellsInfo()
 {
     return readCellsInfo(m_cellLayer);
@@ -128,6 +175,42 @@ bool GamePlayLayer::resetCellsInfo()
 bool GamePlayLayer::resetScoresInfo()
 {
     return readScoresInfo(m_cellLayer);
+}
+
+bool GamePlayLayer::restoreSavedGame()
+{
+    bool cellsDamaged = false;
+    bool scoresDamaged = false;
+    bool restored = readCellsInfo(m_cellLayer, &cellsDamaged);
+    restored = readScoresInfo(m_cellLayer, &scoresDamaged) && restored;
+    if (!restored && (cellsDamaged || scoresDamaged)) {
+        // The previous save, whole: its state with the backups of the board
+        // and the flying scores (the damaged files are aside by now).
+        VariableBank* bank = VariableBank::sharedVariableBank();
+        const int previous = VariableBank::saveNumberOfBackup();
+        const int scores = backupSaveNumber(kScoresInfoFileName);
+        const bool whole = previous >= 0 && previous != bank->getSaveNumber() &&
+                           backupSaveNumber(kCellInfoFileName) == previous &&
+                           (scores == previous || (scores < 0 && !SaveFiles::exists(kScoresInfoFileName)));
+        const int lost = bank->getSaveNumber();
+        if (whole && bank->resetInfoFromBackup()) {
+            clearCellLayer();
+            VariableCell::sharedVariableCell()->resetArrayCell();
+            restored = bank->getGameState() == kGameStateIntro ||
+                       (readCellsInfo(m_cellLayer) && readScoresInfo(m_cellLayer));
+            updateLabels();
+            // Saved again at once, under a number never used, so that the
+            // files on disk make one whole save again.
+            bank->setSaveNumber(std::max(lost, bank->getSaveNumber()));
+            if (restored)
+                saveGame();
+        }
+    }
+    if (cellsDamaged)
+        SaveFiles::journalDamaged(kCellInfoFileName, restored);
+    if (scoresDamaged)
+        SaveFiles::journalDamaged(kScoresInfoFileName, restored);
+    return restored;
 }
 
 bool GamePlayLayer::writeCellsInfo(int number)
@@ -160,7 +243,7 @@ bool GamePlayLayer::writeScoresInfo(TSNode* cellLayer, int number)
     return SaveFiles::write(file, kScoresInfoFileName);
 }
 
-bool GamePlayLayer::readCellsInfo(TSNode* cellLayer)
+bool GamePlayLayer::readCellsInfo(TSNode* cellLayer, bool* damaged)
 {
     // A whole board, or while it falls in, the rows generated so far: the
     // stars of those rows only, or of a replayed level all 100, the rows
@@ -170,10 +253,14 @@ bool GamePlayLayer::readCellsInfo(TSNode* cellLayer)
     const bool generating = bank->getGameState() == kGameStateGenerate;
     const int placed = generating ? kBoardSize * std::clamp(bank->getGenerateRow(), 0, kBoardSize) : places;
     std::vector<CellSprite*> stars;
+    bool unsound = false;
     auto parse = [&](TSDictionary* file) {
         stars.clear();
+        unsound = false;
         if (saveNumberOf(file) != bank->getSaveNumber())
             return false;
+        // Of the state's save, so any fault from here on is damage.
+        unsound = true;
         const bool whole =
             generating && file->objectForKey(numberedKey(kStarKey, static_cast<unsigned int>(placed)));
         const int expected = whole ? places : placed;
@@ -192,10 +279,10 @@ bool GamePlayLayer::readCellsInfo(TSNode* cellLayer)
                 return false;
             stars.push_back(star);
         }
+        unsound = false;
         return true;
     };
-    SaveFiles::Found found = SaveFiles::Found::kNone;
-    if (!SaveFiles::read(kCellInfoFileName, found, parse))
+    if (!readSaveFile(kCellInfoFileName, parse, unsound, damaged))
         return false;
 
     VariableCell* board = VariableCell::sharedVariableCell();
@@ -211,14 +298,17 @@ bool GamePlayLayer::readCellsInfo(TSNode* cellLayer)
     return true;
 }
 
-bool GamePlayLayer::readScoresInfo(TSNode* cellLayer)
+bool GamePlayLayer::readScoresInfo(TSNode* cellLayer, bool* damaged)
 {
     VariableBank* bank = VariableBank::sharedVariableBank();
     std::vector<ScoreSprite*> flying;
+    bool unsound = false;
     auto parse = [&](TSDictionary* file) {
         flying.clear();
+        unsound = false;
         if (saveNumberOf(file) != bank->getSaveNumber())
             return false;
+        unsound = true;
         TSDICT_FOREACH(file, element)
         {
             if (element->getStrKey() == std::string(kSaveKey))
@@ -236,12 +326,12 @@ bool GamePlayLayer::readScoresInfo(TSNode* cellLayer)
                 return false;
             flying.push_back(sprite);
         }
+        unsound = false;
         return true;
     };
     // No file at all: nothing was flying (a save from before the file).
     const bool there = SaveFiles::exists(kScoresInfoFileName);
-    SaveFiles::Found found = SaveFiles::Found::kNone;
-    if (!SaveFiles::read(kScoresInfoFileName, found, parse) && there)
+    if (!readSaveFile(kScoresInfoFileName, parse, unsound, damaged) && there)
         return false;
 
     for (ScoreSprite* sprite : flying) {
@@ -276,7 +366,8 @@ void GamePlayLayer::creditPendingCoins()
     VariableBank* bank = VariableBank::sharedVariableBank();
     if (bank->getCoinsWillAdd() <= 0)
         return;
-    bank->addCoins(bank->getCoinsWillAdd());
+    const int pending = bank->getCoinsWillAdd();
     bank->setCoinsWillAdd(0);
+    creditCoins(pending);
     updateCoinsLabel();
 }

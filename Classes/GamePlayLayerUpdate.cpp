@@ -361,6 +361,17 @@ void GamePlayLayer::countScore()
     }
 }
 
+void GamePlayLayer::creditCoins(int coins)
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    const int lost = coins - bank->addCoins(coins);
+    if (lost > 0) {
+        // At the ceiling: the level counts, and a replay takes back, only what arrived.
+        bank->setCoinsLevel(std::max(0, bank->getCoinsLevel() - lost));
+        bank->journalCoins(-lost, "ceiling");
+    }
+}
+
 void GamePlayLayer::countCoins()
 {
     VariableBank* bank = VariableBank::sharedVariableBank();
@@ -373,11 +384,11 @@ void GamePlayLayer::countCoins()
     if (bank->getCoinsWillAdd() > 20) {
         bank->setCoinWillAddFrame(1);
         bank->minusCoinsWillAdd(2);
-        bank->addCoins(2);
+        creditCoins(2);
     } else {
         bank->setCoinWillAddFrameNow(0);
         bank->minusCoinsWillAdd(1);
-        bank->addCoins(1);
+        creditCoins(1);
         const int pending = bank->getCoinsWillAdd();
         bank->setCoinWillAddFrame(pending == 5 ? 2 : countPause(pending, 1));
     }

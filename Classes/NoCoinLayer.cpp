@@ -95,6 +95,7 @@ bool NoCoinLayer::init()
         rate->runAction(TSRepeatForever::create(
             TSSequence::create(TSRotateTo::create(1.0f, 16.0f), TSRotateTo::create(1.0f, -16.0f), nullptr)));
         m_menu->addChild(rate);
+        m_rateButton = rate;
         // What the star does, under it (clear of its swing) and inside the panel.
         TSLabelBMFont* caption = DialogKit::textLabel("Ratingyes", "FontNameContent");
         DialogKit::fitLabel(caption, 64.0f, 0.6f);
@@ -103,6 +104,7 @@ bool NoCoinLayer::init()
         caption->setPosition(TSPoint(std::min(rate->getPositionX(), panelRight - captionWidth / 2),
                                      rate->getPositionY() - rate->getContentSize().height / 2 - 14.0f));
         panelLayer->addChild(caption, 2);
+        m_rateCaption = caption;
     }
     m_menu->setPosition(PointZero);
     panelLayer->addChild(m_menu, 1, kMenuTag);
@@ -126,9 +128,18 @@ void NoCoinLayer::onEnter()
     m_menu->setTouchEnabled(true);
     writeMessage();
     VariableBank* bank = VariableBank::sharedVariableBank();
-    if (bank->getCoins() >= bank->getNotEnoughCoin()) {
+    const bool fromShop = m_shopOpen;
+    m_shopOpen = false;
+    if (fromShop && bank->getCoins() >= bank->getNotEnoughCoin()) {
         onClose(nullptr);
         return;
+    }
+    // Rated once, the reward is not offered again.
+    if (m_rateButton && bank->getIsRated()) {
+        m_rateButton->removeFromParentAndCleanup(true);
+        m_rateButton = nullptr;
+        m_rateCaption->removeFromParentAndCleanup(true);
+        m_rateCaption = nullptr;
     }
     DialogKit::journalShown(kName, m_menu);
 }
@@ -166,6 +177,7 @@ void NoCoinLayer::onBuy(TSObject* sender)
     if (!shop)
         return;
     onExit();
+    m_shopOpen = true;
     Journal::sharedJournal()->write("game", "dialog", {{"name", "shop"}});
     parent->addChild(shop, 4, kTagShop);
 }

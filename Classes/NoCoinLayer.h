@@ -20,10 +20,11 @@ enum NoCoinsEnterType {
 
 /**
  * The dialog that tells the coins needed (VariableBank's notEnoughCoin) and
- * held, with play on, buy coins and, until the game is rated, rate. Whenever
- * it enters again with enough coins (the shop handing back) it closes by
- * itself; on closing it hands back to the screen that opened it and carries
- * out the refused action when the coins now cover it.
+ * held, with play on, buy coins and, until the game is rated, rate. When the
+ * shop hands back with enough coins it closes by itself; the rating prompt
+ * hands back to it as it was, less its rate button once rated. On closing it
+ * hands back to the screen that opened it and carries out the refused action
+ * when the coins now cover it.
  */
 class NoCoinLayer : public tessera::TSLayerColor {
 public:
@@ -37,7 +38,7 @@ public:
     ~NoCoinLayer() override;
 
     bool init() override;
-    /** Menu on, the message written again; closes by itself when the coins suffice. */
+    /** Menu on, the message written again; closes by itself when the shop handed back enough coins. */
     void onEnter() override;
     /** Menu off. */
     void onExit() override;
@@ -58,7 +59,10 @@ private:
     NoCoinsEnterType m_fromType = kNoCoinsBomb;
     tessera::TSSprite* m_panel = nullptr;
     tessera::TSMenu* m_menu = nullptr;
+    tessera::TSNode* m_rateButton = nullptr;  // null once rated
+    tessera::TSNode* m_rateCaption = nullptr; // the rate button's caption, gone with it
     bool m_closing = false;
+    bool m_shopOpen = false; // the shop stands over the dialog
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "RateLayer.h"
 
 #include "DialogKit.h"
+#include "GamePlayLayer.h"
 #include "GameTypes.h"
 #include "MainMenu.h"
 #include "NoCoinLayer.h"
@@ -134,8 +135,7 @@ bool RateLayer::leave(bool click)
             tail->removeFromParentAndCleanup(true);
         menu->resetBubbles(0.0f);
     }
-    // The no-coins dialog under the prompt takes taps again (and goes by
-    // itself when the coins now suffice).
+    // The no-coins dialog under the prompt takes taps again, as it was.
     if (m_fromType == kRatingFromNoCoin && getParent())
         if (auto* noCoin = dynamic_cast<NoCoinLayer*>(getParent()->getChildByTag(kTagNoCoin)))
             noCoin->onEnter();
@@ -151,12 +151,12 @@ void RateLayer::onYes(TSObject*)
     // Credited before the dialog leaves, so that the no-coins dialog under it
     // counts the new coins when it takes taps again.
     if (!fromMenu)
-        bank->addCoins(1000);
+        bank->changeCoins(1000, "rate");
     bank->setIsRated(true);
     leave(true);
     PlatformBridge::sendAnalyticsEvent("RatingView", "Rating", "rateus", fromMenu ? "menu" : "pop");
     PlatformBridge::openRatingPage();
-    bank->saveInfoToFile();
+    GamePlayLayer::saveRunningGame();
     removeFromParentAndCleanup(true);
 }
 

@@ -106,7 +106,7 @@ std::string pathOf(const std::string& name)
     return TSFileUtils::sharedFileUtils()->getWritablePath() + name;
 }
 
-bool write(TSDictionary* file, const std::string& name)
+bool write(TSDictionary* file, const std::string& name, bool rotate)
 {
     const std::string path = pathOf(name);
     // A folder (or anything else) standing in the file's place is not replaced.
@@ -115,7 +115,7 @@ bool write(TSDictionary* file, const std::string& name)
         saveFailed(name, "not a file");
         return false;
     }
-    if (!keepBackup(path)) {
+    if (rotate && !keepBackup(path)) {
         saveFailed(name, "the backup could not be kept: " + errorText(errno));
         return false;
     }
@@ -127,7 +127,8 @@ bool write(TSDictionary* file, const std::string& name)
     return true;
 }
 
-TSDictionary* read(const std::string& name, Found& found, const std::function<bool(TSDictionary*)>& accept)
+TSDictionary* read(const std::string& name, Found& found, const std::function<bool(TSDictionary*)>& accept,
+                   bool* damagedOut)
 {
     found = Found::kNone;
     const std::string path = pathOf(name);
@@ -147,12 +148,30 @@ TSDictionary* read(const std::string& name, Found& found, const std::function<bo
     TSDictionary* dict = present(backup) ? readDictionary(backup) : nullptr;
     if (dict && accept && !accept(dict))
         dict = nullptr;
-    if (damaged)
-        Journal::sharedJournal()->write("game", "save_damaged",
-                                        {{"file", name}, {"recovered", dict ? "backup" : "defaults"}});
+    if (damagedOut)
+        *damagedOut = damaged;
+    else if (damaged)
+        journalDamaged(name, dict != nullptr);
     if (dict)
         found = Found::kBackup;
     return dict;
+}
+
+TSDictionary* peek(const std::string& name, bool backup)
+{
+    const std::string path = pathOf(name) + (backup ? kBackupSuffix : "");
+    return present(path) ? readDictionary(path) : nullptr;
+}
+
+void journalDamaged(const std::string& name, bool fromBackup)
+{
+    Journal::sharedJournal()->write("game", "save_damaged",
+                                    {{"file", name}, {"recovered", fromBackup ? "backup" : "defaults"}});
+}
+
+void journalDamagedKeys(const std::string& name, const std::string& keys)
+{
+    Journal::sharedJournal()->write("game", "save_damaged", {{"file", name}, {"keys", keys}});
 }
 
 bool exists(const std::string& name)

@@ -31,8 +31,12 @@ namespace SaveFiles {
 /** The file's place: the writable folder and the name. */
 std::string pathOf(const std::string& name);
 
-/** Writes `file` as the save file `name` (see above); false when it was not written. */
-bool write(tessera::TSDictionary* file, const std::string& name);
+/**
+ * Writes `file` as the save file `name` (see above); false when it was not
+ * written. With `keepBackup` false the backup stays as it is (a newer
+ * version of the same save replacing the file).
+ */
+bool write(tessera::TSDictionary* file, const std::string& name, bool keepBackup = true);
 
 /** What read found. */
 enum class Found { kNone, kFile, kBackup };
@@ -41,9 +45,26 @@ enum class Found { kNone, kFile, kBackup };
  * The save file `name` (autoreleased), or its backup, the first that reads
  * and that `accept` (when given) takes; null when neither. `found` tells
  * which one it was; kNone with a null result also when there was nothing.
+ * With `damaged` given, a file that does not read is still moved aside but
+ * not journaled: `damaged` tells of it and the caller journals it
+ * (journalDamaged) once it knows what took its place.
  */
 tessera::TSDictionary* read(const std::string& name, Found& found,
-                            const std::function<bool(tessera::TSDictionary*)>& accept = nullptr);
+                            const std::function<bool(tessera::TSDictionary*)>& accept = nullptr,
+                            bool* damaged = nullptr);
+
+/**
+ * The save file `name`, or with `backup` its backup (autoreleased), as it
+ * stands; null when it is not there or does not read. Nothing is moved or
+ * journaled.
+ */
+tessera::TSDictionary* peek(const std::string& name, bool backup);
+
+/** The journal line "game save_damaged file=<name> recovered=backup|defaults". */
+void journalDamaged(const std::string& name, bool fromBackup);
+
+/** The journal line "game save_damaged file=<name> keys=<keys>": values that fell back to their defaults. */
+void journalDamagedKeys(const std::string& name, const std::string& keys);
 
 /** Whether a file or a backup of that name is there. */
 bool exists(const std::string& name);

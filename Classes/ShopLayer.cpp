@@ -171,8 +171,8 @@ void ShopLayer::credit(int coins)
         return;
     PlatformBridge::playEffect("button_click");
     VariableBank* bank = VariableBank::sharedVariableBank();
-    bank->addCoins(coins);
-    bank->saveInfoToFile();
+    bank->changeCoins(coins, "shop");
+    GamePlayLayer::saveRunningGame();
     PlatformBridge::sendShopAnalyticsEvent(("BuyCoins" + std::to_string(coins)).c_str());
     onCoinsReceived();
 }

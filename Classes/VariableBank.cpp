@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "GameUtilities.h"
+#include "Journal.h"
 #include "SaveDataCipher.h"
 #include "SaveFiles.h"
 #include "core/TSDictionary.h"
@@ -305,9 +306,24 @@ void VariableBank::addScore(int delta)
     setScore(saturatingAdd(getScore(), delta));
 }
 
-void VariableBank::addCoins(int delta)
+int VariableBank::addCoins(int delta)
 {
-    setCoins(saturatingAdd(getCoins(), delta));
+    const int before = getCoins();
+    setCoins(saturatingAdd(before, delta));
+    return static_cast<int>(static_cast<long long>(getCoins()) - before);
+}
+
+int VariableBank::changeCoins(int delta, const char* reason)
+{
+    const int changed = addCoins(delta);
+    journalCoins(changed, reason);
+    return changed;
+}
+
+void VariableBank::journalCoins(int amount, const char* reason) const
+{
+    Journal::sharedJournal()->write("game", "coins",
+                                    {{"reason", reason}, {"amount", amount}, {"coins", getCoins()}});
 }
 
 void VariableBank::addGenerateRow()
@@ -518,7 +534,12 @@ bool VariableBank::saveInfoToFile()
     auto* properties = new TSDictionary();
     for (const SavedProperty& property : savedProperties())
         properties->setObject(TSString::create(property.save(*this)), property.key);
-    bool saved = writeEnciphered(properties, kVariableFileName);
+    // A state saved again under the same number is a newer version of the
+    // same save: the backup keeps the previous save, whole with its board.
+    const int onDisk = savedNumberIn(SaveFiles::peek(kVariableFileName, false));
+    const int previous = savedNumberIn(SaveFiles::peek(kVariableFileName, true));
+    const bool keepPrevious = onDisk == m_saveNumber && previous >= 0 && previous != m_saveNumber;
+    bool saved = SaveFiles::write(encodeDictionary(properties), kVariableFileName, !keepPrevious);
     properties->release();
     saved = writeEnciphered(m_levelScoreDict, kLevelScoreFileName) && saved;
     saved = writeEnciphered(m_levelStarDict, kLevelStarFileName) && saved;
@@ -534,23 +555,59 @@ void VariableBank::resetInfoFromFile()
         replaceRecords(m_levelStarDict, nullptr);
         return;
     }
-    if (TSDictionary* properties = readEnciphered(kVariableFileName)) {
-        for (const SavedProperty& property : savedProperties()) {
-            if (!property.restore)
-                continue;
-            const auto* text = dynamic_cast<const TSString*>(properties->objectForKey(property.key));
-            if (text && !property.restore(*this, *text))
-                property.restore(*this, TSString(property.save(defaults())));
-        }
-        // What follows from the level is taken from it, not from the file.
-        if (m_level >= 1) {
-            updateLevelTargetScore();
-            updateLevelSameReplaceRate();
-        } else {
-            m_levelTargetScore = defaults().getLevelTargetScore();
-            m_levelSameReplaceRate = defaults().getLevelSameReplaceRate();
-        }
-    }
+    if (TSDictionary* properties = readEnciphered(kVariableFileName))
+        restoreProperties(properties);
     replaceRecords(m_levelScoreDict, readEnciphered(kLevelScoreFileName));
     replaceRecords(m_levelStarDict, readEnciphered(kLevelStarFileName));
+}
+
+bool VariableBank::resetInfoFromBackup()
+{
+    TSDictionary* file = SaveFiles::peek(kVariableFileName, true);
+    if (!file)
+        return false;
+    restoreProperties(decodeDictionary(file));
+    return true;
+}
+
+int VariableBank::saveNumberOfBackup()
+{
+    return savedNumberIn(SaveFiles::peek(kVariableFileName, true));
+}
+
+int VariableBank::savedNumberIn(TSDictionary* file)
+{
+    const auto* text =
+        file ? dynamic_cast<const TSString*>(decodeDictionary(file)->objectForKey("saveNumber")) : nullptr;
+    int number = -1;
+    if (!text || !readIntText(text->getString(), number) || number < 0)
+        return -1;
+    return number;
+}
+
+void VariableBank::restoreProperties(TSDictionary* properties)
+{
+    std::string fellBack;
+    for (const SavedProperty& property : savedProperties()) {
+        if (!property.restore)
+            continue;
+        const auto* text = dynamic_cast<const TSString*>(properties->objectForKey(property.key));
+        if (text && !property.restore(*this, *text)) {
+            const std::string standard = property.save(defaults());
+            property.restore(*this, TSString(standard));
+            // A default that its own range leaves out (a value not known) is no damage.
+            if (text->getString() != standard)
+                fellBack += fellBack.empty() ? property.key : std::string(",") + property.key;
+        }
+    }
+    if (!fellBack.empty())
+        SaveFiles::journalDamagedKeys(kVariableFileName, fellBack);
+    // What follows from the level is taken from it, not from the file.
+    if (m_level >= 1) {
+        updateLevelTargetScore();
+        updateLevelSameReplaceRate();
+    } else {
+        m_levelTargetScore = defaults().getLevelTargetScore();
+        m_levelSameReplaceRate = defaults().getLevelSameReplaceRate();
+    }
 }

@@ -174,7 +174,18 @@ public:
     void addScore(int delta);
     void setCoins(int value) { m_maskedCoins = value ^ kValueMask; }
     int getCoins() const { return m_maskedCoins ^ kValueMask; }
-    void addCoins(int delta);
+    /** Returns what the coins really changed by (less than delta at the ends of the int range). */
+    int addCoins(int delta);
+    /**
+     * addCoins, journaled as "game coins reason=<reason> amount=<what the
+     * coins really changed by> coins=<the coins after>"; returns the amount.
+     */
+    int changeCoins(int delta, const char* reason);
+    /**
+     * Journals coins that are on their way (amount, under `reason`) as the
+     * same line, the coins not yet changed: a praise's coins, counted up later.
+     */
+    void journalCoins(int amount, const char* reason) const;
     /** The fields as they are held (and saved): value XOR kValueMask. */
     int getMaskedScore() const { return m_maskedScore; }
     void setMaskedScore(int masked) { m_maskedScore = masked; }
@@ -257,8 +268,20 @@ public:
      * file gives empty records.
      */
     void resetInfoFromFile();
+    /**
+     * The saved properties read back from the state file's backup alone (the
+     * previous save), as resetInfoFromFile does; false, changing nothing,
+     * when the backup is not there or does not read.
+     */
+    bool resetInfoFromBackup();
+    /** The save number the state file's backup holds; -1 when it has none or does not read. */
+    static int saveNumberOfBackup();
 
 private:
+    /** The save number the enciphered state file holds; -1 when there is none or no file. */
+    static int savedNumberIn(tessera::TSDictionary* file);
+    /** Sets the properties the deciphered `properties` hold (see resetInfoFromFile). */
+    void restoreProperties(tessera::TSDictionary* properties);
     static int recordOf(const tessera::TSDictionary* records, const char* prefix, int level);
     static void storeRecord(tessera::TSDictionary*& records, const char* prefix, int level, int value);
 

@@ -91,7 +91,7 @@ void WinLayer::onEnter()
         ++m_starCount;
     if (bank->getLevelStar(0) < m_starCount)
         bank->setLevelStar(m_starCount);
-    bank->saveInfoToFile();
+    GamePlayLayer::saveRunningGame();
 
     for (const char* sheet : kSheets)
         DialogKit::addSheet(sheet);
@@ -303,7 +303,7 @@ void WinLayer::replayForCoins()
     m_waitingForCoins = false;
     finish();
     VariableBank* bank = VariableBank::sharedVariableBank();
-    bank->addCoins(-kReplayPrice);
+    bank->changeCoins(-kReplayPrice, "replay_price");
     play->replayLevel();
     play->resumeGame();
     slideOut();

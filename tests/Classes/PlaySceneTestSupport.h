@@ -64,6 +64,7 @@ protected:
         bank->setIsToolUsed(false);
         bank->setFallControlKeepTime(0.0f);
         bank->setLevelStartScore(-1);
+        bank->setSaveNumber(0);
     }
 
     /**
