@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "GamePlayLayer.h"
@@ -15,6 +16,7 @@
 #include "VariableBank.h"
 #include "VariableCell.h"
 #include "core/TSArray.h"
+#include "files/TSFileUtils.h"
 #include "scene/TSScene.h"
 
 namespace playtest {
@@ -42,6 +44,20 @@ protected:
     {
         ShellOptions::setCurrent(ShellOptions());
         GameSceneTest::TearDown();
+    }
+
+    /**
+     * No save of an earlier case left on disk: a continued game falls back to
+     * a whole earlier save when it finds one, which would stand in for the
+     * case's own.
+     */
+    static void forgetSaves()
+    {
+        const std::string folder = tessera::TSFileUtils::sharedFileUtils()->getWritablePath();
+        if (folder.empty())
+            return;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove_all(entry.path());
     }
 
     /** The state a new game starts from; the store is shared by every test of the process. */

@@ -656,10 +656,7 @@ TEST_F(BoardSave, AContinuedGameWithADamagedFileStartsItsLevelAgain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // A player with no save before this one: a whole earlier save (here,
-        // the last case's) would be taken instead of starting the level again.
-        std::filesystem::remove_all(folder / "data");
-        std::filesystem::create_directories(folder / "data");
+        forgetSaves();
         resetBank();
         startGame(onePair);
         playNow();

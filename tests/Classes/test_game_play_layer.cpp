@@ -367,6 +367,7 @@ TEST_F(PlayLayer, AContinuedGameWithoutItsBoardShowsTheIntroAndANewBoardAgain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        forgetSaves();
         resetBank();
         bank()->setFromType(kEnterContinue);
         bank()->setGameState(c.state);
