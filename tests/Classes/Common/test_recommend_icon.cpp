@@ -337,6 +337,41 @@ TEST_F(ServedCrossPromotion, AnIconIsKnownByItsBytesWhateverItsNameAndNoIconIsDe
     }
 }
 
+TEST_F(ServedCrossPromotion, AHugeListIsKeptWholeButOnlyItsFirstAppsAreTakenAndJournaled)
+{
+    // 90,000 apps, under the client's 8 MiB limit on a body.
+    const std::string icon = server.url("files/icon.png");
+    std::string document = R"({"apps": [)";
+    for (int i = 1; i <= 90000; ++i)
+        document += std::string(i > 1 ? "," : "") + R"({"aid":")" + std::to_string(i) +
+                    R"(","n":"a","fr":"0","i":")" + icon + R"(","p":""})";
+    document += "]}";
+    ASSERT_LT(document.size(), 8u << 20);
+    serve(document);
+    // Frames run back to back while the list comes and is read in real time: enough of them for a slow machine.
+    const Outcome run = this->run(steady({"--frames", "900", "--server", server.root()}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folder.read("data/recommend_ss.json"), document + '\0');
+
+    const std::vector<const Journal::Entry*> stored = run.lines("game", "recommend_list");
+    ASSERT_FALSE(stored.empty());
+    for (const Journal::Entry* line : stored) {
+        EXPECT_EQ(value(*line, "stored"), "true");
+        EXPECT_EQ(value(*line, "apps"), "90000");
+        EXPECT_EQ(value(*line, "read"), std::to_string(RecommendManage::kMaxListApps));
+    }
+    // Each choice looks at the first apps only, and its journal lines are as few.
+    const std::vector<const Journal::Entry*> choices = run.lines("game", "recommend_choice");
+    ASSERT_FALSE(choices.empty());
+    for (const Journal::Entry* choice : choices) {
+        EXPECT_EQ(value(*choice, "count"), std::to_string(RecommendManage::kMaxListApps));
+        EXPECT_LE(std::stoul(value(*choice, "aid")), RecommendManage::kMaxListApps);
+    }
+    EXPECT_LE(run.lines("url", "can_open").size(), choices.size() * RecommendManage::kMaxListApps);
+    ASSERT_FALSE(run.lines("game", "recommend_icon").empty());
+    EXPECT_LE(std::stoul(value(run.line("game", "recommend_icon"), "aid")), RecommendManage::kMaxListApps);
+}
+
 namespace {
 
 class RecommendIconLayer : public DirectorTestFixture {
