@@ -141,10 +141,17 @@ void GameCenterManager::submitAchievement(const std::string& identifier, double 
                     manager.callDelegateOnMainThread(kAchievementSubmitted, {}, error);
                     return;
                 }
-                AchievementCache cache;
-                for (const GameCenterService::Achievement& achievement : loaded)
-                    cache[achievement.identifier] = achievement;
-                manager.m_cache = std::move(cache);
+                // Another submission's load may have filled the cache first:
+                // what it holds stays unless the file holds more.
+                if (!manager.m_cache)
+                    manager.m_cache.emplace();
+                for (const GameCenterService::Achievement& achievement : loaded) {
+                    auto cached = manager.m_cache->find(achievement.identifier);
+                    if (cached == manager.m_cache->end())
+                        manager.m_cache->emplace(achievement.identifier, achievement);
+                    else if (achievement.percentComplete > cached->second.percentComplete)
+                        cached->second = achievement;
+                }
                 manager.submitAchievement(identifier, percent);
             });
         return;

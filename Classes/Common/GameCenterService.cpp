@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -92,12 +89,20 @@ bool forEachRow(const char* file, size_t columns, const std::function<void(const
     const std::string folder = platformFolder(&error);
     if (folder.empty())
         return false;
-    std::ifstream in(folder + file);
-    std::string line;
+    std::string text;
+    bool missing = false;
+    if (!readPlainFile(folder + file, text, &missing, &error)) {
+        error = missing ? "" : "cannot read " + error;
+        return missing;
+    }
     std::vector<std::string> fields;
-    while (std::getline(in, line))
-        if (splitLine(line, fields) && fields.size() == columns)
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        if (splitLine(text.substr(start, end - start), fields) && fields.size() == columns)
             row(fields);
+        start = end + 1;
+    }
     return true;
 }
 
@@ -192,14 +197,8 @@ void GameCenterService::reportScore(const std::string& leaderboard, long long va
             if (!folder.empty()) {
                 const std::string line = row({std::to_string(static_cast<long long>(std::time(nullptr))),
                                               kLocalPlayerId, leaderboard, std::to_string(value)});
-                std::FILE* file = std::fopen(path.c_str(), "a");
-                bool written = file != nullptr;
-                if (written && std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0)
-                    written = std::fputs(kScoresHeader, file) >= 0;
-                written = written && std::fwrite(line.data(), 1, line.size(), file) == line.size();
-                written = (file && std::fclose(file) == 0) && written;
-                if (!written)
-                    error = "cannot write " + path + ": " + std::strerror(errno);
+                if (!appendLineToPlainFile(path, kScoresHeader, line, &error))
+                    error = "cannot write " + error;
             }
         }
         journal("score_reported", {{"leaderboard", leaderboard}, {"score", value}, {"error", error}});
@@ -310,13 +309,8 @@ bool GameCenterService::writeAchievements(const std::vector<Achievement>& achiev
         text += row({achievement.identifier, percentText(achievement.percentComplete)});
     // A new file that takes the old one's place: a failure leaves the old one whole.
     const std::string path = folder + kAchievementsFile;
-    const std::string temporary = path + ".new";
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    written = (file && std::fclose(file) == 0) && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
+    if (!replacePlainFile(path, path + ".new", text, &error)) {
+        error = "cannot write " + error;
         return false;
     }
     return true;
@@ -346,8 +340,9 @@ void GameCenterService::reportAchievement(const Achievement& achievement, Comple
         if (error.empty() && readAchievements(achievements, error)) {
             auto same = std::find_if(achievements.begin(), achievements.end(),
                                      [&](const Achievement& a) { return a.identifier == achievement.identifier; });
+            // Progress never goes down, whatever order the reports arrive in.
             if (same != achievements.end())
-                same->percentComplete = achievement.percentComplete;
+                same->percentComplete = std::max(same->percentComplete, achievement.percentComplete);
             else
                 achievements.push_back(achievement);
             writeAchievements(achievements, error);

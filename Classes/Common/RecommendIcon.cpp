@@ -1,6 +1,10 @@
 #include "RecommendIcon.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "BundleInfo.h"
 #include "GameUtilities.h"
@@ -12,6 +16,7 @@
 #include "files/TSFileUtils.h"
 #include "input/TSTouch.h"
 #include "input/TSTouchDispatcher.h"
+#include "platformFiles.h"
 #include "sprites/TSSprite.h"
 #include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
@@ -56,6 +61,54 @@ private:
     std::string m_path;
     bool m_delivered = false;
 };
+
+/**
+ * Counts the pictures the main thread decodes while it lives into the
+ * icon's tally: the icon's own work is never to decode on the main thread.
+ */
+class MainThreadDecodes {
+public:
+    explicit MainThreadDecodes(unsigned long& tally) : m_tally(tally), m_start(TSImage::decodesOnThisThread()) {}
+    ~MainThreadDecodes() { m_tally = total(); }
+    MainThreadDecodes(const MainThreadDecodes&) = delete;
+    MainThreadDecodes& operator=(const MainThreadDecodes&) = delete;
+
+    unsigned long total() const { return m_tally + (TSImage::decodesOnThisThread() - m_start); }
+
+private:
+    unsigned long& m_tally;
+    unsigned long m_start;
+};
+
+/**
+ * Whether the stored file (the body and a zero byte) runs from an image's
+ * first bytes to its last, a PNG's end chunk or a JPEG's end marker: a file
+ * cut short does not. Only its ends are read, nothing is decoded.
+ */
+bool holdsWholeImage(const std::string& path)
+{
+    static const unsigned char kPngEnd[] = {'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    static const unsigned char kJpegEnd[] = {0xff, 0xd9};
+    const int fd = openPlainFile(path, PlainFileUse::kRead, nullptr);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    char head[8] = {};
+    unsigned char tail[sizeof kPngEnd + 1] = {};
+    bool whole = false;
+    if (fstat(fd, &info) == 0 && info.st_size > static_cast<off_t>(sizeof tail) &&
+        pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+        pread(fd, tail, sizeof tail, info.st_size - static_cast<off_t>(sizeof tail)) ==
+            static_cast<ssize_t>(sizeof tail) &&
+        RecommendManage::isImageData(head, sizeof head)) {
+        // The last byte is the one stored after the body.
+        const unsigned char* end = tail + sizeof tail - 1;
+        whole = std::memcmp(end - sizeof kPngEnd, kPngEnd, sizeof kPngEnd) == 0 ||
+                std::memcmp(end - sizeof kJpegEnd, kJpegEnd, sizeof kJpegEnd) == 0;
+    }
+    ::close(fd);
+    return whole;
+}
 
 } // namespace
 
@@ -164,6 +217,7 @@ void RecommendIcon::nextRecommendSuccess(RecommandImageType type, TSDictionary* 
 {
     if (type != kRecommandIcon || !entry)
         return;
+    MainThreadDecodes decodes(m_mainThreadDecodes);
     setCurrentAppInfo(entry);
     const std::string path = RecommendManage::entryText(entry, RecommendManage::kIconFileNameKey);
     if (!TSFileUtils::sharedFileUtils()->isFileExist(path))
@@ -178,6 +232,7 @@ void RecommendIcon::onIconLoaded(TSTexture2D* texture)
 {
     if (!texture)
         return;
+    MainThreadDecodes decodes(m_mainThreadDecodes);
     if (m_iconSprite && m_iconSprite->getParent() == this) {
         m_iconSprite->setTexture(texture);
         m_iconSprite->setTextureRect(
@@ -211,20 +266,23 @@ void RecommendIcon::onIconLoaded(TSTexture2D* texture)
         {{"aid", RecommendManage::entryText(m_currentAppInfo, RecommendManage::kAidKey)},
          {"width", size.width},
          {"height", size.height},
-         {"in_host", m_target != nullptr && getParent() == m_target}});
+         {"in_host", m_target != nullptr && getParent() == m_target},
+         {"main_thread_decodes", decodes.total()}});
 }
 
 void RecommendIcon::onIconLoadFailed(const std::string& path)
 {
     // The loader also lets go of requests when the cache goes away: only a
-    // file that holds no image is deleted.
-    auto* image = new TSImage();
-    const bool decodes = image->initWithImageFileThreadSafe(path.c_str());
-    image->release();
-    if (decodes || std::remove(path.c_str()) != 0)
+    // file that is not a whole image is deleted. The loader decoded it; here
+    // only its ends are looked at.
+    MainThreadDecodes decodes(m_mainThreadDecodes);
+    if (holdsWholeImage(path) || std::remove(path.c_str()) != 0)
         return;
     Journal::sharedJournal()->write("game", "recommend_icon",
-                                    {{"file", path}, {"deleted", true}, {"reason", "the file is no image"}});
+                                    {{"file", path},
+                                     {"deleted", true},
+                                     {"reason", "the file is no image"},
+                                     {"main_thread_decodes", decodes.total()}});
 }
 
 bool RecommendIcon::tsTouchBegan(TSTouch* touch, TSEvent*)

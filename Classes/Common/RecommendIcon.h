@@ -18,13 +18,16 @@ class TSTexture2D;
  * icon from the writable folder on the texture cache's loader thread, then
  * puts itself into the host, visible; a tap on the icon opens the app's
  * store page ("itms-apps://<store host>/app/id<aid>") and goes on to what
- * lies below. An icon file that does not load as an image is deleted, so
- * that the manager fetches it again.
+ * lies below. The icon is known as PNG or JPEG by its bytes, whatever its
+ * name, and never decoded on the main thread. An icon file that does not
+ * load and is not a whole image (cut short) is deleted, so that the
+ * manager fetches it again.
  *
  * One instance, hidden and without a parent until an icon has loaded.
  * Each entry into the stage asks for an app once, 0.1 s later; so does
  * each list the manager stores. Shown icons are journaled (service "game",
- * "recommend_icon"). Main thread only.
+ * "recommend_icon", with the pictures its work decoded on the main thread
+ * so far as "main_thread_decodes"). Main thread only.
  */
 class RecommendIcon : public tessera::TSLayer, public RecommendManageDelegate {
 public:
@@ -60,7 +63,7 @@ public:
 
     /** Shows the loaded icon and puts the layer into its host; a null texture changes nothing. */
     void onIconLoaded(tessera::TSTexture2D* texture);
-    /** The loader gave up on the file: it is deleted unless it holds an image after all. */
+    /** The loader gave up on the file: it is deleted unless it holds a whole image after all. */
     void onIconLoadFailed(const std::string& path);
 
     /** Asks the manager for an app. */
@@ -85,6 +88,8 @@ private:
     tessera::TSDictionary* m_currentAppInfo = nullptr;
     tessera::TSNode* m_target = nullptr;
     tessera::TSSprite* m_iconSprite = nullptr;
+    /** The pictures decoded on the main thread by the icon's work (journaled; it should stay 0). */
+    unsigned long m_mainThreadDecodes = 0;
 };
 
 #endif

@@ -1,17 +1,24 @@
 #include "RecommendManage.h"
 
 #include <cJSON.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "BundleInfo.h"
 #include "GamePlayLayer.h"
 #include "GameUtilities.h"
 #include "Journal.h"
+#include "MainThreadQueue.h"
 #include "PlatformBridge.h"
 #include "UrlOpener.h"
 #include "VariableBank.h"
@@ -22,6 +29,7 @@
 #include "network/TSHttpClient.h"
 #include "platform/TSCommon.h"
 #include "platform/linux/TSFileUtilsLinux.h"
+#include "platformFiles.h"
 
 using namespace tessera;
 using namespace tessera::extension;
@@ -81,9 +89,9 @@ bool isNameCharacter(char c)
 }
 
 /** The document a stored body reads as: the whole text one JSON value (null when not; the caller frees it). */
-cJSON* parseWhole(const std::string& text)
+cJSON* parseWhole(const char* text)
 {
-    return cJSON_ParseWithOpts(text.c_str(), nullptr, 1);
+    return cJSON_ParseWithOpts(text, nullptr, 1);
 }
 
 /** The "apps" array of a list document; null when the root is no object holding one. */
@@ -104,6 +112,141 @@ bool storeWithTerminator(const std::string& path, const std::vector<char>& body)
 bool installedOnDevice(const std::string& urlName)
 {
     return PlatformBridge::canOpenApp(urlName.c_str());
+}
+
+/**
+ * The thread that reads lists: a list may be megabytes of JSON, which the
+ * main thread neither parses nor writes. Jobs run one at a time in the
+ * order given; it lives as long as the process.
+ */
+class ListWorker {
+public:
+    static ListWorker& shared()
+    {
+        static ListWorker* s_worker = new ListWorker(); // lives for the whole process
+        return *s_worker;
+    }
+
+    void post(std::function<void()> job)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { run(); }).detach();
+        }
+        m_jobs.push_back(std::move(job));
+        m_wake.notify_one();
+    }
+
+    void waitUntilIdle()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_busy = true;
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+            m_busy = false;
+            if (m_jobs.empty())
+                m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_started = false;
+    bool m_busy = false;
+};
+
+/** The five texts of a list element. */
+struct ListApp {
+    std::string aid, name, forced, icon, poster;
+};
+
+/**
+ * The elements of a parsed list that carry the five texts, of its first
+ * kMaxListApps elements; false when the root is no list. `elements` is
+ * the whole list's length.
+ */
+bool listApps(const cJSON* root, std::vector<ListApp>& apps, size_t& elements)
+{
+    apps.clear();
+    elements = 0;
+    const cJSON* list = appsArray(root);
+    if (!list)
+        return false;
+    const cJSON* element = nullptr;
+    cJSON_ArrayForEach(element, list)
+    {
+        if (elements++ >= RecommendManage::kMaxListApps)
+            continue;
+        ListApp app;
+        if (textMember(element, "aid", app.aid) && textMember(element, "n", app.name) &&
+            textMember(element, "fr", app.forced) && textMember(element, "i", app.icon) &&
+            textMember(element, "p", app.poster))
+            apps.push_back(std::move(app));
+    }
+    return true;
+}
+
+/** listApps of a document's text; false when the text as a whole is no list. Any thread. */
+bool listApps(const char* text, std::vector<ListApp>& apps, size_t& elements)
+{
+    cJSON* root = parseWhole(text);
+    const bool list = listApps(root, apps, elements);
+    cJSON_Delete(root);
+    return list;
+}
+
+/**
+ * The entries (an autoreleased array of dictionaries) of a list's
+ * elements, the image files in `folder`: those that can serve and are not
+ * installed; a forced one alone. Main thread.
+ */
+TSArray* entriesOf(const std::vector<ListApp>& list, const std::string& folder,
+                   const RecommendManage::InstalledTest& installed)
+{
+    TSArray* apps = TSArray::create();
+    for (const ListApp& app : list) {
+        // The identifier goes into the store's URL; the icon must have a name we may store it under.
+        const std::string iconName = RecommendManage::imageFileName(app.icon);
+        if (!isAppId(app.aid) || iconName.empty())
+            continue;
+        // A poster that cannot be stored counts as none.
+        const std::string posterName =
+            app.poster.empty() ? std::string() : RecommendManage::imageFileName(app.poster);
+        if (installed && installed(app.name))
+            continue;
+
+        TSDictionary* entry = TSDictionary::create();
+        entry->setObject(TSString::create(app.aid), RecommendManage::kAidKey);
+        entry->setObject(TSString::create(app.forced), kForceKey);
+        entry->setObject(TSString::create(app.icon), kIconUrlKey);
+        entry->setObject(TSString::create(posterName.empty() ? std::string() : app.poster), kPosterUrlKey);
+        entry->setObject(TSString::create(folder + iconName), RecommendManage::kIconFileNameKey);
+        entry->setObject(TSString::create(posterName.empty() ? std::string() : folder + posterName),
+                         kPosterFileKey);
+        if (app.forced == "1") {
+            apps->removeAllObjects();
+            apps->addObject(entry);
+            break;
+        }
+        apps->addObject(entry);
+    }
+    return apps;
 }
 
 void sendGet(const std::string& url, TSObject* target, HttpResponseSelector callback, const char* tag)
@@ -132,8 +275,11 @@ RecommendManage* RecommendManage::sharedRecommendManage()
     return s_sharedRecommendManage;
 }
 
+RecommendManage::RecommendManage() : m_self(std::make_shared<RecommendManage*>(this)) {}
+
 RecommendManage::~RecommendManage()
 {
+    *m_self = nullptr;
     TS_SAFE_RELEASE_NULL(m_infoDict);
 }
 
@@ -216,54 +362,17 @@ size_t RecommendManage::chooseIndex(size_t count, int64_t seconds)
 TSArray* RecommendManage::appsFromList(const std::string& text, const std::string& folder,
                                        const InstalledTest& installed)
 {
-    cJSON* root = parseWhole(text);
-    TSArray* apps = appsFromList(root, folder, installed);
-    cJSON_Delete(root);
-    return apps;
+    std::vector<ListApp> apps;
+    size_t elements = 0;
+    return listApps(text.c_str(), apps, elements) ? entriesOf(apps, folder, installed) : nullptr;
 }
 
 TSArray* RecommendManage::appsFromList(const cJSON* root, const std::string& folder,
                                        const InstalledTest& installed)
 {
-    const cJSON* list = appsArray(root);
-    if (!list)
-        return nullptr;
-    TSArray* apps = TSArray::create();
-    const cJSON* element = nullptr;
-    cJSON_ArrayForEach(element, list)
-    {
-        std::string aid, name, forced, icon, poster;
-        if (!textMember(element, "aid", aid) || !textMember(element, "n", name) ||
-            !textMember(element, "fr", forced) || !textMember(element, "i", icon) ||
-            !textMember(element, "p", poster))
-            continue;
-        // The identifier goes into the store's URL; the icon must have a name we may store it under.
-        const std::string iconName = imageFileName(icon);
-        if (!isAppId(aid) || iconName.empty())
-            continue;
-        // A poster that cannot be stored counts as none.
-        const std::string posterName = poster.empty() ? std::string() : imageFileName(poster);
-        if (posterName.empty())
-            poster.clear();
-        if (installed && installed(name))
-            continue;
-
-        TSDictionary* entry = TSDictionary::create();
-        entry->setObject(TSString::create(aid), kAidKey);
-        entry->setObject(TSString::create(forced), kForceKey);
-        entry->setObject(TSString::create(icon), kIconUrlKey);
-        entry->setObject(TSString::create(poster), kPosterUrlKey);
-        entry->setObject(TSString::create(folder + iconName), kIconFileNameKey);
-        entry->setObject(TSString::create(posterName.empty() ? std::string() : folder + posterName),
-                         kPosterFileKey);
-        if (forced == "1") {
-            apps->removeAllObjects();
-            apps->addObject(entry);
-            break;
-        }
-        apps->addObject(entry);
-    }
-    return apps;
+    std::vector<ListApp> apps;
+    size_t elements = 0;
+    return listApps(root, apps, elements) ? entriesOf(apps, folder, installed) : nullptr;
 }
 
 void RecommendManage::requestJson()
@@ -283,29 +392,42 @@ void RecommendManage::onJsonResponse(TSHttpClient*, TSHttpResponse* response)
     if (!request || std::strcmp(request->getTag(), kListTag) != 0)
         return;
     const std::vector<char>& body = *response->getResponseData();
-    const char* refusal = nullptr;
-    if (!response->isSucceed())
-        refusal = "failed";
-    else if (body.empty())
-        refusal = "empty";
-    else if (std::find(body.begin(), body.end(), '\0') != body.end())
-        refusal = "not a list";
-    if (!refusal) {
-        // Only a list replaces the one kept: anything else would cost it.
-        cJSON* root = parseWhole(std::string(body.begin(), body.end()));
-        if (!appsArray(root))
-            refusal = "not a list";
-        cJSON_Delete(root);
-    }
-    if (!refusal && !storeWithTerminator(writablePath() + kCacheFileName, body))
-        refusal = "cannot write";
-    if (refusal) {
-        journal("recommend_list", {{"stored", false}, {"reason", refusal}});
+    if (!response->isSucceed() || body.empty()) {
+        journal("recommend_list", {{"stored", false}, {"reason", !response->isSucceed() ? "failed" : "empty"}});
         return;
     }
-    journal("recommend_list", {{"stored", true}, {"bytes", static_cast<unsigned long>(body.size())}});
-    if (m_delegate)
-        m_delegate->jsonDownloadSuccess();
+    // Read and kept on the list thread; the main thread hears how it went.
+    // The body moves there as it is: the answer is done with it.
+    auto text = std::make_shared<std::vector<char>>();
+    text->swap(*response->getResponseData());
+    const std::string path = writablePath() + kCacheFileName;
+    std::weak_ptr<RecommendManage*> self = m_self;
+    ListWorker::shared().post([self, text, path] {
+        const char* refusal = nullptr;
+        std::vector<ListApp> apps;
+        size_t elements = 0;
+        const size_t bytes = text->size();
+        const bool nul = std::find(text->begin(), text->end(), '\0') != text->end();
+        text->push_back('\0'); // read as a C text, and stored after the body
+        // Only a list replaces the one kept: anything else would cost it.
+        if (nul || !listApps(text->data(), apps, elements))
+            refusal = "not a list";
+        else if (!TSFileUtilsLinux::writeDataAtomically(path, text->data(), text->size()))
+            refusal = "cannot write";
+        MainThreadQueue::sharedQueue()->post([self, refusal, bytes, elements] {
+            if (refusal) {
+                journal("recommend_list", {{"stored", false}, {"reason", refusal}});
+                return;
+            }
+            journal("recommend_list", {{"stored", true},
+                                       {"bytes", static_cast<unsigned long>(bytes)},
+                                       {"apps", static_cast<unsigned long>(elements)},
+                                       {"read", static_cast<unsigned long>(std::min(elements, kMaxListApps))}});
+            const std::shared_ptr<RecommendManage*> alive = self.lock();
+            if (alive && *alive && (*alive)->m_delegate)
+                (*alive)->m_delegate->jsonDownloadSuccess();
+        });
+    });
 }
 
 void RecommendManage::parseJson(const cJSON* root)
@@ -324,21 +446,43 @@ void RecommendManage::parseJson(const cJSON* root)
 
 void RecommendManage::nextRecommend(int, TSDictionary* current)
 {
-    const std::string text = readFileToString((writablePath() + kCacheFileName).c_str());
-    if (text.empty()) {
+    // No list kept: one is asked for at once. A kept list is read on the
+    // list thread; the choice is made when it is back.
+    const std::string path = writablePath() + kCacheFileName;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || info.st_size == 0) {
         requestJson();
         return;
     }
-    cJSON* root = parseWhole(text);
-    if (!root) {
-        journal("recommend_choice", {{"reason", "the kept list does not read"}});
-        return;
-    }
-    parseJson(root);
-    cJSON_Delete(root);
+    std::weak_ptr<RecommendManage*> self = m_self;
+    TS_SAFE_RETAIN(current);
+    ListWorker::shared().post([self, path, current] {
+        auto apps = std::make_shared<std::vector<ListApp>>();
+        std::string text;
+        size_t elements = 0;
+        const bool missing = !readPlainFile(path, text, nullptr, nullptr) || text.empty() || text[0] == '\0';
+        const bool list = !missing && listApps(text.c_str(), *apps, elements);
+        MainThreadQueue::sharedQueue()->post([self, current, apps, missing, list] {
+            const std::shared_ptr<RecommendManage*> alive = self.lock();
+            if (alive && *alive) {
+                if (missing)
+                    (*alive)->requestJson();
+                else if (!list)
+                    journal("recommend_choice", {{"reason", "the kept list does not read"}});
+                else
+                    (*alive)->choose(entriesOf(*apps, writablePath(), installedOnDevice), current);
+            }
+            TS_SAFE_RELEASE(current);
+        });
+    });
+}
 
-    auto* apps = m_infoDict ? dynamic_cast<TSArray*>(m_infoDict->objectForKey(kAppsKey)) : nullptr;
-    if (!apps || apps->count() == 0) {
+void RecommendManage::choose(TSArray* apps, TSDictionary* current)
+{
+    TSDictionary* info = TSDictionary::create();
+    info->setObject(apps, kAppsKey);
+    setInfoDict(info);
+    if (apps->count() == 0) {
         journal("recommend_choice", {{"reason", "no app to promote"}});
         return;
     }
@@ -375,6 +519,11 @@ void RecommendManage::nextRecommend(int, TSDictionary* current)
         }
     }
     entry->release();
+}
+
+void RecommendManage::waitForLists()
+{
+    ListWorker::shared().waitUntilIdle();
 }
 
 void RecommendManage::downloadImage(const std::string& url, RecommandImageType type)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ public:
  * and is kept in the writable folder as kCacheFileName (the body and a
  * zero byte). Only a body that reads as such a document replaces the cache,
  * through an atomic replace, so a bad answer never costs the good list.
+ * Lists are read and written on a thread of their own, never on the main
+ * thread, and only their first kMaxListApps elements are taken.
  *
  * Each element becomes an entry (a dictionary of texts: "aid",
  * "force_recommend", "iconUrl", "posterUrl", "iconFileName",
@@ -64,8 +67,9 @@ public:
  * (the body and a zero byte), and only when the body is a PNG or JPEG
  * image; the delegate hears when an image of the chosen app is on disk.
  *
- * What happens is written to the journal (service "game": "recommend_list",
- * "recommend_choice", "recommend_image"). Main thread only.
+ * What happens is written to the journal (service "game": "recommend_list"
+ * with the list's length and the elements read, "recommend_choice",
+ * "recommend_image"). Main thread only.
  */
 class RecommendManage : public tessera::TSObject {
 public:
@@ -74,6 +78,8 @@ public:
     static constexpr size_t kMaxImageNameLength = 100;
     /** The most digits an app's store identifier has. */
     static constexpr size_t kMaxAppIdLength = 20;
+    /** The elements of a list that are read, from its start; the rest are left out. */
+    static constexpr size_t kMaxListApps = 300;
 
     /** An entry's store identifier, and the full path of its icon file. */
     static constexpr const char* kAidKey = "aid";
@@ -85,7 +91,7 @@ public:
     /** The manager, made on the first call and kept until the process ends. */
     static RecommendManage* sharedRecommendManage();
 
-    RecommendManage() = default;
+    RecommendManage();
     ~RecommendManage() override;
     RecommendManage(const RecommendManage&) = delete;
     RecommendManage& operator=(const RecommendManage&) = delete;
@@ -103,9 +109,12 @@ public:
      * Reads the cached list (asking for one when there is none), chooses an
      * app and has its images ready: reported when on disk, fetched when
      * not. `current` is the entry shown now; the first argument is not
-     * used.
+     * used. The list is read off the main thread: the choice follows on a
+     * later frame.
      */
     void nextRecommend(int unused, tessera::TSDictionary* current);
+    /** Waits until the lists handed to the list thread are read (tests; the answers then wait on the main-thread queue). */
+    static void waitForLists();
 
     // Response callbacks of the HTTP client.
     void onJsonResponse(tessera::extension::TSHttpClient* client, tessera::extension::TSHttpResponse* response);
@@ -144,11 +153,15 @@ public:
 
 private:
     tessera::TSDictionary* findEntry(const char* urlKey, const std::string& url);
+    /** Makes `apps` (the entries of the kept list) the info dictionary's and chooses one. */
+    void choose(tessera::TSArray* apps, tessera::TSDictionary* current);
 
     RecommendManageDelegate* m_delegate = nullptr;
     tessera::TSDictionary* m_infoDict = nullptr;
     /** Image URLs asked for and not answered yet. */
     std::set<std::string> m_downloading;
+    /** What the list thread's answers reach; null once the manager is gone. */
+    std::shared_ptr<RecommendManage*> m_self;
 };
 
 #endif

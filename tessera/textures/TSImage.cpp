@@ -16,7 +16,14 @@ namespace {
 // Written on the main thread when the GPU is read, read by the loader thread.
 std::atomic<int> s_maxTextureSize{0};
 
+thread_local unsigned long t_decodes = 0;
+
 } // namespace
+
+unsigned long TSImage::decodesOnThisThread()
+{
+    return t_decodes;
+}
 
 void tsImageSetMaxTextureSize(int size)
 {
@@ -122,6 +129,9 @@ bool TSImage::decodeData(const void* data, long length, ImageFormat format, int 
     if (!data || length <= 0) {
         return false;
     }
+    if (format != kImageFormatRawData) {
+        ++t_decodes;
+    }
     switch (format) {
     case kImageFormatWEBP:
         return decodeWebpData(data, length, pixelLimit);
@@ -162,6 +172,7 @@ bool TSImage::copyRawData(const void* data, long length, int width, int height, 
 
 bool TSImage::initWithWebpData(const void* data, long length)
 {
+    ++t_decodes;
     return decodeWebpData(data, length, pixelLimit());
 }
 

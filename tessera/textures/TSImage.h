@@ -61,6 +61,11 @@ public:
     bool hasAlpha() { return m_hasAlpha; }
     bool isPremultipliedAlpha() { return m_preMulti; }
 
+    /** kImageFormatPNG or kImageFormatJPG when the bytes begin as such an image does, else kImageFormatUnknown. */
+    static ImageFormat formatOfData(const void* data, size_t length);
+    /** How many pictures (not raw pixels) the calling thread has decoded so far. */
+    static unsigned long decodesOnThisThread();
+
     /** Resolves `path` through the file utilities, reads and decodes it. */
     bool initWithImageFile(const char* path, ImageFormat format = kImageFormatPNG);
     /** Reads and decodes a full path without resolving it (safe on the loader thread). */

@@ -389,6 +389,18 @@ bool isTiff(const unsigned char* d, size_t n)
 
 } // namespace
 
+ImageFormat TSImage::formatOfData(const void* data, size_t length)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (bytes && isPng(bytes, length)) {
+        return kImageFormatPNG;
+    }
+    if (bytes && isJpeg(bytes, length)) {
+        return kImageFormatJPG;
+    }
+    return kImageFormatUnknown;
+}
+
 bool TSImage::initWithPlatformData(const unsigned char* data, size_t length, size_t pixelLimit)
 {
     if (!data || length == 0) {

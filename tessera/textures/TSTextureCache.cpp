@@ -1,5 +1,9 @@
 #include "textures/TSTextureCache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -52,7 +56,7 @@ bool contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
-/** The format the loader thread accepts for a path (case-sensitive), or false. */
+/** The format the loader thread takes from a path's name (case-sensitive), or false. */
 bool loaderFormatForPath(const std::string& path, ImageFormat* format)
 {
     if (contains(path, ".jpg") || contains(path, ".jpeg")) {
@@ -67,6 +71,27 @@ bool loaderFormatForPath(const std::string& path, ImageFormat* format)
         return false;
     }
     return true;
+}
+
+/**
+ * PNG or JPEG by the first bytes of the file at path, for a name that tells
+ * the loader nothing. Only a regular file is read, and the open never waits.
+ */
+bool loaderFormatForBytes(const std::string& path, ImageFormat* format)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    unsigned char head[8] = {};
+    struct stat info;
+    ssize_t got = 0;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        got = ::read(fd, head, sizeof head);
+    }
+    ::close(fd);
+    *format = got > 0 ? TSImage::formatOfData(head, static_cast<size_t>(got)) : kImageFormatUnknown;
+    return *format != kImageFormatUnknown;
 }
 
 /**
@@ -143,7 +168,7 @@ void TSTextureCache::Loader::run()
 
         ImageFormat format = kImageFormatUnknown;
         TSImage* image = nullptr;
-        if (loaderFormatForPath(request->filename, &format)) {
+        if (loaderFormatForPath(request->filename, &format) || loaderFormatForBytes(request->filename, &format)) {
             image = new TSImage();
             if (!image->initWithImageFileThreadSafe(request->filename.c_str(), format)) {
                 image->release();

@@ -54,8 +54,10 @@ public:
     /**
      * Loads an image file on the loader thread; `callback` is then called on
      * `target` (retained meanwhile) with the texture, on the main thread.
-     * A file already cached calls back at once. Requests that cannot be
-     * decoded are dropped: their callback never runs.
+     * A file already cached calls back at once. A name without an
+     * extension the loader knows is taken as PNG or JPEG when its first
+     * bytes say so. Requests that cannot be decoded are dropped: their
+     * callback never runs.
      */
     void addImageAsync(const char* path, TSObject* target, CallFuncOSelector callback);
     /** Scheduled every frame while requests are pending: delivers one texture. */

@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TempFolder.h"
 #include "TextureTestFixture.h"
 #include "core/TSScheduler.h"
 #include "director/TSDirector.h"
@@ -178,9 +181,9 @@ TEST_F(TextureCache, AsyncLoadsArriveInOrderOnTheMainThread)
 TEST_F(TextureCache, DroppedAsyncRequestsReleaseTheirTarget)
 {
     Receiver* receiver = new Receiver();
-    // Undecodable, an extension the loader does not accept, missing.
+    // Undecodable, a name the loader does not know on bytes of no image, missing.
     cache()->addImageAsync(texturePath("not_an_image.png").c_str(), receiver, kLoaded);
-    cache()->addImageAsync(texturePath("quadrants.JPG").c_str(), receiver, kLoaded);
+    cache()->addImageAsync(texturePath("make_images.py").c_str(), receiver, kLoaded);
     cache()->addImageAsync(texturePath("no_such_file.png").c_str(), receiver, kLoaded);
     // A request without a target still caches its texture.
     const std::string good = texturePath("quadrants_async_a.png");
@@ -189,6 +192,26 @@ TEST_F(TextureCache, DroppedAsyncRequestsReleaseTheirTarget)
     EXPECT_TRUE(receiver->textures.empty());
     EXPECT_EQ(1u, receiver->retainCount());
     EXPECT_NE(nullptr, cache()->textureForKey(good.c_str()));
+    receiver->release();
+}
+
+TEST_F(TextureCache, AsyncLoadsKnowPngAndJpegByTheirBytesWhateverTheNameAndDecodeOffTheMainThread)
+{
+    TempFolder folder;
+    std::ifstream png(texturePath("quadrants_16x16.png"), std::ios::binary);
+    const std::string bare = folder.write(
+        "quadrants", std::string(std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()));
+    const std::string capitals = texturePath("quadrants.JPG");
+    const unsigned long decodes = TSImage::decodesOnThisThread();
+    Receiver* receiver = new Receiver();
+    cache()->addImageAsync(bare.c_str(), receiver, kLoaded);
+    cache()->addImageAsync(capitals.c_str(), receiver, kLoaded);
+    ASSERT_TRUE(stepUntil([&] { return receiver->textures.size() == 2; }));
+    EXPECT_EQ(cache()->textureForKey(bare.c_str()), receiver->textures[0]);
+    EXPECT_EQ(cache()->textureForKey(capitals.c_str()), receiver->textures[1]);
+    for (TSTexture2D* texture : receiver->textures)
+        EXPECT_EQ(texture->getPixelsWide(), 16u);
+    EXPECT_EQ(TSImage::decodesOnThisThread(), decodes);
     receiver->release();
 }
 

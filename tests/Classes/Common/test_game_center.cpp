@@ -2,8 +2,15 @@
 // over the platform's stand-in: the sign-in, scores in leaderboard.tsv,
 // achievements in achievements.tsv, the leaderboard screen, and where each
 // completion lands.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +25,9 @@
 #include "PlatformTestSupport.h"
 #include "PlatformWindow.h"
 #include "RootViewController.h"
+#include "SaveFiles.h"
 #include "ShellOptions.h"
+#include "VariableBank.h"
 
 using platformtest::JournalCapture;
 
@@ -409,4 +418,190 @@ TEST_F(GameCenterTest, TheHelperFollowsTheSignInAndShowsTheLeaderboardFromAPrese
     GameCenterService::sharedService()->reset();
     helper.authenticationChanged();
     EXPECT_FALSE(helper.userAuthenticated());
+}
+
+TEST_F(GameCenterTest, AScoreAfterACutOffLineStartsALineOfItsOwnAndOnlyTheDamagedLineIsLost)
+{
+    GameCenterService* service = GameCenterService::sharedService();
+    sandbox.folder.write("data/platform/leaderboard.tsv", std::string("time\tplayer\tleaderboard\tscore\n") +
+                                                              "1700000000\tG:1000001\t" + kLeaderboard +
+                                                              "\t300\n" + "1700000001\tG:1000001\tcom.vel");
+    service->authenticate(nullptr);
+    frames();
+    std::string error = "none";
+    service->reportScore(kLeaderboard, 200, [&error](const std::string& e) { error = e; });
+    frames();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(scores(),
+              (std::vector<std::string>{std::string("G:1000001|") + kLeaderboard + "|300", "G:1000001|com.vel",
+                                        std::string("G:1000001|") + kLeaderboard + "|200"}));
+    auto query = std::make_shared<GameCenterService::LeaderboardQuery>();
+    query->identifier = kLeaderboard;
+    std::vector<long long> loaded;
+    service->loadScores(
+        query, [&loaded](const std::shared_ptr<GameCenterService::LeaderboardQuery>& q, const std::string&) {
+            for (const GameCenterService::Score& score : q->scores)
+                loaded.push_back(score.value);
+        });
+    frames();
+    // One player: the best of the two scores that were kept whole.
+    EXPECT_EQ(loaded, std::vector<long long>{300});
+    EXPECT_EQ(sandbox.folder.read("data/platform/leaderboard.tsv").back(), '\n');
+}
+
+TEST_F(GameCenterTest, AchievementProgressNeverGoesDownWhateverTheOrderOfCompletions)
+{
+    const struct {
+        const char* name;
+        bool throughManager; // false: straight to the stand-in
+        std::vector<double> percents;
+    } cases[] = {
+        {"the manager before its cache loaded, 90 then 50", true, {90.0, 50.0}},
+        {"the manager before its cache loaded, 50 then 90", true, {50.0, 90.0}},
+        {"the stand-in, 90 then 50", false, {90.0, 50.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox.folder.write("data/platform/achievements.tsv", "achievement\tpercent\nstars\t20\n");
+        GameCenterManager manager;
+        manager.authenticateLocalUser();
+        frames();
+        for (double percent : c.percents) {
+            if (c.throughManager)
+                manager.submitAchievement("stars", percent);
+            else
+                GameCenterService::sharedService()->reportAchievement({"stars", percent}, nullptr);
+        }
+        frames(6);
+        EXPECT_EQ(rows(GameCenterService::kAchievementsFile), std::vector<std::string>{"stars|90"});
+        if (c.throughManager) {
+            ASSERT_TRUE(manager.earnedAchievementCache());
+            EXPECT_EQ(manager.earnedAchievementCache()->at("stars").percentComplete, 90.0);
+        }
+        GameCenterService::sharedService()->reset();
+    }
+}
+
+namespace {
+
+/**
+ * Opens the other end of a FIFO after a few seconds should the test still
+ * wait on it, so that a call that blocks fails the test instead of hanging
+ * it; `needed` tells whether it had to.
+ */
+class FifoUnblocker {
+public:
+    explicit FifoUnblocker(std::vector<std::string> fifos) : m_fifos(std::move(fifos))
+    {
+        m_thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_done.wait_for(lock, std::chrono::seconds(5), [this] { return m_finished; }))
+                return;
+            m_needed = true;
+            // Both ends for a moment: a reader waiting to open reads to the end, a writer writes into the pipe.
+            std::vector<int> opened;
+            for (const std::string& fifo : m_fifos)
+                opened.push_back(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            for (int fd : opened)
+                if (fd >= 0)
+                    ::close(fd);
+        });
+    }
+    ~FifoUnblocker() { finish(); }
+    FifoUnblocker(const FifoUnblocker&) = delete;
+    FifoUnblocker& operator=(const FifoUnblocker&) = delete;
+
+    bool finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_needed;
+    }
+
+private:
+    std::vector<std::string> m_fifos;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_needed = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST_F(GameCenterTest, NoFileInPlaceOfTheStandInFilesBlocksAndNoPlantedLinkIsWrittenThrough)
+{
+    const std::string platform = sandbox.folder / "data/platform/";
+    sandbox.folder.write("data/platform/.keep", "");
+    const std::string victim = sandbox.folder.write("victim.txt", "keep me\n");
+    const struct {
+        const char* name;
+        const char* file;
+        bool fifo; // else a link to /dev/zero
+    } cases[] = {
+        {"a FIFO as the scores", GameCenterService::kScoresFile, true},
+        {"a device as the scores", GameCenterService::kScoresFile, false},
+        {"a FIFO as the achievements", GameCenterService::kAchievementsFile, true},
+        {"a device as the achievements", GameCenterService::kAchievementsFile, false},
+    };
+    GameCenterService* service = GameCenterService::sharedService();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = platform + c.file;
+        for (const char* file : {GameCenterService::kScoresFile, GameCenterService::kAchievementsFile})
+            std::remove((platform + file).c_str());
+        if (c.fifo)
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else
+            ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+        FifoUnblocker unblocker({path});
+        GameCenterManager manager;
+        RecordingDelegate delegate;
+        manager.setDelegate(&delegate);
+        manager.authenticateLocalUser();
+        frames();
+        manager.reportScore(500, kLeaderboard);
+        manager.reloadHighScoresForCategory(kLeaderboard);
+        manager.submitAchievement("stars", 40.0);
+        frames(6);
+        EXPECT_FALSE(unblocker.finish()) << "a call waited on the file";
+        // Each call completed; what needs the odd file fails, and nothing was written in its place.
+        ASSERT_EQ(delegate.calls.size(), 4u);
+        const bool scores = std::string(c.file) == GameCenterService::kScoresFile;
+        EXPECT_EQ(delegate.calls[1], scores ? "score  error" : "score  ok");
+        EXPECT_EQ(delegate.calls[3], scores ? "achievement stars=40 ok" : "achievement null error");
+        struct stat info;
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        EXPECT_EQ(c.fifo ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode), true);
+        std::remove(path.c_str());
+        service->reset();
+    }
+
+    // A link planted as the achievements' temporary file is replaced, not written through.
+    const std::string temporary = platform + GameCenterService::kAchievementsFile + ".new";
+    ASSERT_EQ(symlink(victim.c_str(), temporary.c_str()), 0);
+    service->authenticate(nullptr);
+    frames();
+    std::string error = "none";
+    service->reportAchievement({"stars", 60.0}, [&error](const std::string& e) { error = e; });
+    frames();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(sandbox.folder.read("victim.txt"), "keep me\n");
+    EXPECT_EQ(rows(GameCenterService::kAchievementsFile), std::vector<std::string>{"stars|60"});
+
+    // A save file's place too: a FIFO there holds no read.
+    const std::string save = SaveFiles::pathOf(VariableBank::kVariableFileName);
+    ASSERT_EQ(mkfifo(save.c_str(), 0600), 0);
+    FifoUnblocker unblocker({save});
+    SaveFiles::Found found = SaveFiles::Found::kFile;
+    EXPECT_EQ(SaveFiles::read(VariableBank::kVariableFileName, found), nullptr);
+    EXPECT_EQ(found, SaveFiles::Found::kNone);
+    EXPECT_FALSE(unblocker.finish()) << "the save's read waited on the file";
 }

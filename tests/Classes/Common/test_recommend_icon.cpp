@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -294,6 +296,7 @@ TEST_F(ServedCrossPromotion, AnIconFileThatDoesNotLoadIsDeletedAndFetchedAgain)
     EXPECT_FALSE(folder.exists("data/icon.png"));
     ASSERT_EQ(run.lines("game", "recommend_icon").size(), 1u) << run.journalText;
     EXPECT_EQ(value(run.line("game", "recommend_icon"), "deleted"), "true");
+    EXPECT_EQ(value(run.line("game", "recommend_icon"), "main_thread_decodes"), "0");
 
     // With it, the icon is fetched again and shows.
     run = this->run(steady({"--frames", "240", "--server", server.root()}));
@@ -302,6 +305,71 @@ TEST_F(ServedCrossPromotion, AnIconFileThatDoesNotLoadIsDeletedAndFetchedAgain)
     EXPECT_EQ(folder.read("data/icon.png"), kIconPng + '\0');
     ASSERT_FALSE(run.lines("game", "recommend_icon").empty()) << run.journalText;
     EXPECT_EQ(value(run.line("game", "recommend_icon"), "aid"), "99");
+}
+
+TEST_F(ServedCrossPromotion, AnIconIsKnownByItsBytesWhateverItsNameAndNoIconIsDecodedOnTheMainThread)
+{
+    std::ifstream in(std::string(TESSERA_TEST_DATA_DIR) + "/textures/quadrants.JPG", std::ios::binary);
+    const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(jpeg.empty());
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* width;
+    } cases[] = {
+        {"bigicon", kIconPng, "32"}, // points, at two pixels a point
+        {"icon.JPG", jpeg, "8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        folder.write(std::string("server/files/") + c.name, c.bytes);
+        serve(list(app("4242", server.url(std::string("files/") + c.name))));
+        const Outcome run = this->run(steady({"--frames", "240", "--server", server.root()}));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(folder.read(std::string("data/") + c.name), c.bytes + '\0');
+        const std::vector<const Journal::Entry*> shown = run.lines("game", "recommend_icon");
+        ASSERT_FALSE(shown.empty()) << run.journalText;
+        EXPECT_EQ(value(*shown[0], "aid"), "4242");
+        EXPECT_EQ(value(*shown[0], "width"), c.width);
+        for (const Journal::Entry* line : shown)
+            EXPECT_EQ(value(*line, "main_thread_decodes"), "0");
+    }
+}
+
+TEST_F(ServedCrossPromotion, AHugeListIsKeptWholeButOnlyItsFirstAppsAreTakenAndJournaled)
+{
+    // 90,000 apps, under the client's 8 MiB limit on a body.
+    const std::string icon = server.url("files/icon.png");
+    std::string document = R"({"apps": [)";
+    for (int i = 1; i <= 90000; ++i)
+        document += std::string(i > 1 ? "," : "") + R"({"aid":")" + std::to_string(i) +
+                    R"(","n":"a","fr":"0","i":")" + icon + R"(","p":""})";
+    document += "]}";
+    ASSERT_LT(document.size(), 8u << 20);
+    serve(document);
+    // Frames run back to back while the list comes and is read in real time: enough of them for a slow machine.
+    const Outcome run = this->run(steady({"--frames", "900", "--server", server.root()}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folder.read("data/recommend_ss.json"), document + '\0');
+
+    const std::vector<const Journal::Entry*> stored = run.lines("game", "recommend_list");
+    ASSERT_FALSE(stored.empty());
+    for (const Journal::Entry* line : stored) {
+        EXPECT_EQ(value(*line, "stored"), "true");
+        EXPECT_EQ(value(*line, "apps"), "90000");
+        EXPECT_EQ(value(*line, "read"), std::to_string(RecommendManage::kMaxListApps));
+    }
+    // Each choice looks at the first apps only, and its journal lines are as few.
+    const std::vector<const Journal::Entry*> choices = run.lines("game", "recommend_choice");
+    ASSERT_FALSE(choices.empty());
+    for (const Journal::Entry* choice : choices) {
+        EXPECT_EQ(value(*choice, "count"), std::to_string(RecommendManage::kMaxListApps));
+        EXPECT_LE(std::stoul(value(*choice, "aid")), RecommendManage::kMaxListApps);
+    }
+    EXPECT_LE(run.lines("url", "can_open").size(), choices.size() * RecommendManage::kMaxListApps);
+    ASSERT_FALSE(run.lines("game", "recommend_icon").empty());
+    EXPECT_LE(std::stoul(value(run.line("game", "recommend_icon"), "aid")), RecommendManage::kMaxListApps);
 }
 
 namespace {

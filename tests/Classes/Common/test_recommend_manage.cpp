@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MainThreadQueue.h"
 #include "RecommendManage.h"
 #include "TempFolder.h"
 #include "core/TSArray.h"
@@ -206,6 +207,29 @@ TEST(RecommendList, InstalledAppsAreLeftOutAndAForcedAppIsTheOnlyOne)
     }
 }
 
+TEST(RecommendList, OnlyTheFirstElementsOfALongListAreRead)
+{
+    PoolScope pool;
+    std::vector<std::string> elements;
+    for (size_t i = 1; i <= RecommendManage::kMaxListApps + 200; ++i) {
+        const bool late = i == RecommendManage::kMaxListApps + 1; // forced, and not installed
+        elements.push_back(element(std::to_string(i), "http://h/i.png", "", late ? "1" : "0", late ? "y" : "x"));
+    }
+    // The forced app comes too late to count; installed apps among the first still use up their places.
+    TSArray* apps = parse(list(elements), {"x"});
+    ASSERT_NE(apps, nullptr);
+    EXPECT_EQ(apps->count(), 0u);
+    elements[0] = element("1", "http://h/i.png", "", "0", "not installed");
+    apps = parse(list(elements), {"x"});
+    ASSERT_NE(apps, nullptr);
+    EXPECT_EQ(aids(apps), "1");
+    apps = parse(list(elements));
+    ASSERT_NE(apps, nullptr);
+    EXPECT_EQ(apps->count(), RecommendManage::kMaxListApps);
+    EXPECT_EQ(text(dynamic_cast<TSDictionary*>(apps->lastObject()), "aid"),
+              std::to_string(RecommendManage::kMaxListApps));
+}
+
 TEST(RecommendList, OnlyAWholeJsonObjectWithAnAppsArrayIsAList)
 {
     PoolScope pool;
@@ -268,7 +292,19 @@ protected:
         manager = new RecommendManage();
         manager->setDelegate(&listener);
     }
-    void TearDown() override { manager->release(); }
+    void TearDown() override
+    {
+        settle();
+        manager->release();
+    }
+
+    /** Lets the list thread read what it was given and the main thread hear of it. */
+    static void settle()
+    {
+        do
+            RecommendManage::waitForLists();
+        while (MainThreadQueue::sharedQueue()->drain() > 0);
+    }
 
     /** The callback's view of a finished transfer. */
     void answer(void (RecommendManage::*callback)(TSHttpClient*, TSHttpResponse*), const char* tag,
@@ -283,6 +319,7 @@ protected:
         (manager->*callback)(nullptr, response);
         response->release();
         request->release();
+        settle();
     }
     void listAnswer(bool succeed, const std::string& body, const char* tag = "GET_JSON")
     {
@@ -373,6 +410,7 @@ TEST_F(RecommendManager, OnlyPngAndJpegImagesAreStoredAndTheChosenAppHearsOfThem
     EXPECT_EQ(sandbox.folder.read("data/icon.png").size(), 1001u);
     listener.reports.clear();
     manager->nextRecommend(0, nullptr);
+    settle();
     EXPECT_EQ(listener.reports, (std::vector<std::string>{"icon 4", "poster 4"}));
 }
 
@@ -392,6 +430,7 @@ TEST_F(RecommendManager, ChoosingAnAppLeavesTheGamesRandomNumbersAlone)
     std::srand(42);
     EXPECT_EQ(std::rand(), first);
     manager->nextRecommend(0, nullptr);
+    settle();
     EXPECT_EQ(std::rand(), second);
     ASSERT_EQ(listener.reports.size(), 1u);
     EXPECT_EQ(listener.reports[0].compare(0, 5, "icon "), 0);
