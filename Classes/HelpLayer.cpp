@@ -258,7 +258,7 @@ void HelpLayer::onClose(TSObject* sender)
     const bool firstGame = bank->getIsFirstTimeGame();
     if (firstGame) {
         bank->setIsFirstTimeGame(false);
-        bank->addCoins(kFirstGameCoins);
+        bank->changeCoins(kFirstGameCoins, "first_game");
         bank->saveInfoToFile();
     }
     retain();

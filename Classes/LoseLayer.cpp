@@ -227,7 +227,7 @@ void LoseLayer::onBubbleDone(TSNode* bubble)
     if (!play)
         return;
     leaveAfterPurchase();
-    bank->addCoins(-price);
+    bank->changeCoins(-price, replay ? "lose_replay" : "lose_skip");
     if (replay) {
         play->replayLevel();
         play->resumeGame();
