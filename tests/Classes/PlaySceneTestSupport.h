@@ -84,16 +84,26 @@ protected:
     }
 
     /**
+     * The running scene gives way to an empty one, so that a play scene
+     * no longer acts on the shared state (a phase set for the next game
+     * would otherwise be played out, and saved, by the old one).
+     */
+    void leaveScene()
+    {
+        if (m_director->getRunningScene()) {
+            m_director->replaceScene(tessera::TSScene::create());
+            frame();
+        }
+    }
+
+    /**
      * A new game in a new play scene: on `colours` when given, else on drawn
      * colours. A play scene already running goes first, so that it no longer
      * acts on the shared state.
      */
     void startGame(const BoardColours& colours = nullptr)
     {
-        if (m_director->getRunningScene()) {
-            m_director->replaceScene(tessera::TSScene::create());
-            frame();
-        }
+        leaveScene();
         ShellOptions options;
         if (colours)
             for (int index = 0; index < 100; ++index)

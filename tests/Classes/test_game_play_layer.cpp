@@ -367,6 +367,9 @@ TEST_F(PlayLayer, AContinuedGameWithoutItsBoardShowsTheIntroAndANewBoardAgain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The previous case's scene leaves before the phase is set: it would
+        // take the level end as its own, open the win dialog and save.
+        leaveScene();
         forgetSaves();
         resetBank();
         bank()->setFromType(kEnterContinue);
