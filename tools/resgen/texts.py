@@ -30,7 +30,7 @@ EN = {
     "ScoreLevel": "Level score",
     "BestScore": "Best",
     "Lose": "Missed!",
-    "skip": "No thanks",
+    "skip": "Give up",
     "Over": "Game Over",
     "Score": "Score",
     "Level": "Level",
