@@ -273,7 +273,16 @@ TEST_F(ServedCrossPromotion, BadImageAnswersShowNoIconAndStoreNoImage)
         EXPECT_EQ(storedFiles(folder),
                   (std::map<std::string, std::string>{{"recommend_ss.json", document + '\0'}}));
         EXPECT_TRUE(run.lines("game", "recommend_icon").empty()) << run.journalText;
-        EXPECT_EQ(requestedUrls(run, "icon").size(), c.asked ? 1u : 0u) << run.journalText;
+        // The start asks for the list twice (the launch, and the menu finding
+        // none kept); each list that arrives may fetch the icon once, never more.
+        const size_t lists = run.lines("game", "recommend_list").size();
+        const size_t fetched = requestedUrls(run, "icon").size();
+        if (c.asked) {
+            EXPECT_GE(fetched, 1u) << run.journalText;
+            EXPECT_LE(fetched, lists) << run.journalText;
+        } else {
+            EXPECT_EQ(fetched, 0u) << run.journalText;
+        }
     }
     EXPECT_NE(folder.read("data/variable_info_file.plist").compare(0, 4, "\x89PNG"), 0);
 }
