@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellOptions.h"
+#include "shell/ShellOptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
