@@ -4,6 +4,7 @@
 
 #include "audio/SimpleAudioEngine.h"
 #include "base/Journal.h"
+#include "base/ShellOptions.h"
 #include "board/VariableCell.h"
 #include "core/TSArray.h"
 #include "core/TSDictionary.h"
@@ -21,7 +22,6 @@
 #include "services/PlatformBridge.h"
 #include "services/PlatformBridgeIOS.h"
 #include "services/RecommendManage.h"
-#include "shell/ShellOptions.h"
 #include "sprites/TSSpriteFrameCache.h"
 #include "state/GameTypes.h"
 #include "state/GameUtilities.h"

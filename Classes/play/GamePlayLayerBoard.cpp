@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actions/TSActionInterval.h"
+#include "base/ShellOptions.h"
 #include "board/ScoreLSprite.h"
 #include "board/VariableCell.h"
 #include "core/TSArray.h"
@@ -11,7 +12,6 @@
 #include "labels/TSLabelBMFont.h"
 #include "play/GamePlayLayer.h"
 #include "services/PlatformBridge.h"
-#include "shell/ShellOptions.h"
 #include "sprites/TSSprite.h"
 #include "state/GameUtilities.h"
 #include "state/LocalizedStrings.h"

@@ -4,7 +4,7 @@
 
 #include "base/Journal.h"
 #include "base/MainThreadQueue.h"
-#include "shell/ShellOptions.h"
+#include "base/ShellOptions.h"
 
 using namespace tessera;
 

@@ -6,9 +6,9 @@
 
 #include "base/Journal.h"
 #include "base/MainThreadQueue.h"
+#include "base/ShellOptions.h"
 #include "network/NativeAlert.h"
 #include "platform/linux/TSEGLView.h"
-#include "shell/ShellOptions.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
+#include "base/ShellOptions.h"
 #include "core/TSArray.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "files/TSFileUtils.h"
-#include "shell/ShellOptions.h"
 
 using namespace tessera;
 

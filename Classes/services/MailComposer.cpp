@@ -11,8 +11,8 @@
 
 #include "base/Journal.h"
 #include "base/MainThreadQueue.h"
+#include "base/ShellOptions.h"
 #include "base/platformFiles.h"
-#include "shell/ShellOptions.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "base/MainThreadQueue.h"
+#include "base/ShellOptions.h"
 #include "core/TSObject.h"
 #include "director/TSDirector.h"
 #include "input/TSTouchDelegateProtocol.h"
 #include "input/TSTouchDispatcher.h"
 #include "platform/linux/TSEGLView.h"
-#include "shell/ShellOptions.h"
 
 using namespace tessera;
 

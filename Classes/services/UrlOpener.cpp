@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "base/Journal.h"
-#include "shell/ShellOptions.h"
+#include "base/ShellOptions.h"
 
 extern char** environ;
 

@@ -39,6 +39,7 @@
 #include "services/BundleInfo.h"
 #include "services/Device.h"
 #include "services/PlatformWindow.h"
+#include "shell/CommandLine.h"
 #include "shell/NetworkSetUp.h"
 #include "sprites/TSSprite.h"
 #include "state/SaveFiles.h"
@@ -244,7 +245,7 @@ int LinuxShell::setUp(int argc, char** argv)
 {
     // The options: environment first, then the command line.
     OptionParser parser(kProgram);
-    ShellOptions::addTo(parser, m_options);
+    CommandLine::addOptions(parser, m_options);
     std::string error;
     switch (parser.parse(
         argc, argv, [](const char* name) { return std::getenv(name); }, &error)) {
@@ -282,7 +283,7 @@ int LinuxShell::setUp(int argc, char** argv)
     // A relative folder (from the environment) is pinned to the working
     // folder of the start: the files are read where they are written.
     if (writable[0] != '/') {
-        writable = ShellOptions::absolutePath(writable);
+        writable = CommandLine::absolutePath(writable);
         TSFileUtilsLinux::setWritablePath(writable);
     }
     std::string journalPath = m_options.journal;

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "base/ShellOptions.h"
 #include "shell/AppController.h"
 #include "shell/Script.h"
-#include "shell/ShellOptions.h"
 
 namespace tessera {
 struct TSGLWindowOptions;

@@ -10,9 +10,9 @@
 
 #include "base/Journal.h"
 #include "base/MainThreadQueue.h"
+#include "base/ShellOptions.h"
 #include "base/platformFiles.h"
 #include "network/TSHttpClient.h"
-#include "shell/ShellOptions.h"
 
 using namespace tessera::extension;
 

@@ -11,12 +11,12 @@
 
 #include "GameSceneTestSupport.h"
 #include "TouchTestHelpers.h"
+#include "base/ShellOptions.h"
 #include "board/VariableCell.h"
 #include "core/TSArray.h"
 #include "files/TSFileUtils.h"
 #include "play/GamePlayLayer.h"
 #include "scene/TSScene.h"
-#include "shell/ShellOptions.h"
 #include "state/VariableBank.h"
 
 namespace playtest {

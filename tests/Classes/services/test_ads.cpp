@@ -10,6 +10,7 @@
 
 #include "PlatformTestSupport.h"
 #include "base/MainThreadQueue.h"
+#include "base/ShellOptions.h"
 #include "services/AdClients.h"
 #include "services/AdmobInterstitialView.h"
 #include "services/AdmobView.h"
@@ -18,7 +19,6 @@
 #include "services/PlatformOverlay.h"
 #include "services/PlatformWindow.h"
 #include "services/RootViewController.h"
-#include "shell/ShellOptions.h"
 
 using platformtest::JournalCapture;
 

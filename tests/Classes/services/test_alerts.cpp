@@ -9,9 +9,9 @@
 
 #include "GameProgram.h"
 #include "PlatformTestSupport.h"
+#include "base/ShellOptions.h"
 #include "network/NativeAlert.h"
 #include "services/AlertView.h"
-#include "shell/ShellOptions.h"
 
 using platformtest::JournalCapture;
 

@@ -17,6 +17,7 @@
 
 #include "PlatformTestSupport.h"
 #include "base/MainThreadQueue.h"
+#include "base/ShellOptions.h"
 #include "services/Device.h"
 #include "services/GameCenterManager.h"
 #include "services/GameCenterService.h"
@@ -25,7 +26,6 @@
 #include "services/PlatformOverlay.h"
 #include "services/PlatformWindow.h"
 #include "services/RootViewController.h"
-#include "shell/ShellOptions.h"
 #include "state/SaveFiles.h"
 #include "state/VariableBank.h"
 

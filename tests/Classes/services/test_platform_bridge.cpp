@@ -16,6 +16,7 @@
 #include "audio/LinuxAudioEngine.h"
 #include "audio/SimpleAudioEngine.h"
 #include "base/MainThreadQueue.h"
+#include "base/ShellOptions.h"
 #include "platform/linux/TSClock.h"
 #include "services/AlertView.h"
 #include "services/Analytics.h"
@@ -25,7 +26,6 @@
 #include "services/PlatformBridgeIOS.h"
 #include "services/PlatformWindow.h"
 #include "services/RootViewController.h"
-#include "shell/ShellOptions.h"
 
 using platformtest::JournalCapture;
 using TesseraAudio::LinuxAudioEngine;

@@ -10,9 +10,9 @@
 #include "GLTestFixture.h"
 #include "TouchTestHelpers.h"
 #include "base/MainThreadQueue.h"
+#include "base/ShellOptions.h"
 #include "services/PlatformOverlay.h"
 #include "shaders/tsGLStateCache.h"
-#include "shell/ShellOptions.h"
 
 using tessera_test::DirectorTestFixture;
 using tessera_test::GLTestFixture;

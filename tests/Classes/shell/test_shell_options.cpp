@@ -6,7 +6,7 @@
 
 #include "TempFolder.h"
 #include "services/BundleInfo.h"
-#include "shell/ShellOptions.h"
+#include "shell/CommandLine.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ Parsed parse(std::vector<const char*> arguments, const std::map<std::string, std
     arguments.insert(arguments.begin(), "tessera-stars");
     Parsed parsed;
     OptionParser parser("tessera-stars");
-    ShellOptions::addTo(parser, parsed.options);
+    CommandLine::addOptions(parser, parsed.options);
     parsed.result = parser.parse(
         static_cast<int>(arguments.size()), arguments.data(),
         [&environment](const char* name) -> const char* {
@@ -211,7 +211,7 @@ TEST(ShellOptions, HelpListsEveryOptionWithTheTestOptionsApart)
 
     OptionParser parser("tessera-stars");
     ShellOptions options;
-    ShellOptions::addTo(parser, options);
+    CommandLine::addOptions(parser, options);
     const std::string help = parser.helpText("Summary.");
     const size_t tests = help.find("Test options:");
     ASSERT_NE(tests, std::string::npos) << help;
@@ -278,7 +278,7 @@ TEST(ShellOptions, ABoardIsTenRowsOfTenColoursTheTopRowFirst)
     text += "   # the end";
     std::vector<int> colours;
     std::string error;
-    ASSERT_TRUE(ShellOptions::readBoard(text, colours, &error)) << error;
+    ASSERT_TRUE(CommandLine::readBoard(text, colours, &error)) << error;
     ASSERT_EQ(colours.size(), 100u);
     EXPECT_EQ(colours[90], 0);
     EXPECT_EQ(colours[93], 3);
@@ -309,7 +309,7 @@ TEST(ShellOptions, ABoardIsTenRowsOfTenColoursTheTopRowFirst)
     };
     for (const auto& c : bad) {
         std::vector<int> untouched = {7};
-        EXPECT_FALSE(ShellOptions::readBoard(c.text, untouched, &error)) << c.error;
+        EXPECT_FALSE(CommandLine::readBoard(c.text, untouched, &error)) << c.error;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << "wanted " << c.error << ", got " << error;
         EXPECT_EQ(untouched, std::vector<int>{7});
     }

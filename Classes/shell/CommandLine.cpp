@@ -1,4 +1,4 @@
-#include "shell/ShellOptions.h"
+#include "shell/CommandLine.h"
 
 #include <unistd.h>
 
@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kMaxScreenPoints = 8192;
-constexpr int kMaxFramePixels = 16384;
 
 std::string quoted(const std::string& text)
 {
@@ -216,12 +215,6 @@ std::string readSmallFile(const std::string& path, std::string& text)
     return "";
 }
 
-ShellOptions& currentOptions()
-{
-    static ShellOptions* s_options = new ShellOptions(); // lives for the whole process
-    return *s_options;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -355,33 +348,9 @@ std::string OptionParser::helpText(const std::string& summary) const
 }
 
 // ---------------------------------------------------------------------------
-// ShellOptions
+// CommandLine
 
-int ShellOptions::frameWidth() const
-{
-    return static_cast<int>(std::lround(width * scale));
-}
-
-int ShellOptions::frameHeight() const
-{
-    return static_cast<int>(std::lround(height * scale));
-}
-
-std::string ShellOptions::check() const
-{
-    if (frameWidth() < 1 || frameHeight() < 1 || frameWidth() > kMaxFramePixels || frameHeight() > kMaxFramePixels)
-        return "the frame of " + std::to_string(frameWidth()) + "x" + std::to_string(frameHeight()) +
-               " pixels (--size times --scale) must be from 1 to " + std::to_string(kMaxFramePixels) +
-               " pixels each way";
-    return "";
-}
-
-unsigned int ShellOptions::randomSeed() const
-{
-    return seeded ? seed : static_cast<unsigned int>(std::time(nullptr));
-}
-
-std::string ShellOptions::absolutePath(const std::string& path)
+std::string CommandLine::absolutePath(const std::string& path)
 {
     if (path.empty() || path[0] == '/')
         return path;
@@ -394,7 +363,7 @@ std::string ShellOptions::absolutePath(const std::string& path)
     return absolute + path;
 }
 
-bool ShellOptions::readBoard(const std::string& text, std::vector<int>& colours, std::string* error)
+bool CommandLine::readBoard(const std::string& text, std::vector<int>& colours, std::string* error)
 {
     auto fail = [error](const std::string& message) {
         if (error)
@@ -445,17 +414,7 @@ bool ShellOptions::readBoard(const std::string& text, std::vector<int>& colours,
     return true;
 }
 
-const ShellOptions& ShellOptions::current()
-{
-    return currentOptions();
-}
-
-void ShellOptions::setCurrent(const ShellOptions& options)
-{
-    currentOptions() = options;
-}
-
-void ShellOptions::addTo(OptionParser& parser, ShellOptions& options)
+void CommandLine::addOptions(OptionParser& parser, ShellOptions& options)
 {
     ShellOptions* o = &options;
     parser.addValue("--resources", "DIR", "resource root (default: Resources/ beside the program)",
