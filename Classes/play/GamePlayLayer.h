@@ -11,6 +11,7 @@
 #include "dialogs/WinLayer.h"
 #include "scene/TSLayer.h"
 #include "state/GameTypes.h"
+#include "state/SaveFiles.h"
 
 namespace tessera {
 class TSArray;
@@ -51,8 +52,8 @@ public:
     static constexpr int kItemHintTag = 50;
     static constexpr int kBombFireTag = 98;
     /** The save files of the board and of the flying scores, in the writable folder. */
-    static const char kCellInfoFileName[];
-    static const char kScoresInfoFileName[];
+    static constexpr const char* kCellInfoFileName = SaveFiles::kBoardFileName;
+    static constexpr const char* kScoresInfoFileName = SaveFiles::kFlyingScoresFileName;
 
     /** A new scene holding a new play layer (tag kTagGamePlay); just the scene when the layer cannot be built. */
     static tessera::TSScene* scene();

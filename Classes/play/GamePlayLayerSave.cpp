@@ -27,9 +27,6 @@
 
 using namespace tessera;
 
-const char GamePlayLayer::kCellInfoFileName[] = "cell_info_file.plist";
-const char GamePlayLayer::kScoresInfoFileName[] = "scores_info_file.plist";
-
 namespace {
 
 const char kStarKey[] = "cellsprite_";

@@ -24,11 +24,11 @@
 #include "network/TSHttpClient.h"
 #include "platform/TSCommon.h"
 #include "platform/linux/TSFileUtilsLinux.h"
-#include "play/GamePlayLayer.h"
 #include "services/BundleInfo.h"
 #include "services/PlatformBridge.h"
 #include "services/UrlOpener.h"
 #include "state/GameUtilities.h"
+#include "state/SaveFiles.h"
 #include "state/VariableBank.h"
 
 using namespace tessera;
@@ -296,8 +296,8 @@ const std::vector<std::string>& RecommendManage::ownFileNames()
         VariableBank::kVariableFileName,
         VariableBank::kLevelScoreFileName,
         VariableBank::kLevelStarFileName,
-        GamePlayLayer::kCellInfoFileName,
-        GamePlayLayer::kScoresInfoFileName,
+        SaveFiles::kBoardFileName,
+        SaveFiles::kFlyingScoresFileName,
         kCacheFileName,
         // The user defaults, as stored now and in their old form.
         "UserDefaults.plist",

@@ -28,6 +28,10 @@ class TSDictionary;
  */
 namespace SaveFiles {
 
+/** The save files of the board and of its flying scores, in the writable folder. */
+inline constexpr char kBoardFileName[] = "cell_info_file.plist";
+inline constexpr char kFlyingScoresFileName[] = "scores_info_file.plist";
+
 /** The file's place: the writable folder and the name. */
 std::string pathOf(const std::string& name);
 
