@@ -7,6 +7,7 @@
 #include "core/TSGeometry.h"
 #include "core/TSObject.h"
 #include "platform/TSApplicationProtocol.h"
+#include "state/LocalizedStrings.h"
 
 class CellSprite;
 
@@ -54,8 +55,9 @@ public:
      */
     virtual tessera::TSArray* getArrayCell() const { return m_arrayCell; }
     virtual void setArrayCell(tessera::TSArray* cells);
-    virtual tessera::LanguageType getCurrentLanguage() const { return m_currentLanguage; }
-    virtual void setCurrentLanguage(tessera::LanguageType language) { m_currentLanguage = language; }
+    /** The device language, which the localised strings hold (one for the process). */
+    virtual tessera::LanguageType getCurrentLanguage() const { return localizedStringsLanguage(); }
+    virtual void setCurrentLanguage(tessera::LanguageType language) { setLocalizedStringsLanguage(language); }
 
     /** Empties the cell array (each cell released, last to first); makes it when missing. */
     void resetArrayCell();
@@ -97,7 +99,6 @@ private:
     tessera::TSPoint m_scorePosition;
     tessera::TSPoint m_coinPosition;
     tessera::TSArray* m_arrayCell = nullptr;
-    tessera::LanguageType m_currentLanguage = tessera::kLanguageEnglish;
 };
 
 #endif

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "board/VariableCell.h"
 #include "files/TSFileUtils.h"
 #include "state/GameUtilities.h"
 
@@ -12,6 +11,7 @@ namespace {
 
 /** Key -> text of the strings file read; empty until a file yields an entry. */
 std::map<std::string, std::string> s_localizedStrings;
+LanguageType s_language = kLanguageEnglish;
 
 const char* stringsFileFor(LanguageType language)
 {
@@ -52,7 +52,7 @@ void parseLine(std::string line, std::map<std::string, std::string>& entries)
 
 void readStringsFile()
 {
-    const char* name = stringsFileFor(VariableCell::sharedVariableCell()->getCurrentLanguage());
+    const char* name = stringsFileFor(s_language);
     unsigned long size = 0;
     unsigned char* data = TSFileUtils::sharedFileUtils()->getFileData(name, "r", &size);
     if (!data)
@@ -116,6 +116,16 @@ std::string formatLocalizedString(const char* key, std::initializer_list<int> va
 {
     const char* text = getLocalizedString(key, "");
     return substituteNumbers(text ? text : "", values);
+}
+
+LanguageType localizedStringsLanguage()
+{
+    return s_language;
+}
+
+void setLocalizedStringsLanguage(LanguageType language)
+{
+    s_language = language;
 }
 
 void purgeLocalizedStrings()

@@ -6,9 +6,11 @@
 #include <map>
 #include <string>
 
+#include "platform/TSApplicationProtocol.h"
+
 // Every text the game shows, and the base name of the bitmap font that shows
 // it, comes from a strings file chosen by the device language
-// (VariableCell::getCurrentLanguage at the first lookup): "Localized_jp" for
+// (localizedStringsLanguage at the first lookup): "Localized_jp" for
 // Japanese, "Localized_zh" for Chinese, "Localized_en" for any other. The
 // file is found through the file utilities' search paths and read once.
 //
@@ -22,6 +24,11 @@
 // order. A backslash followed by n in a value is a line break. Lines holding
 // a comment mark ("//", "/*" or "*/") and lines without "=" are skipped; a
 // line may end in CR LF. The first entry of a key counts. Main thread only.
+
+/** The device language, which picks the strings file; English until set. */
+tessera::LanguageType localizedStringsLanguage();
+/** Sets the device language; texts already read stay until purgeLocalizedStrings. */
+void setLocalizedStringsLanguage(tessera::LanguageType language);
 
 /**
  * The text for key. When the file has no such key, or its value is empty,
