@@ -192,6 +192,7 @@ void NoCoinLayer::onRate(TSObject*)
     if (!rate)
         return;
     onExit();
+    Journal::sharedJournal()->write("game", "dialog", {{"name", "rate"}});
     parent->addChild(rate, 4, kTagRate);
 }
 

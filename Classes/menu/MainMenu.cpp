@@ -65,7 +65,7 @@ constexpr float kRatePromptDelay = 0.5f;
 constexpr int kRippleType = 2; // a travelling wave, strongest at its front
 constexpr float kRippleStrength = 1.0f;
 
-/** The dialog, not built yet, is asked for through the journal. */
+/** Journals the dialog the menu opens, before it opens it. */
 void askForDialog(const char* name)
 {
     Journal::sharedJournal()->write("game", "dialog", {{"name", name}});

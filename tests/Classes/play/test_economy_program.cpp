@@ -371,6 +371,7 @@ TEST_F(Economy, TheBackKeyClosesTheDialogInFrontOfTheNoCoinsDialogFirst)
         taps.tap(kPlay, kBomb).tap(460, button).at(500, "key back").at(560, "key back").at(620, "quit");
         const Outcome run = this->run(arguments(board, script("back.txt", taps.text())));
         ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(dialogLines(run, "dialog", front).size(), 1u) << run.journalText;
         EXPECT_EQ(onlyFrame(run, "dialog_closed", front), 500u);
         EXPECT_EQ(dialogLines(run, "dialog_shown", "nocoin").size(), 2u) << run.journalText;
         EXPECT_EQ(onlyFrame(run, "dialog_closed", "nocoin"), 560u);
