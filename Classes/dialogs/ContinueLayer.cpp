@@ -4,12 +4,9 @@
 #include "dialogs/DialogKit.h"
 #include "director/TSDirector.h"
 #include "labels/TSLabelBMFont.h"
-#include "menu/MainMenu.h"
 #include "menus/TSMenu.h"
-#include "scene/TSScene.h"
 #include "services/PlatformBridge.h"
 #include "sprites/TSSprite.h"
-#include "state/GameTypes.h"
 #include "state/VariableBank.h"
 
 using namespace tessera;
@@ -18,18 +15,14 @@ namespace {
 
 const char kName[] = "continue";
 
-/** The main menu under the dialogs; null when the running scene has none. */
-MainMenu* mainMenu()
-{
-    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
-    return scene ? dynamic_cast<MainMenu*>(scene->getChildByTag(kTagMainMenu)) : nullptr;
-}
-
 } // namespace
 
-ContinueLayer* ContinueLayer::create()
+ContinueLayer* ContinueLayer::create(DialogOpener* opener)
 {
-    return DialogKit::make<ContinueLayer>();
+    ContinueLayer* dialog = DialogKit::make<ContinueLayer>();
+    if (dialog)
+        dialog->m_opener.set(opener);
+    return dialog;
 }
 
 bool ContinueLayer::init()
@@ -107,12 +100,8 @@ void ContinueLayer::onClose(TSObject* sender)
     // The music switch, not the sounds switch, decides the close button's click.
     if (sender && VariableBank::sharedVariableBank()->getIsPlayMusic())
         PlatformBridge::playEffect("button_click");
-    if (MainMenu* menu = mainMenu()) {
-        for (int tag : {MainMenu::kMainMenuTag, MainMenu::kSettingsMenuTag})
-            if (auto* layer = dynamic_cast<TSLayer*>(menu->getChildByTag(tag)))
-                layer->setTouchEnabled(true);
-        menu->resetBubbles(0.0f);
-    }
+    if (DialogOpener* opener = m_opener.get())
+        opener->dialogResume(this);
     removeFromParentAndCleanup(true);
 }
 
@@ -121,8 +110,8 @@ void ContinueLayer::onNewGame(TSObject*)
     if (!answer())
         return;
     PlatformBridge::playEffect("button_click");
-    if (MainMenu* menu = mainMenu())
-        menu->startNewGame();
+    if (DialogOpener* opener = m_opener.get())
+        opener->dialogRestart();
 }
 
 void ContinueLayer::onContinue(TSObject*)
@@ -130,6 +119,6 @@ void ContinueLayer::onContinue(TSObject*)
     if (!answer())
         return;
     PlatformBridge::playEffect("button_click");
-    if (MainMenu* menu = mainMenu())
-        menu->continueGame();
+    if (DialogOpener* opener = m_opener.get())
+        opener->dialogContinue();
 }

@@ -1,6 +1,7 @@
 #ifndef TESSERA_GAME_CONTINUELAYER_H
 #define TESSERA_GAME_CONTINUELAYER_H
 
+#include "dialogs/DialogOpener.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -17,7 +18,7 @@ class TSObject;
  */
 class ContinueLayer : public tessera::TSLayerColor {
 public:
-    static ContinueLayer* create();
+    static ContinueLayer* create(DialogOpener* opener = nullptr);
     bool init() override;
     void onEnter() override;
 
@@ -33,6 +34,7 @@ private:
     tessera::TSMenu* m_menu = nullptr;
     bool m_answered = false;
     bool m_shown = false;
+    OpenerHold m_opener;
 };
 
 #endif

@@ -14,16 +14,13 @@
 #include "director/TSDirector.h"
 #include "labels/TSLabelAtlas.h"
 #include "labels/TSLabelBMFont.h"
-#include "menu/MainMenu.h"
 #include "menus/TSMenu.h"
 #include "particles/TSParticleSystemQuad.h"
 #include "platform/TSCommon.h"
-#include "play/GamePlayLayer.h"
 #include "scene/TSScene.h"
 #include "services/PlatformBridge.h"
 #include "sprites/TSSprite.h"
 #include "sprites/TSSpriteFrameCache.h"
-#include "state/GameTypes.h"
 #include "state/LocalizedStrings.h"
 #include "state/VariableBank.h"
 #include "textures/TSTextureCache.h"
@@ -137,31 +134,6 @@ void DialogKit::addScoreRow(TSNode* dialog, const char* captionKey, int value, f
         number->setPosition(TSPoint(w / 2 + bw / 2 - 10.0f, y));
         dialog->addChild(number, 0);
     }
-}
-
-void DialogKit::saveGameAndShowMainMenu(TSNode* dialog)
-{
-    if (GamePlayLayer* play = playLayer(dialog)) {
-        play->creditPendingCoins();
-        play->saveGame();
-        play->clearCellLayer();
-    } else {
-        VariableBank::sharedVariableBank()->saveInfoToFile();
-    }
-    VariableCell::sharedVariableCell()->resetArrayCell();
-    TSDirector::sharedDirector()->replaceScene(MainMenu::scene());
-}
-
-MainMenu* DialogKit::mainMenu()
-{
-    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
-    return scene ? dynamic_cast<MainMenu*>(scene->getChildByTag(kTagMainMenu)) : nullptr;
-}
-
-GamePlayLayer* DialogKit::playLayer(TSNode* dialog)
-{
-    TSNode* parent = dialog ? dialog->getParent() : nullptr;
-    return parent ? dynamic_cast<GamePlayLayer*>(parent->getChildByTag(kTagGamePlay)) : nullptr;
 }
 
 void DialogKit::addStarBurst(TSNode* parent, const TSPoint& at)

@@ -16,14 +16,11 @@ class TSObject;
 class TSSprite;
 } // namespace tessera
 
-class GamePlayLayer;
-class MainMenu;
-
 /**
  * What the game's dialogs share: sprites and buttons made from sprite
  * frames (each sprite remembers its frame's name), labels in the fonts named
  * by the strings files, number labels of digit images, the sheets a dialog
- * loads, the play layer a dialog hands back to, the star burst and the
+ * loads, the star burst and the
  * opening wobble and closing fly-off of a panel, and the journal lines of a
  * dialog's life:
  *
@@ -86,23 +83,11 @@ public:
      * "number4" digits right-aligned 10 points inside its right end.
      */
     static void addScoreRow(tessera::TSNode* dialog, const char* captionKey, int value, float y);
-    /**
-     * Leaves the play scene for the main menu, the game saved to be
-     * continued: the coins on their way counted, the board, the flying
-     * scores and the state saved as one save, the cell layer emptied, the
-     * board's cells let go.
-     */
-    static void saveGameAndShowMainMenu(tessera::TSNode* dialog);
 
     /** Loads the sprite sheet `base` (a sheet already loaded is not read again). */
     static void addSheet(const char* base);
     /** Makes the frame cache forget that the sheet's file was loaded; its frames stay. */
     static void forgetSheet(const char* base);
-
-    /** The main menu under the dialogs: the running scene's child with kTagMainMenu; null when there is none. */
-    static MainMenu* mainMenu();
-    /** The play layer beside a dialog: its parent's child with kTagGamePlay; null when there is none. */
-    static GamePlayLayer* playLayer(tessera::TSNode* dialog);
 
     /** A burst of "winstar.plist" in the "star_win_pr" image at `at`, added to `parent` at z-order 2. */
     static void addStarBurst(tessera::TSNode* parent, const tessera::TSPoint& at);

@@ -7,9 +7,7 @@
 #include "director/TSDirector.h"
 #include "labels/TSLabelAtlas.h"
 #include "labels/TSLabelBMFont.h"
-#include "menu/MainMenu.h"
 #include "menus/TSMenu.h"
-#include "play/GamePlayLayer.h"
 #include "services/PlatformBridge.h"
 #include "sprites/TSSprite.h"
 #include "state/GameTypes.h"
@@ -24,9 +22,12 @@ const char kSheet[] = "gameover";
 
 } // namespace
 
-GameOverLayer* GameOverLayer::create()
+GameOverLayer* GameOverLayer::create(DialogOpener* opener)
 {
-    return DialogKit::make<GameOverLayer>();
+    GameOverLayer* dialog = DialogKit::make<GameOverLayer>();
+    if (dialog)
+        dialog->m_opener.set(opener);
+    return dialog;
 }
 
 GameOverLayer::~GameOverLayer()
@@ -143,9 +144,9 @@ void GameOverLayer::onNewGame(TSObject*)
     PlatformBridge::playEffect("button_click");
     finish();
     VariableBank::sharedVariableBank()->setFromType(kEnterNewGame);
-    if (GamePlayLayer* play = DialogKit::playLayer(this)) {
-        play->startNewGame();
-        play->resumeGame();
+    if (DialogOpener* opener = m_opener.get()) {
+        opener->dialogRestart();
+        opener->dialogResume(this);
     }
     removeFromParentAndCleanup(true);
 }
@@ -157,8 +158,8 @@ void GameOverLayer::onMenu(TSObject* sender)
     if (sender)
         PlatformBridge::playEffect("button_click");
     finish();
-    VariableBank::sharedVariableBank()->saveInfoToFile();
-    TSDirector::sharedDirector()->replaceScene(MainMenu::scene());
+    if (DialogOpener* opener = m_opener.get())
+        opener->dialogMainMenu(DialogOpener::MenuExit::kSaveState);
 }
 
 void GameOverLayer::onLeaderboard(TSObject*)

@@ -1,6 +1,7 @@
 #ifndef TESSERA_GAME_GAMEOVERLAYER_H
 #define TESSERA_GAME_GAMEOVERLAYER_H
 
+#include "dialogs/DialogOpener.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -23,7 +24,7 @@ public:
     static constexpr int kTitlePlateTag = 2;
 
     /** Null when the layer cannot be made. */
-    static GameOverLayer* create();
+    static GameOverLayer* create(DialogOpener* opener = nullptr);
 
     ~GameOverLayer() override;
 
@@ -50,6 +51,7 @@ private:
     tessera::TSMenu* m_menu = nullptr;
     bool m_finished = false;
     bool m_shown = false;
+    OpenerHold m_opener;
 };
 
 #endif

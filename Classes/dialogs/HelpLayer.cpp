@@ -11,7 +11,6 @@
 #include "gui/UILabelBMFont.h"
 #include "gui/UILayout.h"
 #include "gui/UITouchGroup.h"
-#include "menu/MainMenu.h"
 #include "menus/TSMenu.h"
 #include "menus/TSMenuItem.h"
 #include "scene/TSScene.h"
@@ -79,9 +78,12 @@ void showFrame(TSNode* node, const char* frame)
 
 } // namespace
 
-HelpLayer* HelpLayer::create()
+HelpLayer* HelpLayer::create(DialogOpener* opener)
 {
-    return DialogKit::make<HelpLayer>();
+    HelpLayer* dialog = DialogKit::make<HelpLayer>();
+    if (dialog)
+        dialog->m_opener.set(opener);
+    return dialog;
 }
 
 HelpLayer::~HelpLayer()
@@ -253,7 +255,7 @@ void HelpLayer::onClose(TSObject* sender)
 
     // Handed back here, while the scene runs, and never from the
     // destructor, which also runs as the program ends.
-    MainMenu* menu = DialogKit::mainMenu();
+    DialogOpener* opener = m_opener.get();
     VariableBank* bank = VariableBank::sharedVariableBank();
     const bool firstGame = bank->getIsFirstTimeGame();
     if (firstGame) {
@@ -264,12 +266,10 @@ void HelpLayer::onClose(TSObject* sender)
     retain();
     autorelease();
     removeFromParentAndCleanup(true);
-    if (!menu)
+    if (!opener)
         return;
-    if (firstGame) {
-        menu->startNewGame();
-    } else {
-        menu->enableMenus();
-        menu->resetBubbles(0.0f);
-    }
+    if (firstGame)
+        opener->dialogRestart();
+    else
+        opener->dialogResume(this);
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "dialogs/DialogOpener.h"
 #include "gui/UIPageView.h"
 #include "scene/TSLayer.h"
 
@@ -32,7 +33,7 @@ public:
     static constexpr int kFirstGamePageCount = 5;
     static constexpr int kFirstGameCoins = 500;
 
-    static HelpLayer* create();
+    static HelpLayer* create(DialogOpener* opener = nullptr);
     ~HelpLayer() override;
 
     bool init() override;
@@ -63,6 +64,7 @@ private:
     int m_pageCount = kPageCount;
     bool m_closed = false;
     bool m_shown = false;
+    OpenerHold m_opener;
 };
 
 #endif

@@ -17,7 +17,6 @@
 #include "gui/UIWidgetFinder.h"
 #include "gui/readers/GUIReader.h"
 #include "input/TSTouchDispatcher.h"
-#include "menu/MainMenu.h"
 #include "menus/TSMenu.h"
 #include "menus/TSMenuItem.h"
 #include "platform/TSCommon.h"
@@ -75,9 +74,12 @@ LabelAtlas* digits(int value, const char* image, int width, int height, const TS
 
 } // namespace
 
-LevelScoreLayer* LevelScoreLayer::create()
+LevelScoreLayer* LevelScoreLayer::create(DialogOpener* opener)
 {
-    return DialogKit::make<LevelScoreLayer>();
+    LevelScoreLayer* dialog = DialogKit::make<LevelScoreLayer>();
+    if (dialog)
+        dialog->m_opener.set(opener);
+    return dialog;
 }
 
 LevelScoreLayer::~LevelScoreLayer()
@@ -234,15 +236,13 @@ void LevelScoreLayer::onClose(TSObject* sender, TouchEventType type)
         PlatformBridge::playEffect("button_click");
     DialogKit::journalClosed(kName);
     // Handed back while the scene runs: the menus take taps again.
-    MainMenu* menu = DialogKit::mainMenu();
+    DialogOpener* opener = m_opener.get();
     // Kept until the frame ends: the touch group that calls this still runs.
     retain();
     autorelease();
     removeFromParentAndCleanup(true);
-    if (menu) {
-        menu->enableMenus();
-        menu->resetBubbles(0.0f);
-    }
+    if (opener)
+        opener->dialogResume(this);
 }
 
 void LevelScoreLayer::onOwnClose(TSObject* sender)

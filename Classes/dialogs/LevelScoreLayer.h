@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "dialogs/DialogOpener.h"
 #include "gui/UIWidget.h"
 #include "scene/TSLayer.h"
 
@@ -36,7 +37,7 @@ public:
     static constexpr float kInnerWidth = 260.0f;
     static constexpr float kMinInnerHeight = 260.0f;
 
-    static LevelScoreLayer* create();
+    static LevelScoreLayer* create(DialogOpener* opener = nullptr);
     ~LevelScoreLayer() override;
 
     bool init() override;
@@ -76,6 +77,7 @@ private:
     tessera::TSMenu* m_ownMenu = nullptr;
     bool m_closed = false;
     bool m_shown = false;
+    OpenerHold m_opener;
 };
 
 #endif

@@ -13,7 +13,6 @@
 #include "labels/TSLabelAtlas.h"
 #include "labels/TSLabelBMFont.h"
 #include "menus/TSMenu.h"
-#include "play/GamePlayLayer.h"
 #include "services/PlatformBridge.h"
 #include "sprites/TSAnimation.h"
 #include "sprites/TSSprite.h"
@@ -36,9 +35,12 @@ CallFuncNSelector nodeCall(void (LoseLayer::*selector)(TSNode*))
 
 } // namespace
 
-LoseLayer* LoseLayer::create()
+LoseLayer* LoseLayer::create(DialogOpener* opener)
 {
-    return DialogKit::make<LoseLayer>();
+    LoseLayer* dialog = DialogKit::make<LoseLayer>();
+    if (dialog)
+        dialog->m_opener.set(opener);
+    return dialog;
 }
 
 LoseLayer::~LoseLayer()
@@ -223,19 +225,19 @@ void LoseLayer::onBubbleDone(TSNode* bubble)
         askForCoins(price);
         return;
     }
-    GamePlayLayer* play = DialogKit::playLayer(this);
-    if (!play)
+    DialogOpener* opener = m_opener.get();
+    if (!opener)
         return;
     leaveAfterPurchase();
     bank->changeCoins(-price, replay ? "lose_replay" : "lose_skip");
     if (replay) {
-        play->replayLevel();
-        play->resumeGame();
-        play->updateCoinsLabel();
+        opener->dialogReplay();
+        opener->dialogResume(this);
+        opener->dialogCoinsChanged();
     } else {
-        play->resumeGame();
-        play->nextLevel();
-        play->updateCoinsLabel();
+        opener->dialogResume(this);
+        opener->dialogNextLevel();
+        opener->dialogCoinsChanged();
         bank->setFromType(kEnterNewGame);
     }
     const float w = TSDirector::sharedDirector()->getVisibleSize().width;
@@ -262,7 +264,7 @@ void LoseLayer::askForCoins(int needed)
     // goes; without it the dialog goes on at once rather than stand still.
     TSNode* parent = getParent();
     NoCoinLayer* noCoin =
-        parent ? NoCoinLayer::create(m_buyChoice == kLoseBuyReplay ? kNoCoinsReplayLevel : kNoCoinsNextLevel)
+        parent ? NoCoinLayer::create(m_buyChoice == kLoseBuyReplay ? kNoCoinsReplayLevel : kNoCoinsNextLevel, this)
                : nullptr;
     if (!noCoin) {
         onEnter();
@@ -285,6 +287,18 @@ void LoseLayer::restoreBuyButtons()
     }
 }
 
+void LoseLayer::dialogCoinsAnswered(NoCoinsEnterType forWhat, bool suffice)
+{
+    onEnter();
+    restoreBuyButtons();
+    if (!suffice)
+        return;
+    if (forWhat == kNoCoinsReplayLevel)
+        onReplay(nullptr);
+    else if (forWhat == kNoCoinsNextLevel)
+        onNextLevel(nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Closing into the game-over dialog
 
@@ -303,7 +317,8 @@ void LoseLayer::onClose(TSObject* sender)
     DialogKit::journalClosed(kName);
 
     TSNode* parent = getParent();
-    GameOverLayer* over = GameOverLayer::create();
+    // The game-over dialog hands back to the play layer, as this one would.
+    GameOverLayer* over = GameOverLayer::create(m_opener.held());
     const float w = TSDirector::sharedDirector()->getVisibleSize().width;
     const TSPoint at = getPosition();
     // This dialog leaves by its own slide, whatever becomes of the other.

@@ -1,6 +1,7 @@
 #ifndef TESSERA_GAME_LOSELAYER_H
 #define TESSERA_GAME_LOSELAYER_H
 
+#include "dialogs/DialogOpener.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -27,14 +28,14 @@ enum LoseBuyChoice {
  * ends the countdown; once the dialog has begun to close, nothing more is
  * bought or closed.
  */
-class LoseLayer : public tessera::TSLayerColor {
+class LoseLayer : public tessera::TSLayerColor, public DialogOpener {
 public:
     static constexpr int kMenuTag = 10;
     static constexpr int kReplayPrice = 500;
     static constexpr int kNextLevelPrice = 5000;
 
     /** Null when the layer cannot be made. */
-    static LoseLayer* create();
+    static LoseLayer* create(DialogOpener* opener = nullptr);
 
     ~LoseLayer() override;
 
@@ -52,6 +53,12 @@ public:
     void onClose(tessera::TSObject* sender);
     /** Both price bubbles back, when the no-coins dialog closes. */
     void restoreBuyButtons();
+    /**
+     * The no-coins dialog's answer: the dialog enters again with both price
+     * bubbles back and, when the coins now suffice, buys what was refused.
+     */
+    void dialogCoinsAnswered(NoCoinsEnterType forWhat, bool suffice) override;
+    tessera::TSNode* openerNode() override { return this; }
 
     void playBubbleAndBuy(LoseBuyChoice choice);
     void showCountDown();
@@ -76,6 +83,7 @@ private:
     bool m_isClosing = false;
     bool m_waitingForCoins = false;
     LoseBuyChoice m_buyChoice = kLoseBuyNone;
+    OpenerHold m_opener;
 };
 
 #endif

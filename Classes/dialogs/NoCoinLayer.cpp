@@ -6,14 +6,11 @@
 #include "actions/TSActionInterval.h"
 #include "base/Journal.h"
 #include "dialogs/DialogKit.h"
-#include "dialogs/LoseLayer.h"
 #include "dialogs/RateLayer.h"
 #include "dialogs/ShopLayer.h"
-#include "dialogs/WinLayer.h"
 #include "director/TSDirector.h"
 #include "labels/TSLabelBMFont.h"
 #include "menus/TSMenu.h"
-#include "play/GamePlayLayer.h"
 #include "services/PlatformBridge.h"
 #include "sprites/TSSprite.h"
 #include "state/GameTypes.h"
@@ -29,10 +26,11 @@ const char kSheet[] = "winscreen";
 
 } // namespace
 
-NoCoinLayer* NoCoinLayer::create(NoCoinsEnterType type)
+NoCoinLayer* NoCoinLayer::create(NoCoinsEnterType type, DialogOpener* opener)
 {
     auto* dialog = new NoCoinLayer();
     dialog->setFromType(type);
+    dialog->m_opener.set(opener);
     if (!dialog->init()) {
         delete dialog;
         return nullptr;
@@ -173,7 +171,7 @@ void NoCoinLayer::onBuy(TSObject* sender)
         PlatformBridge::playEffect("button_click");
     // The coin shop opens over the dialog and enters it again when it goes.
     TSNode* parent = getParent();
-    ShopLayer* shop = parent ? ShopLayer::create(kShopFromNoCoin) : nullptr;
+    ShopLayer* shop = parent ? ShopLayer::create(kShopFromNoCoin, this) : nullptr;
     if (!shop)
         return;
     onExit();
@@ -188,7 +186,7 @@ void NoCoinLayer::onRate(TSObject*)
         return;
     // The rating prompt opens over the dialog and enters it again when it goes.
     TSNode* parent = getParent();
-    RateLayer* rate = parent ? RateLayer::create(kRatingFromNoCoin) : nullptr;
+    RateLayer* rate = parent ? RateLayer::create(kRatingFromNoCoin, this) : nullptr;
     if (!rate)
         return;
     onExit();
@@ -214,45 +212,7 @@ bool NoCoinLayer::coinsSuffice() const
 void NoCoinLayer::onCloseFinished()
 {
     VariableBank::sharedVariableBank()->setFromType(kEnterResume);
-    TSNode* parent = getParent();
-    const bool suffice = coinsSuffice();
-    switch (m_fromType) {
-    case kNoCoinsBomb:
-    case kNoCoinsUndo:
-    case kNoCoinsChangeColor:
-        if (GamePlayLayer* play = DialogKit::playLayer(this)) {
-            play->resumeGame();
-            play->updateCoinsLabel();
-            if (suffice) {
-                if (m_fromType == kNoCoinsBomb)
-                    play->onBombItem(nullptr);
-                else if (m_fromType == kNoCoinsUndo)
-                    play->onUndoItem(nullptr);
-                else
-                    play->onChangeColorItem(nullptr);
-            }
-        }
-        break;
-    case kNoCoinsReplayLevel:
-    case kNoCoinsNextLevel:
-        if (auto* lose = dynamic_cast<LoseLayer*>(parent ? parent->getChildByTag(kTagLose) : nullptr)) {
-            lose->onEnter();
-            lose->restoreBuyButtons();
-            if (suffice) {
-                if (m_fromType == kNoCoinsReplayLevel)
-                    lose->onReplay(nullptr);
-                else
-                    lose->onNextLevel(nullptr);
-            }
-        }
-        break;
-    case kNoCoinsWinReplay:
-        if (auto* win = dynamic_cast<WinLayer*>(parent ? parent->getChildByTag(kTagWin) : nullptr)) {
-            if (suffice)
-                win->replayForCoins();
-            win->restoreReplayButton();
-        }
-        break;
-    }
+    if (DialogOpener* opener = m_opener.get())
+        opener->dialogCoinsAnswered(m_fromType, coinsSuffice());
     removeFromParentAndCleanup(true);
 }

@@ -1,6 +1,7 @@
 #ifndef TESSERA_GAME_NOCOINLAYER_H
 #define TESSERA_GAME_NOCOINLAYER_H
 
+#include "dialogs/DialogOpener.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -8,32 +9,22 @@ class TSMenu;
 class TSSprite;
 } // namespace tessera
 
-/** Why the no-coins dialog opened: the action it carries out once the coins suffice. */
-enum NoCoinsEnterType {
-    kNoCoinsBomb = 0,
-    kNoCoinsUndo = 1,
-    kNoCoinsChangeColor = 2,
-    kNoCoinsReplayLevel = 3,
-    kNoCoinsWinReplay = 4,
-    kNoCoinsNextLevel = 5,
-};
-
 /**
  * The dialog that tells the coins needed (VariableBank's notEnoughCoin) and
  * held, with play on, buy coins and, until the game is rated, rate. When the
  * shop hands back with enough coins it closes by itself; the rating prompt
  * hands back to it as it was, less its rate button once rated. On closing it
- * hands back to the screen that opened it and carries out the refused action
- * when the coins now cover it.
+ * hands back to the screen that opened it, which carries out the refused
+ * action when the coins now cover it.
  */
-class NoCoinLayer : public tessera::TSLayerColor {
+class NoCoinLayer : public tessera::TSLayerColor, public DialogOpener {
 public:
     static constexpr int kPanelLayerTag = 1;
     static constexpr int kMenuTag = 10;
     static constexpr int kMessageTag = 112;
 
     /** Null when the layer cannot be made. */
-    static NoCoinLayer* create(NoCoinsEnterType type);
+    static NoCoinLayer* create(NoCoinsEnterType type, DialogOpener* opener = nullptr);
 
     ~NoCoinLayer() override;
 
@@ -51,12 +42,17 @@ public:
     void onRate(tessera::TSObject* sender);
     void onCloseFinished();
 
+    // The shop and the rating prompt hand back here: the dialog takes taps again.
+    void dialogResume(tessera::TSNode*) override { onEnter(); }
+    tessera::TSNode* openerNode() override { return this; }
+
 private:
     /** Whether the coins cover what the refused action needs. */
     bool coinsSuffice() const;
     void writeMessage();
 
     NoCoinsEnterType m_fromType = kNoCoinsBomb;
+    OpenerHold m_opener;
     tessera::TSSprite* m_panel = nullptr;
     tessera::TSMenu* m_menu = nullptr;
     tessera::TSNode* m_rateButton = nullptr;  // null once rated

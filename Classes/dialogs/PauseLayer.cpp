@@ -6,9 +6,7 @@
 #include "dialogs/DialogKit.h"
 #include "director/TSDirector.h"
 #include "labels/TSLabelBMFont.h"
-#include "menu/MainMenu.h"
 #include "menus/TSMenu.h"
-#include "play/GamePlayLayer.h"
 #include "services/PlatformBridge.h"
 #include "sprites/TSSprite.h"
 #include "state/GameTypes.h"
@@ -34,9 +32,12 @@ const char* soundFrame(bool on)
 
 } // namespace
 
-PauseLayer* PauseLayer::create()
+PauseLayer* PauseLayer::create(DialogOpener* opener)
 {
-    return DialogKit::make<PauseLayer>();
+    PauseLayer* dialog = DialogKit::make<PauseLayer>();
+    if (dialog)
+        dialog->m_opener.set(opener);
+    return dialog;
 }
 
 PauseLayer::~PauseLayer()
@@ -147,8 +148,8 @@ void PauseLayer::onResume(TSObject* sender)
 void PauseLayer::resumeAndClose()
 {
     VariableBank::sharedVariableBank()->setFromType(kEnterResume);
-    if (GamePlayLayer* play = DialogKit::playLayer(this))
-        play->resumeGame();
+    if (DialogOpener* opener = m_opener.get())
+        opener->dialogResume(this);
     removeFromParentAndCleanup(true);
 }
 
@@ -164,9 +165,9 @@ void PauseLayer::onNewGame(TSObject*)
 void PauseLayer::startNewGameAndClose()
 {
     VariableBank::sharedVariableBank()->setFromType(kEnterRestart);
-    if (GamePlayLayer* play = DialogKit::playLayer(this)) {
-        play->startNewGame();
-        play->resumeGame();
+    if (DialogOpener* opener = m_opener.get()) {
+        opener->dialogRestart();
+        opener->dialogResume(this);
     }
     removeFromParentAndCleanup(true);
 }
@@ -177,7 +178,8 @@ void PauseLayer::onMenu(TSObject*)
         return;
     PlatformBridge::playEffect("button_click");
     finish();
-    DialogKit::saveGameAndShowMainMenu(this);
+    if (DialogOpener* opener = m_opener.get())
+        opener->dialogMainMenu(DialogOpener::MenuExit::kSaveGame);
 }
 
 void PauseLayer::onMusic(TSObject* sender)

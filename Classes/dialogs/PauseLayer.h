@@ -2,6 +2,7 @@
 #define TESSERA_GAME_PAUSELAYER_H
 
 #include "actions/TSActionInstant.h"
+#include "dialogs/DialogOpener.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -18,7 +19,7 @@ class TSMenu;
 class PauseLayer : public tessera::TSLayerColor {
 public:
     /** Null when the layer cannot be made. */
-    static PauseLayer* create();
+    static PauseLayer* create(DialogOpener* opener = nullptr);
 
     ~PauseLayer() override;
 
@@ -47,6 +48,7 @@ private:
     tessera::TSMenu* m_menu = nullptr;
     bool m_finished = false;
     bool m_shown = false;
+    OpenerHold m_opener;
 };
 
 #endif

@@ -2,17 +2,12 @@
 
 #include "board/VariableCell.h"
 #include "dialogs/DialogKit.h"
-#include "dialogs/NoCoinLayer.h"
 #include "director/TSDirector.h"
 #include "files/TSUserDefault.h"
 #include "labels/TSLabelBMFont.h"
-#include "menu/MainMenu.h"
 #include "menus/TSMenu.h"
-#include "play/GamePlayLayer.h"
-#include "scene/TSScene.h"
 #include "services/PlatformBridge.h"
 #include "sprites/TSSprite.h"
-#include "state/GameTypes.h"
 #include "state/VariableBank.h"
 
 using namespace tessera;
@@ -25,10 +20,11 @@ constexpr float kPanelScale = 1.35f;
 
 } // namespace
 
-RateLayer* RateLayer::create(RatingEnterType type)
+RateLayer* RateLayer::create(RatingEnterType type, DialogOpener* opener)
 {
     auto* dialog = new RateLayer();
     dialog->setFromType(type);
+    dialog->m_opener.set(opener);
     if (!dialog->init()) {
         delete dialog;
         return nullptr;
@@ -123,22 +119,10 @@ bool RateLayer::leave(bool click)
     DialogKit::journalClosed(kName);
     // Handed back here, while the scene runs, and not from the destructor,
     // which may also run as the program ends.
-    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
-    auto* menu = scene && m_fromType == kRatingFromMenu
-                     ? dynamic_cast<MainMenu*>(scene->getChildByTag(kTagMainMenu))
-                     : nullptr;
-    if (menu) {
-        for (int tag : {MainMenu::kMainMenuTag, MainMenu::kSettingsMenuTag})
-            if (auto* layer = dynamic_cast<TSLayer*>(menu->getChildByTag(tag)))
-                layer->setTouchEnabled(true);
-        if (TSNode* tail = menu->getChildByTag(MainMenu::kRateTailTag))
-            tail->removeFromParentAndCleanup(true);
-        menu->resetBubbles(0.0f);
-    }
-    // The no-coins dialog under the prompt takes taps again, as it was.
-    if (m_fromType == kRatingFromNoCoin && getParent())
-        if (auto* noCoin = dynamic_cast<NoCoinLayer*>(getParent()->getChildByTag(kTagNoCoin)))
-            noCoin->onEnter();
+    // The menu takes taps again; the no-coins dialog under the prompt takes
+    // taps again as it was.
+    if (DialogOpener* opener = m_opener.get())
+        opener->dialogResume(this);
     return true;
 }
 
@@ -156,7 +140,7 @@ void RateLayer::onYes(TSObject*)
     leave(true);
     PlatformBridge::sendAnalyticsEvent("RatingView", "Rating", "rateus", fromMenu ? "menu" : "pop");
     PlatformBridge::openRatingPage();
-    GamePlayLayer::saveRunningGame();
+    VariableBank::saveRunningGame();
     removeFromParentAndCleanup(true);
 }
 

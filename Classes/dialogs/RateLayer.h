@@ -1,6 +1,7 @@
 #ifndef TESSERA_GAME_RATELAYER_H
 #define TESSERA_GAME_RATELAYER_H
 
+#include "dialogs/DialogOpener.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -15,15 +16,16 @@ enum RatingEnterType {
 };
 
 /**
- * The prompt to rate the game in the store. From the main menu (at start-up
- * or through its rate button) it hands the menu back when it goes; from the
- * no-coins dialog its "yes" earns 1000 coins. "Yes" marks the game rated and
+ * The prompt to rate the game in the store, opened from the main menu (at
+ * start-up or through its rate button) or from the no-coins dialog, to
+ * which it hands back when it goes; from the no-coins dialog its "yes"
+ * earns 1000 coins. "Yes" marks the game rated and
  * opens the store's review page. The first opening on any path sets the
  * user default "IsRatingEntered".
  */
 class RateLayer : public tessera::TSLayerColor {
 public:
-    static RateLayer* create(RatingEnterType type);
+    static RateLayer* create(RatingEnterType type, DialogOpener* opener = nullptr);
     bool init() override;
     void onEnter() override;
     virtual RatingEnterType getFromType() const { return m_fromType; }
@@ -38,10 +40,11 @@ public:
     static constexpr int kMenuTag = 10;
 
 private:
-    /** Leaves once: hands the menu back when opened from it, then removes the dialog; false when already gone. */
+    /** Leaves once, handing back to its opener; false when already gone. The caller removes the dialog. */
     bool leave(bool click);
 
     RatingEnterType m_fromType = kRatingFromMenu;
+    OpenerHold m_opener;
     tessera::TSMenu* m_menu = nullptr;
     bool m_shown = false;
     bool m_left = false;

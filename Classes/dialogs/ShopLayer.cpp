@@ -4,18 +4,13 @@
 
 #include "actions/TSActionInterval.h"
 #include "dialogs/DialogKit.h"
-#include "dialogs/NoCoinLayer.h"
 #include "director/TSDirector.h"
 #include "labels/TSLabelAtlas.h"
 #include "labels/TSLabelBMFont.h"
 #include "labels/TSLabelTTF.h"
-#include "menu/MainMenu.h"
 #include "menus/TSMenu.h"
-#include "play/GamePlayLayer.h"
-#include "scene/TSScene.h"
 #include "services/PlatformBridge.h"
 #include "sprites/TSSprite.h"
-#include "state/GameTypes.h"
 #include "state/VariableBank.h"
 
 using namespace tessera;
@@ -38,16 +33,15 @@ const Pack kPacks[] = {
     {100000, "9.99$", static_cast<MenuHandlerSelector>(&ShopLayer::onBuy100000)},
 };
 
-// The main menu's two menus, off while the shop is over it.
-const int kMenuTags[] = {101, 102};
-
 } // namespace
 
-ShopLayer* ShopLayer::create(ShopEnterType type)
+ShopLayer* ShopLayer::create(ShopEnterType type, DialogOpener* opener)
 {
     ShopLayer* shop = DialogKit::make<ShopLayer>();
-    if (shop)
+    if (shop) {
         shop->setFromType(type);
+        shop->m_opener.set(opener);
+    }
     return shop;
 }
 
@@ -172,7 +166,7 @@ void ShopLayer::credit(int coins)
     PlatformBridge::playEffect("button_click");
     VariableBank* bank = VariableBank::sharedVariableBank();
     bank->changeCoins(coins, "shop");
-    GamePlayLayer::saveRunningGame();
+    VariableBank::saveRunningGame();
     PlatformBridge::sendShopAnalyticsEvent(("BuyCoins" + std::to_string(coins)).c_str());
     onCoinsReceived();
 }
@@ -183,18 +177,10 @@ void ShopLayer::onCoinsReceived()
     showBalance();
     if (m_balance)
         m_balance->runAction(TSSequence::create(TSScaleTo::create(0.1f, 1.3f), TSScaleTo::create(0.15f, 1.0f)));
-    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
-    switch (m_fromType) {
-    case kShopFromGame:
-        if (auto* play = dynamic_cast<GamePlayLayer*>(scene ? scene->getChildByTag(kTagGamePlay) : nullptr))
-            play->updateCoinsLabel();
-        break;
-    case kShopFromNoCoin:
+    if (DialogOpener* opener = m_opener.get())
+        opener->dialogCoinsChanged();
+    if (m_fromType == kShopFromNoCoin)
         close();
-        break;
-    default:
-        break;
-    }
 }
 
 void ShopLayer::close()
@@ -205,31 +191,7 @@ void ShopLayer::close()
     // Keep the shop alive until it has left and handed back.
     retain();
     removeFromParentAndCleanup(true);
-    handBack();
+    if (DialogOpener* opener = m_opener.get())
+        opener->dialogResume(this);
     release();
-}
-
-void ShopLayer::handBack()
-{
-    TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
-    if (!scene)
-        return;
-    switch (m_fromType) {
-    case kShopFromMenu:
-        if (auto* menu = dynamic_cast<MainMenu*>(scene->getChildByTag(kTagMainMenu))) {
-            for (int tag : kMenuTags)
-                if (auto* layer = dynamic_cast<TSLayer*>(menu->getChildByTag(tag)))
-                    layer->setTouchEnabled(true);
-            menu->resetBubbles(0.0f);
-        }
-        break;
-    case kShopFromGame:
-        if (auto* play = dynamic_cast<GamePlayLayer*>(scene->getChildByTag(kTagGamePlay)))
-            play->resumeGame();
-        break;
-    case kShopFromNoCoin:
-        if (auto* noCoin = dynamic_cast<NoCoinLayer*>(scene->getChildByTag(kTagNoCoin)))
-            noCoin->onEnter();
-        break;
-    }
 }

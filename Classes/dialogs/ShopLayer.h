@@ -1,6 +1,7 @@
 #ifndef TESSERA_GAME_SHOPLAYER_H
 #define TESSERA_GAME_SHOPLAYER_H
 
+#include "dialogs/DialogOpener.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -8,7 +9,7 @@ class TSLabelAtlas;
 class TSMenu;
 } // namespace tessera
 
-/** Where the coin shop was opened from, and so whom it hands back to. */
+/** Where the coin shop was opened from: what a purchase does. */
 enum ShopEnterType {
     kShopFromMenu = 0,
     kShopFromGame = 1,
@@ -19,15 +20,16 @@ enum ShopEnterType {
  * The coin shop: four coin packs, each credited and saved at once when its
  * button is pressed. Opened from the play scene it refreshes the coin label
  * and stays; opened from the no-coins dialog the first credit closes it.
- * Closing it (its close button, the back key, that credit) hands back to
- * its opener: the main menu's menus and bubbles, the play layer resumed, or
- * the no-coins dialog entered again. Going with its scene (the program's
- * end) hands back nothing.
+ * A purchase tells its opener that the coins changed. Closing it (its close
+ * button, the back key, that credit) hands back to its opener: the main
+ * menu's menus and bubbles, the play layer resumed, or the no-coins dialog
+ * entered again. Going with its scene (the program's end) hands back
+ * nothing.
  */
 class ShopLayer : public tessera::TSLayerColor {
 public:
     /** Null when the layer cannot be made. */
-    static ShopLayer* create(ShopEnterType type);
+    static ShopLayer* create(ShopEnterType type, DialogOpener* opener = nullptr);
 
     ~ShopLayer() override;
 
@@ -48,11 +50,11 @@ private:
     void credit(int coins);
     /** Leaves its parent, handing back to its opener first. */
     void close();
-    void handBack();
     /** The coins the player holds, on the balance line. */
     void showBalance();
 
     ShopEnterType m_fromType = kShopFromMenu;
+    OpenerHold m_opener;
     tessera::TSMenu* m_menu = nullptr;
     tessera::TSLabelAtlas* m_balance = nullptr;
     bool m_closed = false;

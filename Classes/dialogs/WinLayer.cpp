@@ -11,9 +11,7 @@
 #include "director/TSDirector.h"
 #include "labels/TSLabelAtlas.h"
 #include "labels/TSLabelBMFont.h"
-#include "menu/MainMenu.h"
 #include "menus/TSMenu.h"
-#include "play/GamePlayLayer.h"
 #include "services/PlatformBridge.h"
 #include "sprites/TSAnimation.h"
 #include "sprites/TSSprite.h"
@@ -43,11 +41,13 @@ CallFuncNSelector nodeCall(void (WinLayer::*selector)(TSNode*))
 
 } // namespace
 
-WinLayer* WinLayer::create(WinEnterType type)
+WinLayer* WinLayer::create(WinEnterType type, DialogOpener* opener)
 {
     WinLayer* layer = DialogKit::make<WinLayer>();
-    if (layer)
+    if (layer) {
         layer->setFromType(type);
+        layer->m_opener.set(opener);
+    }
     return layer;
 }
 
@@ -91,7 +91,7 @@ void WinLayer::onEnter()
         ++m_starCount;
     if (bank->getLevelStar(0) < m_starCount)
         bank->setLevelStar(m_starCount);
-    GamePlayLayer::saveRunningGame();
+    VariableBank::saveRunningGame();
 
     for (const char* sheet : kSheets)
         DialogKit::addSheet(sheet);
@@ -285,7 +285,7 @@ void WinLayer::onReplayBubbleDone(TSNode* bubble)
     m_menu->setEnabled(false);
     Journal::sharedJournal()->write("game", "dialog", {{"name", "nocoin"}});
     TSNode* parent = getParent();
-    NoCoinLayer* noCoin = parent ? NoCoinLayer::create(kNoCoinsWinReplay) : nullptr;
+    NoCoinLayer* noCoin = parent ? NoCoinLayer::create(kNoCoinsWinReplay, this) : nullptr;
     if (!noCoin) {
         restoreReplayButton();
         return;
@@ -297,15 +297,15 @@ void WinLayer::replayForCoins()
 {
     if (m_finished)
         return;
-    GamePlayLayer* play = DialogKit::playLayer(this);
-    if (!play)
+    DialogOpener* opener = m_opener.get();
+    if (!opener)
         return;
     m_waitingForCoins = false;
     finish();
     VariableBank* bank = VariableBank::sharedVariableBank();
     bank->changeCoins(-kReplayPrice, "replay_price");
-    play->replayLevel();
-    play->resumeGame();
+    opener->dialogReplay();
+    opener->dialogResume(this);
     slideOut();
     PlatformBridge::sendAnalyticsEvent("WinView", "Win", "RePlay", std::to_string(bank->getLevel()).c_str());
 }
@@ -325,19 +325,26 @@ void WinLayer::restoreReplayButton()
     DialogKit::journalShown(kName, m_menu);
 }
 
+void WinLayer::dialogCoinsAnswered(NoCoinsEnterType, bool suffice)
+{
+    if (suffice)
+        replayForCoins();
+    restoreReplayButton();
+}
+
 void WinLayer::onNext(TSObject* sender)
 {
     if (!takesButtons())
         return;
-    GamePlayLayer* play = DialogKit::playLayer(this);
-    if (!play)
+    DialogOpener* opener = m_opener.get();
+    if (!opener)
         return;
     if (sender)
         PlatformBridge::playEffect("button_click");
     finish();
     VariableBank::sharedVariableBank()->setFromType(kEnterResume);
-    play->nextLevel();
-    play->resumeGame();
+    opener->dialogNextLevel();
+    opener->dialogResume(this);
     slideOut();
 }
 
@@ -347,7 +354,8 @@ void WinLayer::onMenu(TSObject*)
         return;
     PlatformBridge::playEffect("button_click");
     finish();
-    DialogKit::saveGameAndShowMainMenu(this);
+    if (DialogOpener* opener = m_opener.get())
+        opener->dialogMainMenu(DialogOpener::MenuExit::kSaveGame);
 }
 
 void WinLayer::slideOut()

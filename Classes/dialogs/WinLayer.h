@@ -2,6 +2,7 @@
 #define TESSERA_GAME_WINLAYER_H
 
 #include "actions/TSActionInstant.h"
+#include "dialogs/DialogOpener.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -29,13 +30,13 @@ enum WinEnterType {
  * back key; while the no-coins dialog asked for by a replay is open, its
  * menu is off until that dialog hands back (restoreReplayButton).
  */
-class WinLayer : public tessera::TSLayerColor {
+class WinLayer : public tessera::TSLayerColor, public DialogOpener {
 public:
     static constexpr int kPriceBubbleTag = 4;
     static constexpr int kReplayPrice = 20;
 
     /** Null when the layer cannot be made. */
-    static WinLayer* create(WinEnterType type);
+    static WinLayer* create(WinEnterType type, DialogOpener* opener = nullptr);
 
     ~WinLayer() override;
 
@@ -53,6 +54,9 @@ public:
     void replayForCoins();
     /** The price bubble back, and the menu on again, when the no-coins dialog closes. */
     void restoreReplayButton();
+    /** The no-coins dialog's answer: the paid replay when the coins now suffice, then restoreReplayButton. */
+    void dialogCoinsAnswered(NoCoinsEnterType forWhat, bool suffice) override;
+    tessera::TSNode* openerNode() override { return this; }
 
     // Steps of the star reveal and of leaving.
     void onFirstStarLanded();
@@ -84,6 +88,7 @@ private:
     bool m_finished = false;
     bool m_waitingForCoins = false;
     tessera::TSMenu* m_menu = nullptr;
+    OpenerHold m_opener;
 };
 
 #endif

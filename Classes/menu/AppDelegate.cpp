@@ -163,6 +163,8 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     RecommendManage::sharedRecommendManage()->requestJson();
 
+    // The dialogs over the play scene leave it for the main menu.
+    GamePlayLayer::setMenuScene(&MainMenu::scene);
     if (!ShellOptions::current().boardColours.empty()) {
         // A fixed board (a test entry): a new game at level 1 straight in the play scene.
         if (!GamePlayLayer::startTestBoardGame())

@@ -387,7 +387,7 @@ void MainMenu::onBubbleBurst(TSNode* bubble)
         if (bank->getIsPlayingGame()) {
             setMenusTouchEnabled(false);
             if (TSScene* scene = TSDirector::sharedDirector()->getRunningScene())
-                if (ContinueLayer* confirm = ContinueLayer::create())
+                if (ContinueLayer* confirm = ContinueLayer::create(this))
                     scene->addChild(confirm, 1, kTagContinue);
         } else if (bank->getIsFirstTimeGame()) {
             showHelp();
@@ -425,17 +425,41 @@ void MainMenu::startNewGame()
     showPlayScene();
 }
 
+void MainMenu::dialogResume(TSNode* dialog)
+{
+    if (dynamic_cast<HelpLayer*>(dialog) || dynamic_cast<LevelScoreLayer*>(dialog)) {
+        enableMenus(); // they stopped the water as well
+    } else {
+        setMenusTouchEnabled(true);
+        // The rating prompt, once seen, takes the rate button's tail with it.
+        if (dynamic_cast<RateLayer*>(dialog))
+            if (TSNode* tail = getChildByTag(kRateTailTag))
+                tail->removeFromParentAndCleanup(true);
+    }
+    resetBubbles(0.0f);
+}
+
+void MainMenu::dialogRestart()
+{
+    startNewGame();
+}
+
+void MainMenu::dialogContinue()
+{
+    continueGame();
+}
+
 void MainMenu::showHelp()
 {
     disableMenus();
-    addDialogOverMenus(HelpLayer::create(), 4, kTagHelp);
+    addDialogOverMenus(HelpLayer::create(this), 4, kTagHelp);
 }
 
 void MainMenu::showLevelScores()
 {
     setTouchEnabled(false);
     disableMenus();
-    addDialogOverMenus(LevelScoreLayer::create(), 1, kTagLevelScore);
+    addDialogOverMenus(LevelScoreLayer::create(this), 1, kTagLevelScore);
 }
 
 void MainMenu::addDialogOverMenus(TSNode* dialog, int zOrder, int tag)
@@ -453,7 +477,7 @@ void MainMenu::showShop()
 {
     // The shop gives the menus back and shows the bubbles again when it goes.
     TSNode* scene = getParent();
-    ShopLayer* shop = scene ? ShopLayer::create(kShopFromMenu) : nullptr;
+    ShopLayer* shop = scene ? ShopLayer::create(kShopFromMenu, this) : nullptr;
     if (!shop) {
         resetBubbles(0.0f);
         return;
@@ -624,7 +648,7 @@ void MainMenu::showRatePrompt(float)
 void MainMenu::showRateDialog()
 {
     TSScene* scene = TSDirector::sharedDirector()->getRunningScene();
-    RateLayer* rate = scene ? RateLayer::create(kRatingFromMenu) : nullptr;
+    RateLayer* rate = scene ? RateLayer::create(kRatingFromMenu, this) : nullptr;
     if (!rate)
         return;
     setMenusTouchEnabled(false);

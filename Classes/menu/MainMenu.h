@@ -1,6 +1,7 @@
 #ifndef TESSERA_GAME_MAINMENU_H
 #define TESSERA_GAME_MAINMENU_H
 
+#include "dialogs/DialogOpener.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -30,12 +31,13 @@ enum MenuAction {
  * opens around the settings button. Bubbles rise from the bottom edge now
  * and then.
  *
- * The dialogs it opens are added to its scene; they find the menu as the
- * scene's child tagged kTagMainMenu, the main menu as its child tagged
- * kMainMenuTag and the settings menu as kSettingsMenuTag, and give the menu
- * back through enableMenus or resetBubbles when they go.
+ * The dialogs it opens are added to its scene and hand back to it through
+ * DialogOpener: the menus (and the water, which the help and the level
+ * scores stop) take taps again and the bubbles show again when a dialog
+ * goes; the new-game question and a first game's help start or continue
+ * the game.
  */
-class MainMenu : public tessera::TSLayer {
+class MainMenu : public tessera::TSLayer, public DialogOpener {
 public:
     static constexpr int kSettingsMenuTag = 102;
     static constexpr int kMainMenuTag = 101;
@@ -76,7 +78,15 @@ public:
     /** Stops the bubble for good and carries out its action. */
     void onBubbleBurst(tessera::TSNode* bubble);
 
-    // What the dialogs call.
+    // What the dialogs over the menu hand back.
+    /** The menus take taps again (with the water after the help or the level scores) and the bubbles show again. */
+    void dialogResume(tessera::TSNode* dialog) override;
+    /** startNewGame. */
+    void dialogRestart() override;
+    /** continueGame. */
+    void dialogContinue() override;
+    tessera::TSNode* openerNode() override { return this; }
+
     /** Shows the bubbles of start, level scores, store, settings and leaderboard with their own frames. */
     void resetBubbles(float);
     /** Touches on for both menus and the water. */

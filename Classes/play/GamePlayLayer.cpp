@@ -45,6 +45,9 @@ using namespace tessera;
 
 namespace {
 
+// Makes the main menu's scene for the dialogs' way to the menu (setMenuScene).
+TSScene* (*s_makeMenuScene)() = nullptr;
+
 // Where the HUD bars start, above their resting place.
 const float kSlideHeight = 150.0f;
 const float kSlideTime = 0.3f;
@@ -193,17 +196,17 @@ void GamePlayLayer::onPause(TSObject* sender)
     if (sender)
         PlatformBridge::playEffect("button_click");
     pauseGame();
-    openDialog("pause", PauseLayer::create(), kTagPause);
+    openDialog("pause", PauseLayer::create(this), kTagPause);
 }
 
 void GamePlayLayer::showLoseLayer()
 {
-    openDialog("lose", LoseLayer::create(), kTagLose);
+    openDialog("lose", LoseLayer::create(this), kTagLose);
 }
 
 void GamePlayLayer::showWinLayer(WinEnterType type)
 {
-    openDialog("win", WinLayer::create(type), kTagWin);
+    openDialog("win", WinLayer::create(type, this), kTagWin);
 }
 
 void GamePlayLayer::onCoinButton(TSObject*)
@@ -211,9 +214,74 @@ void GamePlayLayer::onCoinButton(TSObject*)
     PlatformBridge::playEffect("button_click");
     pauseGame();
     openDialog("shop", nullptr, kTagShop);
-    if (ShopLayer* shop = ShopLayer::create(kShopFromGame))
+    if (ShopLayer* shop = ShopLayer::create(kShopFromGame, this))
         if (getParent())
             getParent()->addChild(shop, 4, kTagShop);
+}
+
+void GamePlayLayer::dialogResume(TSNode*)
+{
+    resumeGame();
+}
+
+void GamePlayLayer::dialogNextLevel()
+{
+    nextLevel();
+}
+
+void GamePlayLayer::dialogReplay()
+{
+    replayLevel();
+}
+
+void GamePlayLayer::dialogRestart()
+{
+    startNewGame();
+}
+
+void GamePlayLayer::setMenuScene(TSScene* (*makeMenuScene)())
+{
+    s_makeMenuScene = makeMenuScene;
+}
+
+void GamePlayLayer::dialogMainMenu(MenuExit exit)
+{
+    if (exit == MenuExit::kSaveGame) {
+        creditPendingCoins();
+        saveGame();
+        clearCellLayer();
+        VariableCell::sharedVariableCell()->resetArrayCell();
+    } else {
+        VariableBank::sharedVariableBank()->saveInfoToFile();
+    }
+    if (s_makeMenuScene)
+        TSDirector::sharedDirector()->replaceScene(s_makeMenuScene());
+}
+
+void GamePlayLayer::dialogCoinsChanged()
+{
+    updateCoinsLabel();
+}
+
+void GamePlayLayer::dialogCoinsAnswered(NoCoinsEnterType forWhat, bool suffice)
+{
+    resumeGame();
+    updateCoinsLabel();
+    if (!suffice)
+        return;
+    switch (forWhat) {
+    case kNoCoinsBomb:
+        onBombItem(nullptr);
+        break;
+    case kNoCoinsUndo:
+        onUndoItem(nullptr);
+        break;
+    case kNoCoinsChangeColor:
+        onChangeColorItem(nullptr);
+        break;
+    default: // the lose and win dialogs' offers are theirs
+        break;
+    }
 }
 
 void GamePlayLayer::keyBackClicked()
@@ -288,6 +356,8 @@ bool GamePlayLayer::init()
 {
     if (!TSLayer::init())
         return false;
+    // A dialog's credit saves the board with the state while a play scene runs.
+    VariableBank::setRunningGameSaver(&GamePlayLayer::saveRunningGame);
     TSDirector* director = TSDirector::sharedDirector();
     const TSPoint origin = director->getVisibleOrigin();
     const TSSize size = director->getVisibleSize();
@@ -726,7 +796,7 @@ void GamePlayLayer::openNoCoinDialog(NoCoinsEnterType type, int price)
     Journal::sharedJournal()->write(
         "game", "dialog",
         {{"name", "nocoin"}, {"needed", price}, {"coins", VariableBank::sharedVariableBank()->getCoins()}});
-    if (NoCoinLayer* dialog = NoCoinLayer::create(type))
+    if (NoCoinLayer* dialog = NoCoinLayer::create(type, this))
         if (getParent())
             getParent()->addChild(dialog, 3, kTagNoCoin);
 }

@@ -7,6 +7,7 @@
 
 #include "board/CellSprite.h"
 #include "core/TSGeometry.h"
+#include "dialogs/DialogOpener.h"
 #include "dialogs/NoCoinLayer.h"
 #include "dialogs/WinLayer.h"
 #include "scene/TSLayer.h"
@@ -44,9 +45,9 @@ enum GroupSearchDirection {
  * CellSprite objects held in VariableCell's cell array and drawn in the
  * cell layer (its child with tag 11). Every value that survives a save
  * lives in VariableBank. Dialogs go over the layer after pauseGame and hand
- * back with resumeGame. Main thread only.
+ * back through DialogOpener. Main thread only.
  */
-class GamePlayLayer : public tessera::TSLayer, public CellSpriteHost {
+class GamePlayLayer : public tessera::TSLayer, public CellSpriteHost, public DialogOpener {
 public:
     static constexpr int kCellLayerTag = 11;
     static constexpr int kItemHintTag = 50;
@@ -67,6 +68,12 @@ public:
      * cannot be built.
      */
     static bool startTestBoardGame();
+    /**
+     * How the dialogs' way to the main menu makes the menu's scene (the
+     * menu stands above the play scene and installs it); without one the
+     * game is saved and the play scene stays.
+     */
+    static void setMenuScene(tessera::TSScene* (*makeMenuScene)());
 
     GamePlayLayer();
     ~GamePlayLayer() override;
@@ -99,6 +106,25 @@ public:
     void showWinLayer(WinEnterType type);
     /** The coin button: the coin shop over the game. */
     void onCoinButton(tessera::TSObject* sender);
+
+    // What the dialogs over the layer hand back.
+    /** resumeGame. */
+    void dialogResume(tessera::TSNode* dialog) override;
+    void dialogNextLevel() override;
+    void dialogReplay() override;
+    void dialogRestart() override;
+    /**
+     * kSaveGame: the coins on their way counted, the board, the flying
+     * scores and the state saved as one save to be continued, the cell layer
+     * emptied and the board's cells let go; kSaveState: the state store
+     * alone. Then the main menu's scene replaces the play scene.
+     */
+    void dialogMainMenu(MenuExit exit) override;
+    /** updateCoinsLabel. */
+    void dialogCoinsChanged() override;
+    /** Play resumes; the refused item is carried out when the coins now pay for it. */
+    void dialogCoinsAnswered(NoCoinsEnterType forWhat, bool suffice) override;
+    tessera::TSNode* openerNode() override { return this; }
 
     // Level flow.
     /** Level 0, score 0, item counters 0, an empty board, then the next level (level 1). */
@@ -199,7 +225,8 @@ public:
     /** The play layer of the running scene; null when the play scene does not run. */
     static GamePlayLayer* running();
     /**
-     * The save a dialog asks for after it changed the state: while the play
+     * The save a dialog asks for after it changed the state
+     * (VariableBank::saveRunningGame, whose saver this is): while the play
      * scene runs the whole game (saveGame), else the state store alone.
      */
     static bool saveRunningGame();

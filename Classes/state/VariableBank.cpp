@@ -286,6 +286,22 @@ const char VariableBank::kVariableFileName[] = "variable_info_file.plist";
 const char VariableBank::kLevelScoreFileName[] = "levelscore_info_file.plist";
 const char VariableBank::kLevelStarFileName[] = "levelstars_info_file.plist";
 
+namespace {
+
+bool (*s_runningGameSaver)() = nullptr;
+
+} // namespace
+
+bool VariableBank::saveRunningGame()
+{
+    return s_runningGameSaver ? s_runningGameSaver() : sharedVariableBank()->saveInfoToFile();
+}
+
+void VariableBank::setRunningGameSaver(bool (*saver)())
+{
+    s_runningGameSaver = saver;
+}
+
 VariableBank* VariableBank::sharedVariableBank()
 {
     // Lives until the process ends.

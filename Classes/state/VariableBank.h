@@ -257,6 +257,16 @@ public:
      */
     bool saveInfoToFile();
     /**
+     * The save after a change of the state that the board does not see (a
+     * purchase, the rating's reward, a won level): the whole running game
+     * through the saver the play scene installs, which keeps the board and
+     * the state one save; without a saver the state store alone. Returns
+     * whether every file was written.
+     */
+    static bool saveRunningGame();
+    /** Installs the running game's saver (null: none). */
+    static void setRunningGameSaver(bool (*saver)());
+    /**
      * Reads the three save files back, each from its backup when the file
      * itself does not read. Without a properties file (nor its backup)
      * nothing changes but the level records, which become empty. A property

@@ -28,12 +28,31 @@ namespace {
 
 using HelpScreen = gametest::GameSceneTest;
 
-/** The help of a first-time player or not, on a scene of its own. */
-HelpLayer* openHelp(TSDirector* director, bool firstGame)
+/** Whoever opened a dialog, as a node of the scene that writes down what it is handed back. */
+class RecordingOpener : public TSNode, public DialogOpener {
+public:
+    RecordingOpener(std::vector<std::string>* handed, bool* gone) : m_handed(handed), m_gone(gone)
+    {
+        autorelease();
+    }
+    ~RecordingOpener() override { *m_gone = true; }
+    void dialogResume(TSNode*) override { m_handed->push_back("resume"); }
+    void dialogRestart() override { m_handed->push_back("restart"); }
+    TSNode* openerNode() override { return this; }
+
+private:
+    std::vector<std::string>* m_handed;
+    bool* m_gone;
+};
+
+/** The help of a first-time player or not, on a scene of its own, opened by `opener` (added to the scene first). */
+HelpLayer* openHelp(TSDirector* director, bool firstGame, RecordingOpener* opener = nullptr)
 {
     VariableBank::sharedVariableBank()->setIsFirstTimeGame(firstGame);
     TSScene* scene = TSScene::create();
-    HelpLayer* help = HelpLayer::create();
+    if (opener)
+        scene->addChild(opener);
+    HelpLayer* help = HelpLayer::create(opener);
     if (help)
         scene->addChild(help, 4, 16);
     if (director->getRunningScene())
@@ -110,6 +129,43 @@ TEST_F(HelpScreen, AHelpThatGoesWithoutBeingClosedHandsNothingBack)
     step(2);
     EXPECT_EQ(bank->getCoins(), 0);
     EXPECT_TRUE(bank->getIsFirstTimeGame());
+}
+
+TEST_F(HelpScreen, ItsCloseHandsBackOnceToItsOpenerWhileTheOpenerStandsInTheScene)
+{
+    // A first game starts play; a later help gives the menus back. An opener
+    // that left the scene before the close is called for nothing, yet lives
+    // as long as the help that holds it.
+    const struct {
+        bool firstGame;
+        bool openerLeaves;
+        std::vector<std::string> handed;
+    } cases[] = {
+        {true, false, {"restart"}},
+        {false, false, {"resume"}},
+        {false, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.firstGame ? "first game" : "later") + (c.openerLeaves ? ", opener gone" : ""));
+        std::vector<std::string> handed;
+        bool openerGone = false;
+        auto* opener = new RecordingOpener(&handed, &openerGone);
+        HelpLayer* help = openHelp(m_director, c.firstGame, opener);
+        ASSERT_NE(nullptr, help);
+        step(2);
+        if (c.openerLeaves) {
+            opener->removeFromParentAndCleanup(true);
+            step(1);
+            EXPECT_FALSE(openerGone) << "the help holds its opener";
+        }
+        help->onClose(nullptr);
+        help->onClose(nullptr);
+        step(2);
+        EXPECT_EQ(handed, c.handed);
+        m_director->replaceScene(TSScene::create());
+        step(2);
+        EXPECT_TRUE(openerGone) << "the help lets its opener go";
+    }
 }
 
 // ---------------------------------------------------------------------------
