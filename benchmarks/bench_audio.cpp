@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "AudioJournal.h"
-#include "Journal.h"
 #include "audio/LinuxAudioEngine.h"
 #include "audio/SimpleAudioEngine.h"
+#include "base/AudioJournal.h"
+#include "base/Journal.h"
 #include "files/TSFileUtils.h"
 
 using namespace TesseraAudio;

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "CellSprite.h"
 #include "GameSceneTestSupport.h"
-#include "VariableBank.h"
-#include "VariableCell.h"
+#include "board/CellSprite.h"
+#include "board/VariableCell.h"
 #include "scene/TSLayer.h"
 #include "scene/TSScene.h"
+#include "state/VariableBank.h"
 
 namespace boardtest {
 

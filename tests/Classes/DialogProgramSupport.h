@@ -17,7 +17,7 @@
 #include "GameStateFiles.h"
 #include "SaveDumpTestSupport.h"
 #include "ScreenshotTestSupport.h"
-#include "VariableBank.h"
+#include "state/VariableBank.h"
 
 namespace dialogtest {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "DirectorTestFixture.h"
-#include "Journal.h"
-#include "VariableCell.h"
 #include "audio/LinuxAudioEngine.h"
+#include "base/Journal.h"
+#include "board/VariableCell.h"
 #include "files/TSFileUtils.h"
 #include "platform/linux/TSClock.h"
 #include "platform/linux/TSFileUtilsLinux.h"

@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 
-#include "VariableBank.h"
 #include "core/TSAutoreleasePool.h"
 #include "files/TSFileUtils.h"
 #include "files/TSUserDefault.h"
 #include "platform/linux/TSFileUtilsLinux.h"
+#include "state/VariableBank.h"
 
 namespace tessera_test {
 

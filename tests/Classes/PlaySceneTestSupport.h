@@ -9,15 +9,15 @@
 #include <filesystem>
 #include <functional>
 
-#include "GamePlayLayer.h"
 #include "GameSceneTestSupport.h"
-#include "ShellOptions.h"
 #include "TouchTestHelpers.h"
-#include "VariableBank.h"
-#include "VariableCell.h"
+#include "base/ShellOptions.h"
+#include "board/VariableCell.h"
 #include "core/TSArray.h"
 #include "files/TSFileUtils.h"
+#include "play/GamePlayLayer.h"
 #include "scene/TSScene.h"
+#include "state/VariableBank.h"
 
 namespace playtest {
 

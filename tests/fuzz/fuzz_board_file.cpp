@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "ShellOptions.h"
+#include "shell/CommandLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<int> colours;
     std::string error;
-    if (!ShellOptions::readBoard(text, colours, &error)) {
+    if (!CommandLine::readBoard(text, colours, &error)) {
         if (error.empty() || !colours.empty())
             std::abort();
         return 0;

@@ -11,11 +11,9 @@
 #include <cstdio>
 #include <string>
 
-#include "CellSprite.h"
-#include "GamePlayLayer.h"
-#include "ScoreSprite.h"
-#include "VariableBank.h"
-#include "VariableCell.h"
+#include "board/CellSprite.h"
+#include "board/ScoreSprite.h"
+#include "board/VariableCell.h"
 #include "core/TSArray.h"
 #include "core/TSAutoreleasePool.h"
 #include "core/TSDictionary.h"
@@ -23,8 +21,10 @@
 #include "fuzz_gl_context.h"
 #include "fuzz_scratch.h"
 #include "platform/linux/TSFileUtilsLinux.h"
+#include "play/GamePlayLayer.h"
 #include "scene/TSLayer.h"
 #include "sprites/TSSpriteFrameCache.h"
+#include "state/VariableBank.h"
 #include "textures/TSTexture2D.h"
 
 using namespace tessera;

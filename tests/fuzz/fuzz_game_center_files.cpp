@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "GameCenterService.h"
-#include "MainThreadQueue.h"
+#include "base/MainThreadQueue.h"
 #include "files/TSFileUtils.h"
 #include "fuzz_scratch.h"
 #include "platform/linux/TSFileUtilsLinux.h"
+#include "services/GameCenterService.h"
 
 namespace {
 

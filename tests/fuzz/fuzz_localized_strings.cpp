@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "LocalizedStrings.h"
+#include "state/LocalizedStrings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

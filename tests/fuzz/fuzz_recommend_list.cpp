@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "RecommendManage.h"
 #include "core/TSArray.h"
 #include "core/TSAutoreleasePool.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
+#include "services/RecommendManage.h"
 
 using namespace tessera;
 

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <string>
 
-#include "SaveDataCipher.h"
-#include "VariableBank.h"
 #include "core/TSAutoreleasePool.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "fuzz_scratch.h"
 #include "platform/linux/TSFileUtilsLinux.h"
+#include "state/SaveDataCipher.h"
+#include "state/VariableBank.h"
 
 using namespace tessera;
 

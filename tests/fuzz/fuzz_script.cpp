@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Script.h"
+#include "shell/Script.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "PlatformBridgeIOS.h"
-#include "UrlOpener.h"
+#include "services/PlatformBridgeIOS.h"
+#include "services/UrlOpener.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,0 +1,264 @@
+#include "base/Journal.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "base/textNumbers.h"
+
+namespace {
+
+/**
+ * The shortest text that reads back as the same value: plain decimals for
+ * ordinary magnitudes ("320", "0.0166667"), else the shortest "%g" form.
+ */
+template <typename Number, typename Reader>
+std::string shortestText(Number value, int maxDigits, Reader read)
+{
+    char text[64];
+    const double magnitude = std::fabs(static_cast<double>(value));
+    if (magnitude == 0.0 || (magnitude >= 1.0e-4 && magnitude < 1.0e15)) {
+        for (int decimals = 0; decimals <= maxDigits + 4; ++decimals) {
+            std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+            if (read(text) == value)
+                return text;
+        }
+    }
+    for (int digits = 1; digits <= maxDigits; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (read(text) == value)
+            break;
+    }
+    return text;
+}
+
+bool parseFrame(const std::string& text, unsigned long& frame)
+{
+    unsigned long long value = 0;
+    if (!parseWholeNumber(text, ~0UL, value))
+        return false;
+    frame = static_cast<unsigned long>(value);
+    return true;
+}
+
+} // namespace
+
+Journal::Field::Field(const char* key, float value)
+    : m_key(key), m_value(shortestText(value, 9, [](const char* text) { return std::strtof(text, nullptr); }))
+{
+}
+
+Journal::Field::Field(const char* key, double value)
+    : m_key(key), m_value(shortestText(value, 17, [](const char* text) { return std::strtod(text, nullptr); }))
+{
+}
+
+const std::string* Journal::Entry::find(const std::string& key) const
+{
+    for (const auto& field : fields)
+        if (field.first == key)
+            return &field.second;
+    return nullptr;
+}
+
+Journal* Journal::sharedJournal()
+{
+    static Journal* s_journal = new Journal(); // lives for the whole process
+    return s_journal;
+}
+
+Journal::~Journal()
+{
+    close();
+}
+
+bool Journal::open(const std::string& path, std::string* error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        if (error)
+            *error = "cannot write the journal " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_file)
+        std::fclose(m_file);
+    m_file = file;
+    m_path = path;
+    m_reportedFailure = false;
+    return true;
+}
+
+void Journal::close()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+    m_path.clear();
+}
+
+bool Journal::isOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_file != nullptr;
+}
+
+std::string Journal::getPath() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_path;
+}
+
+void Journal::appendEscaped(std::string& out, const std::string& text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+}
+
+bool Journal::unescape(const std::string& text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\t' || c == '\n')
+            return false;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i == text.size())
+            return false;
+        switch (text[i]) {
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+void Journal::appendHead(std::string& line, unsigned long frame, const std::string& service,
+                         const std::string& event)
+{
+    line += std::to_string(frame);
+    line += '\t';
+    appendEscaped(line, service);
+    line += '\t';
+    appendEscaped(line, event);
+}
+
+void Journal::appendField(std::string& line, const std::string& key, const std::string& value)
+{
+    line += '\t';
+    appendEscaped(line, key);
+    line += '=';
+    appendEscaped(line, value);
+}
+
+std::string Journal::formatLine(unsigned long frame, const std::string& service, const std::string& event,
+                                const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    std::string line;
+    appendHead(line, frame, service, event);
+    for (const auto& field : fields)
+        appendField(line, field.first, field.second);
+    return line;
+}
+
+void Journal::write(const char* service, const char* event, const Field* fields, size_t count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_file)
+        return;
+    std::string line;
+    appendHead(line, m_frame.load(), service, event);
+    for (size_t i = 0; i < count; ++i)
+        appendField(line, fields[i].key(), fields[i].value());
+    line += '\n';
+    const bool written = std::fwrite(line.data(), 1, line.size(), m_file) == line.size();
+    if ((std::fflush(m_file) != 0 || !written) && !m_reportedFailure) {
+        m_reportedFailure = true;
+        std::fprintf(stderr, "tessera-stars: cannot write the journal %s: %s\n", m_path.c_str(),
+                     std::strerror(errno));
+    }
+}
+
+bool Journal::parseLine(const std::string& line, Entry& entry)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            break;
+        start = tab + 1;
+    }
+    if (parts.size() < 3 || !parseFrame(parts[0], entry.frame))
+        return false;
+    if (!unescape(parts[1], entry.service) || !unescape(parts[2], entry.event) || entry.service.empty() ||
+        entry.event.empty())
+        return false;
+    entry.fields.clear();
+    for (size_t i = 3; i < parts.size(); ++i) {
+        const size_t equals = parts[i].find('=');
+        if (equals == 0 || equals == std::string::npos)
+            return false;
+        std::pair<std::string, std::string> field;
+        if (!unescape(parts[i].substr(0, equals), field.first) ||
+            !unescape(parts[i].substr(equals + 1), field.second))
+            return false;
+        entry.fields.push_back(std::move(field));
+    }
+    return true;
+}
+
+bool Journal::readFile(const std::string& path, std::vector<Entry>& entries, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot read " + path;
+        return false;
+    }
+    entries.clear();
+    std::string line;
+    unsigned long number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        Entry entry;
+        if (!parseLine(line, entry)) {
+            if (error)
+                *error = path + ":" + std::to_string(number) + ": not a journal line";
+            return false;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}

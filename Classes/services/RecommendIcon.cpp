@@ -1,0 +1,299 @@
+#include "services/RecommendIcon.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/Journal.h"
+#include "base/platformFiles.h"
+#include "core/TSDictionary.h"
+#include "core/TSString.h"
+#include "director/TSDirector.h"
+#include "files/TSFileUtils.h"
+#include "input/TSTouch.h"
+#include "input/TSTouchDispatcher.h"
+#include "services/BundleInfo.h"
+#include "services/PlatformBridge.h"
+#include "sprites/TSSprite.h"
+#include "state/GameUtilities.h"
+#include "textures/TSImage.h"
+#include "textures/TSTexture2D.h"
+#include "textures/TSTextureCache.h"
+
+using namespace tessera;
+
+namespace {
+
+RecommendIcon* s_sharedRecommendIcon = nullptr;
+
+// The first choice waits this long after the layer enters the stage.
+constexpr float kFirstChoiceDelay = 0.1f;
+constexpr float kChoiceInterval = 30.0f;
+
+/**
+ * One icon file on its way through the texture cache's loader. The cache
+ * keeps it while the file is decoded and calls it back with the texture;
+ * a file the loader gives up on is never called back, so a load that ends
+ * without one is reported when the cache lets go of it.
+ */
+class IconLoad : public TSObject {
+public:
+    IconLoad(RecommendIcon* icon, std::string path) : m_icon(icon), m_path(std::move(path)) { m_icon->retain(); }
+    ~IconLoad() override
+    {
+        if (!m_delivered)
+            m_icon->onIconLoadFailed(m_path);
+        m_icon->release();
+    }
+    IconLoad(const IconLoad&) = delete;
+    IconLoad& operator=(const IconLoad&) = delete;
+
+    void loaded(TSObject* texture)
+    {
+        m_delivered = true;
+        m_icon->onIconLoaded(dynamic_cast<TSTexture2D*>(texture));
+    }
+
+private:
+    RecommendIcon* m_icon;
+    std::string m_path;
+    bool m_delivered = false;
+};
+
+/**
+ * Counts the pictures the main thread decodes while it lives into the
+ * icon's tally: the icon's own work is never to decode on the main thread.
+ */
+class MainThreadDecodes {
+public:
+    explicit MainThreadDecodes(unsigned long& tally) : m_tally(tally), m_start(TSImage::decodesOnThisThread()) {}
+    ~MainThreadDecodes() { m_tally = total(); }
+    MainThreadDecodes(const MainThreadDecodes&) = delete;
+    MainThreadDecodes& operator=(const MainThreadDecodes&) = delete;
+
+    unsigned long total() const { return m_tally + (TSImage::decodesOnThisThread() - m_start); }
+
+private:
+    unsigned long& m_tally;
+    unsigned long m_start;
+};
+
+/**
+ * Whether the stored file (the body and a zero byte) runs from an image's
+ * first bytes to its last, a PNG's end chunk or a JPEG's end marker: a file
+ * cut short does not. Only its ends are read, nothing is decoded.
+ */
+bool holdsWholeImage(const std::string& path)
+{
+    static const unsigned char kPngEnd[] = {'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    static const unsigned char kJpegEnd[] = {0xff, 0xd9};
+    const int fd = openPlainFile(path, PlainFileUse::kRead, nullptr);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    char head[8] = {};
+    unsigned char tail[sizeof kPngEnd + 1] = {};
+    bool whole = false;
+    if (fstat(fd, &info) == 0 && info.st_size > static_cast<off_t>(sizeof tail) &&
+        pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+        pread(fd, tail, sizeof tail, info.st_size - static_cast<off_t>(sizeof tail)) ==
+            static_cast<ssize_t>(sizeof tail) &&
+        RecommendManage::isImageData(head, sizeof head)) {
+        // The last byte is the one stored after the body.
+        const unsigned char* end = tail + sizeof tail - 1;
+        whole = std::memcmp(end - sizeof kPngEnd, kPngEnd, sizeof kPngEnd) == 0 ||
+                std::memcmp(end - sizeof kJpegEnd, kJpegEnd, sizeof kJpegEnd) == 0;
+    }
+    ::close(fd);
+    return whole;
+}
+
+} // namespace
+
+RecommendIcon* RecommendIcon::sharedRecommendIcon()
+{
+    if (!s_sharedRecommendIcon)
+        s_sharedRecommendIcon = new RecommendIcon();
+    return s_sharedRecommendIcon;
+}
+
+RecommendIcon* RecommendIcon::create()
+{
+    auto* icon = new RecommendIcon();
+    icon->autorelease();
+    return icon;
+}
+
+RecommendIcon::RecommendIcon()
+{
+    TSLayer::init();
+    setTouchEnabled(true);
+    RecommendManage::sharedRecommendManage()->setDelegate(this);
+    setVisible(false);
+}
+
+RecommendIcon::~RecommendIcon()
+{
+    RecommendManage* manager = RecommendManage::sharedRecommendManage();
+    if (manager->getDelegate() == this)
+        manager->setDelegate(nullptr);
+    TS_SAFE_RELEASE_NULL(m_currentAppInfo);
+    TS_SAFE_RELEASE_NULL(m_target);
+    TS_SAFE_RELEASE_NULL(m_iconSprite);
+}
+
+void RecommendIcon::setCurrentAppInfo(TSDictionary* appInfo)
+{
+    TS_SAFE_RETAIN(appInfo);
+    TS_SAFE_RELEASE(m_currentAppInfo);
+    m_currentAppInfo = appInfo;
+}
+
+void RecommendIcon::setTarget(TSNode* target)
+{
+    TS_SAFE_RETAIN(target);
+    TS_SAFE_RELEASE(m_target);
+    m_target = target;
+}
+
+std::string RecommendIcon::storeUrl(const std::string& aid)
+{
+    return "itms-apps://" + BundleInfo::getString(BundleInfo::kStoreHostKey) + "/app/id" + aid;
+}
+
+void RecommendIcon::showIcon(bool show, TSNode* target)
+{
+    if (!canShowRecommend())
+        return;
+    if (getParent()) {
+        if (!show) {
+            removeFromParentAndCleanup(false);
+            return;
+        }
+        if (target)
+            setTarget(target);
+        if (target == getParent())
+            return;
+    } else {
+        if (!show)
+            return;
+        if (target)
+            setTarget(target);
+    }
+    RecommendManage::sharedRecommendManage()->nextRecommend(0, m_currentAppInfo);
+}
+
+void RecommendIcon::onEnter()
+{
+    TSLayer::onEnter();
+    unscheduleAllSelectors();
+    schedule(static_cast<ScheduleSelector>(&RecommendIcon::update), kChoiceInterval, 0, kFirstChoiceDelay);
+}
+
+void RecommendIcon::onExit()
+{
+    TSLayer::onExit();
+    unschedule(static_cast<ScheduleSelector>(&RecommendIcon::update));
+}
+
+void RecommendIcon::update(float)
+{
+    RecommendManage::sharedRecommendManage()->nextRecommend(0, m_currentAppInfo);
+}
+
+void RecommendIcon::jsonDownloadSuccess()
+{
+    RecommendManage::sharedRecommendManage()->nextRecommend(0, m_currentAppInfo);
+}
+
+void RecommendIcon::registerWithTouchDispatcher()
+{
+    TSDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, 0, false);
+}
+
+void RecommendIcon::nextRecommendSuccess(RecommandImageType type, TSDictionary* entry)
+{
+    if (type != kRecommandIcon || !entry)
+        return;
+    MainThreadDecodes decodes(m_mainThreadDecodes);
+    setCurrentAppInfo(entry);
+    const std::string path = RecommendManage::entryText(entry, RecommendManage::kIconFileNameKey);
+    if (!TSFileUtils::sharedFileUtils()->isFileExist(path))
+        return;
+    auto* load = new IconLoad(this, path);
+    TSTextureCache::sharedTextureCache()->addImageAsync(path.c_str(), load,
+                                                        static_cast<CallFuncOSelector>(&IconLoad::loaded));
+    load->release();
+}
+
+void RecommendIcon::onIconLoaded(TSTexture2D* texture)
+{
+    if (!texture)
+        return;
+    MainThreadDecodes decodes(m_mainThreadDecodes);
+    if (m_iconSprite && m_iconSprite->getParent() == this) {
+        m_iconSprite->setTexture(texture);
+        m_iconSprite->setTextureRect(
+            Rect(0, 0, texture->getContentSize().width, texture->getContentSize().height));
+    } else {
+        // A sprite taken out of the layer is let go of, not kept beside the new one.
+        if (m_iconSprite)
+            m_iconSprite->removeFromParentAndCleanup(true);
+        TS_SAFE_RELEASE_NULL(m_iconSprite);
+        m_iconSprite = TSSprite::createWithTexture(texture);
+        if (!m_iconSprite)
+            return;
+        m_iconSprite->retain();
+        addChild(m_iconSprite, kIconZOrder);
+    }
+    const TSSize size = m_iconSprite->getContentSize();
+    const TSSize window = TSDirector::sharedDirector()->getWinSize();
+    m_iconSprite->setScale(1.0f);
+    m_iconSprite->setPosition(TSPoint(size.width / 2, window.height - size.height / 2));
+
+    // Already in its host, the layer stays: leaving and entering again would
+    // ask for an app anew, and again after that.
+    if (m_target && getParent() != m_target) {
+        if (getParent())
+            removeFromParentAndCleanup(false);
+        m_target->addChild(this, kLayerZOrder);
+    }
+    setVisible(true);
+    Journal::sharedJournal()->write(
+        "game", "recommend_icon",
+        {{"aid", RecommendManage::entryText(m_currentAppInfo, RecommendManage::kAidKey)},
+         {"width", size.width},
+         {"height", size.height},
+         {"in_host", m_target != nullptr && getParent() == m_target},
+         {"main_thread_decodes", decodes.total()}});
+}
+
+void RecommendIcon::onIconLoadFailed(const std::string& path)
+{
+    // The loader also lets go of requests when the cache goes away: only a
+    // file that is not a whole image is deleted. The loader decoded it; here
+    // only its ends are looked at.
+    MainThreadDecodes decodes(m_mainThreadDecodes);
+    if (holdsWholeImage(path) || std::remove(path.c_str()) != 0)
+        return;
+    Journal::sharedJournal()->write("game", "recommend_icon",
+                                    {{"file", path},
+                                     {"deleted", true},
+                                     {"reason", "the file is no image"},
+                                     {"main_thread_decodes", decodes.total()}});
+}
+
+bool RecommendIcon::tsTouchBegan(TSTouch* touch, TSEvent*)
+{
+    if (!m_iconSprite || !m_currentAppInfo || !touch)
+        return false;
+    const TSPoint at = m_iconSprite->getPosition();
+    const TSSize size = m_iconSprite->getContentSize();
+    const Rect area(at.x - size.width / 2, at.y - size.height / 2, size.width, size.height);
+    if (area.containsPoint(touch->getLocation()))
+        PlatformBridge::openUrl(
+            storeUrl(RecommendManage::entryText(m_currentAppInfo, RecommendManage::kAidKey)).c_str());
+    return false;
+}

@@ -1,0 +1,95 @@
+#ifndef TESSERA_STARS_COMMON_RECOMMENDICON_H
+#define TESSERA_STARS_COMMON_RECOMMENDICON_H
+
+#include <string>
+
+#include "scene/TSLayer.h"
+#include "services/RecommendManage.h"
+
+namespace tessera {
+class TSDictionary;
+class TSSprite;
+class TSTexture2D;
+} // namespace tessera
+
+/**
+ * The icon of a promoted app in the top-left corner of its host (the main
+ * menu). It asks the cross-promotion manager for an app, loads the app's
+ * icon from the writable folder on the texture cache's loader thread, then
+ * puts itself into the host, visible; a tap on the icon opens the app's
+ * store page ("itms-apps://<store host>/app/id<aid>") and goes on to what
+ * lies below. The icon is known as PNG or JPEG by its bytes, whatever its
+ * name, and never decoded on the main thread. An icon file that does not
+ * load and is not a whole image (cut short) is deleted, so that the
+ * manager fetches it again.
+ *
+ * One instance, hidden and without a parent until an icon has loaded.
+ * Each entry into the stage asks for an app once, 0.1 s later; so does
+ * each list the manager stores. Shown icons are journaled (service "game",
+ * "recommend_icon", with the pictures its work decoded on the main thread
+ * so far as "main_thread_decodes"). Main thread only.
+ */
+class RecommendIcon : public tessera::TSLayer, public RecommendManageDelegate {
+public:
+    /** The icon sprite's z-order in the layer, and the layer's in its host. */
+    static constexpr int kIconZOrder = 200;
+    static constexpr int kLayerZOrder = 100;
+
+    /** The icon layer, made on the first call and kept until the process ends. */
+    static RecommendIcon* sharedRecommendIcon();
+    /**
+     * A layer of its own (autoreleased), which becomes the manager's
+     * delegate in place of the shared one: for tests.
+     */
+    static RecommendIcon* create();
+
+    /**
+     * With true and a host, asks for the next app to show there (nothing
+     * when the icon shows in that host already); with false takes the icon
+     * away from its host.
+     */
+    void showIcon(bool show, tessera::TSNode* target);
+
+    /** The app whose icon shows or is loading (retained); null before one. */
+    virtual tessera::TSDictionary* getCurrentAppInfo() { return m_currentAppInfo; }
+    virtual void setCurrentAppInfo(tessera::TSDictionary* appInfo);
+    /** Loads the app's icon when that is the image on disk; posters are not shown. */
+    void nextRecommendSuccess(RecommandImageType type, tessera::TSDictionary* entry) override;
+    /** A new list: asks for an app again. */
+    void jsonDownloadSuccess() override;
+    /** The host (retained); null before one. */
+    virtual tessera::TSNode* getTarget() { return m_target; }
+    virtual void setTarget(tessera::TSNode* target);
+
+    /** Shows the loaded icon and puts the layer into its host; a null texture changes nothing. */
+    void onIconLoaded(tessera::TSTexture2D* texture);
+    /** The loader gave up on the file: it is deleted unless it holds a whole image after all. */
+    void onIconLoadFailed(const std::string& path);
+
+    /** Asks the manager for an app. */
+    void update(float dt) override;
+    /** Registers the tap handler and asks for an app 0.1 s later. */
+    void onEnter() override;
+    void onExit() override;
+    void registerWithTouchDispatcher() override;
+    /** Opens the store page when the touch is on the icon; never claims the touch. */
+    bool tsTouchBegan(tessera::TSTouch* touch, tessera::TSEvent* event) override;
+
+    tessera::TSSprite* getIconSprite() { return m_iconSprite; }
+    /** The store page of the app with that store identifier. */
+    static std::string storeUrl(const std::string& aid);
+
+private:
+    RecommendIcon();
+    ~RecommendIcon() override;
+    RecommendIcon(const RecommendIcon&) = delete;
+    RecommendIcon& operator=(const RecommendIcon&) = delete;
+
+    tessera::TSDictionary* m_currentAppInfo = nullptr;
+    tessera::TSNode* m_target = nullptr;
+    tessera::TSSprite* m_iconSprite = nullptr;
+    /** The pictures decoded on the main thread by the icon's work (journaled; it should stay 0). */
+    unsigned long m_mainThreadDecodes = 0;
+};
+
+#endif

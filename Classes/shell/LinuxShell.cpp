@@ -1,0 +1,474 @@
+#include "shell/LinuxShell.h"
+
+#include <SDL2/SDL.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/AudioJournal.h"
+#include "base/Journal.h"
+#include "base/MainThreadQueue.h"
+#include "base/platformFiles.h"
+#include "core/TSObject.h"
+#include "director/TSDirector.h"
+#include "draw/TSClippingNode.h"
+#include "files/TSFileUtils.h"
+#include "input/TSKeypadDispatcher.h"
+#include "input/TSTouch.h"
+#include "input/TSTouchDelegateProtocol.h"
+#include "input/TSTouchDispatcher.h"
+#include "labels/TSLabelAtlas.h"
+#include "labels/TSLabelBMFont.h"
+#include "labels/TSLabelTTF.h"
+#include "menus/TSMenuItem.h"
+#include "network/NativeAlert.h"
+#include "platform/linux/TSApplication.h"
+#include "platform/linux/TSEGLView.h"
+#include "platform/linux/TSFileUtilsLinux.h"
+#include "platform/linux/TSMainLoop.h"
+#include "scene/TSLayer.h"
+#include "scene/TSScene.h"
+#include "services/AlertView.h"
+#include "services/BundleInfo.h"
+#include "services/Device.h"
+#include "services/PlatformWindow.h"
+#include "shell/CommandLine.h"
+#include "shell/NetworkSetUp.h"
+#include "sprites/TSSprite.h"
+#include "state/SaveFiles.h"
+
+using namespace tessera;
+
+namespace {
+
+const char* const kProgram = "tessera-stars";
+const char* const kSummary = "The star-popping puzzle game.\n"
+                             "\n"
+                             "A script (--script) holds lines of \"<frame> <command> [arguments]\", '#' starting\n"
+                             "a comment; a command runs before the update of that frame. Commands: tap X Y,\n"
+                             "down X Y, move X Y, up X Y (design points, y up from the bottom), background,\n"
+                             "foreground, quit, screenshot FILE, key back, alert BUTTON (answers the alert on\n"
+                             "top with the button of that index, 0 its cancel button when it has one), resize\n"
+                             "W H (the window becomes W x H pixels).";
+
+// The script's finger: an id that neither the mouse (0) nor SDL's fingers use.
+constexpr int kScriptTouchId = INT_MAX;
+
+/**
+ * Sees every touch the director's dispatcher hands out, first of all, and
+ * writes it to the journal; it claims touches without swallowing them, so
+ * every other handler gets them as before.
+ */
+class TouchProbe : public TSObject, public TSTargetedTouchDelegate {
+public:
+    bool tsTouchBegan(TSTouch* touch, TSEvent*) override
+    {
+        record("began", touch);
+        return true;
+    }
+    void tsTouchMoved(TSTouch* touch, TSEvent*) override { record("moved", touch); }
+    void tsTouchEnded(TSTouch* touch, TSEvent*) override { record("ended", touch); }
+    void tsTouchCancelled(TSTouch* touch, TSEvent*) override { record("cancelled", touch); }
+
+private:
+    static void record(const char* phase, TSTouch* touch)
+    {
+        const TSPoint point = touch->getLocation();
+        Journal::sharedJournal()->write(
+            "app", "touch", {{"phase", phase}, {"id", touch->getID()}, {"x", point.x}, {"y", point.y}});
+    }
+};
+
+const char* languageCode(LanguageType language)
+{
+    static const char* const kCodes[] = {"en", "zh", "fr", "it", "de", "es", "nl",
+                                         "ru", "ko", "ja", "hu", "pt", "ar"};
+    const int index = static_cast<int>(language);
+    return index >= 0 && index < static_cast<int>(sizeof kCodes / sizeof kCodes[0]) ? kCodes[index] : "en";
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for the list of options.\n", kProgram, message.c_str(),
+                 kProgram);
+    return 2;
+}
+
+int startError(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    return 2;
+}
+
+/**
+ * The boxes of what a scene shows, for the script's layout command, as
+ * "group:kind:left,bottom,right,top" in design points (y up), separated by
+ * ';'. Kinds: b a menu item, l a text, p any other image. A group is the
+ * coloured layer (a dialog) or the scene's child that holds the node.
+ */
+class LayoutWalker {
+public:
+    std::string walk(TSNode* scene)
+    {
+        if (scene && scene->getChildren())
+            for (TSObject* object : *scene->getChildren())
+                visit(static_cast<TSNode*>(object), -1);
+        return m_list;
+    }
+
+private:
+    void visit(TSNode* node, int group)
+    {
+        if (!node->isVisible())
+            return;
+        if (auto* rgba = dynamic_cast<TSRGBAProtocol*>(node); rgba && rgba->getDisplayedOpacity() == 0)
+            return;
+        // What a stencil shows depends on the stencil: left out.
+        if (dynamic_cast<TSClippingNode*>(node))
+            return;
+        if (group < 0 || dynamic_cast<TSLayerColor*>(node))
+            group = m_groups++;
+        if (dynamic_cast<TSMenuItem*>(node)) {
+            add(node, group, 'b');
+            return;
+        }
+        auto* bmfont = dynamic_cast<TSLabelBMFont*>(node);
+        auto* atlas = dynamic_cast<TSLabelAtlas*>(node);
+        auto* ttf = dynamic_cast<TSLabelTTF*>(node);
+        if (bmfont || atlas || ttf) {
+            const char* text = bmfont ? bmfont->getString() : atlas ? atlas->getString() : ttf->getString();
+            if (text && *text)
+                add(node, group, 'l');
+            return;
+        }
+        if (dynamic_cast<TSSprite*>(node))
+            add(node, group, 'p');
+        // Every node child, a widget's renderer nodes included.
+        if (TSArray* children = node->TSNode::getChildren())
+            for (TSObject* object : *children)
+                visit(static_cast<TSNode*>(object), group);
+    }
+
+    void add(TSNode* node, int group, char kind)
+    {
+        const TSSize size = node->getContentSize();
+        if (size.width <= 0.0f || size.height <= 0.0f)
+            return;
+        float left = 1e9f, bottom = 1e9f, right = -1e9f, top = -1e9f;
+        for (const TSPoint& corner : {TSPoint(0.0f, 0.0f), TSPoint(size.width, 0.0f), TSPoint(0.0f, size.height),
+                                      TSPoint(size.width, size.height)}) {
+            const TSPoint at = node->convertToWorldSpace(corner);
+            left = std::min(left, at.x);
+            bottom = std::min(bottom, at.y);
+            right = std::max(right, at.x);
+            top = std::max(top, at.y);
+        }
+        char box[96];
+        std::snprintf(box, sizeof box, "%d:%c:%.1f,%.1f,%.1f,%.1f", group, kind, left, bottom, right, top);
+        if (!m_list.empty())
+            m_list += ';';
+        m_list += box;
+    }
+
+    std::string m_list;
+    int m_groups = 0;
+};
+
+} // namespace
+
+int LinuxShell::main(int argc, char** argv)
+{
+    const int failure = setUp(argc, argv);
+    if (failure >= 0)
+        return failure;
+
+    Journal* journal = Journal::sharedJournal();
+    TSMainLoop* loop = TSMainLoop::sharedMainLoop();
+
+    m_controller = std::make_unique<AppController>();
+    if (!m_controller->applicationDidFinishLaunching()) {
+        journal->write("app", "exit", {{"status", 2}});
+        return startError("cannot start: " + m_controller->getLaunchError());
+    }
+    if (!loop->isRunning()) {
+        journal->write("app", "exit", {{"status", 1}, {"reason", "the game did not start"}});
+        std::fprintf(stderr, "%s: the game did not start\n", kProgram);
+        return 1;
+    }
+
+    auto* probe = new TouchProbe();
+    TSDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(probe, INT_MIN, false);
+    probe->release();
+
+    // With a display, alerts open as message boxes too.
+    AlertView::setUseMessageBoxes(!m_controller->getViewController()->getView()->isHeadless());
+
+    // As on the phone, the platform tells of becoming active right after the launch.
+    m_controller->applicationDidBecomeActive();
+
+    if (m_options.quitAfterFrames && m_options.frames == 0)
+        quit("frames");
+    loop->run();
+    NetworkSetUp::stop();
+
+    if (!m_quitting)
+        journal->write("app", "end", {{"reason", "director_end"}});
+    loop->setQuitHandler(nullptr);
+    loop->setActiveHandler(nullptr);
+    loop->setIterationHandler(nullptr);
+    loop->setTickHandlers(nullptr, nullptr);
+
+    // A last save that was not written leaves the player's progress behind.
+    const bool saved = SaveFiles::lastSaveSucceeded();
+    const int status = m_failed ? 1 : saved ? 0 : 3;
+    if (!saved && !m_failed)
+        std::fprintf(stderr, "%s: the last save was not written (see the journal's save_failed lines)\n",
+                     kProgram);
+    journal->write("app", "exit", {{"status", status}});
+    return status;
+}
+
+int LinuxShell::setUp(int argc, char** argv)
+{
+    // The options: environment first, then the command line.
+    OptionParser parser(kProgram);
+    CommandLine::addOptions(parser, m_options);
+    std::string error;
+    switch (parser.parse(
+        argc, argv, [](const char* name) { return std::getenv(name); }, &error)) {
+    case OptionParser::kHelp:
+        std::fputs(parser.helpText(kSummary).c_str(), stdout);
+        return 0;
+    case OptionParser::kError:
+        return usageError(error);
+    case OptionParser::kRun:
+        break;
+    }
+    if (!(error = m_options.check()).empty())
+        return usageError(error);
+    if (!m_options.script.empty() && !m_script.load(m_options.script, &error))
+        return startError(error);
+    ShellOptions::setCurrent(m_options);
+
+    // Files: the resource root with the product's values, the writable folder, the journal.
+    TSFileUtilsLinux::setApplicationName(kProgram);
+    if (!m_options.resources.empty()) {
+        if (!isFolder(m_options.resources))
+            return startError("the resource root " + m_options.resources + " is not a folder");
+        TSFileUtilsLinux::setResourceRoot(m_options.resources);
+    }
+    if (!m_options.writable.empty()) {
+        if (!makeFolders(m_options.writable, &error))
+            return startError(error);
+        TSFileUtilsLinux::setWritablePath(m_options.writable);
+    }
+    if (!BundleInfo::load(TSFileUtilsLinux::getResourceRoot() + BundleInfo::kFileName, &error))
+        return startError("cannot start: " + error + " (see --resources)");
+    std::string writable = TSFileUtils::sharedFileUtils()->getWritablePath();
+    if (writable.empty() || !isFolder(writable))
+        return startError("cannot make the writable folder (see --writable)");
+    // A relative folder (from the environment) is pinned to the working
+    // folder of the start: the files are read where they are written.
+    if (writable[0] != '/') {
+        writable = CommandLine::absolutePath(writable);
+        TSFileUtilsLinux::setWritablePath(writable);
+    }
+    std::string journalPath = m_options.journal;
+    if (journalPath.empty()) {
+        const std::string folder = platformFolder(&error);
+        if (folder.empty())
+            return startError(error);
+        journalPath = folder + "journal.log";
+    }
+    if (!Journal::sharedJournal()->open(journalPath, &error))
+        return startError(error);
+
+    // Device facts.
+    Device::setTablet(m_options.tablet);
+    Device::setSystemVersion(m_options.systemVersion);
+    Device::setPreferredLanguage(m_options.language);
+    NativeAlert::setService(AlertView::nativeAlertService());
+    AudioJournal::install();
+    if (!NetworkSetUp::install(m_options, &error))
+        return startError(error);
+
+    // The window.
+    TSGLWindowOptions window;
+    fitWindowToDisplay(window);
+    window.width = m_options.frameWidth();
+    window.height = m_options.frameHeight();
+    window.title = "Tessera Stars";
+    window.headless = m_options.headless;
+    TSEGLView::setWindowOptions(window);
+
+    // The loop.
+    TSMainLoop* loop = TSMainLoop::sharedMainLoop();
+    TSMainLoop::installSignalHandlers();
+    loop->setFixedFrameTime(m_options.fixedFrameTime);
+    loop->setQuitHandler([this](TSMainLoop::QuitSource source) {
+        quit(source == TSMainLoop::kQuitSignal ? "signal" : "window_closed");
+    });
+    loop->setActiveHandler([this](bool active) {
+        // No touch reaches the game between resigning and becoming active:
+        // the director is paused and the foreground reads the saved state
+        // back, which a tap in between would have changed under it.
+        TSTouchDispatcher* touches = TSDirector::sharedDirector()->getTouchDispatcher();
+        if (active) {
+            m_controller->applicationDidBecomeActive();
+            touches->setDispatchEvents(true);
+        } else {
+            touches->setDispatchEvents(false);
+            m_controller->applicationWillResignActive();
+        }
+    });
+    loop->setIterationHandler([] { MainThreadQueue::sharedQueue()->drain(); });
+    loop->setTickHandlers([this] { beforeTick(); }, [this] { afterTick(); });
+
+    Journal::sharedJournal()->setFrame(0);
+    Journal::sharedJournal()->write(
+        "app", "start",
+        {{"program", kProgram},
+         {"size", std::to_string(m_options.width) + "x" + std::to_string(m_options.height)},
+         {"scale", m_options.scale},
+         {"frame", std::to_string(m_options.frameWidth()) + "x" + std::to_string(m_options.frameHeight())},
+         {"device", m_options.tablet ? "tablet" : "phone"},
+         {"lang", languageCode(TSApplication::sharedApplication()->getCurrentLanguage())},
+         {"system_version", m_options.systemVersion},
+         {"seed", m_options.seeded ? std::to_string(m_options.seed) : std::string("time")},
+         {"fixed_dt", m_options.fixedFrameTime}});
+    return -1;
+}
+
+void LinuxShell::quit(const char* reason)
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    Journal::sharedJournal()->write("app", "quit", {{"reason", reason}});
+    TSMainLoop* loop = TSMainLoop::sharedMainLoop();
+    // The resign-active path first: the game saves.
+    loop->setActive(false);
+    loop->destroy();
+}
+
+void LinuxShell::beforeTick()
+{
+    m_script.runFrame(m_frame, *this);
+    AlertView::frameStarted(m_frame);
+}
+
+void LinuxShell::afterTick()
+{
+    TSEGLView* view = m_controller->getViewController()->getView();
+    if (view->hasPendingScreenshot())
+        view->cancelScreenshot("nothing was drawn at frame " + std::to_string(m_frame));
+    Journal::sharedJournal()->setFrame(++m_frame);
+    if (m_options.quitAfterFrames && m_frame >= m_options.frames)
+        quit("frames");
+}
+
+void LinuxShell::scriptTouch(TouchPhase phase, float x, float y)
+{
+    // From a design point, y up, to frame pixels, y down, through the view's
+    // design policy: the inverse of what the view does with a touch.
+    const TSEGLView* view = m_controller->getViewController()->getView();
+    const TSSize& design = view->getDesignResolutionSize();
+    const Rect& viewport = view->getViewPortRect();
+    const float px = x * view->getScaleX() + viewport.origin.x;
+    const float py = (design.height - y) * view->getScaleY() + viewport.origin.y;
+    static const TSMainLoop::TouchPhaseCode kPhases[] = {TSMainLoop::kTouchBegan, TSMainLoop::kTouchMoved,
+                                                         TSMainLoop::kTouchEnded};
+    TSMainLoop::deliverTouch(kPhases[phase], kScriptTouchId, px, py);
+}
+
+void LinuxShell::scriptSetActive(bool active)
+{
+    TSMainLoop::sharedMainLoop()->setActive(active);
+}
+
+void LinuxShell::scriptQuit()
+{
+    quit("script");
+}
+
+void LinuxShell::scriptScreenshot(const std::string& path)
+{
+    TSEGLView* view = m_controller->getViewController()->getView();
+    view->requestScreenshot(path, [this, view](const std::string& file, const std::string& error) {
+        if (error.empty()) {
+            const TSSize& frame = view->getFrameSize();
+            Journal::sharedJournal()->write("app", "screenshot",
+                                            {{"file", file},
+                                             {"width", static_cast<int>(frame.width)},
+                                             {"height", static_cast<int>(frame.height)}});
+            return;
+        }
+        m_failed = true;
+        std::fprintf(stderr, "%s: screenshot %s: %s\n", kProgram, file.c_str(), error.c_str());
+        Journal::sharedJournal()->write("app", "screenshot", {{"file", file}, {"error", error}});
+    });
+}
+
+void LinuxShell::scriptKeyBack()
+{
+    Journal::sharedJournal()->write("app", "key", {{"name", "back"}});
+    TSDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
+}
+
+void LinuxShell::fitWindowToDisplay(TSGLWindowOptions& window)
+{
+    // Only the first window on a display, and only when neither --size nor --scale chose it.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (m_options.headless || m_options.sizeGiven || m_options.scaleGiven ||
+        !TSEGLView::getDisplayUsableArea(&x, &y, &width, &height))
+        return;
+    m_options.scale = PlatformWindow::firstWindowScale(m_options.width, m_options.height, width, height);
+    ShellOptions::setCurrent(m_options);
+    // Centred in the usable area, below room for the title bar.
+    const int room = std::min(PlatformWindow::kTitleBarRoom, height / 4);
+    window.positioned = true;
+    window.x = x + (width - m_options.frameWidth()) / 2;
+    window.y = y + room + std::max(0, (height - room - m_options.frameHeight()) / 2);
+}
+
+void LinuxShell::scriptLayout()
+{
+    TSDirector* director = TSDirector::sharedDirector();
+    const TSSize size = director->getVisibleSize();
+    Journal::sharedJournal()->write(
+        "app", "layout",
+        {{"size", std::to_string(std::lround(size.width)) + "x" + std::to_string(std::lround(size.height))},
+         {"nodes", LayoutWalker().walk(director->getRunningScene())}});
+}
+
+void LinuxShell::scriptResize(int width, int height)
+{
+    TSEGLView* view = m_controller->getViewController()->getView();
+    if (view->getSDLWindow())
+        SDL_SetWindowSize(view->getSDLWindow(), width, height);
+}
+
+void LinuxShell::scriptAlert(int button)
+{
+    std::string error;
+    if (!AlertView::answerTopmost(button, "script", &error)) {
+        m_failed = true;
+        std::fprintf(stderr, "%s: alert %d at frame %lu: %s\n", kProgram, button, m_frame, error.c_str());
+    }
+}

@@ -1,0 +1,70 @@
+#ifndef TESSERA_STARS_COMMON_LINUXSHELL_H
+#define TESSERA_STARS_COMMON_LINUXSHELL_H
+
+#include <memory>
+#include <string>
+
+#include "base/ShellOptions.h"
+#include "shell/AppController.h"
+#include "shell/Script.h"
+
+namespace tessera {
+struct TSGLWindowOptions;
+}
+
+/**
+ * The program's shell on Linux: reads the command line, sets up the file
+ * locations, the device facts, the journal and the window, lets the
+ * application controller launch the game, and then runs the frame timer's
+ * loop. Every pass of the loop handles the SDL events (touches, the
+ * window's focus and minimised state as resign and become active, closing
+ * the window), SIGINT and SIGTERM, and the main-thread task queue; every
+ * tick runs the script's commands of that frame before the director's main
+ * loop. Quitting (the window closed, a signal, the script's quit, or
+ * --frames reached) goes through the resign-active path first, so the game
+ * saves, and then leaves the loop without tearing the scene graph down.
+ * The platform's alerts are answered by the script, after --alert-frames,
+ * or in message boxes when there is a display.
+ */
+class LinuxShell : private ScriptTarget {
+public:
+    LinuxShell() = default;
+    LinuxShell(const LinuxShell&) = delete;
+    LinuxShell& operator=(const LinuxShell&) = delete;
+
+    /**
+     * Runs the program; returns its exit status: 0 after a quit, 1 when the
+     * game did not start or a screenshot failed, 2 for bad options or input
+     * and when the window or its GL context cannot be made, 3 when the last
+     * save before the end was not written.
+     */
+    int main(int argc, char** argv);
+
+    /** The frame being run: the frame timer's ticks so far. */
+    unsigned long getFrame() const { return m_frame; }
+
+private:
+    int setUp(int argc, char** argv);
+    void quit(const char* reason);
+    void beforeTick();
+    void afterTick();
+
+    void scriptTouch(TouchPhase phase, float x, float y) override;
+    void scriptSetActive(bool active) override;
+    void scriptQuit() override;
+    void scriptScreenshot(const std::string& path) override;
+    void scriptKeyBack() override;
+    void scriptAlert(int button) override;
+    void scriptResize(int width, int height) override;
+    void scriptLayout() override;
+    void fitWindowToDisplay(tessera::TSGLWindowOptions& window);
+
+    ShellOptions m_options;
+    Script m_script;
+    std::unique_ptr<AppController> m_controller;
+    unsigned long m_frame = 0;
+    bool m_quitting = false;
+    bool m_failed = false;
+};
+
+#endif

@@ -1,0 +1,89 @@
+#ifndef TESSERA_GAME_SAVEFILES_H
+#define TESSERA_GAME_SAVEFILES_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessera {
+class TSDictionary;
+}
+
+/**
+ * The road every save file of the game takes to and from the writable
+ * folder.
+ *
+ * A write first keeps the file's present version as "<name>.bak" (one
+ * generation), then replaces the file as a whole in one step; a write that
+ * fails leaves the file as it was and writes the journal line
+ * "game save_failed file=<name> error=<why>".
+ *
+ * A read takes the file, else its backup: a file that is there but does not
+ * read as a dictionary is moved aside as "<name>.damaged" (the last one
+ * kept) and written to the journal as "game save_damaged file=<name>
+ * recovered=backup|defaults". A caller may refuse a file that reads (one of
+ * another save); the backup is then tried the same way.
+ *
+ * Main thread only.
+ */
+namespace SaveFiles {
+
+/** The save files of the board and of its flying scores, in the writable folder. */
+inline constexpr char kBoardFileName[] = "cell_info_file.plist";
+inline constexpr char kFlyingScoresFileName[] = "scores_info_file.plist";
+
+/** The file's place: the writable folder and the name. */
+std::string pathOf(const std::string& name);
+
+/**
+ * Writes `file` as the save file `name` (see above); false when it was not
+ * written. With `keepBackup` false the backup stays as it is (a newer
+ * version of the same save replacing the file).
+ */
+bool write(tessera::TSDictionary* file, const std::string& name, bool keepBackup = true);
+
+/** What read found. */
+enum class Found { kNone, kFile, kBackup };
+
+/**
+ * The save file `name` (autoreleased), or its backup, the first that reads
+ * and that `accept` (when given) takes; null when neither. `found` tells
+ * which one it was; kNone with a null result also when there was nothing.
+ * With `damaged` given, a file that does not read is still moved aside but
+ * not journaled: `damaged` tells of it and the caller journals it
+ * (journalDamaged) once it knows what took its place.
+ */
+tessera::TSDictionary* read(const std::string& name, Found& found,
+                            const std::function<bool(tessera::TSDictionary*)>& accept = nullptr,
+                            bool* damaged = nullptr);
+
+/**
+ * The save file `name`, or with `backup` its backup (autoreleased), as it
+ * stands; null when it is not there or does not read. Nothing is moved or
+ * journaled.
+ */
+tessera::TSDictionary* peek(const std::string& name, bool backup);
+
+/** The journal line "game save_damaged file=<name> recovered=backup|defaults". */
+void journalDamaged(const std::string& name, bool fromBackup);
+
+/** The journal line "game save_damaged file=<name> keys=<keys>": values that fell back to their defaults. */
+void journalDamagedKeys(const std::string& name, const std::string& keys);
+
+/** Whether a file or a backup of that name is there. */
+bool exists(const std::string& name);
+
+/** Removes the temporary files that writes cut short (a killed program) left beside the save files `names`. */
+void removeLeftovers(const std::vector<std::string>& names);
+
+/**
+ * The outcome of the last save (one call that writes the game's state,
+ * whatever files it takes): the program's exit status tells of a last save
+ * that failed.
+ */
+void setLastSaveSucceeded(bool succeeded);
+bool lastSaveSucceeded();
+
+} // namespace SaveFiles
+
+#endif

@@ -1,0 +1,239 @@
+// Every screen a player reads, in each language the game has texts for, at one
+// and two pixels a point: its buttons lie on the screen, its texts on the plate
+// or panel under them, and no two of its texts or buttons lie on each other
+// (a text wholly on a button is its caption). Read from the program's layout
+// lines, which the script asks for on each screen.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DialogProgramSupport.h"
+#include "TestHttpServer.h"
+#include "state/GameUtilities.h"
+
+namespace {
+
+using namespace dialogtest;
+using tessera_test::GameProgramTest;
+using tessera_test::TestHttpServer;
+
+struct Box {
+    int group = 0;
+    char kind = 'p'; // b a button, l a text, p an image
+    float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
+
+    float area() const { return (right - left) * (top - bottom); }
+    bool contains(const Box& o, float slack) const
+    {
+        return o.left >= left - slack && o.right <= right + slack && o.bottom >= bottom - slack &&
+               o.top <= top + slack;
+    }
+    bool holdsCentreOf(const Box& o) const
+    {
+        const float x = (o.left + o.right) / 2;
+        const float y = (o.bottom + o.top) / 2;
+        return x >= left && x <= right && y >= bottom && y <= top;
+    }
+    bool overlaps(const Box& o) const
+    {
+        const float w = std::min(right, o.right) - std::max(left, o.left);
+        const float h = std::min(top, o.top) - std::max(bottom, o.bottom);
+        return w > 1.0f && h > 1.0f;
+    }
+    std::string text() const
+    {
+        char out[80];
+        std::snprintf(out, sizeof out, "%c(%.0f,%.0f %.0f,%.0f)", kind, left, bottom, right, top);
+        return out;
+    }
+};
+
+std::vector<Box> boxes(const std::string& nodes)
+{
+    std::vector<Box> out;
+    std::stringstream all(nodes);
+    std::string item;
+    while (std::getline(all, item, ';')) {
+        Box box;
+        if (std::sscanf(item.c_str(), "%d:%c:%f,%f,%f,%f", &box.group, &box.kind, &box.left, &box.bottom,
+                        &box.right, &box.top) == 6)
+            out.push_back(box);
+    }
+    return out;
+}
+
+/** What is wrong with one screen's layout; empty when nothing. */
+std::vector<std::string> faults(const std::string& size, const std::string& nodes)
+{
+    float width = 0.0f, height = 0.0f;
+    std::sscanf(size.c_str(), "%fx%f", &width, &height);
+    const std::vector<Box> all = boxes(nodes);
+    std::vector<std::string> found;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Box& box = all[i];
+        if (box.kind == 'b' && !Box{0, 'p', 0.0f, 0.0f, width, height}.contains(box, 0.5f))
+            found.push_back("button off the screen: " + box.text());
+        if (box.kind != 'l')
+            continue;
+        // The plate a text sits on: the smallest image or button of its dialog
+        // drawn before it, under its middle and clearly larger than the text (a
+        // text over the board's stars sits on no plate, nor does one under a
+        // badge).
+        const Box* plate = nullptr;
+        for (size_t j = 0; j < i; ++j) {
+            const Box& under = all[j];
+            if (under.kind != 'l' && under.group == box.group && under.holdsCentreOf(box) &&
+                under.area() >= 1.5f * box.area() && (!plate || under.area() < plate->area()))
+                plate = &under;
+        }
+        if (plate && !plate->contains(box, 1.0f))
+            found.push_back("text " + box.text() + " off its plate " + plate->text());
+    }
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j) {
+            const Box& a = all[i];
+            const Box& b = all[j];
+            if (a.kind == 'p' || b.kind == 'p' || a.group != b.group || !a.overlaps(b))
+                continue;
+            const bool caption = (a.kind == 'b' && b.kind == 'l' && a.contains(b, 1.0f)) ||
+                                 (b.kind == 'b' && a.kind == 'l' && b.contains(a, 1.0f));
+            if (!caption)
+                found.push_back(a.text() + " on " + b.text());
+        }
+    return found;
+}
+
+/** Script commands by frame. */
+using Steps = std::vector<std::pair<int, std::string>>;
+
+struct Setting {
+    const char* lang;
+    const char* scale;
+};
+
+class ScreenLayout : public GameProgramTest, public ::testing::WithParamInterface<Setting> {
+protected:
+    /** Runs a script whose layout commands are named by `screens` (frame, name); checks each screen. */
+    void check(const std::vector<std::string>& arguments, const std::vector<std::pair<int, std::string>>& screens,
+               const Steps& actions, int quitAt)
+    {
+        Script taps;
+        for (const auto& [frame, name] : screens)
+            taps.at(frame, "layout");
+        for (const auto& [frame, command] : actions)
+            taps.at(frame, command);
+        const std::string text = taps.at(quitAt, "quit").text();
+        std::vector<std::string> all = {
+            "--fixed-dt",    "0.0166667", "--seed",         "1",        "--lang",
+            GetParam().lang, "--scale",   GetParam().scale, "--script", script("layout.txt", text)};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        const Outcome run = this->run(all);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto lines = run.lines("app", "layout");
+        ASSERT_EQ(lines.size(), screens.size()) << run.journalText;
+        for (size_t i = 0; i < screens.size(); ++i) {
+            const std::vector<std::string> wrong = faults(value(*lines[i], "size"), value(*lines[i], "nodes"));
+            std::string list;
+            for (const std::string& fault : wrong)
+                list += "\n  " + fault;
+            EXPECT_TRUE(wrong.empty()) << screens[i].second << ":" << list << "\nin " << value(*lines[i], "nodes");
+        }
+    }
+
+    std::string board(const Colours& colours) { return folder.write("board.txt", boardText(colours)); }
+};
+
+/** A swipe to the next help page starting at that frame. */
+Steps swipe(int frame)
+{
+    return {{frame, "down 280 240"},
+            {frame + 5, "move 200 240"},
+            {frame + 10, "move 40 240"},
+            {frame + 12, "up 40 240"}};
+}
+
+TEST_P(ScreenLayout, MenuHelpShopScoresAndRating)
+{
+    Steps actions = {{60, "tap 40 225"}, {100, "tap 144 285"}};
+    for (int frame : {160, 220, 280, 340})
+        for (const auto& step : swipe(frame))
+            actions.push_back(step);
+    for (const auto& step : Steps{{400, "tap 300 460"},
+                                  {460, "tap 247 110"},
+                                  {530, "tap 297 447"},
+                                  {590, "tap 160 80"},
+                                  {660, "tap 292 426"},
+                                  {720, "tap 295 422"}})
+        actions.push_back(step);
+    check({},
+          {{59, "menu"},
+           {99, "menu with its fan open"},
+           {150, "help page 1"},
+           {210, "help page 2"},
+           {270, "help page 3"},
+           {330, "help page 4"},
+           {390, "help page 5"},
+           {520, "coin shop"},
+           {650, "level scores"},
+           {780, "rating prompt"}},
+          actions, 800);
+}
+
+TEST_P(ScreenLayout, PlayWithAnItemArmedPauseAndNoCoins)
+{
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(300); });
+    const Colours eighteen = [](int row, int col) { return row >= 7 && col <= 5 ? 0 : lone(row, col); };
+    // A bomb spent (100), the paint picker open, the pause, then a bomb the
+    // 200 coins left do not cover.
+    check({"--board", board(eighteen)},
+          {{560, "play with coins spent and an item armed"}, {640, "pause"}, {780, "no coins"}},
+          Steps{{450, "tap 252 462"},
+                {470, "tap " + star(2, 5)},
+                {530, "tap 220 462"},
+                {580, "tap 300 458"},
+                {650, "tap 80 305"},
+                {720, "tap 252 462"}},
+          790);
+    // The game left in progress: the menu's start asks first.
+    check({}, {{120, "new game confirmation"}}, Steps{{60, "tap 160 190"}}, 130);
+}
+
+TEST_P(ScreenLayout, LoseGameOverAndWin)
+{
+    const Colours pair = [](int row, int col) { return row + col == 0 ? 2 : (row + 2 * col) % 5; };
+    check({"--board", board(pair)}, {{1080, "lose"}, {1460, "game over"}},
+          Steps{{400, "tap " + star(0, 1)}, {420, "tap " + star(0, 0)}}, 1470);
+    const Colours eighteen = [](int row, int col) { return row >= 7 && col <= 5 ? 0 : lone(row, col); };
+    check({"--board", board(eighteen)}, {{1180, "win"}},
+          Steps{{400, "tap " + star(8, 2)}, {420, "tap " + star(8, 2)}}, 1190);
+}
+
+TEST_P(ScreenLayout, DailyBonus)
+{
+    TestHttpServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(TestHttpServer::Options::todayFrom(folder / "server/today.asp"), &error)) << error;
+    folder.write("server/today.asp", getTodayString() + "\n");
+    // The fourth day of a run: three taken, today's, three to come.
+    tessera_test::editState(folder / "data", [](VariableBank& bank) {
+        bank.setIsFirstTimeGame(false);
+        bank.setDateSaved(getDateStringAfterDays(-1));
+        bank.setDateSavedNum(3);
+    });
+    // Then today's taken: the amount won risen over its button.
+    check({"--server", server.root()}, {{60, "daily bonus"}, {100, "daily bonus with the amount won"}},
+          Steps{{70, "tap 255 305"}}, 110);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,
+                         ::testing::Values(Setting{"en", "1"}, Setting{"en", "2"}, Setting{"zh", "1"},
+                                           Setting{"zh", "2"}, Setting{"ja", "1"}, Setting{"ja", "2"}),
+                         [](const ::testing::TestParamInfo<Setting>& info) {
+                             return std::string(info.param.lang) + "_at_" + info.param.scale;
+                         });
+
+} // namespace

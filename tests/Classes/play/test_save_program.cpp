@@ -1,0 +1,397 @@
+// The saves of the game program as a player meets them: a relative writable
+// folder, a full disk, a folder in a file's place, taps while in the
+// background, coins still flying or counting when the game is left or the
+// level ends, damaged files and the leftovers of a killed write.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GameProgram.h"
+#include "GameStateFiles.h"
+#include "ProgramBoardSupport.h"
+#include "SaveDumpTestSupport.h"
+#include "play/GamePlayLayer.h"
+#include "state/VariableBank.h"
+
+namespace {
+
+using programboard::at;
+using programboard::boardText;
+using programboard::gameArguments;
+using programboard::kPlayFrame;
+using tessera_test::GameProgramTest;
+using tessera_test::Outcome;
+using tessera_test::value;
+
+namespace fs = std::filesystem;
+
+/** No two touching stars of one colour but the green pair at (0, 0) and (0, 1): one pop of 20 points. */
+int onePair(int row, int col)
+{
+    return row + col == 0 ? 2 : (row + 2 * col) % 5;
+}
+
+/** Columns 0 and 1 red, one group of 20 and its praise of 36 coins; no other group, 80 stars left. */
+int redColumns(int row, int col)
+{
+    static const int kOthers[] = {0, 2, 3, 4};
+    return col < 2 ? 1 : kOthers[(row + 2 * col) % 4];
+}
+
+/** The continue button of the main menu at frame 10. */
+std::string continueLine()
+{
+    return std::string("10 tap ") + tessera_test::menu::kContinue + "\n";
+}
+
+std::vector<std::string> continueArguments(const std::string& script, const char* dt = "0.0166667")
+{
+    return {"--fixed-dt", dt, "--seed", "7", "--script", script};
+}
+
+/** "file error" of every save_failed line. */
+std::vector<std::string> failedSaves(const Outcome& run)
+{
+    std::vector<std::string> lines;
+    for (const Journal::Entry* entry : run.lines("game", "save_failed"))
+        lines.push_back(value(*entry, "file"));
+    return lines;
+}
+
+/** The saved state's entries, read by the save-file tool. */
+std::map<std::string, std::string> savedState(const std::string& folder)
+{
+    std::map<std::string, std::string> saved;
+    for (const auto& [key, text] : savedump_test::decoded(folder + VariableBank::kVariableFileName))
+        saved[key] = text;
+    return saved;
+}
+
+int unmasked(const std::map<std::string, std::string>& saved, const char* key)
+{
+    return std::stoi(saved.at(key)) ^ VariableBank::kValueMask;
+}
+
+/**
+ * A writable folder where the board file (about 400 kB) no longer fits but
+ * the state file (a few kB) does: a small tmpfs filled up where the machine
+ * lets the test mount one, else a file-size limit on the program (with
+ * SIGXFSZ ignored, a write beyond it fails with EFBIG).
+ */
+class FullDisk {
+public:
+    /** Makes `folder` (holding a copy of `from`'s save files) the full one. */
+    FullDisk(const std::string& from, const std::string& folder) : m_folder(folder)
+    {
+        fs::create_directories(folder);
+        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") == 0)
+            m_mounted = true;
+        copySaves(from, folder);
+        if (m_mounted) {
+            // Fill it up to 64 kB of free space.
+            struct statvfs info;
+            if (statvfs(folder.c_str(), &info) == 0) {
+                const unsigned long long free = info.f_bavail * info.f_frsize;
+                if (free > 64 * 1024) {
+                    FILE* filler = std::fopen((folder + "/filler").c_str(), "wb");
+                    const std::string block(4096, 'x');
+                    for (unsigned long long left = free - 64 * 1024; filler && left >= block.size();
+                         left -= block.size())
+                        std::fwrite(block.data(), 1, block.size(), filler);
+                    if (filler)
+                        std::fclose(filler);
+                }
+            }
+        }
+    }
+    ~FullDisk()
+    {
+        if (m_mounted)
+            umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    const char* how() const { return m_mounted ? "tmpfs" : "file-size limit"; }
+
+    /** Starts the program with the limit in place when no tmpfs holds the folder. */
+    pid_t start(const std::function<pid_t()>& startProgram) const
+    {
+        if (m_mounted)
+            return startProgram();
+        struct rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit limited = saved;
+        limited.rlim_cur = 100 * 1024;
+        void (*before)(int) = signal(SIGXFSZ, SIG_IGN);
+        const bool limitedOk = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+        const pid_t pid = limitedOk ? startProgram() : -1;
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, before);
+        return pid;
+    }
+
+    /** The save files (and backups) of `from` copied into `to`. */
+    static void copySaves(const std::string& from, const std::string& to)
+    {
+        fs::create_directories(to);
+        for (const auto& entry : fs::directory_iterator(from))
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), fs::path(to) / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
+    }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
+class SaveProgram : public GameProgramTest {
+protected:
+    std::string data() const { return folder / "data/"; }
+    /** The journal path of the fixture, for runs with another writable folder. */
+    std::string journal() const { return folder / "data/platform/journal.log"; }
+};
+
+} // namespace
+
+TEST_F(SaveProgram, ARelativeWritableFolderIsReadWhereItIsWritten)
+{
+    // The option and the two environment variables, each relative to the
+    // working folder: the second launch reads what the first one saved.
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> environment;
+    } cases[] = {
+        {"--writable", {"--writable", "option/saves"}, {}},
+        {"TESSERA_WRITABLE", {}, {{"TESSERA_WRITABLE", "variable/saves"}}},
+        {"TESSERA_WRITABLE_PATH", {}, {{"TESSERA_WRITABLE_PATH", "engine/saves"}}},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string writable = c.arguments.empty() ? c.environment.begin()->second : c.arguments.back();
+        for (int launch = 1; launch <= 2; ++launch) {
+            std::vector<std::string> all = {TESSERA_STARS_PROGRAM, "--headless", "--frames", "3"};
+            all.insert(all.end(), c.arguments.begin(), c.arguments.end());
+            const tessera_test::ChildEnd end = tessera_test::waitForChild(
+                tessera_test::startChild(all, c.environment, {folder / "out.txt", folder / "err.txt"}),
+                std::chrono::minutes(1));
+            ASSERT_TRUE(end.finished);
+            ASSERT_EQ(end.status, 0) << folder.read("err.txt");
+            const std::map<std::string, std::string> saved = savedState(folder / (writable + "/"));
+            ASSERT_TRUE(saved.count("launchTimes"));
+            EXPECT_EQ(saved.at("launchTimes"), std::to_string(launch));
+        }
+    }
+    fs::current_path(before);
+}
+
+TEST_F(SaveProgram, AFullDiskNeverAdvancesTheStateBeyondTheBoard)
+{
+    // A game with its pair intact is saved; then, on a full disk, the pair is
+    // popped and the game sent to the background and brought back; the level
+    // ends there. The board did not fit: the state on disk stays with the
+    // board it belongs to, the running game keeps its own state, and the end
+    // status says the last save failed. A later continue pops the pair once.
+    const std::string board = folder.write("pair.txt", boardText(onePair));
+    const Outcome saved = run(gameArguments(board, script("saved.txt", "420 quit\n")));
+    ASSERT_EQ(saved.status, 0) << saved.err;
+
+    const std::string full = folder / "full";
+    const std::string popAndLeave = continueLine() + "300 tap " + at(0, 0) + "\n320 tap " + at(0, 0) +
+                                    "\n360 background\n361 foreground\n1300 quit\n";
+    Outcome onFullDisk;
+    {
+        FullDisk disk(data(), full);
+        SCOPED_TRACE(disk.how());
+        std::vector<std::string> arguments = continueArguments(script("full.txt", popAndLeave));
+        for (const std::string& argument : {std::string("--writable"), full, std::string("--journal"), journal()})
+            arguments.push_back(argument);
+        const pid_t pid = disk.start([&] { return start(arguments); });
+        if (pid < 0)
+            GTEST_SKIP() << "neither a tmpfs nor a file-size limit can be set up here";
+        onFullDisk = finish(pid);
+        FullDisk::copySaves(full, folder / "after");
+    }
+    EXPECT_EQ(onFullDisk.status, 3) << onFullDisk.err;
+    EXPECT_NE(onFullDisk.err.find("the last save was not written"), std::string::npos) << onFullDisk.err;
+    // Each save failed at the board and went no further.
+    EXPECT_EQ(failedSaves(onFullDisk),
+              (std::vector<std::string>{GamePlayLayer::kCellInfoFileName, GamePlayLayer::kCellInfoFileName}));
+    const auto saves = onFullDisk.lines("game", "save");
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(value(*saves[0], "saved"), "false");
+    EXPECT_EQ(value(onFullDisk.line("game", "restore"), "reloaded"), "false");
+    EXPECT_EQ(value(onFullDisk.line("app", "exit"), "status"), "3");
+    // The game went on from memory: the pair's points, the level's end.
+    EXPECT_EQ(value(onFullDisk.line("game", "level_end"), "score"), "20");
+    // No temporary file of the failed writes stays.
+    for (const auto& entry : fs::directory_iterator(folder / "after"))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+
+    // The files on disk are still the save before the pop.
+    const std::map<std::string, std::string> state = savedState(folder / "after/");
+    EXPECT_EQ(unmasked(state, "score"), 0);
+    fs::remove_all(data());
+    FullDisk::copySaves(folder / "after", data());
+    const Outcome continued = run(continueArguments(
+        script("again.txt", continueLine() + "300 tap " + at(0, 0) + "\n320 tap " + at(0, 0) + "\n1300 quit\n")));
+    ASSERT_EQ(continued.status, 0) << continued.err;
+    EXPECT_EQ(value(continued.line("game", "level_end"), "score"), "20");
+}
+
+TEST_F(SaveProgram, AFolderInAFilesPlaceFailsTheSaveAndTheExitStatus)
+{
+    // The board file's place is taken: the quit's save writes nothing of the
+    // state either, and the program ends with status 3.
+    const std::string board = folder.write("pair.txt", boardText(onePair));
+    fs::create_directories(data() + GamePlayLayer::kCellInfoFileName + "/inside");
+    const Outcome run = this->run(gameArguments(board, script("quit.txt", "420 quit\n")));
+    EXPECT_EQ(run.status, 3) << run.err;
+    ASSERT_EQ(run.lines("game", "save_failed").size(), 1u);
+    const Journal::Entry& failed = *run.lines("game", "save_failed")[0];
+    EXPECT_EQ(value(failed, "file"), GamePlayLayer::kCellInfoFileName);
+    EXPECT_EQ(value(failed, "error"), "not a file");
+    // The state saved at launch (no game in progress yet) is what stays.
+    EXPECT_EQ(savedState(data()).at("isPlayingGame"), "false");
+    EXPECT_TRUE(fs::is_directory(data() + GamePlayLayer::kCellInfoFileName + "/inside"));
+}
+
+TEST_F(SaveProgram, TapsBetweenBackgroundAndForegroundDoNotReachTheBoard)
+{
+    const std::string board = folder.write("pair.txt", boardText(onePair));
+    const int f = kPlayFrame;
+    const Outcome run = this->run(
+        gameArguments(board, script("taps.txt", std::to_string(f) + " background\n" + std::to_string(f + 2) +
+                                                    " tap " + at(0, 0) + "\n" + std::to_string(f + 4) + " tap " +
+                                                    at(0, 0) + "\n" + std::to_string(f + 6) + " foreground\n" +
+                                                    std::to_string(f + 100) + " quit\n")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.lines("app", "touch").empty()) << run.journalText;
+    for (const Journal::Entry* played : run.lines("audio", "effect_play"))
+        EXPECT_LT(played->frame, static_cast<unsigned long>(f)) << value(*played, "name");
+    EXPECT_TRUE(run.lines("game", "level_end").empty());
+    // Taps reach it again once it is active.
+    const Outcome after = this->run(
+        gameArguments(board, script("after.txt", std::to_string(f) + " background\n" + std::to_string(f + 6) +
+                                                     " foreground\n" + std::to_string(f + 8) + " tap " + at(0, 0) +
+                                                     "\n" + std::to_string(f + 100) + " quit\n")));
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_FALSE(after.lines("app", "touch").empty());
+}
+
+TEST_F(SaveProgram, CoinsStillFlyingOrCountingAreNeitherLostNorLeftCounting)
+{
+    // The pop of the two red columns praises with 36 coins that fly to the
+    // coin button and count up; at 10 frames a second the level ends while
+    // they still count.
+    const std::string board = folder.write("red.txt", boardText(redColumns));
+    const std::string pop = std::to_string(kPlayFrame) + " tap " + at(0, 0) + "\n" +
+                            std::to_string(kPlayFrame + 30) + " tap " + at(0, 0) + "\n";
+    std::vector<std::string> arguments = gameArguments(board, script("slow.txt", pop + "2000 quit\n"));
+    arguments[3] = "0.1";
+    const Outcome slow = run(arguments);
+    ASSERT_EQ(slow.status, 0) << slow.err;
+    EXPECT_EQ(value(slow.line("game", "level_end"), "coins"), "36");
+    std::map<std::string, std::string> state = savedState(data());
+    EXPECT_EQ(unmasked(state, "coins"), 36);
+    EXPECT_EQ(state.at("coinsWillAdd"), "0");
+
+    // Left while the coins fly (the praise starts at frame 540): the coins
+    // are saved as coins still to add, and the continued level pays them.
+    fs::remove_all(data());
+    const Outcome left = run(gameArguments(board, script("left.txt", pop + "548 quit\n")));
+    ASSERT_EQ(left.status, 0) << left.err;
+    ASSERT_FALSE(left.lines("audio", "effect_play").empty());
+    state = savedState(data());
+    EXPECT_EQ(unmasked(state, "coins") + std::stoi(state.at("coinsWillAdd")), 36);
+    EXPECT_GT(std::stoi(state.at("coinsWillAdd")), 0);
+    const Outcome continued = run(continueArguments(script("continue.txt", continueLine() + "1500 quit\n")));
+    ASSERT_EQ(continued.status, 0) << continued.err;
+    EXPECT_EQ(value(continued.line("game", "level_end"), "coins"), "36");
+    EXPECT_EQ(unmasked(savedState(data()), "coins"), 36);
+}
+
+TEST_F(SaveProgram, ADamagedBoardRestartsTheLevelFromItsStartingScore)
+{
+    // Groups popped, the game left while their stars burst and their scores
+    // fly; the board file and its backup are then damaged. The continued
+    // level starts again with the score it began with: 0, never below.
+    const std::string board = folder.write(
+        "halves.txt", boardText([](int row, int col) { return row < 5 ? (col % 2 ? 3 : 1) : (col % 2 ? 2 : 0); }));
+    std::string taps;
+    int frame = kPlayFrame;
+    for (int col = 0; col < 10; ++col)
+        for (int twice = 0; twice < 2; ++twice)
+            taps += std::to_string(frame++) + " tap " + at(0, col) + "\n";
+    const Outcome left =
+        run(gameArguments(board, script("left.txt", taps + std::to_string(frame + 12) + " quit\n")));
+    ASSERT_EQ(left.status, 0) << left.err;
+    const std::map<std::string, std::string> before = savedState(data());
+    ASSERT_GT(std::stoi(before.at("scoreLevel")), unmasked(before, "score"));
+
+    for (const std::string& name :
+         {std::string(GamePlayLayer::kCellInfoFileName), std::string(GamePlayLayer::kCellInfoFileName) + ".bak"}) {
+        if (!fs::exists(data() + name))
+            continue; // one save of the board: no backup yet
+        std::string bytes = folder.read("data/" + name);
+        ASSERT_GT(bytes.size(), 1000u);
+        folder.write("data/" + name, bytes.substr(0, bytes.size() / 2));
+    }
+    const Outcome continued = run(continueArguments(script("continue.txt", continueLine() + "60 quit\n")));
+    ASSERT_EQ(continued.status, 0) << continued.err;
+    const Journal::Entry& damaged = continued.line("game", "save_damaged");
+    EXPECT_EQ(value(damaged, "file"), GamePlayLayer::kCellInfoFileName);
+    EXPECT_EQ(value(damaged, "recovered"), "defaults");
+    EXPECT_TRUE(fs::exists(data() + GamePlayLayer::kCellInfoFileName + ".damaged"));
+    const std::map<std::string, std::string> after = savedState(data());
+    EXPECT_EQ(unmasked(after, "score"), 0);
+    EXPECT_EQ(unmasked(after, "coins"), 0);
+    EXPECT_EQ(after.at("scoreLevel"), "0");
+    EXPECT_EQ(after.at("level"), "1");
+}
+
+TEST_F(SaveProgram, ADamagedStateFileIsReadFromItsBackupAndSetAside)
+{
+    // Two launches leave a state and its backup (each launch saves when it
+    // starts and when it quits: the backup holds the second launch too); the
+    // state file is then cut short. The third launch counts on from the
+    // backup, journals the damage and keeps the damaged bytes aside;
+    // temporary files of a killed write go.
+    for (int launch = 0; launch < 2; ++launch)
+        ASSERT_EQ(run({"--frames", "3"}).status, 0);
+    const std::string state = data() + VariableBank::kVariableFileName;
+    const std::string bytes = folder.read(std::string("data/") + VariableBank::kVariableFileName);
+    folder.write(std::string("data/") + VariableBank::kVariableFileName, bytes.substr(0, bytes.size() / 3));
+    const std::vector<std::string> leftovers = {std::string(".") + VariableBank::kVariableFileName + ".Ab12Cd",
+                                                std::string(".") + GamePlayLayer::kCellInfoFileName + ".bak.link"};
+    for (const std::string& leftover : leftovers)
+        folder.write("data/" + leftover, "cut");
+    folder.write("data/.kept", "not a save");
+
+    const Outcome third = run({"--frames", "3"});
+    ASSERT_EQ(third.status, 0) << third.err;
+    const Journal::Entry& damaged = third.line("game", "save_damaged");
+    EXPECT_EQ(value(damaged, "file"), VariableBank::kVariableFileName);
+    EXPECT_EQ(value(damaged, "recovered"), "backup");
+    EXPECT_EQ(value(third.line("game", "launch"), "launch_times"), "3");
+    EXPECT_EQ(savedState(data()).at("launchTimes"), "3");
+    EXPECT_EQ(folder.read(std::string("data/") + VariableBank::kVariableFileName + ".damaged"),
+              bytes.substr(0, bytes.size() / 3));
+    for (const std::string& leftover : leftovers)
+        EXPECT_FALSE(fs::exists(data() + leftover)) << leftover;
+    EXPECT_TRUE(fs::exists(data() + ".kept"));
+}

@@ -1,0 +1,450 @@
+// The cross-promotion icon: through the program against the test server
+// (the list fetched and kept, the icon fetched once and shown in the main
+// menu's top-left corner, a tap on it opening the store page, bad answers
+// leaving no icon and nothing stored), and the icon layer in the process.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DirectorTestFixture.h"
+#include "GameProgram.h"
+#include "TestHttpServer.h"
+#include "core/TSDictionary.h"
+#include "core/TSString.h"
+#include "scene/TSLayer.h"
+#include "services/RecommendIcon.h"
+#include "services/RecommendManage.h"
+#include "sprites/TSSprite.h"
+#include "textures/TSImage.h"
+#include "textures/TSTexture2D.h"
+
+using namespace tessera_test;
+
+namespace {
+
+using CrossPromotion = GameProgramTest;
+
+const char kStoreHost[] = "store.tessera-stars.invalid"; // the product's value (Info.plist)
+
+void appendBigEndian(std::string& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((value >> shift) & 0xff);
+}
+
+void appendChunk(std::string& out, const char* type, const std::string& data)
+{
+    appendBigEndian(out, static_cast<uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    appendBigEndian(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                     static_cast<uInt>(body.size()))));
+}
+
+/** A PNG of one opaque colour. */
+std::string solidPng(int width, int height, unsigned char r, unsigned char g, unsigned char b)
+{
+    std::string header;
+    appendBigEndian(header, static_cast<uint32_t>(width));
+    appendBigEndian(header, static_cast<uint32_t>(height));
+    header += std::string("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB
+    std::string rows;
+    for (int y = 0; y < height; ++y) {
+        rows += '\0';
+        for (int x = 0; x < width; ++x)
+            rows += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
+    }
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(rows.data()),
+             static_cast<uLong>(rows.size()));
+    packed.resize(size);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", "");
+    return png;
+}
+
+const std::string kIconPng = solidPng(64, 64, 255, 0, 255);
+const std::string kPosterPng = solidPng(20, 30, 0, 255, 0);
+
+std::string app(const std::string& aid, const std::string& icon, const std::string& poster = "")
+{
+    return R"({"aid": ")" + aid + R"(", "n": "blocks", "fr": "0", "i": ")" + icon + R"(", "p": ")" + poster +
+           R"("})";
+}
+
+std::string list(const std::string& element)
+{
+    return R"({"apps": [)" + element + "]}";
+}
+
+/** Whether the screenshot's pixel (from its top-left corner) is the icon's magenta. */
+bool magentaAt(const std::string& path, int x, int y)
+{
+    auto* image = new tessera::TSImage();
+    bool magenta = false;
+    if (image->initWithImageFileThreadSafe(path.c_str()) && x < image->getWidth() && y < image->getHeight()) {
+        const unsigned char* p = image->getData() + (static_cast<size_t>(y) * image->getWidth() + x) * 4;
+        magenta = p[0] > 240 && p[1] < 16 && p[2] > 240;
+    }
+    image->release();
+    return magenta;
+}
+
+/** The files of the writable folder but the game's own, by name, with their bytes. */
+std::map<std::string, std::string> storedFiles(const TempFolder& folder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(folder / "data", error)) {
+        const std::string name = item.path().filename().string();
+        bool own = false;
+        for (const std::string& ownName : RecommendManage::ownFileNames())
+            own = own || ((name == ownName || name.rfind(ownName + ".", 0) == 0) &&
+                          ownName != RecommendManage::kCacheFileName);
+        if (!own)
+            files[name] = folder.read("data/" + name);
+    }
+    return files;
+}
+
+std::vector<std::string> requestedUrls(const Outcome& run, const std::string& tag)
+{
+    std::vector<std::string> urls;
+    for (const Journal::Entry* request : run.lines("http", "request"))
+        if (value(*request, "tag") == tag)
+            urls.push_back(value(*request, "url"));
+    return urls;
+}
+
+std::vector<std::string> steady(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.end(), {"--fixed-dt", "0.0166667", "--seed", "3"});
+    return arguments;
+}
+
+class ServedCrossPromotion : public CrossPromotion {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        folder.write("server/files/icon.png", kIconPng);
+        folder.write("server/files/poster.png", kPosterPng);
+        TestHttpServer::Options options;
+        options.recommendFile = folder / "server/list.json";
+        options.filesFolder = folder / "server/files";
+        // No date for the daily bonus, whose scene would cover the menu.
+        options.todayFile = folder / "server/no-today.txt";
+        ASSERT_TRUE(server.start(options, &error)) << error;
+    }
+    std::string serve(const std::string& document) { return folder.write("server/list.json", document); }
+
+    TestHttpServer server;
+};
+
+} // namespace
+
+TEST_F(ServedCrossPromotion, TheChosenAppsIconIsFetchedOnceShownInTheMenuAndATapOpensItsStorePage)
+{
+    const std::string document = list(app("123456", server.url("files/icon.png"), server.url("files/poster.png")));
+    serve(document);
+    // The icon is 32 points square in the top-left corner of the 320 x 480
+    // design. Frames run back to back while the answers come in real time:
+    // the pictures and taps wait a few seconds' worth of frames.
+    const std::string taps = script("taps.txt", "240 screenshot " + (folder / "first.png") +
+                                                    "\n250 tap 16 464\n260 tap 40 464\n270 tap 16 440\n");
+    const long before = static_cast<long>(std::time(nullptr));
+    Outcome run = this->run(steady({"--frames", "280", "--server", server.root(), "--script", taps}));
+    const long after = static_cast<long>(std::time(nullptr));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // The list, asked for with the time; the launch and the empty menu each ask once.
+    const std::vector<std::string> lists = requestedUrls(run, "GET_JSON");
+    ASSERT_FALSE(lists.empty());
+    for (const std::string& url : lists) {
+        const std::string prefix = server.url("recommend_ios.txt?m=");
+        ASSERT_EQ(url.compare(0, prefix.size(), prefix), 0) << url;
+        const std::string seconds = url.substr(prefix.size());
+        ASSERT_EQ(seconds.find_first_not_of("0123456789"), std::string::npos) << url;
+        EXPECT_GE(std::atol(seconds.c_str()), before);
+        EXPECT_LE(std::atol(seconds.c_str()), after);
+    }
+    // Each image once, though the app is chosen again as each list arrives.
+    EXPECT_EQ(requestedUrls(run, "icon"), std::vector<std::string>{server.url("files/icon.png")});
+    EXPECT_EQ(requestedUrls(run, "poster"), std::vector<std::string>{server.url("files/poster.png")});
+    EXPECT_EQ(storedFiles(folder), (std::map<std::string, std::string>{{"recommend_ss.json", document + '\0'},
+                                                                       {"icon.png", kIconPng + '\0'},
+                                                                       {"poster.png", kPosterPng + '\0'}}));
+    ASSERT_FALSE(run.lines("game", "recommend_icon").empty()) << run.journalText;
+    EXPECT_EQ(value(run.line("game", "recommend_icon"), "aid"), "123456");
+    EXPECT_TRUE(magentaAt(folder / "first.png", 2, 2));
+    EXPECT_TRUE(magentaAt(folder / "first.png", 61, 61));
+    EXPECT_FALSE(magentaAt(folder / "first.png", 66, 30));
+    EXPECT_FALSE(magentaAt(folder / "first.png", 30, 66));
+    // Only the tap on the icon opens the store page.
+    const std::vector<const Journal::Entry*> opened = run.lines("url", "open");
+    ASSERT_EQ(opened.size(), 1u) << run.journalText;
+    EXPECT_EQ(value(*opened[0], "url"), std::string("itms-apps://") + kStoreHost + "/app/id123456");
+    EXPECT_EQ(opened[0]->frame, 250u);
+
+    // The next launch shows the icon from the writable folder without asking for it.
+    const std::string shot = script("shot.txt", "120 screenshot " + (folder / "second.png") + "\n");
+    run = this->run(steady({"--frames", "130", "--server", server.root(), "--script", shot}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(requestedUrls(run, "icon").empty());
+    EXPECT_TRUE(requestedUrls(run, "poster").empty());
+    EXPECT_TRUE(magentaAt(folder / "second.png", 32, 32));
+    EXPECT_EQ(folder.read("data/icon.png"), kIconPng + '\0');
+}
+
+TEST_F(ServedCrossPromotion, BadListAnswersShowNoIconAndLeaveTheKeptListAlone)
+{
+    // The kept list names an app whose icon the server does not have.
+    const std::string kept = list(app("77", server.url("files/missing.png"))) + '\0';
+    const struct {
+        const char* name;
+        std::string server;   // the --server address
+        std::string document; // what recommend_ios.txt answers at the server's root
+    } cases[] = {
+        {"a slow server", server.url("slow/30/"), ""},
+        {"a server error", server.url("status/500/"), ""},
+        {"garbage bytes", server.url("garbage/"), ""},
+        {"a dropped connection", server.url("drop/"), ""},
+        {"a body over the limit", server.url("large/9000000/"), ""},
+        {"an error page", server.root(), "<html>Service Unavailable</html>"},
+        {"a list cut short", server.root(), R"({"apps": [)" + app("5", server.url("files/icon.png"))},
+        {"a document without apps", server.root(), R"({"version": 2})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        folder.write("data/recommend_ss.json", kept);
+        serve(c.document);
+        const std::map<std::string, std::string> before = storedFiles(folder);
+        const Outcome run = this->run(steady({"--frames", "120", "--server", c.server}));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(storedFiles(folder), before);
+        EXPECT_TRUE(run.lines("game", "recommend_icon").empty()) << run.journalText;
+        for (const Journal::Entry* answer : run.lines("game", "recommend_list"))
+            EXPECT_EQ(value(*answer, "stored"), "false");
+        EXPECT_TRUE(requestedUrls(run, "icon").size() <= 1u);
+    }
+}
+
+TEST_F(ServedCrossPromotion, BadImageAnswersShowNoIconAndStoreNoImage)
+{
+    folder.write("server/files/icon.gif", "GIF89a\x01\x00\x01\x00 and the rest");
+    folder.write("server/files/page.png", "<html>Not Found</html>");
+    folder.write("server/files/variable_info_file.plist", kIconPng);
+    const struct {
+        const char* name;
+        std::string icon;
+        bool asked; // false: the URL names no file an image may be stored in
+    } cases[] = {
+        {"a missing image", server.url("files/missing.png"), true},
+        {"a server error", server.url("status/500/icon.png"), true},
+        {"garbage bytes", server.url("garbage/icon.png"), true},
+        {"a dropped connection", server.url("drop/icon.png"), true},
+        {"a slow server", server.url("slow/30/icon.png"), true},
+        {"a body over the limit", server.url("large/9000000/icon.png"), true},
+        {"a body that is no image", server.url("large/5000/icon.png"), true},
+        {"a GIF", server.url("files/icon.gif"), true},
+        {"a page named as a PNG", server.url("files/page.png"), true},
+        {"an image named as the game state", server.url("files/variable_info_file.plist"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        const std::string document = list(app("88", c.icon));
+        serve(document);
+        const Outcome run = this->run(steady({"--frames", "180", "--server", server.root()}));
+        ASSERT_EQ(run.status, 0) << run.err;
+        // The list is kept; nothing else is.
+        EXPECT_EQ(storedFiles(folder),
+                  (std::map<std::string, std::string>{{"recommend_ss.json", document + '\0'}}));
+        EXPECT_TRUE(run.lines("game", "recommend_icon").empty()) << run.journalText;
+        // The start asks for the list twice (the launch, and the menu finding
+        // none kept); each list that arrives may fetch the icon once, never more.
+        const size_t lists = run.lines("game", "recommend_list").size();
+        const size_t fetched = requestedUrls(run, "icon").size();
+        if (c.asked) {
+            EXPECT_GE(fetched, 1u) << run.journalText;
+            EXPECT_LE(fetched, lists) << run.journalText;
+        } else {
+            EXPECT_EQ(fetched, 0u) << run.journalText;
+        }
+    }
+    EXPECT_NE(folder.read("data/variable_info_file.plist").compare(0, 4, "\x89PNG"), 0);
+}
+
+TEST_F(ServedCrossPromotion, AnIconFileThatDoesNotLoadIsDeletedAndFetchedAgain)
+{
+    const std::string document = list(app("99", server.url("files/icon.png")));
+    serve(document);
+    folder.write("data/recommend_ss.json", document + '\0');
+    folder.write("data/icon.png", kIconPng.substr(0, 40) + '\0');
+
+    // Without the server the file is found broken and deleted, and nothing shows.
+    TestHttpServer gone;
+    std::string error;
+    ASSERT_TRUE(gone.start({}, &error)) << error;
+    const std::string refused = gone.root();
+    gone.stop();
+    Outcome run = this->run(steady({"--frames", "120", "--server", refused}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(folder.exists("data/icon.png"));
+    ASSERT_EQ(run.lines("game", "recommend_icon").size(), 1u) << run.journalText;
+    EXPECT_EQ(value(run.line("game", "recommend_icon"), "deleted"), "true");
+    EXPECT_EQ(value(run.line("game", "recommend_icon"), "main_thread_decodes"), "0");
+
+    // With it, the icon is fetched again and shows.
+    run = this->run(steady({"--frames", "240", "--server", server.root()}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(requestedUrls(run, "icon"), std::vector<std::string>{server.url("files/icon.png")});
+    EXPECT_EQ(folder.read("data/icon.png"), kIconPng + '\0');
+    ASSERT_FALSE(run.lines("game", "recommend_icon").empty()) << run.journalText;
+    EXPECT_EQ(value(run.line("game", "recommend_icon"), "aid"), "99");
+}
+
+TEST_F(ServedCrossPromotion, AnIconIsKnownByItsBytesWhateverItsNameAndNoIconIsDecodedOnTheMainThread)
+{
+    std::ifstream in(std::string(TESSERA_TEST_DATA_DIR) + "/textures/quadrants.JPG", std::ios::binary);
+    const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(jpeg.empty());
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* width;
+    } cases[] = {
+        {"bigicon", kIconPng, "32"}, // points, at two pixels a point
+        {"icon.JPG", jpeg, "8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        folder.write(std::string("server/files/") + c.name, c.bytes);
+        serve(list(app("4242", server.url(std::string("files/") + c.name))));
+        const Outcome run = this->run(steady({"--frames", "240", "--server", server.root()}));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(folder.read(std::string("data/") + c.name), c.bytes + '\0');
+        const std::vector<const Journal::Entry*> shown = run.lines("game", "recommend_icon");
+        ASSERT_FALSE(shown.empty()) << run.journalText;
+        EXPECT_EQ(value(*shown[0], "aid"), "4242");
+        EXPECT_EQ(value(*shown[0], "width"), c.width);
+        for (const Journal::Entry* line : shown)
+            EXPECT_EQ(value(*line, "main_thread_decodes"), "0");
+    }
+}
+
+TEST_F(ServedCrossPromotion, AHugeListIsKeptWholeButOnlyItsFirstAppsAreTakenAndJournaled)
+{
+    // 90,000 apps, under the client's 8 MiB limit on a body.
+    const std::string icon = server.url("files/icon.png");
+    std::string document = R"({"apps": [)";
+    for (int i = 1; i <= 90000; ++i)
+        document += std::string(i > 1 ? "," : "") + R"({"aid":")" + std::to_string(i) +
+                    R"(","n":"a","fr":"0","i":")" + icon + R"(","p":""})";
+    document += "]}";
+    ASSERT_LT(document.size(), 8u << 20);
+    serve(document);
+    // Frames run back to back while the list comes and is read in real time: enough of them for a slow machine.
+    const Outcome run = this->run(steady({"--frames", "900", "--server", server.root()}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folder.read("data/recommend_ss.json"), document + '\0');
+
+    const std::vector<const Journal::Entry*> stored = run.lines("game", "recommend_list");
+    ASSERT_FALSE(stored.empty());
+    for (const Journal::Entry* line : stored) {
+        EXPECT_EQ(value(*line, "stored"), "true");
+        EXPECT_EQ(value(*line, "apps"), "90000");
+        EXPECT_EQ(value(*line, "read"), std::to_string(RecommendManage::kMaxListApps));
+    }
+    // Each choice looks at the first apps only, and its journal lines are as few.
+    const std::vector<const Journal::Entry*> choices = run.lines("game", "recommend_choice");
+    ASSERT_FALSE(choices.empty());
+    for (const Journal::Entry* choice : choices) {
+        EXPECT_EQ(value(*choice, "count"), std::to_string(RecommendManage::kMaxListApps));
+        EXPECT_LE(std::stoul(value(*choice, "aid")), RecommendManage::kMaxListApps);
+    }
+    EXPECT_LE(run.lines("url", "can_open").size(), choices.size() * RecommendManage::kMaxListApps);
+    ASSERT_FALSE(run.lines("game", "recommend_icon").empty());
+    EXPECT_LE(std::stoul(value(run.line("game", "recommend_icon"), "aid")), RecommendManage::kMaxListApps);
+}
+
+namespace {
+
+class RecommendIconLayer : public DirectorTestFixture {
+protected:
+    /** A texture of w x h pixels (points, at one pixel a point). */
+    tessera::TSTexture2D* texture(unsigned int w, unsigned int h)
+    {
+        const std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4, 0xff);
+        auto* made = new tessera::TSTexture2D();
+        made->initWithData(pixels.data(), tessera::kTexturePixelFormatRGBA8888, w, h,
+                           tessera::TSSize(static_cast<float>(w), static_cast<float>(h)));
+        made->autorelease();
+        return made;
+    }
+};
+
+} // namespace
+
+TEST_F(RecommendIconLayer, TheIconSitsInTheTopLeftCornerAndAnIconLetGoOfIsReleased)
+{
+    using namespace tessera;
+    RecommendIcon* icon = RecommendIcon::create();
+    TSLayer* host = TSLayer::create();
+    icon->retain();
+    host->retain();
+    icon->setTarget(host);
+    const float top = m_director->getWinSize().height;
+
+    icon->onIconLoaded(nullptr);
+    EXPECT_EQ(icon->getIconSprite(), nullptr);
+    EXPECT_EQ(icon->getParent(), nullptr);
+    EXPECT_FALSE(icon->isVisible());
+
+    icon->onIconLoaded(texture(16, 16));
+    TSSprite* first = icon->getIconSprite();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(icon->getParent(), host);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(first->getPosition().x, 8.0f);
+    EXPECT_EQ(first->getPosition().y, top - 8.0f);
+
+    // Another icon of another size: the same sprite, the whole new picture, the corner kept.
+    icon->onIconLoaded(texture(40, 24));
+    EXPECT_EQ(icon->getIconSprite(), first);
+    EXPECT_EQ(first->getContentSize().width, 40.0f);
+    EXPECT_EQ(first->getContentSize().height, 24.0f);
+    EXPECT_EQ(first->getPosition().x, 20.0f);
+    EXPECT_EQ(first->getPosition().y, top - 12.0f);
+
+    // A sprite taken out of the layer is let go of when the next icon comes.
+    frame(); // the sprite's maker lets go of it at the end of the frame
+    first->retain();
+    first->removeFromParent();
+    icon->onIconLoaded(texture(16, 16));
+    EXPECT_NE(icon->getIconSprite(), first);
+    EXPECT_EQ(first->retainCount(), 1u);
+    first->release();
+
+    // A poster never changes the icon or the app it stands for.
+    TSDictionary* entry = TSDictionary::create();
+    entry->setObject(TSString::create("5"), "aid");
+    icon->nextRecommendSuccess(kRecommandPoster, entry);
+    EXPECT_EQ(icon->getCurrentAppInfo(), nullptr);
+    icon->removeFromParent();
+    icon->release();
+    host->release();
+}
