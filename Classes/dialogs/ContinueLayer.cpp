@@ -19,10 +19,7 @@ const char kName[] = "continue";
 
 ContinueLayer* ContinueLayer::create(DialogOpener* opener)
 {
-    ContinueLayer* dialog = DialogKit::make<ContinueLayer>();
-    if (dialog)
-        dialog->m_opener.set(opener);
-    return dialog;
+    return DialogKit::make<ContinueLayer>([opener](ContinueLayer* dialog) { dialog->m_opener.set(opener); });
 }
 
 bool ContinueLayer::init()

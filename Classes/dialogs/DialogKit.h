@@ -56,7 +56,17 @@ public:
     template <typename Dialog>
     static Dialog* make()
     {
+        return make<Dialog>([](Dialog*) {});
+    }
+    /**
+     * As make(), with `prepare(dialog)` run before init: what the dialog is
+     * given when it is made (why it opens, whom it hands back to).
+     */
+    template <typename Dialog, typename Prepare>
+    static Dialog* make(Prepare prepare)
+    {
         auto* dialog = new Dialog();
+        prepare(dialog);
         if (!dialog->init()) {
             delete dialog;
             return nullptr;

@@ -24,10 +24,7 @@ const char kSheet[] = "gameover";
 
 GameOverLayer* GameOverLayer::create(DialogOpener* opener)
 {
-    GameOverLayer* dialog = DialogKit::make<GameOverLayer>();
-    if (dialog)
-        dialog->m_opener.set(opener);
-    return dialog;
+    return DialogKit::make<GameOverLayer>([opener](GameOverLayer* dialog) { dialog->m_opener.set(opener); });
 }
 
 GameOverLayer::~GameOverLayer()

@@ -80,10 +80,7 @@ void showFrame(TSNode* node, const char* frame)
 
 HelpLayer* HelpLayer::create(DialogOpener* opener)
 {
-    HelpLayer* dialog = DialogKit::make<HelpLayer>();
-    if (dialog)
-        dialog->m_opener.set(opener);
-    return dialog;
+    return DialogKit::make<HelpLayer>([opener](HelpLayer* dialog) { dialog->m_opener.set(opener); });
 }
 
 HelpLayer::~HelpLayer()

@@ -76,10 +76,7 @@ LabelAtlas* digits(int value, const char* image, int width, int height, const TS
 
 LevelScoreLayer* LevelScoreLayer::create(DialogOpener* opener)
 {
-    LevelScoreLayer* dialog = DialogKit::make<LevelScoreLayer>();
-    if (dialog)
-        dialog->m_opener.set(opener);
-    return dialog;
+    return DialogKit::make<LevelScoreLayer>([opener](LevelScoreLayer* dialog) { dialog->m_opener.set(opener); });
 }
 
 LevelScoreLayer::~LevelScoreLayer()

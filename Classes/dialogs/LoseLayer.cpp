@@ -37,10 +37,7 @@ CallFuncNSelector nodeCall(void (LoseLayer::*selector)(TSNode*))
 
 LoseLayer* LoseLayer::create(DialogOpener* opener)
 {
-    LoseLayer* dialog = DialogKit::make<LoseLayer>();
-    if (dialog)
-        dialog->m_opener.set(opener);
-    return dialog;
+    return DialogKit::make<LoseLayer>([opener](LoseLayer* dialog) { dialog->m_opener.set(opener); });
 }
 
 LoseLayer::~LoseLayer()

@@ -28,15 +28,10 @@ const char kSheet[] = "winscreen";
 
 NoCoinLayer* NoCoinLayer::create(NoCoinsEnterType type, DialogOpener* opener)
 {
-    auto* dialog = new NoCoinLayer();
-    dialog->setFromType(type);
-    dialog->m_opener.set(opener);
-    if (!dialog->init()) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return DialogKit::make<NoCoinLayer>([type, opener](NoCoinLayer* dialog) {
+        dialog->setFromType(type);
+        dialog->m_opener.set(opener);
+    });
 }
 
 NoCoinLayer::~NoCoinLayer()

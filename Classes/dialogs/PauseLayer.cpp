@@ -34,10 +34,7 @@ const char* soundFrame(bool on)
 
 PauseLayer* PauseLayer::create(DialogOpener* opener)
 {
-    PauseLayer* dialog = DialogKit::make<PauseLayer>();
-    if (dialog)
-        dialog->m_opener.set(opener);
-    return dialog;
+    return DialogKit::make<PauseLayer>([opener](PauseLayer* dialog) { dialog->m_opener.set(opener); });
 }
 
 PauseLayer::~PauseLayer()

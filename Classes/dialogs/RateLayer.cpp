@@ -22,15 +22,10 @@ constexpr float kPanelScale = 1.35f;
 
 RateLayer* RateLayer::create(RatingEnterType type, DialogOpener* opener)
 {
-    auto* dialog = new RateLayer();
-    dialog->setFromType(type);
-    dialog->m_opener.set(opener);
-    if (!dialog->init()) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return DialogKit::make<RateLayer>([type, opener](RateLayer* dialog) {
+        dialog->setFromType(type);
+        dialog->m_opener.set(opener);
+    });
 }
 
 bool RateLayer::init()

@@ -37,12 +37,10 @@ const Pack kPacks[] = {
 
 ShopLayer* ShopLayer::create(ShopEnterType type, DialogOpener* opener)
 {
-    ShopLayer* shop = DialogKit::make<ShopLayer>();
-    if (shop) {
+    return DialogKit::make<ShopLayer>([type, opener](ShopLayer* shop) {
         shop->setFromType(type);
         shop->m_opener.set(opener);
-    }
-    return shop;
+    });
 }
 
 ShopLayer::~ShopLayer()

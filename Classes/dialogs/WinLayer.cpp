@@ -43,12 +43,10 @@ CallFuncNSelector nodeCall(void (WinLayer::*selector)(TSNode*))
 
 WinLayer* WinLayer::create(WinEnterType type, DialogOpener* opener)
 {
-    WinLayer* layer = DialogKit::make<WinLayer>();
-    if (layer) {
+    return DialogKit::make<WinLayer>([type, opener](WinLayer* layer) {
         layer->setFromType(type);
         layer->m_opener.set(opener);
-    }
-    return layer;
+    });
 }
 
 WinLayer::~WinLayer()
