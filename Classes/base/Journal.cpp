@@ -196,6 +196,9 @@ void Journal::write(const char* service, const char* event, const Field* fields,
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_file)
         return;
+    for (Counted& counted : m_counted)
+        if (counted.service == service && counted.event == event)
+            ++counted.lines;
     std::string line;
     appendHead(line, m_frame.load(), service, event);
     for (size_t i = 0; i < count; ++i)
@@ -207,6 +210,24 @@ void Journal::write(const char* service, const char* event, const Field* fields,
         std::fprintf(stderr, "tessera-stars: cannot write the journal %s: %s\n", m_path.c_str(),
                      std::strerror(errno));
     }
+}
+
+void Journal::countLines(const std::string& service, const std::string& event)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Counted& counted : m_counted)
+        if (counted.service == service && counted.event == event)
+            return;
+    m_counted.push_back(Counted{service, event, 0});
+}
+
+unsigned long Journal::countedLines(const std::string& service, const std::string& event) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Counted& counted : m_counted)
+        if (counted.service == service && counted.event == event)
+            return counted.lines;
+    return 0;
 }
 
 bool Journal::parseLine(const std::string& line, Entry& entry)

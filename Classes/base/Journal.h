@@ -85,6 +85,15 @@ public:
     }
     void write(const char* service, const char* event, const Field* fields, size_t count);
 
+    /**
+     * Counts, from now on, the lines written of that service and event (a
+     * script that waits for an event asks for it before the program starts
+     * its work). Counting goes on across open and close.
+     */
+    void countLines(const std::string& service, const std::string& event);
+    /** The lines of that service and event written since countLines asked for them; 0 when it did not. */
+    unsigned long countedLines(const std::string& service, const std::string& event) const;
+
     /** The line write() makes, without its newline. */
     static std::string formatLine(unsigned long frame, const std::string& service, const std::string& event,
                                   const std::vector<std::pair<std::string, std::string>>& fields);
@@ -102,7 +111,14 @@ private:
                            const std::string& event);
     static void appendField(std::string& line, const std::string& key, const std::string& value);
 
+    struct Counted {
+        std::string service;
+        std::string event;
+        unsigned long lines;
+    };
+
     mutable std::mutex m_mutex;
+    std::vector<Counted> m_counted;
     std::FILE* m_file = nullptr;
     std::string m_path;
     bool m_reportedFailure = false;

@@ -21,7 +21,8 @@ struct ShellOptions {
     std::string language;    // locale text; empty: from the environment
     std::string systemVersion = "7.0";
     bool headless = false;
-    bool quitAfterFrames = false; // --frames given
+    bool drawOnlyScreenshots = false; // --draw screenshots
+    bool quitAfterFrames = false;     // --frames given
     unsigned long frames = 0;
     double fixedFrameTime = 0.0; // --fixed-dt; 0: real time
     bool seeded = false;         // --seed given

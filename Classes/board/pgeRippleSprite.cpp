@@ -182,7 +182,7 @@ void pgeRippleSprite::draw()
     glVertexAttribPointer(kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, m_vertices.data());
     glVertexAttribPointer(kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, 0, getDrawnTextureCoords().data());
     for (int strip = 0; strip < m_gridRows; ++strip)
-        glDrawArrays(GL_TRIANGLE_STRIP, strip * m_verticesPerStrip, m_verticesPerStrip);
+        tsGLDrawArrays(GL_TRIANGLE_STRIP, strip * m_verticesPerStrip, m_verticesPerStrip);
     tsDrawCallCounter += static_cast<unsigned int>(m_gridRows);
 }
 

@@ -479,6 +479,15 @@ void CommandLine::addOptions(OptionParser& parser, ShellOptions& options)
                     });
     parser.addFlag("--headless", "render offscreen even when a display exists (the default without one)",
                    OptionParser::kTestOption, [o](bool on) { o->headless = on; });
+    parser.addValue("--draw", "all|screenshots",
+                    "which frames are drawn: every one (the default) or only those a screenshot takes; "
+                    "the others run in full but their pixels are never made",
+                    OptionParser::kTestOption, [o](const std::string& value) -> std::string {
+                        if (value != "all" && value != "screenshots")
+                            return "expected all or screenshots, not " + quoted(value);
+                        o->drawOnlyScreenshots = value == "screenshots";
+                        return "";
+                    });
     parser.addValue(
         "--frames", "N", "quit, through the resign-active path, after N frames", OptionParser::kTestOption,
         wholeSetter(4294967295ULL, "expected a whole number of frames", [o](unsigned long long frames) {

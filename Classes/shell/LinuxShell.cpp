@@ -56,7 +56,8 @@ const char* const kSummary = "The star-popping puzzle game.\n"
                              "down X Y, move X Y, up X Y (design points, y up from the bottom), background,\n"
                              "foreground, quit, screenshot FILE, key back, alert BUTTON (answers the alert on\n"
                              "top with the button of that index, 0 its cancel button when it has one), resize\n"
-                             "W H (the window becomes W x H pixels).";
+                             "W H (the window becomes W x H pixels), layout, await SERVICE EVENT [COUNT] (the\n"
+                             "script's frames stop counting until the journal has COUNT such lines).";
 
 // The script's finger: an id that neither the mouse (0) nor SDL's fingers use.
 constexpr int kScriptTouchId = INT_MAX;
@@ -295,6 +296,9 @@ int LinuxShell::setUp(int argc, char** argv)
     }
     if (!Journal::sharedJournal()->open(journalPath, &error))
         return startError(error);
+    for (const ScriptCommand& command : m_script.getCommands())
+        if (command.kind == ScriptCommand::kAwait)
+            Journal::sharedJournal()->countLines(command.service, command.event);
 
     // Device facts.
     Device::setTablet(m_options.tablet);
@@ -312,6 +316,7 @@ int LinuxShell::setUp(int argc, char** argv)
     window.height = m_options.frameHeight();
     window.title = "Tessera Stars";
     window.headless = m_options.headless;
+    window.drawOnlyScreenshots = m_options.drawOnlyScreenshots;
     TSEGLView::setWindowOptions(window);
 
     // The loop.
@@ -366,7 +371,7 @@ void LinuxShell::quit(const char* reason)
 
 void LinuxShell::beforeTick()
 {
-    m_script.runFrame(m_frame, *this);
+    m_scriptHolding = !m_script.runFrame(m_scriptFrame, *this);
     AlertView::frameStarted(m_frame);
 }
 
@@ -376,7 +381,9 @@ void LinuxShell::afterTick()
     if (view->hasPendingScreenshot())
         view->cancelScreenshot("nothing was drawn at frame " + std::to_string(m_frame));
     Journal::sharedJournal()->setFrame(++m_frame);
-    if (m_options.quitAfterFrames && m_frame >= m_options.frames)
+    if (!m_scriptHolding)
+        ++m_scriptFrame;
+    if (m_options.quitAfterFrames && m_scriptFrame >= m_options.frames)
         quit("frames");
 }
 
@@ -471,4 +478,39 @@ void LinuxShell::scriptAlert(int button)
         m_failed = true;
         std::fprintf(stderr, "%s: alert %d at frame %lu: %s\n", kProgram, button, m_frame, error.c_str());
     }
+}
+
+bool LinuxShell::scriptAwait(const ScriptCommand& command)
+{
+    if (m_awaitLine != command.line) {
+        m_awaitLine = command.line;
+        m_awaitStart = std::chrono::steady_clock::now();
+        m_awaitFrames = 0;
+    }
+    if (Journal::sharedJournal()->countedLines(command.service, command.event) >= command.count) {
+        // Frames of the script after this one run that many frames later than their number.
+        Journal::sharedJournal()->write("app", "awaited",
+                                        {{"line", command.line},
+                                         {"service", command.service},
+                                         {"event", command.event},
+                                         {"held", m_awaitFrames}});
+        m_awaitLine = 0;
+        return true;
+    }
+    ++m_awaitFrames;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_awaitStart > std::chrono::seconds(ScriptCommand::kAwaitSeconds) && !m_quitting) {
+        m_failed = true;
+        std::fprintf(stderr, "%s: script line %d: fewer than %lu %s %s lines in the journal after %d s\n",
+                     kProgram, command.line, command.count, command.service.c_str(), command.event.c_str(),
+                     ScriptCommand::kAwaitSeconds);
+        Journal::sharedJournal()->write("app", "await_timeout",
+                                        {{"line", command.line},
+                                         {"service", command.service},
+                                         {"event", command.event},
+                                         {"count", command.count},
+                                         {"seconds", ScriptCommand::kAwaitSeconds}});
+        quit("await");
+    }
+    return false;
 }

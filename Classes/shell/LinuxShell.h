@@ -1,6 +1,7 @@
 #ifndef TESSERA_STARS_COMMON_LINUXSHELL_H
 #define TESSERA_STARS_COMMON_LINUXSHELL_H
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -21,7 +22,8 @@ struct TSGLWindowOptions;
  * the window), SIGINT and SIGTERM, and the main-thread task queue; every
  * tick runs the script's commands of that frame before the director's main
  * loop. Quitting (the window closed, a signal, the script's quit, or
- * --frames reached) goes through the resign-active path first, so the game
+ * --frames reached: frames that a script holds at an await do not count)
+ * goes through the resign-active path first, so the game
  * saves, and then leaves the loop without tearing the scene graph down.
  * The platform's alerts are answered by the script, after --alert-frames,
  * or in message boxes when there is a display.
@@ -57,12 +59,20 @@ private:
     void scriptAlert(int button) override;
     void scriptResize(int width, int height) override;
     void scriptLayout() override;
+    bool scriptAwait(const ScriptCommand& command) override;
     void fitWindowToDisplay(tessera::TSGLWindowOptions& window);
 
     ShellOptions m_options;
     Script m_script;
     std::unique_ptr<AppController> m_controller;
     unsigned long m_frame = 0;
+    // The script's frames: those not spent holding at an await.
+    unsigned long m_scriptFrame = 0;
+    bool m_scriptHolding = false;
+    // The await being held at (its line in the script), since when and for how many frames.
+    int m_awaitLine = 0;
+    std::chrono::steady_clock::time_point m_awaitStart;
+    unsigned long m_awaitFrames = 0;
     bool m_quitting = false;
     bool m_failed = false;
 };

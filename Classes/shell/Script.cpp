@@ -14,7 +14,7 @@ namespace {
 struct CommandName {
     const char* name;
     ScriptCommand::Kind kind;
-    enum Arguments { kNone, kPoint, kPath, kKey, kButton, kSize } arguments;
+    enum Arguments { kNone, kPoint, kPath, kKey, kButton, kSize, kLine } arguments;
 };
 
 const CommandName kCommands[] = {
@@ -30,6 +30,7 @@ const CommandName kCommands[] = {
     {"alert", ScriptCommand::kAlert, CommandName::kButton},
     {"resize", ScriptCommand::kResize, CommandName::kSize},
     {"layout", ScriptCommand::kLayout, CommandName::kNone},
+    {"await", ScriptCommand::kAwait, CommandName::kLine},
 };
 
 bool isBlank(char c)
@@ -131,6 +132,17 @@ std::string parseLine(const std::string& text, ScriptCommand& command)
         command.height = static_cast<int>(height);
         break;
     }
+    case CommandName::kLine: {
+        unsigned long long count = 1;
+        if (parts.size() < 4 || parts.size() > 5 ||
+            (parts.size() == 5 && (!parseWholeNumber(parts[4].second, 1000000, count) || count == 0)))
+            return "await needs a journal line's service and event, and may then give how many such lines, "
+                   "a whole number from 1 to 1000000";
+        command.service = parts[2].second;
+        command.event = parts[3].second;
+        command.count = static_cast<unsigned long>(count);
+        break;
+    }
     }
     return "";
 }
@@ -203,7 +215,7 @@ void Script::setCommands(std::vector<ScriptCommand> commands)
     m_pendingLifts.clear();
 }
 
-void Script::runFrame(unsigned long frame, ScriptTarget& target)
+bool Script::runFrame(unsigned long frame, ScriptTarget& target)
 {
     // The fingers of the taps of earlier frames come up first.
     size_t kept = 0;
@@ -216,6 +228,8 @@ void Script::runFrame(unsigned long frame, ScriptTarget& target)
     m_pendingLifts.resize(kept);
 
     while (m_next < m_commands.size() && m_commands[m_next].frame <= frame) {
+        if (m_commands[m_next].kind == ScriptCommand::kAwait && !target.scriptAwait(m_commands[m_next]))
+            return false;
         const ScriptCommand& command = m_commands[m_next++];
         switch (command.kind) {
         case ScriptCommand::kTap:
@@ -239,7 +253,7 @@ void Script::runFrame(unsigned long frame, ScriptTarget& target)
             break;
         case ScriptCommand::kQuit:
             target.scriptQuit();
-            return;
+            return true;
         case ScriptCommand::kScreenshot:
             target.scriptScreenshot(command.path);
             break;
@@ -255,6 +269,9 @@ void Script::runFrame(unsigned long frame, ScriptTarget& target)
         case ScriptCommand::kLayout:
             target.scriptLayout();
             break;
+        case ScriptCommand::kAwait:
+            break;
         }
     }
+    return true;
 }

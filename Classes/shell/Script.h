@@ -15,7 +15,11 @@
  * screenshot FILE (the rest of the line), key back, alert BUTTON (the
  * user answers the alert on top with the button of that index, 0 the
  * cancel button when it has one), resize W H (the user resizes the window
- * to W x H pixels), layout (journals the boxes of what the scene shows).
+ * to W x H pixels), layout (journals the boxes of what the scene shows),
+ * await SERVICE EVENT [COUNT] (the script holds until the journal has
+ * COUNT lines, 1 when not given, of that service and event, written by this
+ * run: the program runs on, but the script's frames do not count until they
+ * have come; after kAwaitSeconds of real time the run fails).
  * Frame numbers never decrease down the file.
  */
 struct ScriptCommand {
@@ -31,7 +35,8 @@ struct ScriptCommand {
         kKeyBack,
         kAlert,
         kResize,
-        kLayout
+        kLayout,
+        kAwait
     };
 
     unsigned long frame = 0;
@@ -43,6 +48,12 @@ struct ScriptCommand {
     int button = 0;   // alert
     int width = 0;    // resize
     int height = 0;
+    std::string service; // await: the journal lines waited for
+    std::string event;
+    unsigned long count = 0;
+
+    /** How long an await holds at most, in real time. */
+    static constexpr int kAwaitSeconds = 180;
 };
 
 /** What a script acts on. */
@@ -63,6 +74,8 @@ public:
     virtual void scriptResize(int /*width*/, int /*height*/) {}
     /** Journals where the scene's buttons, texts and images lie. */
     virtual void scriptLayout() {}
+    /** Whether what an await command waits for has come; asked on every frame until it has. */
+    virtual bool scriptAwait(const ScriptCommand& /*command*/) { return true; }
 
 protected:
     ~ScriptTarget() = default;
@@ -82,9 +95,11 @@ public:
     /**
      * Runs the commands due at `frame` (with those of earlier frames not run
      * yet): first the finger lifts of the taps of the frame before, then the
-     * commands in file order. Stops after a quit.
+     * commands in file order. Stops after a quit. False while it holds at an
+     * await whose line has not come: the next call, with the same frame,
+     * goes on from there.
      */
-    void runFrame(unsigned long frame, ScriptTarget& target);
+    bool runFrame(unsigned long frame, ScriptTarget& target);
     /** True when every command has run. */
     bool isFinished() const { return m_next == m_commands.size() && m_pendingLifts.empty(); }
 

@@ -337,7 +337,7 @@ void TSDirector::drawScene()
     if (!m_paused)
         m_scheduler->update(m_deltaTime);
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    tsGLClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (m_nextScene)
         setNextScene();

@@ -142,7 +142,7 @@ void TSDrawNode::render()
                           reinterpret_cast<const GLvoid*>(offsetof(tsTexturedVertex2D, color)));
     glVertexAttribPointer(kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const GLvoid*>(offsetof(tsTexturedVertex2D, u)));
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_bufferCount));
+    tsGLDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_bufferCount));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     ++tsDrawCallCounter;
 }

@@ -10,6 +10,7 @@
 #include "effects/TSGrabber.h"
 #include "math/GL/matrix.h"
 #include "math/mat4.h"
+#include "shaders/tsGLStateCache.h"
 #include "sprites/TSSprite.h"
 
 namespace tessera {
@@ -101,7 +102,7 @@ bool TSRenderTexture::initWithWidthAndHeight(int width, int height, TexturePixel
     std::free(zeroes);
 
     glGenFramebuffers(1, &m_framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    tsGLBindFramebuffer(m_framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture->getName(), 0);
     if (depthStencilFormat != 0) {
         glGenRenderbuffers(1, &m_depthRenderBuffer);
@@ -120,7 +121,7 @@ bool TSRenderTexture::initWithWidthAndHeight(int width, int height, TexturePixel
     // another texture, or be replaced.
     setSprite(TSSprite::createWithTexture(m_texture));
     glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previousRenderBuffer));
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_previousFramebuffer));
+    tsGLBindFramebuffer(static_cast<GLuint>(m_previousFramebuffer));
     if (!m_sprite) {
         TS_SAFE_RELEASE_NULL(m_texture);
         return false;
@@ -155,11 +156,11 @@ void TSRenderTexture::begin()
     mxGLMultMatrix(&fit);
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_previousFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    tsGLBindFramebuffer(m_framebuffer);
 
     if (m_textureCopy) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_textureCopy->getName(), 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        tsGLClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture->getName(), 0);
     }
 }
@@ -169,7 +170,7 @@ void TSRenderTexture::end()
     if (!m_texture) {
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_previousFramebuffer));
+    tsGLBindFramebuffer(static_cast<GLuint>(m_previousFramebuffer));
     TSDirector::sharedDirector()->setViewport();
     mxGLMatrixMode(MX_GL_PROJECTION);
     mxGLPopMatrix();

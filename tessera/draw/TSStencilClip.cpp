@@ -3,6 +3,7 @@
 #include "draw/tsDrawingPrimitives.h"
 #include "math/GL/matrix.h"
 #include "scene/TSNode.h"
+#include "shaders/tsGLStateCache.h"
 
 namespace tessera {
 
@@ -68,7 +69,7 @@ bool TSStencilClip::begin(TSNode* owner, TSNode* stencil, bool inverted)
 
     glEnable(GL_STENCIL_TEST);
     glStencilMask(mask);
-    glClear(GL_STENCIL_BUFFER_BIT);
+    tsGLClear(GL_STENCIL_BUFFER_BIT);
     glDepthMask(GL_FALSE);
 
     // Reset the layer everywhere: set when inverted, clear otherwise.

@@ -30,7 +30,7 @@ void drawPoints(GLenum mode, const TSPoint* points, unsigned int count, const ts
     s_program->setUniformLocationWith4fv(s_colorLocation, &color.r, 1);
     tsGLEnableVertexAttribs(kVertexAttribFlagPosition);
     glVertexAttribPointer(kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, points);
-    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+    tsGLDrawArrays(mode, 0, static_cast<GLsizei>(count));
     ++tsDrawCallCounter;
 }
 

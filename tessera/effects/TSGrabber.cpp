@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include "platform/TSCommon.h"
+#include "shaders/tsGLStateCache.h"
 #include "textures/TSTexture2D.h"
 
 namespace tessera {
@@ -31,25 +32,25 @@ TSGrabber::~TSGrabber()
 void TSGrabber::grab(TSTexture2D* texture)
 {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_previousFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    tsGLBindFramebuffer(m_framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture ? texture->getName() : 0,
                            0);
     tsCheckFramebufferComplete("TSGrabber");
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_previousFramebuffer));
+    tsGLBindFramebuffer(static_cast<GLuint>(m_previousFramebuffer));
 }
 
 void TSGrabber::beforeRender(TSTexture2D*)
 {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_previousFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    tsGLBindFramebuffer(m_framebuffer);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, m_previousClearColor);
     glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    tsGLClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void TSGrabber::afterRender(TSTexture2D*)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_previousFramebuffer));
+    tsGLBindFramebuffer(static_cast<GLuint>(m_previousFramebuffer));
     glClearColor(m_previousClearColor[0], m_previousClearColor[1], m_previousClearColor[2],
                  m_previousClearColor[3]);
 }

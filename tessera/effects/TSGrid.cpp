@@ -220,7 +220,7 @@ void TSTiledGrid3D::blit()
     tsGLEnableVertexAttribs(kVertexAttribFlagPosition | kVertexAttribFlagTexCoords);
     glVertexAttribPointer(kVertexAttribPosition, 3, GL_FLOAT, GL_FALSE, 0, m_vertices);
     glVertexAttribPointer(kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, 0, m_texCoordinates);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_tileCount * 6), GL_UNSIGNED_SHORT, m_indices);
+    tsGLDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_tileCount * 6), GL_UNSIGNED_SHORT, m_indices);
     ++tsDrawCallCounter;
 }
 

@@ -512,7 +512,7 @@ void TSLayerColor::draw()
     glVertexAttribPointer(kVertexAttribColor, 4, GL_FLOAT, GL_FALSE, 0, m_squareColors);
 
     tsGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    tsGLDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++tsDrawCallCounter;
 }
 

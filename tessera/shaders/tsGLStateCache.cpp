@@ -24,6 +24,14 @@ bool s_texCoordsEnabled = false;
 // The client memory the attribute pointers were last set to through
 // tsGLEnableVertexAttribsFor; null when some other path may have moved them.
 const void* s_attribPointersOwner = nullptr;
+// Where draws go (0: the window), and whether those into the window are discarded.
+GLuint s_boundFramebuffer = 0;
+bool s_screenDrawsDiscarded = false;
+
+bool drawIsDiscarded()
+{
+    return s_screenDrawsDiscarded && s_boundFramebuffer == 0;
+}
 
 typedef void (*BindVertexArrayFn)(GLuint);
 
@@ -178,5 +186,42 @@ void tsGLEnable(int flags)
 }
 
 void tsSetProjectionMatrixDirty() {}
+
+void tsGLSetScreenDrawsDiscarded(bool discarded)
+{
+    s_screenDrawsDiscarded = discarded;
+}
+
+bool tsGLScreenDrawsDiscarded()
+{
+    return s_screenDrawsDiscarded;
+}
+
+void tsGLBindFramebuffer(GLuint framebuffer)
+{
+    s_boundFramebuffer = framebuffer;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}
+
+void tsGLDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    if (!drawIsDiscarded()) {
+        glDrawArrays(mode, first, count);
+    }
+}
+
+void tsGLDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    if (!drawIsDiscarded()) {
+        glDrawElements(mode, count, type, indices);
+    }
+}
+
+void tsGLClear(GLbitfield mask)
+{
+    if (!drawIsDiscarded()) {
+        glClear(mask);
+    }
+}
 
 } // namespace tessera

@@ -73,6 +73,30 @@ void tsGLEnable(int flags);
 /** Called after the projection matrix was replaced; nothing is cached for it. */
 void tsSetProjectionMatrixDirty();
 
+/*
+ * Frames that nobody sees. A program without a screen (a headless test run)
+ * may discard what it draws into the window's framebuffer (0) on the frames
+ * it neither shows nor reads back: the draw and clear calls below then
+ * return at once, while every other GL call, and everything the nodes
+ * compute to make their draws, happens as on any other frame. Drawing into
+ * a framebuffer object (a render texture, a grid's grabber) is never
+ * discarded, since what it makes may be shown later. Every draw and clear of
+ * the engine goes through these functions, every framebuffer binding
+ * through tsGLBindFramebuffer.
+ */
+
+/** Starts or stops discarding the draws and clears into the window's framebuffer. */
+void tsGLSetScreenDrawsDiscarded(bool discarded);
+bool tsGLScreenDrawsDiscarded();
+/** glBindFramebuffer, remembering where the next draws go. */
+void tsGLBindFramebuffer(GLuint framebuffer);
+/** glDrawArrays, unless it would draw a discarded frame. */
+void tsGLDrawArrays(GLenum mode, GLint first, GLsizei count);
+/** glDrawElements, unless it would draw a discarded frame. */
+void tsGLDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
+/** glClear, unless it would clear a discarded frame. */
+void tsGLClear(GLbitfield mask);
+
 } // namespace tessera
 
 #endif

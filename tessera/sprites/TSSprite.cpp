@@ -381,7 +381,7 @@ void TSSprite::draw()
     glVertexAttribPointer(kVertexAttribPosition, 3, GL_FLOAT, GL_FALSE, kStride, &m_quad.tl.vertices);
     glVertexAttribPointer(kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, kStride, &m_quad.tl.texCoords);
     glVertexAttribPointer(kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, &m_quad.tl.colors);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    tsGLDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++tsDrawCallCounter;
 }
 
@@ -434,7 +434,7 @@ void TSSprite::drawInEyeSpace()
                               &s_eyeSpaceQuad[0].texCoords);
         glVertexAttribPointer(kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, &s_eyeSpaceQuad[0].color);
     }
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    tsGLDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++tsDrawCallCounter;
 }
 

@@ -414,8 +414,9 @@ void TSTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
         const unsigned int end =
             base + kTextureAtlasQuadsPerDraw < needed ? base + kTextureAtlasQuadsPerDraw : needed;
         bindGeometry(base);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - first) * 6), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(first - base) * kIndexBytesPerQuad));
+        tsGLDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>((end - first) * 6), GL_UNSIGNED_SHORT,
+            reinterpret_cast<const GLvoid*>(static_cast<uintptr_t>(first - base) * kIndexBytesPerQuad));
         ++tsDrawCallCounter;
         first = end;
     }

@@ -31,6 +31,17 @@ public:
         if (button < 0)
             std::abort();
     }
+    bool scriptAwait(const ScriptCommand& command) override
+    {
+        if (command.service.empty() || command.event.empty() || command.count == 0)
+            std::abort();
+        // Each await holds once before its lines come.
+        m_held = !m_held;
+        return !m_held;
+    }
+
+private:
+    bool m_held = false;
 };
 
 } // namespace
@@ -56,7 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Script script;
     script.setCommands(commands);
     CheckingTarget target;
-    for (unsigned long frame = 0; frame <= lastFrame + 1 && frame < 10000; ++frame)
-        script.runFrame(frame, target);
+    for (unsigned long frame = 0; frame <= lastFrame + 1 && frame < 10000; ++frame) {
+        // A held frame goes on at the next call with the same frame.
+        for (size_t holds = 0; !script.runFrame(frame, target); ++holds)
+            if (holds > commands.size())
+                std::abort();
+    }
     return 0;
 }

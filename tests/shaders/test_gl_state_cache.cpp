@@ -262,3 +262,58 @@ TEST_F(GLStateCache, DrawsThroughCachedState)
     tsGLUseProgram(0);
     tsGLDeleteProgram(program);
 }
+
+TEST_F(GLStateCache, DiscardedFramesLeaveTheWindowAloneButStillDrawIntoFramebufferObjects)
+{
+    GLuint program = makeProgram();
+    tsGLUseProgram(program);
+    tsGLBlendFunc(GL_ONE, GL_ZERO);
+    tsGLEnableVertexAttribs(kVertexAttribFlagPosition);
+    const GLfloat quad[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
+    glVertexAttribPointer(kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, quad);
+    glClearColor(0, 0, 1, 1);
+    tsGLClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_EQ(m_gl.pixel(1, 1), 0x0000ffffu);
+
+    // A frame nobody sees: neither the clear nor the draw reaches the window.
+    tsGLSetScreenDrawsDiscarded(true);
+    glClearColor(1, 0, 0, 1);
+    tsGLClear(GL_COLOR_BUFFER_BIT);
+    tsGLDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    const GLushort indices[] = {0, 1, 2, 3};
+    tsGLDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, indices);
+    EXPECT_EQ(m_gl.pixel(1, 1), 0x0000ffffu);
+
+    // What is drawn into a texture may be shown later: it is drawn.
+    GLuint target = 0;
+    glGenTextures(1, &target);
+    tsGLBindTexture2D(target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    tsGLBindFramebuffer(framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    glViewport(0, 0, 4, 4);
+    tsGLClear(GL_COLOR_BUFFER_BIT);
+    unsigned char texel[4] = {0, 0, 0, 0};
+    glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    EXPECT_EQ(texel[0], 255);
+    EXPECT_EQ(texel[2], 0);
+    tsGLDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    EXPECT_EQ(texel[1], 255) << "the quad is white";
+    tsGLBindFramebuffer(0);
+    glViewport(0, 0, m_gl.width(), m_gl.height());
+    EXPECT_EQ(m_gl.pixel(1, 1), 0x0000ffffu);
+
+    // Seen again: the window is drawn.
+    tsGLSetScreenDrawsDiscarded(false);
+    EXPECT_FALSE(tsGLScreenDrawsDiscarded());
+    tsGLDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_EQ(m_gl.pixel(1, 1), 0xffffffffu);
+
+    glDeleteFramebuffers(1, &framebuffer);
+    tsGLDeleteTexture(target);
+    tsGLUseProgram(0);
+    tsGLDeleteProgram(program);
+}

@@ -157,6 +157,7 @@ bool TSEGLView::openWindow()
     }
 
     m_headless = options.headless || !hasDisplay();
+    m_drawOnlyScreenshots = options.drawOnlyScreenshots;
     setVideoHints(m_headless);
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -226,6 +227,7 @@ bool TSEGLView::openWindow()
     m_imeOpen = false;
     m_openError.clear();
     SDL_StopTextInput();
+    chooseNextFrameDrawn();
     return true;
 }
 
@@ -244,6 +246,7 @@ void TSEGLView::closeWindow()
         SDL_StopTextInput();
     m_imeOpen = false;
     dropFrameFences();
+    tsGLSetScreenDrawsDiscarded(false);
     SDL_GL_MakeCurrent(m_window, nullptr);
     SDL_GL_DeleteContext(m_context);
     m_context = nullptr;
@@ -275,7 +278,8 @@ void TSEGLView::swapBuffers()
 {
     if (!m_window)
         return;
-    if (m_overlayPainter)
+    // A discarded frame holds nothing to paint over or to take.
+    if (m_overlayPainter && !tsGLScreenDrawsDiscarded())
         m_overlayPainter();
     if (!m_screenshotPath.empty()) {
         const std::string path = std::move(m_screenshotPath);
@@ -289,6 +293,12 @@ void TSEGLView::swapBuffers()
     }
     SDL_GL_SwapWindow(m_window);
     paceFrames();
+    chooseNextFrameDrawn();
+}
+
+void TSEGLView::chooseNextFrameDrawn()
+{
+    tsGLSetScreenDrawsDiscarded(m_drawOnlyScreenshots && m_screenshotPath.empty());
 }
 
 void TSEGLView::setUpFrameFences()
@@ -353,6 +363,7 @@ void TSEGLView::requestScreenshot(const std::string& path, ScreenshotHandler don
 {
     m_screenshotPath = path;
     m_screenshotDone = std::move(done);
+    chooseNextFrameDrawn();
 }
 
 void TSEGLView::cancelScreenshot(const std::string& reason)
@@ -363,6 +374,7 @@ void TSEGLView::cancelScreenshot(const std::string& reason)
     ScreenshotHandler done = std::move(m_screenshotDone);
     m_screenshotPath.clear();
     m_screenshotDone = nullptr;
+    chooseNextFrameDrawn();
     if (done)
         done(path, reason);
 }

@@ -23,6 +23,13 @@ struct TSGLWindowOptions {
      * WAYLAND_DISPLAY is set).
      */
     bool headless = false;
+    /**
+     * Draw only the frames that a screenshot takes (headless runs whose
+     * pixels nobody sees): the other frames run their logic and their nodes'
+     * visits in full, but their draws into the window are discarded (see
+     * tsGLSetScreenDrawsDiscarded), which spares the software rasteriser.
+     */
+    bool drawOnlyScreenshots = false;
     /** Where the window's top-left corner goes, in display pixels; otherwise centred on the display. */
     bool positioned = false;
     int x = 0;
@@ -152,10 +159,13 @@ private:
     void setUpFrameFences();
     void paceFrames();
     void dropFrameFences();
+    /** Discards the next frame's draws when it is not to be seen. */
+    void chooseNextFrameDrawn();
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
     bool m_headless = false;
+    bool m_drawOnlyScreenshots = false;
     bool m_imeOpen = false;
     bool m_ended = false;
     bool m_hadContext = false;

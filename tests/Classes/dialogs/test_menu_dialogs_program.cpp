@@ -342,8 +342,12 @@ TEST_F(MenuDialogs, TheDailyBonusPaysTheDayOfTheRunOnceAndPopsOnlyItsOwnScene)
             bank.setCoins(0);
         });
         const int other = c.day == 1 ? 2 : 1;
+        // The reply comes in real time while the frames run back to back:
+        // the script holds until it has, and its frames then run that much
+        // later in the journal.
         Script taps;
-        taps.tap(50, kDays[other]) // not today's: nothing
+        taps.at(0, "await game daily_date")
+            .tap(50, kDays[other]) // not today's: nothing
             .tap(60, kDays[c.day])
             .tap(62, kDays[c.day]) // a double tap pays once
             .tap(64, kBonusClose)
@@ -353,14 +357,16 @@ TEST_F(MenuDialogs, TheDailyBonusPaysTheDayOfTheRunOnceAndPopsOnlyItsOwnScene)
         const Outcome run = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--server", server.root(),
                                        "--script", script("bonus.txt", taps.text())});
         ASSERT_EQ(run.status, 0) << run.err;
+        const unsigned long held = run.line("app", "awaited").frame;
         EXPECT_EQ(dialogLines(run, "dialog_shown", "dailybonus").size(), 1u) << run.journalText;
-        EXPECT_EQ(onlyFrame(run, "dialog_closed", "dailybonus"), 61u);
-        EXPECT_EQ(effects(run, 40, 170), std::vector<std::string>{"61 money_receive"});
+        EXPECT_EQ(onlyFrame(run, "dialog_closed", "dailybonus"), held + 61);
+        EXPECT_EQ(effects(run, held + 40, held + 170),
+                  std::vector<std::string>{std::to_string(held + 61) + " money_receive"});
         // The amount won is shown once, as the taps stop, and stays about a
         // second before the dialog flies off to the menu.
         const auto amounts = run.lines("game", "daily_bonus");
         ASSERT_EQ(amounts.size(), 1u) << run.journalText;
-        EXPECT_EQ(amounts[0]->frame, 61u);
+        EXPECT_EQ(amounts[0]->frame, held + 61);
         EXPECT_EQ(value(*amounts[0], "day"), std::to_string(c.day));
         EXPECT_EQ(value(*amounts[0], "amount"), "+" + std::to_string(kRewards[c.day]));
         EXPECT_EQ(value(*amounts[0], "coins"), std::to_string(kRewards[c.day]));
@@ -399,6 +405,7 @@ TEST_F(MenuDialogs, TheDailyBonusIsCountedOnceADayAndAReplyThatIsNoDayLeavesTheR
             bank.setCoins(10);
         });
         Script taps;
+        taps.at(0, "await game daily_date");
         for (int day = 1; day <= 7; ++day)
             taps.tap(40 + 4 * day, kDays[day]);
         taps.at(100, "quit");

@@ -27,7 +27,11 @@ using namespace tessera_test;
 
 namespace {
 
-using Launch = GameProgramTest;
+class Launch : public GameProgramTest {
+protected:
+    /** A script that holds the run's frames until the daily date's reply has come. */
+    std::string awaitDate() { return script("await-date.txt", "0 await game daily_date\n"); }
+};
 
 /** Frames of 1/60 s run back to back, with random numbers from a fixed seed. */
 std::vector<std::string> steady(std::vector<std::string> arguments, const char* seed = "7")
@@ -256,7 +260,8 @@ TEST_F(Launch, OnlyADateAnswersTheDailyDateRequest)
             folder.write("server/today.asp", c.body);
         editState(folder / "data", [&](VariableBank& bank) { bank.setDateSaved(c.savedDate); });
         const std::string address = c.server.empty() ? server.root() : c.server;
-        const Outcome run = this->run(steady({"--frames", "120", "--server", address}));
+        // The reply comes in real time while the frames run back to back: the run holds until it has.
+        const Outcome run = this->run(steady({"--frames", "120", "--server", address, "--script", awaitDate()}));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(value(run.line("http", "request"), "url"), address + "today.asp");
         EXPECT_EQ(value(run.line("http", "response"), "succeed"), c.reason == "failed" ? "false" : "true");
@@ -304,7 +309,8 @@ TEST_F(Launch, TheDailyDateComesOverHttpsOnlyFromAServerTheGivenCAVouchesFor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder / "data");
-        std::vector<std::string> arguments = {"--frames", "120", "--server", server.root()};
+        std::vector<std::string> arguments = {"--frames",    "10",       "--server",
+                                              server.root(), "--script", awaitDate()};
         arguments.insert(arguments.end(), c.caFile.begin(), c.caFile.end());
         const Outcome run = this->run(steady(arguments));
         ASSERT_EQ(run.status, 0) << run.err;
@@ -325,8 +331,8 @@ TEST_F(Launch, TheDailyBonusDoesNotOpenOverThePlayScene)
     std::string board;
     for (int row = 0; row < 10; ++row)
         board += "0123401234\n";
-    const Outcome run = this->run(
-        steady({"--frames", "120", "--server", server.root(), "--board", folder.write("board.txt", board)}));
+    const Outcome run = this->run(steady({"--frames", "120", "--server", server.root(), "--board",
+                                          folder.write("board.txt", board), "--script", awaitDate()}));
     ASSERT_EQ(run.status, 0) << run.err;
     const Journal::Entry& reply = run.line("game", "daily_date");
     EXPECT_EQ(value(reply, "accepted"), "true");

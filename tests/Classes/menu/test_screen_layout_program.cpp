@@ -224,9 +224,10 @@ TEST_P(ScreenLayout, DailyBonus)
         bank.setDateSaved(getDateStringAfterDays(-1));
         bank.setDateSavedNum(3);
     });
-    // Then today's taken: the amount won risen over its button.
+    // Then today's taken: the amount won risen over its button. The date
+    // comes in real time: the script holds until it has.
     check({"--server", server.root()}, {{60, "daily bonus"}, {100, "daily bonus with the amount won"}},
-          Steps{{70, "tap 255 305"}}, 110);
+          Steps{{0, "await game daily_date"}, {70, "tap 255 305"}}, 110);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,

@@ -149,7 +149,26 @@ protected:
     }
     std::string serve(const std::string& document) { return folder.write("server/list.json", document); }
 
+    /**
+     * The answers come in real time while the frames run back to back: a run
+     * that needs them holds its frames until the journal has `lines` (each
+     * "service event", or "service event count"), then runs `frames` more.
+     */
+    std::vector<std::string> awaiting(const std::vector<std::string>& lines, int frames,
+                                      std::vector<std::string> arguments)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += "0 await " + line + "\n";
+        arguments.insert(arguments.end(), {"--frames", std::to_string(frames), "--script",
+                                           script("await" + std::to_string(++m_scripts) + ".txt", text)});
+        return steady(arguments);
+    }
+
     TestHttpServer server;
+
+private:
+    int m_scripts = 0;
 };
 
 } // namespace
@@ -160,11 +179,13 @@ TEST_F(ServedCrossPromotion, TheChosenAppsIconIsFetchedOnceShownInTheMenuAndATap
     serve(document);
     // The icon is 32 points square in the top-left corner of the 320 x 480
     // design. Frames run back to back while the answers come in real time:
-    // the pictures and taps wait a few seconds' worth of frames.
-    const std::string taps = script("taps.txt", "240 screenshot " + (folder / "first.png") +
-                                                    "\n250 tap 16 464\n260 tap 40 464\n270 tap 16 440\n");
+    // the screenshot and the taps wait until both pictures have come and the
+    // icon shows.
+    const std::string taps =
+        script("taps.txt", "0 await game recommend_image 2\n0 await game recommend_icon\n10 screenshot " +
+                               (folder / "first.png") + "\n20 tap 16 464\n30 tap 40 464\n40 tap 16 440\n");
     const long before = static_cast<long>(std::time(nullptr));
-    Outcome run = this->run(steady({"--frames", "280", "--server", server.root(), "--script", taps}));
+    Outcome run = this->run(steady({"--frames", "50", "--server", server.root(), "--script", taps}));
     const long after = static_cast<long>(std::time(nullptr));
     ASSERT_EQ(run.status, 0) << run.err;
 
@@ -195,11 +216,14 @@ TEST_F(ServedCrossPromotion, TheChosenAppsIconIsFetchedOnceShownInTheMenuAndATap
     const std::vector<const Journal::Entry*> opened = run.lines("url", "open");
     ASSERT_EQ(opened.size(), 1u) << run.journalText;
     EXPECT_EQ(value(*opened[0], "url"), std::string("itms-apps://") + kStoreHost + "/app/id123456");
-    EXPECT_EQ(opened[0]->frame, 250u);
+    const std::vector<const Journal::Entry*> touches = run.lines("app", "touch");
+    ASSERT_FALSE(touches.empty());
+    EXPECT_EQ(opened[0]->frame, touches[0]->frame) << "the first tap opens it";
 
     // The next launch shows the icon from the writable folder without asking for it.
-    const std::string shot = script("shot.txt", "120 screenshot " + (folder / "second.png") + "\n");
-    run = this->run(steady({"--frames", "130", "--server", server.root(), "--script", shot}));
+    const std::string shot =
+        script("shot.txt", "0 await game recommend_icon\n10 screenshot " + (folder / "second.png") + "\n");
+    run = this->run(steady({"--frames", "20", "--server", server.root(), "--script", shot}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(requestedUrls(run, "icon").empty());
     EXPECT_TRUE(requestedUrls(run, "poster").empty());
@@ -231,7 +255,10 @@ TEST_F(ServedCrossPromotion, BadListAnswersShowNoIconAndLeaveTheKeptListAlone)
         folder.write("data/recommend_ss.json", kept);
         serve(c.document);
         const std::map<std::string, std::string> before = storedFiles(folder);
-        const Outcome run = this->run(steady({"--frames", "120", "--server", c.server}));
+        // Each answer but the slow one comes within the run.
+        const bool slow = c.server.find("/slow/") != std::string::npos;
+        const Outcome run = this->run(slow ? steady({"--frames", "120", "--server", c.server})
+                                           : awaiting({"game recommend_list"}, 120, {"--server", c.server}));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(storedFiles(folder), before);
         EXPECT_TRUE(run.lines("game", "recommend_icon").empty()) << run.journalText;
@@ -267,7 +294,12 @@ TEST_F(ServedCrossPromotion, BadImageAnswersShowNoIconAndStoreNoImage)
         std::filesystem::remove_all(folder / "data");
         const std::string document = list(app("88", c.icon));
         serve(document);
-        const Outcome run = this->run(steady({"--frames", "180", "--server", server.root()}));
+        // The run holds until the icon's answer has come (or, when none is
+        // asked for, the list), but for the slow server's.
+        const bool slow = c.icon.find("/slow/") != std::string::npos;
+        const Outcome run = this->run(slow ? steady({"--frames", "180", "--server", server.root()})
+                                           : awaiting({c.asked ? "game recommend_image" : "game recommend_list"},
+                                                      60, {"--server", server.root()}));
         ASSERT_EQ(run.status, 0) << run.err;
         // The list is kept; nothing else is.
         EXPECT_EQ(storedFiles(folder),
@@ -300,7 +332,7 @@ TEST_F(ServedCrossPromotion, AnIconFileThatDoesNotLoadIsDeletedAndFetchedAgain)
     ASSERT_TRUE(gone.start({}, &error)) << error;
     const std::string refused = gone.root();
     gone.stop();
-    Outcome run = this->run(steady({"--frames", "120", "--server", refused}));
+    Outcome run = this->run(awaiting({"game recommend_icon"}, 10, {"--server", refused}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(folder.exists("data/icon.png"));
     ASSERT_EQ(run.lines("game", "recommend_icon").size(), 1u) << run.journalText;
@@ -308,7 +340,7 @@ TEST_F(ServedCrossPromotion, AnIconFileThatDoesNotLoadIsDeletedAndFetchedAgain)
     EXPECT_EQ(value(run.line("game", "recommend_icon"), "main_thread_decodes"), "0");
 
     // With it, the icon is fetched again and shows.
-    run = this->run(steady({"--frames", "240", "--server", server.root()}));
+    run = this->run(awaiting({"game recommend_icon"}, 10, {"--server", server.root()}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(requestedUrls(run, "icon"), std::vector<std::string>{server.url("files/icon.png")});
     EXPECT_EQ(folder.read("data/icon.png"), kIconPng + '\0');
@@ -334,7 +366,7 @@ TEST_F(ServedCrossPromotion, AnIconIsKnownByItsBytesWhateverItsNameAndNoIconIsDe
         std::filesystem::remove_all(folder / "data");
         folder.write(std::string("server/files/") + c.name, c.bytes);
         serve(list(app("4242", server.url(std::string("files/") + c.name))));
-        const Outcome run = this->run(steady({"--frames", "240", "--server", server.root()}));
+        const Outcome run = this->run(awaiting({"game recommend_icon"}, 10, {"--server", server.root()}));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(folder.read(std::string("data/") + c.name), c.bytes + '\0');
         const std::vector<const Journal::Entry*> shown = run.lines("game", "recommend_icon");
@@ -357,8 +389,9 @@ TEST_F(ServedCrossPromotion, AHugeListIsKeptWholeButOnlyItsFirstAppsAreTakenAndJ
     document += "]}";
     ASSERT_LT(document.size(), 8u << 20);
     serve(document);
-    // Frames run back to back while the list comes and is read in real time: enough of them for a slow machine.
-    const Outcome run = this->run(steady({"--frames", "900", "--server", server.root()}));
+    // Frames run back to back while the list comes and is read in real time: the run holds until the icon shows.
+    const Outcome run =
+        this->run(awaiting({"game recommend_list", "game recommend_icon"}, 10, {"--server", server.root()}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(folder.read("data/recommend_ss.json"), document + '\0');
 

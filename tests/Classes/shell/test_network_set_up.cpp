@@ -43,8 +43,10 @@ TEST_F(CaFile, GoodCertificatesAreTrustedAndEachDamagedBlockIsReportedByItsPlace
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder / "data");
         const std::string file = folder.write("mixed.pem", c.file);
-        const Outcome run = this->run(
-            {"--fixed-dt", "0.0166667", "--frames", "120", "--server", server.root(), "--ca-file", file});
+        // The date comes in real time while the frames run back to back: the run holds until it has.
+        const Outcome run =
+            this->run({"--fixed-dt", "0.0166667", "--frames", "10", "--server", server.root(), "--ca-file", file,
+                       "--script", script("await.txt", "0 await game daily_date\n")});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(value(run.line("game", "daily_date"), "accepted"), "true") << run.journalText;
         std::vector<std::string> damaged;

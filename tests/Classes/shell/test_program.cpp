@@ -271,6 +271,15 @@ TEST_F(Program, ScreenshotsShowTheFrameAsDrawn)
     EXPECT_GT(sky[2], sky[1] + 20) << sky[0] << " " << sky[1] << " " << sky[2];
     EXPECT_GT(help[1], sky[1] + 20) << help[0] << " " << help[1] << " " << help[2];
     EXPECT_EQ(pixel(after, 5, 5), pixel(before, 5, 5));
+
+    // Drawing every frame shows the same pictures: the frames that were not
+    // drawn above changed nothing of what the screenshots show.
+    drawEveryFrame = true;
+    const std::string everyFrame = folder / "every-frame.png";
+    const Outcome drawn = this->run({"--frames", "41", "--fixed-dt", "0.0166667", "--seed", "1", "--script",
+                                     script("drawn.txt", "2 tap 40 225\n40 screenshot " + everyFrame + "\n")});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_EQ(folder.read("every-frame.png"), folder.read("after.png"));
 }
 
 TEST_F(Program, AScreenshotOfAFrameNotDrawnIsAnError)

@@ -22,8 +22,14 @@ public:
     void scriptKeyBack() override { add("back"); }
     void scriptAlert(int button) override { add("alert" + std::to_string(button)); }
     void scriptLayout() override { add("layout"); }
+    bool scriptAwait(const ScriptCommand& command) override
+    {
+        add("await(" + command.service + "," + command.event + "," + std::to_string(command.count) + ")");
+        return awaited;
+    }
 
     std::string trace;
+    bool awaited = true;
 
 private:
     static std::string number(float value)
@@ -99,6 +105,28 @@ TEST(Script, CommandsOfFramesAlreadyPassedRunAtTheNextCall)
     EXPECT_TRUE(script.isFinished());
 }
 
+TEST(Script, AnAwaitHoldsItsFrameUntilWhatItWaitsForHasCome)
+{
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    ASSERT_TRUE(Script::parse("0 tap 1 2\n1 layout\n1 await game daily_date\n1 await http response 3\n1 quit\n",
+                              commands, &error))
+        << error;
+    Script script;
+    script.setCommands(commands);
+    RecordingTarget target;
+    target.awaited = false;
+    EXPECT_TRUE(script.runFrame(0, target));
+    // Held: the commands before the await have run, those after wait.
+    EXPECT_FALSE(script.runFrame(1, target));
+    EXPECT_FALSE(script.runFrame(1, target));
+    EXPECT_EQ(target.trace, "down(1,2) up(1,2) layout await(game,daily_date,1) await(game,daily_date,1)");
+    target.trace.clear();
+    target.awaited = true;
+    EXPECT_TRUE(script.runFrame(1, target));
+    EXPECT_EQ(target.trace, "await(game,daily_date,1) await(http,response,3) quit");
+}
+
 TEST(Script, MalformedLinesAreNamedByTheirNumber)
 {
     using namespace std::string_literals;
@@ -133,6 +161,10 @@ TEST(Script, MalformedLinesAreNamedByTheirNumber)
         {"1 resize 600\n", "line 1: resize needs the window's width and height"},
         {"1 resize 0 720\n", "line 1: resize needs the window's width and height"},
         {"1 resize 600 16385\n", "line 1: resize needs the window's width and height"},
+        {"1 await game\n", "line 1: await needs a journal line's service and event"},
+        {"1 await game daily_date 0\n", "line 1: await needs a journal line's service and event"},
+        {"1 await game daily_date 2x\n", "line 1: await needs a journal line's service and event"},
+        {"1 await game daily_date 1 2\n", "line 1: await needs a journal line's service and event"},
         {"5 quit\n\n3 quit\n", "line 3: frame 3 comes after frame 5"},
         {"1 quit\n2 ta\0p 1 2\n"s, "line 2: holds a NUL byte"},
     };

@@ -71,6 +71,8 @@ TEST(ShellOptions, EveryOptionTakesItsValueAndTheCommandLineWinsOverTheEnvironme
                                  "--system-version",
                                  "5.1",
                                  "--headless",
+                                 "--draw",
+                                 "screenshots",
                                  "--frames",
                                  "600",
                                  "--fixed-dt",
@@ -100,6 +102,7 @@ TEST(ShellOptions, EveryOptionTakesItsValueAndTheCommandLineWinsOverTheEnvironme
     EXPECT_EQ(o.language, "zh-Hant");
     EXPECT_EQ(o.systemVersion, "5.1");
     EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.drawOnlyScreenshots);
     EXPECT_TRUE(o.quitAfterFrames);
     EXPECT_EQ(o.frames, 600u);
     EXPECT_DOUBLE_EQ(o.fixedFrameTime, 0.0166667);
@@ -163,6 +166,7 @@ TEST(ShellOptions, MistakesAreNamedWithTheOptionOrTheVariable)
         {{"--system-version", "7..0"}, {}, "--system-version: expected numbers separated by dots"},
         {{"--system-version", "seven"}, {}, "--system-version: expected numbers separated by dots"},
         {{"--system-version", "7."}, {}, "--system-version: expected numbers separated by dots"},
+        {{"--draw", "some"}, {}, "--draw: expected all or screenshots"},
         {{"--frames", "-1"}, {}, "--frames: expected a whole number of frames"},
         {{"--frames", "1.5"}, {}, "--frames: expected a whole number of frames"},
         {{"--frames", "99999999999"}, {}, "--frames: expected a whole number of frames"},
@@ -219,9 +223,9 @@ TEST(ShellOptions, HelpListsEveryOptionWithTheTestOptionsApart)
          {"--resources DIR", "--writable DIR", "--size WxH", "--scale S", "--device phone|tablet", "--lang CODE",
           "--system-version V", "--open-urls", "--server URL", "--ca-file FILE", "--help"})
         EXPECT_LT(help.find(option), tests) << option;
-    for (const char* option :
-         {"--headless", "--frames N", "--fixed-dt S", "--seed N", "--script FILE", "--journal FILE",
-          "--installed-apps SCHEME,...", "--mail-result RESULT", "--alert-frames N", "--board FILE"}) {
+    for (const char* option : {"--headless", "--draw all|screenshots", "--frames N", "--fixed-dt S", "--seed N",
+                               "--script FILE", "--journal FILE", "--installed-apps SCHEME,...",
+                               "--mail-result RESULT", "--alert-frames N", "--board FILE"}) {
         const size_t at = help.find(option);
         EXPECT_NE(at, std::string::npos) << option;
         EXPECT_GT(at, tests) << option;
