@@ -18,6 +18,7 @@
 #include "files/TSFileUtils.h"
 #include "platform/linux/TSClock.h"
 #include "platform/linux/TSFileUtilsLinux.h"
+#include "shaders/tsGLStateCache.h"
 #include "sprites/TSSpriteFrameCache.h"
 
 namespace gametest {
@@ -76,13 +77,20 @@ protected:
                 "yellow.plist",     "green.plist",         "lightani.plist", "gameen.plist"};
     }
 
-    /** Runs frames of exactly `seconds` each. */
+    /**
+     * Runs frames of exactly `seconds` each. Only the last one is drawn, for
+     * a test that reads its pixels back, and none while `drawsFrames` is
+     * false: the others run in full but their draws go nowhere (see
+     * tsGLSetScreenDrawsDiscarded), which spares the software GL driver.
+     */
     void step(int frames = 1, double seconds = kFrameTime)
     {
         for (int i = 0; i < frames; ++i) {
+            tessera::tsGLSetScreenDrawsDiscarded(!drawsFrames || i + 1 < frames);
             tessera::TSClock::advance(seconds);
             frame();
         }
+        tessera::tsGLSetScreenDrawsDiscarded(false);
     }
 
     /** The names of the sounds played so far, in order. */
@@ -95,6 +103,8 @@ protected:
     }
 
     std::vector<Sound> sounds;
+    /** Whether step() draws its last frame. */
+    bool drawsFrames = true;
 };
 
 } // namespace gametest

@@ -37,6 +37,8 @@ protected:
         GameSceneTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The play scene's tests judge the game by its state, never by pixels.
+        drawsFrames = false;
         resetBank();
     }
 

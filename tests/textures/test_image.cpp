@@ -226,6 +226,9 @@ TEST_F(Image, ThreadSafeInitTakesTheFullPath)
 
 TEST(ImagePixelLimit, TheSmallerOfTheBudgetAndTheTextureSize)
 {
+    // The sizes alone, as before a GL view has told the texture side.
+    const int textureSide = tsImageMaxTextureSize();
+    tsImageSetMaxTextureSize(0);
     EXPECT_EQ(size_t(8192) * 8192, kImagePixelBudget);
     EXPECT_EQ(kImagePixelBudget, tsImagePixelLimit(0)); // no GL view yet
     EXPECT_EQ(kImagePixelBudget, tsImagePixelLimit(-1));
@@ -248,6 +251,7 @@ TEST(ImagePixelLimit, TheSmallerOfTheBudgetAndTheTextureSize)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.allowed, tsImageSizeAllowed(c.width, c.height, c.limit)) << c.width << " x " << c.height;
+    tsImageSetMaxTextureSize(textureSide);
 }
 
 TEST_F(Image, PicturesOverThePixelBudgetAreRefused)

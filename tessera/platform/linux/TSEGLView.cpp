@@ -209,10 +209,9 @@ bool TSEGLView::openWindow()
         pixelsH = options.height;
     }
 
-    // A new context knows none of the state the cache remembers.
-    if (m_hadContext)
-        tsGLInvalidateStateCache();
-    m_hadContext = true;
+    // A new context knows none of the state the cache remembers, whichever
+    // view made the context before it.
+    tsGLInvalidateStateCache();
 
     // A fresh view over the new window: frame = design = window pixels.
     resetTouches();

@@ -168,7 +168,6 @@ private:
     bool m_drawOnlyScreenshots = false;
     bool m_imeOpen = false;
     bool m_ended = false;
-    bool m_hadContext = false;
     std::string m_openError;
     TSSize m_requestedDesignSize;
     ResolutionPolicy m_requestedPolicy = kResolutionUnKnown;

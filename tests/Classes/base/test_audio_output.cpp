@@ -3,6 +3,8 @@
 // writer as the output (or with no usable output at all) and measures the
 // written file here: the bursts of sound, their length, loudness per channel
 // and pitch; and reads the journal the child kept.
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,9 +32,31 @@ namespace {
 // The child: plays one scenario through the facade, then closes the device so
 // that the wave writer completes its file.
 
+/**
+ * Waits until the output has written `milliseconds` more of sound: the
+ * device's clock counts what its mixer wrote, so a loaded machine makes the
+ * wait longer, not the sound shorter. Without that clock (or a device), the
+ * wall clock.
+ */
 void pause(int milliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+    auto clock = device
+                     ? reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"))
+                     : nullptr;
+    if (!clock) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    ALCint64SOFT start = 0;
+    clock(device, ALC_DEVICE_CLOCK_SOFT, 1, &start);
+    const ALCint64SOFT until = start + static_cast<ALCint64SOFT>(milliseconds) * 1000000;
+    // The child is killed after a minute anyway; this only keeps it from spinning past that.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (ALCint64SOFT now = start; now < until && std::chrono::steady_clock::now() < giveUp;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        clock(device, ALC_DEVICE_CLOCK_SOFT, 1, &now);
+    }
 }
 
 void playTone(bool loop, float pitch, float pan, float gain)
