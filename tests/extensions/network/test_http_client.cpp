@@ -241,7 +241,10 @@ TEST_F(HttpClientTest, SoakWithRandomFaultsCallsEveryCallbackExactlyOnce)
 {
     TestHttpServer server;
     startServer(server);
-    m_client->setTimeoutForRead(2);
+    // No answer here is slow; the limit only keeps a stuck transfer from
+    // stalling the soak, and is wide enough that a loaded machine's slow
+    // answer never passes for a fault.
+    m_client->setTimeoutForRead(30);
     m_client->setResponseLimit(4096);
     const std::vector<std::string> paths = {"echo",         "slow/0.01",  "drop",       "garbage",   "large/5000",
                                             "chunked/9000", "status/500", "redirect/2", "today.asp", "loop"};

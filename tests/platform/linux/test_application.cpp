@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -150,10 +151,17 @@ TEST(ApplicationDeathTest, SecondApplicationStopsTheProgram)
 TEST(Clock, SecondsAreHeldIn64BitsAndMatchTheSystemClock)
 {
     static_assert(sizeof(tsTimeValue::seconds) == 8, "seconds must not wrap in 2038");
+    // The system's clock read the same way around it (time() reads a coarser
+    // clock, which may still show the second before).
+    auto systemSeconds = [] {
+        struct timeval value;
+        gettimeofday(&value, nullptr);
+        return value.tv_sec;
+    };
     tsTimeValue now{0, 0};
-    std::time_t before = std::time(nullptr);
+    const std::time_t before = systemSeconds();
     ASSERT_EQ(tsGetTimeOfDay(&now, nullptr), 0);
-    std::time_t after = std::time(nullptr);
+    const std::time_t after = systemSeconds();
     EXPECT_GE(now.seconds, static_cast<int64_t>(before));
     EXPECT_LE(now.seconds, static_cast<int64_t>(after));
     EXPECT_GE(now.microseconds, 0);
