@@ -1,7 +1,5 @@
 #include "gui/UILabel.h"
 
-#include <cmath>
-
 #include "gui/UIWidgetImage.h"
 #include "labels/TSLabelTTF.h"
 
@@ -142,7 +140,7 @@ void Label::copySpecialProperties(Widget* widget)
     if (!model)
         return;
     setFontName(model->m_fontName);
-    setFontSize(static_cast<int>(std::trunc(model->getLabelRenderer()->getFontSize())));
+    setFontSize(model->m_fontSize);
     setText(model->getStringValue());
     setTouchScaleChangeEnabled(model->m_touchScaleChangeEnabled);
     setTextHorizontalAlignment(model->getLabelRenderer()->getHorizontalAlignment());

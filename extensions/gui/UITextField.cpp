@@ -143,7 +143,7 @@ void UITSTextField::setPasswordText(const char* text)
 // The widget
 
 TextField::TextField()
-    : m_textFieldRenderer(nullptr), m_touchWidth(0.0f), m_touchHeight(0.0f), m_useTouchArea(false)
+    : m_textFieldRenderer(nullptr), m_fontSize(20), m_touchWidth(0.0f), m_touchHeight(0.0f), m_useTouchArea(false)
 {
 }
 
@@ -170,7 +170,7 @@ bool TextField::init()
 
 void TextField::initRenderer()
 {
-    m_textFieldRenderer = UITSTextField::create("input words here", "Thonburi", 20);
+    m_textFieldRenderer = UITSTextField::create("input words here", "Thonburi", static_cast<float>(m_fontSize));
     TSNodeRGBA::addChild(m_textFieldRenderer, -1, -1);
 }
 
@@ -217,6 +217,7 @@ const char* TextField::getPlaceHolder()
 
 void TextField::setFontSize(int size)
 {
+    m_fontSize = size;
     m_textFieldRenderer->setFontSize(static_cast<float>(size));
     adaptTextFieldRenderer();
 }
@@ -419,7 +420,7 @@ void TextField::copySpecialProperties(Widget* model)
     UITSTextField* renderer = field->m_textFieldRenderer;
     setText(renderer->getString());
     setPlaceHolder(renderer->getPlaceHolder());
-    setFontSize(static_cast<int>(renderer->getFontSize()));
+    setFontSize(field->m_fontSize);
     setFontName(renderer->getFontName());
     setMaxLengthEnabled(renderer->isMaxLengthEnabled());
     setMaxLength(renderer->getMaxLength());

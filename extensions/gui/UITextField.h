@@ -171,6 +171,8 @@ protected:
     void adaptTextFieldRenderer();
 
     UITSTextField* m_textFieldRenderer;
+    /** The font size as given, which a clone takes (the renderer holds it as a float). */
+    int m_fontSize;
     float m_touchWidth;
     float m_touchHeight;
     bool m_useTouchArea;

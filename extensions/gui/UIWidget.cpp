@@ -1,6 +1,7 @@
 #include "gui/UIWidget.h"
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "gui/UIWidgetImage.h"
@@ -48,6 +49,22 @@ private:
     std::vector<TSNode*> m_nodes;
 };
 
+/**
+ * How many widgets deep a size change is followed on the stack. Below that
+ * the widgets wait in a queue and go on from there, so a tree built in code
+ * as deep as it likes lays out without running out of stack. Twice the
+ * deepest UI file, whose scroll views put a container in every level.
+ */
+constexpr int kLayoutStackDepth = 256;
+int s_layoutDepth = 0;
+/** The widgets (retained) whose size and position wait for the stack to unwind. */
+std::deque<Widget*> s_layoutWaiting;
+
+bool sameSize(const TSSize& a, const TSSize& b)
+{
+    return a.width == b.width && a.height == b.height;
+}
+
 } // namespace
 
 Widget::Widget()
@@ -55,7 +72,7 @@ Widget::Widget()
       m_touchListener(nullptr), m_touchSelector(nullptr), m_name("default"), m_widgetType(kWidgetTypeWidget),
       m_actionTag(0), m_ignoreSize(false), m_sizeType(kSizeAbsolute), m_positionType(kPositionAbsolute),
       m_widgetChildrenReorderDirty(true), m_hit(false), m_widgetChildren(nullptr), m_layoutParameters(nullptr),
-      m_nodes(nullptr), m_flippedX(false), m_flippedY(false), m_reference(nullptr)
+      m_nodes(nullptr), m_flippedX(false), m_flippedY(false), m_reference(nullptr), m_childrenLaidOut(false)
 {
 }
 
@@ -165,6 +182,8 @@ void Widget::addChildOfKind(TSNode* child, Widget* widget, int zOrder, int tag)
     }
     TSNodeRGBA::addChild(child, zOrder, tag);
     m_widgetChildren->addObject(child);
+    // The newcomer follows this widget's size at the next change, whatever it is.
+    m_childrenLaidOut = false;
 }
 
 TSNode* Widget::getChildByTag(int tag)
@@ -602,8 +621,38 @@ void Widget::setPositionPercent(const TSPoint& percent)
 
 void Widget::onSizeChanged()
 {
+    // The children follow the area this widget offers them and its size
+    // (against which a running child keeps its position percent): while
+    // neither changed they stand where they are, and a tree of containers
+    // that pass a size on to one another is laid out once per change.
+    const TSSize& layoutSize = getLayoutSize();
+    if (m_childrenLaidOut && sameSize(layoutSize, m_childrenLayoutSize) && sameSize(m_size, m_childrenSize))
+        return;
+    m_childrenLaidOut = true;
+    m_childrenLayoutSize = layoutSize;
+    m_childrenSize = m_size;
+
+    if (s_layoutDepth >= kLayoutStackDepth) {
+        for (TSObject* child : *m_widgetChildren) {
+            child->retain();
+            s_layoutWaiting.push_back(static_cast<Widget*>(child));
+        }
+        return;
+    }
+    ++s_layoutDepth;
     for (TSNode* child : HeldNodes(m_widgetChildren))
         static_cast<Widget*>(child)->updateSizeAndPosition();
+    if (s_layoutDepth == 1) {
+        // Back at the change that started it all: the widgets that waited,
+        // in the order they came, each with what lies below it.
+        while (!s_layoutWaiting.empty()) {
+            Widget* widget = s_layoutWaiting.front();
+            s_layoutWaiting.pop_front();
+            widget->updateSizeAndPosition();
+            widget->release();
+        }
+    }
+    --s_layoutDepth;
 }
 
 void Widget::updateAnchorPoint()

@@ -246,7 +246,11 @@ protected:
      * as a widget, or null when it is none (it then becomes a plain node).
      */
     void addChildOfKind(TSNode* child, Widget* widget, int zOrder, int tag);
-    /** Widget children follow a new size. Overrides call this too. */
+    /**
+     * Widget children follow a new size: each lays out its size and position
+     * again when this widget's layout size or size changed since they last
+     * did, or one of them is new. Overrides call this too.
+     */
     virtual void onSizeChanged();
     /** Creates the renderer nodes; runs once, from init. */
     virtual void initRenderer();
@@ -306,6 +310,14 @@ protected:
     bool m_flippedY;
     /** Made when first asked for; told of the widget's end. */
     WidgetReference* m_reference;
+    /**
+     * Whether the widget children were laid out since the last one came,
+     * and this widget's layout size and size then: a change of size lays
+     * them out again only when one of these changed.
+     */
+    bool m_childrenLaidOut;
+    TSSize m_childrenLayoutSize;
+    TSSize m_childrenSize;
 
 private:
     Widget(const Widget&) = delete;

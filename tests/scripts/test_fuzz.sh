@@ -3,7 +3,9 @@
 # end as a scenario says: the leak checker's own failure lets the campaign go
 # on; what the fuzzer saved then, and any empty input, stays only when it
 # fails again on its own, and then ends the campaign as a failing input of
-# the target does.
+# the target does. An input that ran out of time stays only when it is slow
+# again on its own, past the slow start of a process; otherwise the
+# campaign goes on.
 #     test_fuzz.sh <path of scripts/fuzz>
 set -u
 script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -13,12 +15,15 @@ failures=0
 
 mkdir -p "$work/tree/scripts" "$work/tree/tests/fuzz/corpus/stub" "$work/build/tests/fuzz"
 cp "$script" "$work/tree/scripts/fuzz"
-# The stand-in: run alone on a file, it fails when the file says "fails";
-# fuzzing, its Nth run does what line N of $STUB_RUNS says:
-#   fault CONTENT  the leak checker's tracer crashes after 5 inputs and the
-#                  fuzzer saves CONTENT (possibly empty) as a crash;
-#   crash CONTENT  an input fails after 7 inputs and is saved;
-#   done           600 inputs run, no failure.
+# The stand-in: run alone on files, it fails when a file says "fails", and
+# reports each run's time: 6 s for a file that says "slow", else 7 s for the
+# process's first run and 10 ms after it.
+# Fuzzing, its Nth run does what line N of $STUB_RUNS says:
+#   fault CONTENT    the leak checker's tracer crashes after 5 inputs and the
+#                    fuzzer saves CONTENT (possibly empty) as a crash;
+#   crash CONTENT    an input fails after 7 inputs and is saved;
+#   timeout CONTENT  the first input runs out of time and is saved;
+#   done             600 inputs run, no failure.
 cat >"$work/build/tests/fuzz/fuzz_stub" <<'STUB'
 #!/bin/sh
 last=
@@ -30,8 +35,17 @@ for arg in "$@"; do
     last=$arg
 done
 if [ -f "$last" ]; then
-    [ "$(cat "$last")" != fails ]
-    exit
+    ms=7000
+    for arg in "$@"; do
+        [ -f "$arg" ] || continue
+        case "$(cat "$arg")" in
+        fails) exit 1 ;;
+        slow) ms=6000 ;;
+        esac
+        echo "Executed $arg in $ms ms"
+        ms=10
+    done
+    exit 0
 fi
 n=$(($(cat "$STUB_COUNT" 2>/dev/null || echo 0) + 1))
 echo "$n" >"$STUB_COUNT"
@@ -48,6 +62,11 @@ crash)
     echo "==1== ERROR: AddressSanitizer: heap-use-after-free"
     printf '%s' "${2:-}" >"${prefix}crash-$n"
     exit 1 ;;
+timeout)
+    echo "ALARM: working on the last Unit for 5 seconds"
+    echo "==1== ERROR: libFuzzer: timeout after 5 seconds"
+    printf '%s' "${2:-}" >"${prefix}timeout-$n"
+    exit 70 ;;
 esac
 echo "stat::number_of_executed_units: 600"
 echo "stat::peak_rss_mb:              31"
@@ -87,5 +106,11 @@ expect "a failing input ends the campaign" 1 "stub FAILED (exit 1) runs 7 peak r
 expect "an empty input saved without failing again is dropped" 1 \
     "stub FAILED (exit 1) runs 7 peak rss ? MB failing inputs 0 (leak checker failed 0 times, 1 inputs dropped)" \
     "crash"
+expect "inputs that ran out of time but are not slow again alone are dropped, and the campaign goes on" 0 \
+    "stub ok runs 600 peak rss 31 MB failing inputs 0 (2 timed-out inputs not slow again alone: dropped)" \
+    "timeout" "timeout seed" "done"
+expect "an input that is slow again alone stays and ends the campaign" 70 \
+    "stub FAILED (exit 70) runs 0 peak rss ? MB failing inputs 1" \
+    "timeout slow" "done"
 
 [ "$failures" -eq 0 ]

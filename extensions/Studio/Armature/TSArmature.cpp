@@ -92,9 +92,7 @@ TSArmature::TSArmature()
 TSArmature::~TSArmature()
 {
     if (m_boneDic) {
-        for (TSDictElement* element = m_boneDic->firstElement(); element;
-             element = TSDictionary::nextElement(element))
-            static_cast<TSBone*>(element->getObject())->getDisplayManager()->forgetParent(this);
+        releaseBones();
         m_boneDic->removeAllObjects();
         m_boneDic->release();
     }
@@ -106,6 +104,30 @@ TSArmature::~TSArmature()
         m_textureAtlasDic->release();
     if (m_animation)
         m_animation->release();
+    if (m_armatureData)
+        m_armatureData->release();
+}
+
+void TSArmature::setArmatureData(TSArmatureData* data)
+{
+    if (data == m_armatureData)
+        return;
+    if (data)
+        data->retain();
+    if (m_armatureData)
+        m_armatureData->release();
+    m_armatureData = data;
+}
+
+void TSArmature::releaseBones()
+{
+    for (TSDictElement* element = m_boneDic->firstElement(); element;
+         element = TSDictionary::nextElement(element)) {
+        TSBone* bone = static_cast<TSBone*>(element->getObject());
+        bone->getDisplayManager()->forgetParent(this);
+        if (bone->getArmature() == this)
+            bone->setArmature(nullptr);
+    }
 }
 
 void TSArmature::setAnimation(TSArmatureAnimation* animation)
@@ -133,8 +155,10 @@ bool TSArmature::init(const char* name)
         m_animation->release();
     m_animation = new TSArmatureAnimation();
     m_animation->init(this);
-    if (m_boneDic)
+    if (m_boneDic) {
+        releaseBones();
         m_boneDic->release();
+    }
     m_boneDic = new TSDictionary();
     if (m_topBoneList)
         m_topBoneList->release();
@@ -145,13 +169,13 @@ bool TSArmature::init(const char* name)
     m_textureAtlasDic = new TSDictionary();
     m_blendFunc = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
     m_name = name ? name : "";
-    m_armatureData = nullptr;
+    setArmatureData(nullptr);
     m_animationData = nullptr;
 
     TSArmatureDataManager* manager = TSArmatureDataManager::sharedArmatureDataManager();
     if (!m_name.empty()) {
         m_animationData = manager->getAnimationData(m_name.c_str());
-        m_armatureData = manager->getArmatureData(m_name.c_str());
+        setArmatureData(manager->getArmatureData(m_name.c_str()));
         m_animation->setAnimationData(m_animationData);
         if (!m_armatureData)
             tsLog("armature \"%s\": no armature data; the armature is empty", m_name.c_str());
@@ -159,13 +183,14 @@ bool TSArmature::init(const char* name)
             tsLog("armature \"%s\": no animation data; the bones show nothing", m_name.c_str());
     } else {
         m_name = kNewArmatureName;
-        m_armatureData = manager->getArmatureData(kNewArmatureName);
+        setArmatureData(manager->getArmatureData(kNewArmatureName));
         if (!m_armatureData) {
-            m_armatureData = new TSArmatureData();
-            m_armatureData->init();
-            m_armatureData->name = kNewArmatureName;
-            manager->addArmatureData(kNewArmatureName, m_armatureData, "");
-            m_armatureData->release();
+            auto* data = new TSArmatureData();
+            data->init();
+            data->name = kNewArmatureName;
+            manager->addArmatureData(kNewArmatureName, data, "");
+            setArmatureData(data);
+            data->release();
         }
         m_animationData = manager->getAnimationData(kNewArmatureName);
         if (!m_animationData) {

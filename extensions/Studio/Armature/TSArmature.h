@@ -78,7 +78,8 @@ public:
     virtual void drawContour();
 
     virtual TSArmatureData* getArmatureData() { return m_armatureData; }
-    virtual void setArmatureData(TSArmatureData* data) { m_armatureData = data; }
+    /** Kept (retained) while the armature uses it: the file it came from may be unloaded meanwhile. */
+    virtual void setArmatureData(TSArmatureData* data);
     /** A batch node kept for the caller; the armature draws without it. */
     virtual TSBatchNode* getBatchNode() { return m_batchNode; }
     virtual void setBatchNode(TSBatchNode* batchNode) { m_batchNode = batchNode; }
@@ -103,6 +104,11 @@ private:
     TSArmature& operator=(const TSArmature&) = delete;
 
     TSBone* createBone(const char* name);
+    /**
+     * Before the bones are let go of: those kept elsewhere belong to no
+     * armature any more, and their displays forget this one.
+     */
+    void releaseBones();
     /** Draws the batch gathered so far and empties it. */
     void flushBatch();
     void drawSetup();

@@ -39,6 +39,8 @@ TSBone::~TSBone()
 {
     if (m_tween)
         m_tween->release();
+    // Child armatures kept elsewhere outlive the bone: they hang on it no more.
+    detachArmature(m_childArmature);
     delete m_displayManager;
     if (m_boneData)
         m_boneData->release();
@@ -119,6 +121,7 @@ void TSBone::setArmature(TSArmature* armature)
         m_dataVersion = armature->getArmatureData() ? armature->getArmatureData()->dataVersion : 0.0f;
         m_armatureParentBone = armature->getParentBone();
     } else {
+        m_tween->setAnimation(nullptr);
         m_armatureParentBone = nullptr;
     }
     m_boneTransformDirty = true;
@@ -128,13 +131,18 @@ void TSBone::setChildArmature(TSArmature* armature)
 {
     if (armature == m_childArmature)
         return;
-    if (!armature && m_childArmature)
-        m_childArmature->setParentBone(nullptr);
+    detachArmature(m_childArmature);
     if (armature)
         armature->retain();
     if (m_childArmature)
         m_childArmature->release();
     m_childArmature = armature;
+}
+
+void TSBone::detachArmature(TSArmature* armature)
+{
+    if (armature && armature->getParentBone() == this)
+        armature->setParentBone(nullptr);
 }
 
 void TSBone::setBlendFunc(const _tsBlendFunc& blendFunc)

@@ -57,6 +57,10 @@ public:
     virtual TSArmature* getArmature() { return m_armature; }
     virtual void setArmature(TSArmature* armature);
     virtual TSArmature* getChildArmature() { return m_childArmature; }
+    /**
+     * Shows `armature` as this bone's child armature (null: none). The one
+     * let go of hangs on no bone any more, unless another bone took it.
+     */
     virtual void setChildArmature(TSArmature* armature);
     virtual TSDisplayManager* getDisplayManager() { return m_displayManager; }
     virtual void setDisplayManager(TSDisplayManager* manager) { m_displayManager = manager; }
@@ -78,6 +82,12 @@ public:
     void setParentBone(TSBone* parent) { m_parentBone = parent; }
     void updateZOrder();
     void updateColor();
+    /**
+     * `armature`, one of this bone's displays, hangs on no bone any more
+     * when it names this one as its parent bone: called whenever the bone
+     * lets go of it, so that it never keeps a bone that may be gone.
+     */
+    void detachArmature(TSArmature* armature);
     TSNode* getDisplayRenderNode();
     int getDisplayRenderNodeType();
     void changeDisplayWithIndex(int index, bool force);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,16 +22,23 @@ constexpr float kFrame = 1.0f / 60.0f;
 // A rig of two top bones: "socket" shows the child armature "gem", "base"
 // comes after it. Both of the rig's bones and the gem's "shine" raise an
 // event at the first key frame of every pass of their looping movements.
+// "pair" shows a gem on each of its two bones.
 const char* const kRigJson = R"({
  "armature_data": [
   {"name": "rig", "bone_data": [
     {"name": "socket", "display_data": [{"displayType": 1, "name": "gem"}]},
     {"name": "base"}]},
+  {"name": "pair", "bone_data": [
+    {"name": "left", "display_data": [{"displayType": 1, "name": "gem"}]},
+    {"name": "right", "display_data": [{"displayType": 1, "name": "gem"}]}]},
   {"name": "gem", "bone_data": [{"name": "shine"}, {"name": "facet", "parent": "shine"}]}],
  "animation_data": [
   {"name": "rig", "mov_data": [{"name": "sway", "dr": 3, "to": 0, "drTW": 3, "lp": true, "mov_bone_data": [
     {"name": "socket", "frame_data": [{"x": 0, "dr": 2, "evt": "tick"}, {"x": 9, "dr": 1}]},
     {"name": "base", "frame_data": [{"x": 0, "dr": 2, "evt": "tock", "dI": -1}, {"x": 4, "dr": 1, "dI": -1}]}]}]},
+  {"name": "pair", "mov_data": [{"name": "hold", "dr": 2, "to": 0, "drTW": 2, "lp": true, "mov_bone_data": [
+    {"name": "left", "frame_data": [{"x": 0, "dr": 1}, {"x": 5, "dr": 1}]},
+    {"name": "right", "frame_data": [{"y": 0, "dr": 1}, {"y": 5, "dr": 1}]}]}]},
   {"name": "gem", "mov_data": [{"name": "glint", "dr": 2, "to": 0, "drTW": 2, "lp": true, "mov_bone_data": [
     {"name": "shine", "frame_data": [{"x": 0, "dr": 1, "evt": "flash", "dI": -1}, {"x": 3, "dr": 1, "dI": -1}]},
     {"name": "facet", "frame_data": [{"y": 0, "dr": 1, "dI": -1}, {"y": 2, "dr": 1, "dI": -1}]}]}]}]
@@ -87,10 +95,32 @@ protected:
         return armature;
     }
 
-    static TSArmature* gem(TSArmature* rig)
+    /** The pair playing "hold", both its gems "glint" in step. */
+    TSArmature* pair()
     {
-        TSBone* socket = rig->getBone("socket");
+        TSArmature* armature = TSArmature::create("pair");
+        armature->retain();
+        m_made.push_back(armature);
+        for (const char* bone : {"left", "right"})
+            armature->getBone(bone)->changeDisplayWithIndex(0, true);
+        armature->getAnimation()->play("hold");
+        for (const char* bone : {"left", "right"})
+            gem(armature, bone)->getAnimation()->play("glint");
+        AutoreleasePoolManager::purgePoolManager();
+        return armature;
+    }
+
+    static TSArmature* gem(TSArmature* rig, const char* boneName = "socket")
+    {
+        TSBone* socket = rig->getBone(boneName);
         return socket ? socket->getChildArmature() : nullptr;
+    }
+
+    /** Lets go of an armature made here before the end of the test. */
+    void letGo(TSArmature* armature)
+    {
+        m_made.erase(std::find(m_made.begin(), m_made.end(), armature));
+        armature->release();
     }
 
     static void step(TSArmature* armature, int frames)
@@ -201,5 +231,79 @@ TEST_F(ArmatureListeners, AnArmatureReinitialisedFromItsOwnListenerPlaysOnWithIt
         step(armature, 4);
         EXPECT_EQ(armature->getBoneDic()->count(), 2u);
         AutoreleasePoolManager::purgePoolManager();
+    }
+}
+
+TEST_F(ArmatureListeners, AChildArmatureKeptWhileItsBoneLetsGoOfItHangsOnNoBone)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TSArmature* rig, TSArmature* child)> action;
+    };
+    const Case cases[] = {
+        {"the bone is removed",
+         [](TSArmature* rig, TSArmature*) { rig->removeBone(rig->getBone("socket"), true); }},
+        {"the parent is re-initialised", [](TSArmature* rig, TSArmature*) { rig->init("rig"); }},
+        {"the parent is let go of", [this](TSArmature* rig, TSArmature*) { letGo(rig); }},
+        {"the bone shows another armature",
+         [](TSArmature* rig, TSArmature*) {
+             rig->getBone("socket")->setChildArmature(TSArmature::create("gem"));
+         }},
+        {"the bone shows nothing",
+         [](TSArmature* rig, TSArmature*) { rig->getBone("socket")->changeDisplayWithIndex(-1, true); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        TSArmature* armature = rig();
+        TSArmature* child = gem(armature);
+        child->retain();
+        step(armature, 2);
+        test.action(armature, child);
+        AutoreleasePoolManager::purgePoolManager();
+        EXPECT_EQ(child->getParentBone(), nullptr);
+        // On its own now: it plays and poses itself as a top armature.
+        child->getAnimation()->play("glint");
+        step(child, 3);
+        EXPECT_FALSE(child->getBone("facet")->isTransformDirty());
+        child->release();
+        AutoreleasePoolManager::purgePoolManager();
+    }
+}
+
+TEST_F(ArmatureListeners, AListenerMayFreeTheBoneOfAnotherChildArmatureWhoseEventsWait)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TSArmature* pair, const char* otherBone)> action;
+    };
+    const Case cases[] = {
+        {"removes the other child's bone",
+         [](TSArmature* pair, const char* other) { pair->removeBone(pair->getBone(other), true); }},
+        {"re-initialises the parent", [](TSArmature* pair, const char*) { pair->init("pair"); }},
+    };
+    for (const Case& test : cases) {
+        for (const char* kind : {"shine:flash", "movement glint"}) {
+            SCOPED_TRACE(std::string(test.what) + " on " + kind);
+            TSArmature* armature = pair();
+            // Both children raise the same events in the same frame; the
+            // listener that hears first frees the other's bone while the
+            // other's events still wait.
+            Listener left, right;
+            left.listenTo(gem(armature, "left"));
+            right.listenTo(gem(armature, "right"));
+            int acted = 0;
+            const auto act = [&](const std::string& event, const char* other) {
+                if (acted == 0 && event == kind) {
+                    ++acted;
+                    test.action(armature, other);
+                }
+            };
+            left.action = [&](const std::string& event) { act(event, "right"); };
+            right.action = [&](const std::string& event) { act(event, "left"); };
+            step(armature, 8);
+            EXPECT_EQ(acted, 1);
+            step(armature, 4);
+            AutoreleasePoolManager::purgePoolManager();
+        }
     }
 }

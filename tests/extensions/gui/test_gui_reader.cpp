@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -567,4 +569,47 @@ TEST_F(UIFileTest, TheFilesAnimationsAreKeptBoundToTheTreeJustRead)
     objects = ActionManager::sharedManager()->getActionObjects("still.ExportJson");
     ASSERT_NE(nullptr, objects);
     EXPECT_EQ(0u, objects->count());
+}
+
+TEST_F(UIFileTest, NestedScrollAndListViewsShowInTimeThatGrowsAsTheirNumber)
+{
+    // Scroll and list views by turns, each the only child of the one above
+    // and as large as it: read, shown and drawn twice, the best of three.
+    const auto nested = [](int levels) {
+        std::string tree;
+        for (int level = 0; level < levels; ++level)
+            tree += std::string("{\"classname\": \"") + (level % 2 ? "ListView" : "ScrollView") +
+                    "\", \"options\": {\"name\": \"v" + std::to_string(level) +
+                    "\", \"width\": 200, \"height\": 200, \"sizeType\": " + (level ? "1" : "0") +
+                    ", \"sizePercentX\": 1, \"sizePercentY\": 1, \"clipAble\": true}, \"children\": [";
+        tree += "]";
+        for (int level = 0; level < levels; ++level)
+            tree += "}]";
+        tree.resize(tree.size() - 1);
+        return uiFile(tree);
+    };
+    m_director->runWithScene(TSScene::create());
+    frame();
+    const auto show = [&](const char* file) {
+        double best = 0;
+        for (int round = 0; round < 3; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            Widget* root = load(file);
+            TSScene* scene = TSScene::create();
+            scene->addChild(root);
+            m_director->replaceScene(scene);
+            frame();
+            frame();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_EQ(root->getSize().width, find(root, "v11")->getSize().width);
+            best = round == 0 ? seconds : std::min(best, seconds);
+        }
+        return best;
+    };
+    write("twelve.ExportJson", nested(12));
+    write("twentyfour.ExportJson", nested(24));
+    const double twelve = show("twelve.ExportJson");
+    const double twentyFour = show("twentyfour.ExportJson");
+    RecordProperty("ratio_24_to_12", std::to_string(twentyFour / twelve));
+    EXPECT_LT(twentyFour, 5 * twelve) << twelve << " s for 12 levels, " << twentyFour << " s for 24";
 }

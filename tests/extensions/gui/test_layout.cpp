@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,22 @@ void expectAt(Widget* widget, float x, float y)
     SCOPED_TRACE(widget->getName());
     EXPECT_FLOAT_EQ(x, widget->getPosition().x);
     EXPECT_FLOAT_EQ(y, widget->getPosition().y);
+}
+
+/** Runs `work` on a thread of its own with a stack of `bytes`, and waits for it. */
+void runOnStackOf(size_t bytes, const std::function<void()>& work)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, bytes);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(0, pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)));
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
 }
 
 class LayoutTest : public ::testing::Test {
@@ -484,4 +502,36 @@ TEST_F(LayoutPictures, ClipsOfBothKindsNestAsDeepAsTheStencilHasBits)
     m_scene->addChild(chain(9));
     drawScene();
     expectColors({{175, 175}, {120, 120}}, {{350, 350}}, "the ninth level is not clipped");
+}
+
+TEST_F(LayoutTest, ThousandsOfLayoutsNestedInCodeFollowTheirRootsSize)
+{
+    // 7,000 layouts, each the only child of the one before and as large as it.
+    constexpr int kLevels = 7000;
+    Layout* root = Layout::create();
+    Layout* parent = root;
+    for (int level = 1; level < kLevels; ++level) {
+        Layout* layout = Layout::create();
+        layout->setSizeType(kSizePercent);
+        layout->setSizePercent(TSPoint(1, 1));
+        parent->addChild(layout);
+        parent = layout;
+    }
+    Layout* deepest = parent;
+
+    // The size goes down the whole chain on a stack of 1 MiB, whatever its depth.
+    runOnStackOf(1 << 20, [root] { root->setSize(TSSize(120, 80)); });
+    EXPECT_FLOAT_EQ(120, deepest->getSize().width);
+    EXPECT_FLOAT_EQ(80, deepest->getSize().height);
+
+    // In a running tree as well.
+    TSNode* stage = TSNode::create();
+    stage->setContentSize(TSSize(400, 300));
+    stage->onEnter();
+    stage->addChild(root);
+    root->setSize(TSSize(60, 50));
+    EXPECT_FLOAT_EQ(60, deepest->getSize().width);
+    EXPECT_FLOAT_EQ(50, deepest->getSize().height);
+    stage->onExit();
+    stage->removeAllChildren();
 }

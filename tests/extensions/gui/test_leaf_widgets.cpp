@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -15,6 +16,7 @@
 #include "gui/UILabel.h"
 #include "gui/UILabelAtlas.h"
 #include "gui/UILabelBMFont.h"
+#include "gui/UITextField.h"
 #include "labels/TSLabelAtlas.h"
 #include "labels/TSLabelBMFont.h"
 #include "labels/TSLabelTTF.h"
@@ -511,4 +513,22 @@ TEST_F(LeafWidgets, ALabelWithTouchScaleChangeGrowsByHalfWhilePressed)
     release(320, 480);
     EXPECT_FLOAT_EQ(1.0f, renderer->getScaleX());
     EXPECT_EQ((Events{"label:began", "label:ended"}), m_recorder.events);
+}
+
+TEST_F(LeafWidgets, AClonedLabelOrTextFieldKeepsItsFontSizeUpToTheIntLimit)
+{
+    // A UI file may give any int; the renderers hold the size as a float,
+    // which above 2^24 is no longer the int given.
+    for (int size : {30, 16777217, INT_MAX}) {
+        SCOPED_TRACE(size);
+        Label* label = Label::create();
+        label->setFontSize(size);
+        EXPECT_EQ(size, static_cast<Label*>(label->clone())->getFontSize());
+
+        TextField* field = TextField::create();
+        field->setFontSize(size);
+        auto* copy = static_cast<TextField*>(field->clone());
+        EXPECT_EQ(static_cast<TSLabelTTF*>(field->getRendererNode())->getFontSize(),
+                  static_cast<TSLabelTTF*>(copy->getRendererNode())->getFontSize());
+    }
 }

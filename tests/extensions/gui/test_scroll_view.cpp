@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "WidgetStage.h"
@@ -43,6 +45,55 @@ Widget* box(float width, float height)
     widget->setSize(TSSize(width, height));
     return widget;
 }
+
+/** How often each counted widget laid itself out since the count was cleared. */
+class LayoutCount {
+public:
+    void add(const Widget* widget) { ++m_passes[widget]; }
+    void clear() { m_passes.clear(); }
+    int total() const
+    {
+        int sum = 0;
+        for (const auto& entry : m_passes)
+            sum += entry.second;
+        return sum;
+    }
+    int most() const
+    {
+        int most = 0;
+        for (const auto& entry : m_passes)
+            most = std::max(most, entry.second);
+        return most;
+    }
+
+private:
+    std::map<const Widget*, int> m_passes;
+};
+
+/** A widget kind that counts its size changes. */
+template <class Kind>
+class Counted : public Kind {
+public:
+    static Counted* make(LayoutCount& count)
+    {
+        auto* widget = new Counted();
+        widget->init();
+        widget->autorelease();
+        widget->m_count = &count;
+        return widget;
+    }
+
+protected:
+    void onSizeChanged() override
+    {
+        if (m_count)
+            m_count->add(this);
+        Kind::onSizeChanged();
+    }
+
+private:
+    LayoutCount* m_count = nullptr;
+};
 
 class ScrollViewTest : public WidgetStage {
 protected:
@@ -337,4 +388,61 @@ TEST_F(ScrollViewTest, AViewThatRemovesItselfWhileAChildIsDraggedLivesUntilTheTo
         ticks(20);
         m_group->clear();
     }
+}
+
+TEST_F(ScrollViewTest, NestedViewsLayOutEachWidgetAFewTimesPerChange)
+{
+    // Scroll and list views by turns, each the only child of the one above
+    // and as large as it, with a box at the bottom.
+    LayoutCount count;
+    const auto nest = [&](int levels) {
+        ScrollView* root = Counted<ScrollView>::make(count);
+        root->setSize(TSSize(200, 200));
+        root->setPosition(TSPoint(100, 100));
+        ScrollView* parent = root;
+        for (int level = 1; level < levels; ++level) {
+            ScrollView* view = level % 2 ? static_cast<ScrollView*>(Counted<ListView>::make(count))
+                                         : static_cast<ScrollView*>(Counted<ScrollView>::make(count));
+            view->setSizeType(kSizePercent);
+            view->setSizePercent(TSPoint(1, 1));
+            if (auto* list = dynamic_cast<ListView*>(parent))
+                list->pushBackCustomItem(view);
+            else
+                parent->addChild(view);
+            parent = view;
+        }
+        Widget* leaf = Counted<Widget>::make(count);
+        leaf->setIgnoreSize(false);
+        leaf->setSize(TSSize(10, 10));
+        parent->addChild(leaf);
+        return root;
+    };
+    struct Passes {
+        int shown, shownMost, changed, changedMost;
+    };
+    const auto measure = [&](int levels) {
+        ScrollView* root = nest(levels);
+        count.clear();
+        m_group->addWidget(root);
+        tick();
+        Passes passes{count.total(), count.most(), 0, 0};
+        count.clear();
+        root->setSize(TSSize(260, 240));
+        tick();
+        passes.changed = count.total();
+        passes.changedMost = count.most();
+        m_group->clear();
+        return passes;
+    };
+    const Passes twelve = measure(12);
+    RecordProperty("passes_12", twelve.shown);
+    ASSERT_LE(twelve.shownMost, 4);
+    ASSERT_LE(twelve.changedMost, 4);
+    const Passes twentyFour = measure(24);
+    RecordProperty("passes_24", twentyFour.shown);
+    EXPECT_LE(twentyFour.shownMost, 4);
+    EXPECT_LE(twentyFour.changedMost, 4);
+    // Twice the levels, about twice the work.
+    EXPECT_LE(twentyFour.shown, 5 * twelve.shown / 2);
+    EXPECT_LE(twentyFour.changed, 5 * twelve.changed / 2);
 }

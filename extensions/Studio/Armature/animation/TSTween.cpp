@@ -250,12 +250,33 @@ TSFrameData* TSTween::tweenNodeTo(float percent, TSFrameData* node)
     return node;
 }
 
+namespace {
+
+/**
+ * A colour channel `percent` of the way from `from` by `between`: a colour
+ * does not overshoot its key frames (the percent is kept to 0..1, nothing
+ * for NaN) and lands in 0..255 before it is cut to a whole number.
+ */
+int channelAt(int from, int between, float percent)
+{
+    if (!(percent > 0.0f))
+        percent = 0.0f;
+    else if (percent > 1.0f)
+        percent = 1.0f;
+    const float value = static_cast<float>(from) + percent * static_cast<float>(between);
+    if (!(value > 0.0f))
+        return 0;
+    return value < 255.0f ? static_cast<int>(value) : 255;
+}
+
+} // namespace
+
 void TSTween::tweenColorTo(float percent, TSFrameData* node)
 {
-    node->a = static_cast<int>(static_cast<float>(m_from->a) + percent * static_cast<float>(m_between->a));
-    node->r = static_cast<int>(static_cast<float>(m_from->r) + percent * static_cast<float>(m_between->r));
-    node->g = static_cast<int>(static_cast<float>(m_from->g) + percent * static_cast<float>(m_between->g));
-    node->b = static_cast<int>(static_cast<float>(m_from->b) + percent * static_cast<float>(m_between->b));
+    node->a = channelAt(m_from->a, m_between->a, percent);
+    node->r = channelAt(m_from->r, m_between->r, percent);
+    node->g = channelAt(m_from->g, m_between->g, percent);
+    node->b = channelAt(m_from->b, m_between->b, percent);
     m_bone->updateColor();
 }
 

@@ -97,8 +97,7 @@ TSDisplayManager::TSDisplayManager()
 
 TSDisplayManager::~TSDisplayManager()
 {
-    if (m_decoDisplayList)
-        m_decoDisplayList->release();
+    dropDisplayList();
     if (m_displayRenderNode) {
         detachDisplayNode(m_displayRenderNode);
         m_displayRenderNode->release();
@@ -116,6 +115,19 @@ void TSDisplayManager::forgetParent(TSNode* parent)
     }
 }
 
+void TSDisplayManager::dropDisplayList()
+{
+    if (!m_decoDisplayList)
+        return;
+    if (m_bone) {
+        for (TSObject* object : *m_decoDisplayList)
+            m_bone->detachArmature(
+                dynamic_cast<TSArmature*>(static_cast<TSDecorativeDisplay*>(object)->getDisplay()));
+    }
+    m_decoDisplayList->release();
+    m_decoDisplayList = nullptr;
+}
+
 bool TSDisplayManager::init(TSBone* bone)
 {
     m_bone = bone;
@@ -128,8 +140,7 @@ void TSDisplayManager::initDisplayList(TSBoneData* boneData)
     // The old displays go, and with them whatever was shown.
     setCurrentDecorativeDisplay(nullptr);
     m_displayIndex = -1;
-    if (m_decoDisplayList)
-        m_decoDisplayList->release();
+    dropDisplayList();
     m_decoDisplayList = TSArray::create();
     m_decoDisplayList->retain();
     if (!boneData)

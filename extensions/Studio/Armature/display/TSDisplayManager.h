@@ -92,6 +92,9 @@ private:
     TSDisplayManager(const TSDisplayManager&) = delete;
     TSDisplayManager& operator=(const TSDisplayManager&) = delete;
 
+    /** Lets go of the display list; the armatures in it hang on the bone no more. */
+    void dropDisplayList();
+
     TSArray* m_decoDisplayList;
     TSNode* m_displayRenderNode;
     int m_displayType;
