@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/Journal.h"
 #include "core/TSDictionary.h"
@@ -85,6 +87,26 @@ TSDictionary* readDictionary(const std::string& path)
     return TSDictionary::createWithContentsOfFile(path.c_str());
 }
 
+/**
+ * Whether a file's name is that of a temporary file that a write leaves
+ * only when it is cut short: "." and a name, then "." and the six letters or
+ * digits of a file written whole, or ".bak.link" of a backup's second name.
+ */
+bool isLeftover(const std::string& file)
+{
+    static const std::string kLinkSuffix = std::string(kBackupSuffix) + ".link";
+    const size_t dot = file.rfind('.');
+    if (file.size() < 3 || file[0] != '.' || dot == std::string::npos || dot < 2)
+        return false;
+    if (file.size() > kLinkSuffix.size() + 1 &&
+        file.compare(file.size() - kLinkSuffix.size(), kLinkSuffix.size(), kLinkSuffix) == 0)
+        return true;
+    const std::string unique = file.substr(dot + 1);
+    return unique.size() == 6 && std::all_of(unique.begin(), unique.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+           });
+}
+
 /** Moves the damaged file at path aside, in place of the one moved aside before. */
 void moveAside(const std::string& path)
 {
@@ -127,26 +149,26 @@ bool write(TSDictionary* file, const std::string& name, bool rotate)
     return true;
 }
 
-TSDictionary* read(const std::string& name, Found& found, const std::function<bool(TSDictionary*)>& accept,
-                   bool* damagedOut)
+TSDictionary* read(const std::string& name, Found& found, const Check& check, bool* damagedOut)
 {
     found = Found::kNone;
     const std::string path = pathOf(name);
     bool damaged = false;
     if (present(path)) {
         TSDictionary* dict = readDictionary(path);
-        if (dict && (!accept || accept(dict))) {
+        const Verdict verdict = !dict ? Verdict::kDamaged : check ? check(dict) : Verdict::kTake;
+        if (verdict == Verdict::kTake) {
             found = Found::kFile;
             return dict;
         }
-        if (!dict) {
+        if (verdict == Verdict::kDamaged) {
             damaged = true;
             moveAside(path);
         }
     }
     const std::string backup = path + kBackupSuffix;
     TSDictionary* dict = present(backup) ? readDictionary(backup) : nullptr;
-    if (dict && accept && !accept(dict))
+    if (dict && check && check(dict) != Verdict::kTake)
         dict = nullptr;
     if (damagedOut)
         *damagedOut = damaged;
@@ -180,24 +202,21 @@ bool exists(const std::string& name)
     return present(path) || present(path + kBackupSuffix);
 }
 
-void removeLeftovers(const std::vector<std::string>& names)
+void removeLeftovers()
 {
     const std::string folder = TSFileUtils::sharedFileUtils()->getWritablePath();
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return;
+    std::vector<std::string> leftovers;
     while (dirent* entry = readdir(dir)) {
         const std::string file = entry->d_name;
-        for (const std::string& name : names) {
-            // ".<name>.XXXXXX" and ".<name>.bak.XXXXXX" (or ".link") of a write that did not end.
-            const std::string prefix = "." + name + ".";
-            if (file.compare(0, prefix.size(), prefix) == 0) {
-                unlink((folder + file).c_str());
-                break;
-            }
-        }
+        if (isLeftover(file) && isRegularFile(folder + file))
+            leftovers.push_back(file);
     }
     closedir(dir);
+    for (const std::string& file : leftovers)
+        unlink((folder + file).c_str());
 }
 
 void setLastSaveSucceeded(bool succeeded)
