@@ -104,20 +104,11 @@ SaveFiles::Verdict ofStateSave(TSDictionary* file)
     return stamp.game == bank->getGameIdentity() ? SaveFiles::Verdict::kTake : SaveFiles::Verdict::kDamaged;
 }
 
-/**
- * Writes the board or flying-score file `name` of save `number`. The file on
- * disk becomes the backup only when it is the state's save and a new save
- * replaces it: a file of a save cut short before its state, another game's,
- * or one that does not read is overwritten, the backup kept, so that the
- * state's own files are never pushed out by them.
- */
+/** Writes the board or flying-score file `name` of save `number`, the file on disk becoming the backup. */
 bool writeSaveFile(TSDictionary* file, const char* name, int number)
 {
     stampSave(file, number);
-    TSDictionary* onDisk = SaveFiles::peek(name, false);
-    const bool keepBackup = number != VariableBank::sharedVariableBank()->getSaveNumber() && onDisk &&
-                            ofStateSave(onDisk) == SaveFiles::Verdict::kTake;
-    return SaveFiles::write(file, name, keepBackup);
+    return SaveFiles::write(file, name);
 }
 
 /**
@@ -156,7 +147,13 @@ CellSprite* restoreStar(TSObject* entry, TSObject* steps, int index)
 bool readSaveFile(const char* name, const SaveFiles::Check& parse, bool* damaged)
 {
     SaveFiles::Found found = SaveFiles::Found::kNone;
-    return SaveFiles::read(name, found, parse, damaged) != nullptr;
+    const bool read = SaveFiles::read(name, found, parse, damaged) != nullptr;
+    // A file refused for its backup is of a save cut short before its state
+    // (a damaged one is aside by now): the backup takes its place again, so
+    // that the next save keeps the state's file as its backup, not that one.
+    if (found == SaveFiles::Found::kBackup && SaveFiles::isThere(name))
+        SaveFiles::putBackupInPlace(name);
+    return read;
 }
 
 /** The save number the backup of the file `name` carries; -1 when it is not there, does not read or has none. */

@@ -48,25 +48,23 @@ bool isRegularFile(const std::string& path)
 }
 
 /**
- * Makes the file at path also the backup: a second name for the same bytes,
- * put in place in one step; a copy where the folder takes no second names.
+ * Gives the file at `from` also the name `to`: a second name for the same
+ * bytes, put in place in one step; a copy where the folder takes no second
+ * names. The temporary name is the one removeLeftovers knows.
  */
-bool keepBackup(const std::string& path)
+bool secondName(const std::string& from, const std::string& to, const std::string& path)
 {
-    if (!isRegularFile(path))
-        return true; // nothing to keep
-    const std::string backup = path + kBackupSuffix;
     const size_t slash = path.find_last_of('/');
     std::string temporary = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + kBackupSuffix + ".link";
     unlink(temporary.c_str());
-    if (link(path.c_str(), temporary.c_str()) == 0) {
-        const bool renamed = rename(temporary.c_str(), backup.c_str()) == 0;
-        // A backup that already is the file (a save that failed after
-        // keeping it) takes no rename, and the second name stays.
+    if (link(from.c_str(), temporary.c_str()) == 0) {
+        const bool renamed = rename(temporary.c_str(), to.c_str()) == 0;
+        // A name that already is the file (a save that failed after keeping
+        // its backup) takes no rename, and the second name stays.
         unlink(temporary.c_str());
         return renamed;
     }
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    std::FILE* in = std::fopen(from.c_str(), "rb");
     if (!in)
         return false;
     std::string bytes;
@@ -76,7 +74,15 @@ bool keepBackup(const std::string& path)
         bytes.append(buffer, got);
     const bool read = !std::ferror(in);
     std::fclose(in);
-    return read && TSFileUtilsLinux::writeDataAtomically(backup, bytes.data(), bytes.size());
+    return read && TSFileUtilsLinux::writeDataAtomically(to, bytes.data(), bytes.size());
+}
+
+/** Makes the file at path also the backup. */
+bool keepBackup(const std::string& path)
+{
+    if (!isRegularFile(path))
+        return true; // nothing to keep
+    return secondName(path, path + kBackupSuffix, path);
 }
 
 /** The dictionary at path (autoreleased); null when it is not a file that reads as one. */
@@ -200,6 +206,17 @@ bool exists(const std::string& name)
 {
     const std::string path = pathOf(name);
     return present(path) || present(path + kBackupSuffix);
+}
+
+bool isThere(const std::string& name)
+{
+    return present(pathOf(name));
+}
+
+bool putBackupInPlace(const std::string& name)
+{
+    const std::string path = pathOf(name);
+    return isRegularFile(path + kBackupSuffix) && secondName(path + kBackupSuffix, path, path);
 }
 
 void removeLeftovers()

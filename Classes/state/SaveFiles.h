@@ -85,6 +85,10 @@ void journalDamagedKeys(const std::string& name, const std::string& keys);
 
 /** Whether a file or a backup of that name is there. */
 bool exists(const std::string& name);
+/** Whether the file itself (not its backup) is there. */
+bool isThere(const std::string& name);
+/** Makes the backup the file again, in one step; false when it could not. */
+bool putBackupInPlace(const std::string& name);
 
 /**
  * Removes the temporary files that writes cut short (a killed program) left
