@@ -642,6 +642,15 @@ void CellSprite::restoreStep()
     removeSteps(step);
 }
 
+bool CellSprite::holdsStep(int step) const
+{
+    int now[3];
+    int before[3];
+    return m_dicSteps &&
+           parseStep(m_dicSteps->valueForKey(stepKey(m_oriRow, m_oriCol, step))->getCString(), now) &&
+           parseStep(m_dicSteps->valueForKey(stepKey(m_oriRow, m_oriCol, step - 1))->getCString(), before);
+}
+
 bool CellSprite::isValidHistory(TSDictionary* steps) const
 {
     if (!steps)

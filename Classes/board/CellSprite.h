@@ -214,6 +214,8 @@ public:
     void removeSteps(int step);
     /** Undoes the current step for this star (pop, move or recolouring). */
     void restoreStep();
+    /** Whether the history holds `step` and the place before it: a step this star can undo. */
+    bool holdsStep(int step) const;
     /** Empties the history (made when missing). */
     void resetDicSteps();
     tessera::TSDictionary* getDicSteps() const { return m_dicSteps; }

@@ -198,7 +198,7 @@ void DailyBonusLayer::onDay(int day)
         return;
     PlatformBridge::playEffect("money_receive");
     VariableBank* bank = VariableBank::sharedVariableBank();
-    bank->changeCoins(reward(day), "daily_bonus");
+    bank->receiveCoins(reward(day), "daily_bonus");
     bank->saveInfoToFile();
     showAmount(day);
     closeAnimated(kAmountShown);

@@ -257,7 +257,7 @@ void HelpLayer::onClose(TSObject* sender)
     const bool firstGame = bank->getIsFirstTimeGame();
     if (firstGame) {
         bank->setIsFirstTimeGame(false);
-        bank->changeCoins(kFirstGameCoins, "first_game");
+        bank->receiveCoins(kFirstGameCoins, "first_game");
         bank->saveInfoToFile();
     }
     retain();

@@ -130,7 +130,7 @@ void RateLayer::onYes(TSObject*)
     // Credited before the dialog leaves, so that the no-coins dialog under it
     // counts the new coins when it takes taps again.
     if (!fromMenu)
-        bank->changeCoins(1000, "rate");
+        bank->receiveCoins(1000, "rate");
     bank->setIsRated(true);
     leave(true);
     PlatformBridge::sendAnalyticsEvent("RatingView", "Rating", "rateus", fromMenu ? "menu" : "pop");

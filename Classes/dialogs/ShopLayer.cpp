@@ -163,7 +163,7 @@ void ShopLayer::credit(int coins)
         return;
     PlatformBridge::playEffect("button_click");
     VariableBank* bank = VariableBank::sharedVariableBank();
-    bank->changeCoins(coins, "shop");
+    bank->receiveCoins(coins, "shop");
     VariableBank::saveRunningGame();
     PlatformBridge::sendShopAnalyticsEvent(("BuyCoins" + std::to_string(coins)).c_str());
     onCoinsReceived();

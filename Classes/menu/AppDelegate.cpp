@@ -125,9 +125,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     cell->setCurrentLanguage(language);
 
     VariableBank* bank = VariableBank::sharedVariableBank();
-    SaveFiles::removeLeftovers({VariableBank::kVariableFileName, VariableBank::kLevelScoreFileName,
-                                VariableBank::kLevelStarFileName, GamePlayLayer::kCellInfoFileName,
-                                GamePlayLayer::kScoresInfoFileName});
+    SaveFiles::removeLeftovers();
     bank->resetInfoFromFile();
 
     const bool tall = frame.height / frame.width >= 1.5f;

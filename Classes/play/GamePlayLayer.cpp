@@ -736,6 +736,8 @@ void GamePlayLayer::startNewGame()
     bank->setBombTimes(0);
     bank->setChangeColorTimes(0);
     bank->setUndoTimes(0);
+    // The new game's saves are known from any other game's.
+    bank->drawGameIdentity();
     clearCellLayer();
     bank->setIsPlayingGame(true);
     nextLevel();
@@ -889,7 +891,7 @@ void GamePlayLayer::onUndoItem(TSObject* sender)
     // undo waits for them. What the step earns and is still on its way
     // arrives at once, to be taken back exactly.
     if (bank->getSteps() <= 0 || bank->getIsHandledClear() || bank->getGameState() != kGameStatePlaying ||
-        !areStarsAtRest())
+        !areStarsAtRest() || !boardHoldsLastStep())
         return;
     settleRewards();
     const int price = undoPrice();
@@ -995,9 +997,10 @@ void GamePlayLayer::undoLastStep(int price)
     if (paid + takenBack > 0)
         showCoinsSpent(paid + takenBack);
 
-    const int points = std::max(takeLastStep(bank->scoreStepsLevel()), 0);
+    // Never below 0, whatever the saved step lists say.
+    const int points = std::clamp(takeLastStep(bank->scoreStepsLevel()), 0, std::max(bank->getScore(), 0));
     bank->addScore(-points);
-    bank->addScoreLevel(-points);
+    bank->setScoreLevel(std::max(bank->getScoreLevel() - points, 0));
     updateScoreAndCoinsLabels();
     recordItem("undo", price);
 
@@ -1005,6 +1008,18 @@ void GamePlayLayer::undoLastStep(int price)
         bank->setIsTargetCleared(false);
         parkTargetClear();
     }
+}
+
+bool GamePlayLayer::boardHoldsLastStep() const
+{
+    // Files that disagree (a board saved with another state) may count a
+    // step that no star's history holds: undoing it would change nothing.
+    const int step = VariableBank::sharedVariableBank()->getSteps();
+    if (TSArray* all = cells())
+        for (TSObject* object : *all)
+            if (static_cast<CellSprite*>(object)->holdsStep(step))
+                return true;
+    return false;
 }
 
 void GamePlayLayer::cancelBombMode()

@@ -183,9 +183,12 @@ public:
     /**
      * Takes back the level's last step, the undo's `price` paid: the stars go
      * back to where and what they were, the step's points and the coins it
-     * earned (as far as the coins reach) are taken back.
+     * earned (as far as the coins reach) are taken back, the score never
+     * below 0.
      */
     void undoLastStep(int price);
+    /** Whether some star's history holds the level's last step, so that an undo has something to take back. */
+    bool boardHoldsLastStep() const;
     /** What the next bomb, colour change and undo cost, by how often each was used in this game. */
     static int bombPrice();
     static int changeColorPrice();
@@ -234,8 +237,8 @@ public:
      * Writes every star of the board's cell array, in array order, to
      * kCellInfoFileName in the writable folder: "cellsprite_<i>" its state
      * and "steps_<i>" its undo history, each enciphered, and under "save" the
-     * state store's save number. The file is replaced whole or not at all;
-     * false when it was not written.
+     * state store's save number and game. The file is replaced whole or not
+     * at all; false when it was not written.
      */
     bool saveCellsInfo();
     /**
@@ -249,7 +252,7 @@ public:
      * by the saved stars, in their order, with their histories; the visible
      * ones of the places generated so far go on the cell layer unless the
      * level's end was reached. The file (or else its backup) must carry the
-     * state store's save number and hold the stars 0 to n - 1 with nothing
+     * state store's save number and game and hold the stars 0 to n - 1 with nothing
      * after them, n being 100, or while the board falls in ten per generated
      * row (or 100, the array of a replayed level), star i made on place i,
      * every value in its form and range. False, changing nothing, when no
@@ -260,15 +263,18 @@ public:
      * Puts the saved flying scores back on the cell layer, flying on. With
      * none saved the state store's bonus-added flag is cleared. False,
      * changing nothing, when a file is there but neither it nor its backup
-     * carries the state's save number and holds only sound flying scores.
+     * carries the state's save number and game and holds only sound flying
+     * scores.
      */
     bool resetScoresInfo();
     /**
      * The board and the flying scores of a continued game. When a file of
-     * the state's save is damaged, the previous save is taken as a whole (the
-     * state, board and scores backups, their numbers matching) and the
-     * damage journaled as recovered from the backup; false when no whole
-     * save is left.
+     * the state's save is damaged (it does not read, its stamp does not read,
+     * it is another game's or holds what cannot be restored), the previous
+     * save is taken as a whole (the state, board and scores backups, their
+     * numbers matching; the wallet and what else the player keeps stay, see
+     * VariableBank::resetInfoFromBackup) and the damage journaled as
+     * recovered from the backup; false when no whole save is left.
      */
     bool restoreSavedGame();
     // The same on any cell layer, without the rest of the play layer (what

@@ -1,8 +1,9 @@
 // The game in progress on disk, beside the state store: the board with every
 // star's motion and undo history, and the scores still flying to the
 // counter. Top-level keys are plain; every value is an enciphered dictionary.
-// Both files carry, under "save", the number of the save that wrote them; a
-// continued game takes them only with the state store's number.
+// Both files carry, under "save", the number of the save that wrote them and
+// the identity of their game; a continued game takes them only with the
+// state store's number and game.
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -40,28 +41,74 @@ std::string numberedKey(const char* prefix, unsigned int n)
 
 const char kSaveKey[] = "save";
 const char kSaveNumberKey[] = "number";
+const char kSaveGameKey[] = "game";
 
-/** Marks the file as one of save `number`. */
+/** Marks the file as one of save `number` of the state store's game. */
 void stampSave(TSDictionary* file, int number)
 {
     TSDictionary* stamp = TSDictionary::create();
     stamp->setObject(TSString::createWithFormat("%d", number), kSaveNumberKey);
+    const std::string game = VariableBank::sharedVariableBank()->getGameIdentity();
+    if (!game.empty())
+        stamp->setObject(TSString::create(game), kSaveGameKey);
     file->setObject(encodeDictionary(stamp), kSaveKey);
 }
 
-/** The save number the file carries; 0 for a file from before the numbers, -1 when it is damaged. */
-int saveNumberOf(TSDictionary* file)
-{
-    TSObject* entry = file->objectForKey(kSaveKey);
-    if (!entry)
-        return 0;
-    auto* stamp = dynamic_cast<TSDictionary*>(entry);
-    const auto* text =
-        stamp ? dynamic_cast<const TSString*>(decodeDictionary(stamp)->objectForKey(kSaveNumberKey)) : nullptr;
+/** The save a file carries. */
+struct SaveStamp {
+    /** 0 for a file from before the numbers, -1 when the stamp does not read. */
     int number = -1;
-    if (!text || !readIntText(text->getString(), number) || number < 0)
-        return -1;
-    return number;
+    /** Empty for a file from before the identities. */
+    std::string game;
+};
+
+SaveStamp stampOf(TSDictionary* file)
+{
+    SaveStamp stamp;
+    TSObject* entry = file->objectForKey(kSaveKey);
+    if (!entry) {
+        stamp.number = 0;
+        return stamp;
+    }
+    auto* saved = dynamic_cast<TSDictionary*>(entry);
+    TSDictionary* plain = saved ? decodeDictionary(saved) : nullptr;
+    const auto* number = plain ? dynamic_cast<const TSString*>(plain->objectForKey(kSaveNumberKey)) : nullptr;
+    if (!number || !readIntText(number->getString(), stamp.number) || stamp.number < 0) {
+        stamp.number = -1;
+        return stamp;
+    }
+    if (TSObject* game = plain->objectForKey(kSaveGameKey)) {
+        const auto* text = dynamic_cast<const TSString*>(game);
+        if (!text || text->getString().empty()) {
+            stamp.number = -1;
+            return stamp;
+        }
+        stamp.game = text->getString();
+    }
+    return stamp;
+}
+
+/**
+ * Whether the file is one of the state's save: another save number is
+ * refused (a save cut short before the state, or an older one); a stamp
+ * that does not read, or another game's under the same number, is damage.
+ */
+SaveFiles::Verdict ofStateSave(TSDictionary* file)
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    const SaveStamp stamp = stampOf(file);
+    if (stamp.number < 0)
+        return SaveFiles::Verdict::kDamaged;
+    if (stamp.number != bank->getSaveNumber())
+        return SaveFiles::Verdict::kRefuse;
+    return stamp.game == bank->getGameIdentity() ? SaveFiles::Verdict::kTake : SaveFiles::Verdict::kDamaged;
+}
+
+/** Writes the board or flying-score file `name` of save `number`, the file on disk becoming the backup. */
+bool writeSaveFile(TSDictionary* file, const char* name, int number)
+{
+    stampSave(file, number);
+    return SaveFiles::write(file, name);
 }
 
 /**
@@ -94,24 +141,18 @@ CellSprite* restoreStar(TSObject* entry, TSObject* steps, int index)
 }
 
 /**
- * Reads the save file `name` through `parse`, which sets `unsound` when it
- * refuses a file of the state's save; with `damaged` given, whether the file
- * did not read or was refused so is told there instead of journaled.
+ * Reads the save file `name` through `parse`; with `damaged` given, whether
+ * the file did not read or was damage is told there instead of journaled.
  */
-bool readSaveFile(const char* name, const std::function<bool(TSDictionary*)>& parse, const bool& unsound,
-                  bool* damaged)
+bool readSaveFile(const char* name, const SaveFiles::Check& parse, bool* damaged)
 {
-    bool unreadable = false;
-    bool refused = false;
-    auto accept = [&](TSDictionary* file) {
-        const bool taken = parse(file);
-        refused = refused || (!taken && unsound);
-        return taken;
-    };
     SaveFiles::Found found = SaveFiles::Found::kNone;
-    const bool read = SaveFiles::read(name, found, accept, damaged ? &unreadable : nullptr) != nullptr;
-    if (damaged)
-        *damaged = unreadable || refused;
+    const bool read = SaveFiles::read(name, found, parse, damaged) != nullptr;
+    // A file refused for its backup is of a save cut short before its state
+    // (a damaged one is aside by now): the backup takes its place again, so
+    // that the next save keeps the state's file as its backup, not that one.
+    if (found == SaveFiles::Found::kBackup && SaveFiles::isThere(name))
+        SaveFiles::putBackupInPlace(name);
     return read;
 }
 
@@ -119,7 +160,7 @@ bool readSaveFile(const char* name, const std::function<bool(TSDictionary*)>& pa
 int backupSaveNumber(const char* name)
 {
     TSDictionary* file = SaveFiles::peek(name, true);
-    return file ? saveNumberOf(file) : -1;
+    return file ? stampOf(file).number : -1;
 }
 
 } // namespace
@@ -222,8 +263,7 @@ bool GamePlayLayer::writeCellsInfo(int number)
             ++index;
         }
     }
-    stampSave(file, number);
-    return SaveFiles::write(file, kCellInfoFileName);
+    return writeSaveFile(file, kCellInfoFileName, number);
 }
 
 bool GamePlayLayer::writeScoresInfo(TSNode* cellLayer, int number)
@@ -236,8 +276,7 @@ bool GamePlayLayer::writeScoresInfo(TSNode* cellLayer, int number)
                 file->setObject(encodeDictionary(flying->saveInfoToDictionary()), numberedKey(kScoreKey, count++));
         }
     }
-    stampSave(file, number);
-    return SaveFiles::write(file, kScoresInfoFileName);
+    return writeSaveFile(file, kScoresInfoFileName, number);
 }
 
 bool GamePlayLayer::readCellsInfo(TSNode* cellLayer, bool* damaged)
@@ -250,14 +289,12 @@ bool GamePlayLayer::readCellsInfo(TSNode* cellLayer, bool* damaged)
     const bool generating = bank->getGameState() == kGameStateGenerate;
     const int placed = generating ? kBoardSize * std::clamp(bank->getGenerateRow(), 0, kBoardSize) : places;
     std::vector<CellSprite*> stars;
-    bool unsound = false;
     auto parse = [&](TSDictionary* file) {
         stars.clear();
-        unsound = false;
-        if (saveNumberOf(file) != bank->getSaveNumber())
-            return false;
+        const SaveFiles::Verdict save = ofStateSave(file);
+        if (save != SaveFiles::Verdict::kTake)
+            return save;
         // Of the state's save, so any fault from here on is damage.
-        unsound = true;
         const bool whole =
             generating && file->objectForKey(numberedKey(kStarKey, static_cast<unsigned int>(placed)));
         const int expected = whole ? places : placed;
@@ -268,18 +305,17 @@ bool GamePlayLayer::readCellsInfo(TSNode* cellLayer, bool* damaged)
             TSObject* entry = file->objectForKey(numberedKey(kStarKey, key));
             if (index >= expected) {
                 if (entry)
-                    return false;
+                    return SaveFiles::Verdict::kDamaged;
                 continue;
             }
             CellSprite* star = restoreStar(entry, file->objectForKey(numberedKey(kStepsKey, key)), index);
             if (!star)
-                return false;
+                return SaveFiles::Verdict::kDamaged;
             stars.push_back(star);
         }
-        unsound = false;
-        return true;
+        return SaveFiles::Verdict::kTake;
     };
-    if (!readSaveFile(kCellInfoFileName, parse, unsound, damaged))
+    if (!readSaveFile(kCellInfoFileName, parse, damaged))
         return false;
 
     VariableCell* board = VariableCell::sharedVariableCell();
@@ -299,36 +335,33 @@ bool GamePlayLayer::readScoresInfo(TSNode* cellLayer, bool* damaged)
 {
     VariableBank* bank = VariableBank::sharedVariableBank();
     std::vector<ScoreSprite*> flying;
-    bool unsound = false;
     auto parse = [&](TSDictionary* file) {
         flying.clear();
-        unsound = false;
-        if (saveNumberOf(file) != bank->getSaveNumber())
-            return false;
-        unsound = true;
+        const SaveFiles::Verdict save = ofStateSave(file);
+        if (save != SaveFiles::Verdict::kTake)
+            return save;
         TSDICT_FOREACH(file, element)
         {
             if (element->getStrKey() == std::string(kSaveKey))
                 continue;
             auto* saved = dynamic_cast<TSDictionary*>(element->getObject());
             if (!saved)
-                return false;
+                return SaveFiles::Verdict::kDamaged;
             TSDictionary* info = decodeDictionary(saved);
             const auto* bonusText = dynamic_cast<const TSString*>(info->objectForKey("isBonus"));
             bool isBonus = false;
             if (!bonusText || !readBoolText(bonusText->getString(), isBonus))
-                return false;
+                return SaveFiles::Verdict::kDamaged;
             ScoreSprite* sprite = ScoreSprite::create(isBonus);
             if (!sprite || !sprite->resetInfoFromDictionary(info))
-                return false;
+                return SaveFiles::Verdict::kDamaged;
             flying.push_back(sprite);
         }
-        unsound = false;
-        return true;
+        return SaveFiles::Verdict::kTake;
     };
     // No file at all: nothing was flying (a save from before the file).
     const bool there = SaveFiles::exists(kScoresInfoFileName);
-    if (!readSaveFile(kScoresInfoFileName, parse, unsound, damaged) && there)
+    if (!readSaveFile(kScoresInfoFileName, parse, damaged) && there)
         return false;
 
     for (ScoreSprite* sprite : flying) {

@@ -1,13 +1,8 @@
 #include "services/RecommendIcon.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "base/Journal.h"
-#include "base/platformFiles.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "director/TSDirector.h"
@@ -79,36 +74,6 @@ private:
     unsigned long& m_tally;
     unsigned long m_start;
 };
-
-/**
- * Whether the stored file (the body and a zero byte) runs from an image's
- * first bytes to its last, a PNG's end chunk or a JPEG's end marker: a file
- * cut short does not. Only its ends are read, nothing is decoded.
- */
-bool holdsWholeImage(const std::string& path)
-{
-    static const unsigned char kPngEnd[] = {'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
-    static const unsigned char kJpegEnd[] = {0xff, 0xd9};
-    const int fd = openPlainFile(path, PlainFileUse::kRead, nullptr);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    char head[8] = {};
-    unsigned char tail[sizeof kPngEnd + 1] = {};
-    bool whole = false;
-    if (fstat(fd, &info) == 0 && info.st_size > static_cast<off_t>(sizeof tail) &&
-        pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-        pread(fd, tail, sizeof tail, info.st_size - static_cast<off_t>(sizeof tail)) ==
-            static_cast<ssize_t>(sizeof tail) &&
-        RecommendManage::isImageData(head, sizeof head)) {
-        // The last byte is the one stored after the body.
-        const unsigned char* end = tail + sizeof tail - 1;
-        whole = std::memcmp(end - sizeof kPngEnd, kPngEnd, sizeof kPngEnd) == 0 ||
-                std::memcmp(end - sizeof kJpegEnd, kJpegEnd, sizeof kJpegEnd) == 0;
-    }
-    ::close(fd);
-    return whole;
-}
 
 } // namespace
 
@@ -272,17 +237,21 @@ void RecommendIcon::onIconLoaded(TSTexture2D* texture)
 
 void RecommendIcon::onIconLoadFailed(const std::string& path)
 {
-    // The loader also lets go of requests when the cache goes away: only a
-    // file that is not a whole image is deleted. The loader decoded it; here
-    // only its ends are looked at.
-    MainThreadDecodes decodes(m_mainThreadDecodes);
-    if (holdsWholeImage(path) || std::remove(path.c_str()) != 0)
-        return;
-    Journal::sharedJournal()->write("game", "recommend_icon",
-                                    {{"file", path},
-                                     {"deleted", true},
-                                     {"reason", "the file is no image"},
-                                     {"main_thread_decodes", decodes.total()}});
+    // The loader drops a file that does not decode without a word, and also
+    // lets go of its requests when the cache goes away: the file is decoded
+    // again off the main thread, and deleted only when it does not decode.
+    retain();
+    RecommendManage::deleteIfNoImage(path, [this, path](bool deleted) {
+        if (deleted) {
+            MainThreadDecodes decodes(m_mainThreadDecodes);
+            Journal::sharedJournal()->write("game", "recommend_icon",
+                                            {{"file", path},
+                                             {"deleted", true},
+                                             {"reason", "the file is no image"},
+                                             {"main_thread_decodes", decodes.total()}});
+        }
+        release();
+    });
 }
 
 bool RecommendIcon::tsTouchBegan(TSTouch* touch, TSEvent*)

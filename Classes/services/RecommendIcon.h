@@ -20,8 +20,9 @@ class TSTexture2D;
  * store page ("itms-apps://<store host>/app/id<aid>") and goes on to what
  * lies below. The icon is known as PNG or JPEG by its bytes, whatever its
  * name, and never decoded on the main thread. An icon file that does not
- * load and is not a whole image (cut short) is deleted, so that the
- * manager fetches it again.
+ * load is decoded again off the main thread and, when it does not decode
+ * there either (cut short, or damaged inside), deleted, so that the manager
+ * fetches it again.
  *
  * One instance, hidden and without a parent until an icon has loaded.
  * Each entry into the stage asks for an app once, 0.1 s later; so does
@@ -63,7 +64,7 @@ public:
 
     /** Shows the loaded icon and puts the layer into its host; a null texture changes nothing. */
     void onIconLoaded(tessera::TSTexture2D* texture);
-    /** The loader gave up on the file: it is deleted unless it holds a whole image after all. */
+    /** The loader gave up on the file: it is deleted unless it decodes after all (see above). */
     void onIconLoadFailed(const std::string& path);
 
     /** Asks the manager for an app. */

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -30,6 +31,7 @@
 #include "state/GameUtilities.h"
 #include "state/SaveFiles.h"
 #include "state/VariableBank.h"
+#include "textures/TSImage.h"
 
 using namespace tessera;
 using namespace tessera::extension;
@@ -524,6 +526,33 @@ void RecommendManage::choose(TSArray* apps, TSDictionary* current)
 void RecommendManage::waitForLists()
 {
     ListWorker::shared().waitUntilIdle();
+}
+
+void RecommendManage::deleteIfNoImage(const std::string& path, std::function<void(bool deleted)> done)
+{
+    ListWorker::shared().post([path, done] {
+        struct stat checked;
+        bool decodes = true;
+        if (stat(path.c_str(), &checked) == 0) {
+            char head[8] = {};
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            const size_t got = file ? std::fread(head, 1, sizeof head, file) : 0;
+            if (file)
+                std::fclose(file);
+            const ImageFormat format = TSImage::formatOfData(head, got);
+            auto* image = new TSImage();
+            decodes = format != kImageFormatUnknown && image->initWithImageFileThreadSafe(path.c_str(), format);
+            image->release();
+        }
+        MainThreadQueue::sharedQueue()->post([path, done, checked, decodes] {
+            struct stat now;
+            // A file that took its place meanwhile (a new download) stays.
+            const bool deleted = !decodes && stat(path.c_str(), &now) == 0 && now.st_ino == checked.st_ino &&
+                                 now.st_dev == checked.st_dev && std::remove(path.c_str()) == 0;
+            if (done)
+                done(deleted);
+        });
+    });
 }
 
 void RecommendManage::downloadImage(const std::string& url, RecommandImageType type)

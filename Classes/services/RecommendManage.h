@@ -115,6 +115,14 @@ public:
     void nextRecommend(int unused, tessera::TSDictionary* current);
     /** Waits until the lists handed to the list thread are read (tests; the answers then wait on the main-thread queue). */
     static void waitForLists();
+    /**
+     * Decodes the image file at `path` on the list thread, never on the main
+     * thread, and when it is no picture that decodes deletes it on the main
+     * thread (unless a new file has taken its place meanwhile), so that it is
+     * fetched again. `done` then runs on the main thread, told whether the
+     * file was deleted.
+     */
+    static void deleteIfNoImage(const std::string& path, std::function<void(bool deleted)> done);
 
     // Response callbacks of the HTTP client.
     void onJsonResponse(tessera::extension::TSHttpClient* client, tessera::extension::TSHttpResponse* response);

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/Journal.h"
 #include "core/TSDictionary.h"
@@ -46,25 +48,23 @@ bool isRegularFile(const std::string& path)
 }
 
 /**
- * Makes the file at path also the backup: a second name for the same bytes,
- * put in place in one step; a copy where the folder takes no second names.
+ * Gives the file at `from` also the name `to`: a second name for the same
+ * bytes, put in place in one step; a copy where the folder takes no second
+ * names. The temporary name is the one removeLeftovers knows.
  */
-bool keepBackup(const std::string& path)
+bool secondName(const std::string& from, const std::string& to, const std::string& path)
 {
-    if (!isRegularFile(path))
-        return true; // nothing to keep
-    const std::string backup = path + kBackupSuffix;
     const size_t slash = path.find_last_of('/');
     std::string temporary = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + kBackupSuffix + ".link";
     unlink(temporary.c_str());
-    if (link(path.c_str(), temporary.c_str()) == 0) {
-        const bool renamed = rename(temporary.c_str(), backup.c_str()) == 0;
-        // A backup that already is the file (a save that failed after
-        // keeping it) takes no rename, and the second name stays.
+    if (link(from.c_str(), temporary.c_str()) == 0) {
+        const bool renamed = rename(temporary.c_str(), to.c_str()) == 0;
+        // A name that already is the file (a save that failed after keeping
+        // its backup) takes no rename, and the second name stays.
         unlink(temporary.c_str());
         return renamed;
     }
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    std::FILE* in = std::fopen(from.c_str(), "rb");
     if (!in)
         return false;
     std::string bytes;
@@ -74,7 +74,15 @@ bool keepBackup(const std::string& path)
         bytes.append(buffer, got);
     const bool read = !std::ferror(in);
     std::fclose(in);
-    return read && TSFileUtilsLinux::writeDataAtomically(backup, bytes.data(), bytes.size());
+    return read && TSFileUtilsLinux::writeDataAtomically(to, bytes.data(), bytes.size());
+}
+
+/** Makes the file at path also the backup. */
+bool keepBackup(const std::string& path)
+{
+    if (!isRegularFile(path))
+        return true; // nothing to keep
+    return secondName(path, path + kBackupSuffix, path);
 }
 
 /** The dictionary at path (autoreleased); null when it is not a file that reads as one. */
@@ -83,6 +91,26 @@ TSDictionary* readDictionary(const std::string& path)
     if (!isRegularFile(path))
         return nullptr;
     return TSDictionary::createWithContentsOfFile(path.c_str());
+}
+
+/**
+ * Whether a file's name is that of a temporary file that a write leaves
+ * only when it is cut short: "." and a name, then "." and the six letters or
+ * digits of a file written whole, or ".bak.link" of a backup's second name.
+ */
+bool isLeftover(const std::string& file)
+{
+    static const std::string kLinkSuffix = std::string(kBackupSuffix) + ".link";
+    const size_t dot = file.rfind('.');
+    if (file.size() < 3 || file[0] != '.' || dot == std::string::npos || dot < 2)
+        return false;
+    if (file.size() > kLinkSuffix.size() + 1 &&
+        file.compare(file.size() - kLinkSuffix.size(), kLinkSuffix.size(), kLinkSuffix) == 0)
+        return true;
+    const std::string unique = file.substr(dot + 1);
+    return unique.size() == 6 && std::all_of(unique.begin(), unique.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+           });
 }
 
 /** Moves the damaged file at path aside, in place of the one moved aside before. */
@@ -127,26 +155,26 @@ bool write(TSDictionary* file, const std::string& name, bool rotate)
     return true;
 }
 
-TSDictionary* read(const std::string& name, Found& found, const std::function<bool(TSDictionary*)>& accept,
-                   bool* damagedOut)
+TSDictionary* read(const std::string& name, Found& found, const Check& check, bool* damagedOut)
 {
     found = Found::kNone;
     const std::string path = pathOf(name);
     bool damaged = false;
     if (present(path)) {
         TSDictionary* dict = readDictionary(path);
-        if (dict && (!accept || accept(dict))) {
+        const Verdict verdict = !dict ? Verdict::kDamaged : check ? check(dict) : Verdict::kTake;
+        if (verdict == Verdict::kTake) {
             found = Found::kFile;
             return dict;
         }
-        if (!dict) {
+        if (verdict == Verdict::kDamaged) {
             damaged = true;
             moveAside(path);
         }
     }
     const std::string backup = path + kBackupSuffix;
     TSDictionary* dict = present(backup) ? readDictionary(backup) : nullptr;
-    if (dict && accept && !accept(dict))
+    if (dict && check && check(dict) != Verdict::kTake)
         dict = nullptr;
     if (damagedOut)
         *damagedOut = damaged;
@@ -180,24 +208,32 @@ bool exists(const std::string& name)
     return present(path) || present(path + kBackupSuffix);
 }
 
-void removeLeftovers(const std::vector<std::string>& names)
+bool isThere(const std::string& name)
+{
+    return present(pathOf(name));
+}
+
+bool putBackupInPlace(const std::string& name)
+{
+    const std::string path = pathOf(name);
+    return isRegularFile(path + kBackupSuffix) && secondName(path + kBackupSuffix, path, path);
+}
+
+void removeLeftovers()
 {
     const std::string folder = TSFileUtils::sharedFileUtils()->getWritablePath();
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return;
+    std::vector<std::string> leftovers;
     while (dirent* entry = readdir(dir)) {
         const std::string file = entry->d_name;
-        for (const std::string& name : names) {
-            // ".<name>.XXXXXX" and ".<name>.bak.XXXXXX" (or ".link") of a write that did not end.
-            const std::string prefix = "." + name + ".";
-            if (file.compare(0, prefix.size(), prefix) == 0) {
-                unlink((folder + file).c_str());
-                break;
-            }
-        }
+        if (isLeftover(file) && isRegularFile(folder + file))
+            leftovers.push_back(file);
     }
     closedir(dir);
+    for (const std::string& file : leftovers)
+        unlink((folder + file).c_str());
 }
 
 void setLastSaveSucceeded(bool succeeded)

@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace tessera {
 class TSDictionary;
@@ -19,10 +18,11 @@ class TSDictionary;
  * "game save_failed file=<name> error=<why>".
  *
  * A read takes the file, else its backup: a file that is there but does not
- * read as a dictionary is moved aside as "<name>.damaged" (the last one
- * kept) and written to the journal as "game save_damaged file=<name>
- * recovered=backup|defaults". A caller may refuse a file that reads (one of
- * another save); the backup is then tried the same way.
+ * read as a dictionary, or that the caller finds damaged, is moved aside as
+ * "<name>.damaged" (the last one kept) and written to the journal as "game
+ * save_damaged file=<name> recovered=backup|defaults". A caller may also
+ * refuse a file that reads and is sound (one of another save); the backup
+ * is then tried the same way.
  *
  * Main thread only.
  */
@@ -45,16 +45,25 @@ bool write(tessera::TSDictionary* file, const std::string& name, bool keepBackup
 /** What read found. */
 enum class Found { kNone, kFile, kBackup };
 
+/** What a caller makes of a file that reads as a dictionary. */
+enum class Verdict {
+    kTake,
+    /** Sound, but not the one wanted (another save). */
+    kRefuse,
+    /** Not what a save of this name holds: handled as a file that does not read. */
+    kDamaged,
+};
+using Check = std::function<Verdict(tessera::TSDictionary*)>;
+
 /**
  * The save file `name` (autoreleased), or its backup, the first that reads
- * and that `accept` (when given) takes; null when neither. `found` tells
+ * and that `check` (when given) takes; null when neither. `found` tells
  * which one it was; kNone with a null result also when there was nothing.
- * With `damaged` given, a file that does not read is still moved aside but
- * not journaled: `damaged` tells of it and the caller journals it
+ * With `damaged` given, a damaged file is still moved aside but not
+ * journaled: `damaged` tells of it and the caller journals it
  * (journalDamaged) once it knows what took its place.
  */
-tessera::TSDictionary* read(const std::string& name, Found& found,
-                            const std::function<bool(tessera::TSDictionary*)>& accept = nullptr,
+tessera::TSDictionary* read(const std::string& name, Found& found, const Check& check = nullptr,
                             bool* damaged = nullptr);
 
 /**
@@ -67,14 +76,27 @@ tessera::TSDictionary* peek(const std::string& name, bool backup);
 /** The journal line "game save_damaged file=<name> recovered=backup|defaults". */
 void journalDamaged(const std::string& name, bool fromBackup);
 
-/** The journal line "game save_damaged file=<name> keys=<keys>": values that fell back to their defaults. */
+/**
+ * The journal line "game save_damaged file=<name> keys=<key>:<from>,...":
+ * values that did not read, each with where its value came from instead
+ * ("backup" or "defaults").
+ */
 void journalDamagedKeys(const std::string& name, const std::string& keys);
 
 /** Whether a file or a backup of that name is there. */
 bool exists(const std::string& name);
+/** Whether the file itself (not its backup) is there. */
+bool isThere(const std::string& name);
+/** Makes the backup the file again, in one step; false when it could not. */
+bool putBackupInPlace(const std::string& name);
 
-/** Removes the temporary files that writes cut short (a killed program) left beside the save files `names`. */
-void removeLeftovers(const std::vector<std::string>& names);
+/**
+ * Removes the temporary files that writes cut short (a killed program) left
+ * in the writable folder: ".<name>.XXXXXX" of a file written whole and
+ * ".<name>.bak.link" of a backup, whatever the file (a save, the
+ * promoted-app list, an image).
+ */
+void removeLeftovers();
 
 /**
  * The outcome of the last save (one call that writes the game's state,

@@ -1,8 +1,11 @@
 #include "state/VariableBank.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <random>
+#include <utility>
 
 #include "base/Journal.h"
 #include "core/TSDictionary.h"
@@ -34,6 +37,8 @@ const char kScoreRecordPrefix[] = "level_score_";
 constexpr int kBoardBonus = 2000;
 constexpr int kBoardStars = kBoardSize * kBoardSize;
 const char kStarRecordPrefix[] = "level_star_";
+// A game's identity: 64 bits in hexadecimal.
+constexpr size_t kIdentityDigits = 16;
 
 // Plain value forms of the properties file: "%d", "true"/"false", "%f" and
 // the text itself, read back through the string's views.
@@ -97,7 +102,23 @@ struct SavedProperty {
      * in its form or out of range. Empty for a property that is written only.
      */
     std::function<bool(VariableBank&, const TSString&)> restore;
+    /** Kept by a fallback to an earlier save (resetInfoFromBackup): the player's, not the game's. */
+    bool lasting = false;
+    /** The written form a damaged value takes when the backup has none; null: the default's. */
+    const char* damagedDefault = nullptr;
 };
+
+SavedProperty lasting(SavedProperty property)
+{
+    property.lasting = true;
+    return property;
+}
+
+SavedProperty withDamagedDefault(SavedProperty property, const char* written)
+{
+    property.damagedDefault = written;
+    return property;
+}
 
 template <typename T>
 SavedProperty plain(const char* key, T (VariableBank::*get)() const, void (VariableBank::*set)(T))
@@ -168,6 +189,22 @@ SavedProperty boundedFloat(const char* key, float (VariableBank::*get)() const, 
             }};
 }
 
+/** A text of hexadecimal digits (none: not known), as drawGameIdentity writes it. */
+SavedProperty identity(const char* key, std::string (VariableBank::*get)() const,
+                       void (VariableBank::*set)(std::string))
+{
+    return {key, [get](VariableBank& bank) { return (bank.*get)(); },
+            [set](VariableBank& bank, const TSString& text) {
+                const std::string& value = text.getString();
+                if (value.size() > kIdentityDigits || !std::all_of(value.begin(), value.end(), [](char c) {
+                        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                    }))
+                    return false;
+                (bank.*set)(value);
+                return true;
+            }};
+}
+
 SavedProperty writtenOnly(const char* key, float (VariableBank::*get)() const)
 {
     return {key, [get](VariableBank& bank) { return formatValue((bank.*get)()); }, nullptr};
@@ -188,7 +225,8 @@ const std::vector<SavedProperty>& savedProperties()
     using B = VariableBank;
     static const std::vector<SavedProperty> s_properties = {
         ranged("gameState", &B::getGameState, &B::setGameState, kGameStateNone, kGameStateLevelEnd),
-        ranged("level", &B::getLevel, &B::setLevel, 0, B::kLevelLimit),
+        // A damaged level is a playable one, never the 0 of a store without a game.
+        withDamagedDefault(ranged("level", &B::getLevel, &B::setLevel, 0, B::kLevelLimit), "1"),
         plain("levelTargetScore", &B::getLevelTargetScore, &B::setLevelTargetScore),
         plain("levelSameReplaceRate", &B::getLevelSameReplaceRate, &B::setLevelSameReplaceRate),
         plain("isLevelInited", &B::getIsLevelInited, &B::setIsLevelInited),
@@ -206,12 +244,12 @@ const std::vector<SavedProperty>& savedProperties()
         bounded("bonus", &B::getBonus, &B::setBonus, 0, kBoardBonus),
         bounded("bestPopLevel", &B::getBestPopLevel, &B::setBestPopLevel, 0, kBoardStars),
         bounded("showingLightIndex", &B::getShowingLightIndex, &B::setShowingLightIndex, 0),
-        bounded("highestScore", &B::getHighestScore, &B::setHighestScore, 0),
+        lasting(bounded("highestScore", &B::getHighestScore, &B::setHighestScore, 0)),
         ranged("effectType", &B::getEffectType, &B::setEffectType, kEffectLevel1, kEffectNone),
         writtenOnly("fallControlKeepTime", &B::getFallControlKeepTime),
-        plain("isPlaySounds", &B::getIsPlaySounds, &B::setIsPlaySounds),
-        plain("isPlayMusic", &B::getIsPlayMusic, &B::setIsPlayMusic),
-        plain("isPlayVibrate", &B::getIsPlayVibrate, &B::setIsPlayVibrate),
+        lasting(plain("isPlaySounds", &B::getIsPlaySounds, &B::setIsPlaySounds)),
+        lasting(plain("isPlayMusic", &B::getIsPlayMusic, &B::setIsPlayMusic)),
+        lasting(plain("isPlayVibrate", &B::getIsPlayVibrate, &B::setIsPlayVibrate)),
         plain("isHandledClear", &B::getIsHandledClear, &B::setIsHandledClear),
         bounded("achievementType", &B::getAchievementType, &B::setAchievementType, 0),
         plain("isTargetCleared", &B::getIsTargetCleared, &B::setIsTargetCleared),
@@ -226,25 +264,27 @@ const std::vector<SavedProperty>& savedProperties()
         bounded("coinWillAddFrame", &B::getCoinWillAddFrame, &B::setCoinWillAddFrame, 0),
         bounded("scoreWillAddFrameNow", &B::getScoreWillAddFrameNow, &B::setScoreWillAddFrameNow, 0),
         bounded("coinWillAddFrameNow", &B::getCoinWillAddFrameNow, &B::setCoinWillAddFrameNow, 0),
-        boundedFloat("soundsVolume", &B::getSoundsVolume, &B::setSoundsVolume, 0.0f, 1.0f),
+        lasting(boundedFloat("soundsVolume", &B::getSoundsVolume, &B::setSoundsVolume, 0.0f, 1.0f)),
         plain("isPlayingGame", &B::getIsPlayingGame, &B::setIsPlayingGame),
-        bounded("launchTimes", &B::getLaunchTimes, &B::setLaunchTimes, 0),
-        plain("isRated", &B::getIsRated, &B::setIsRated),
-        plain("isFirstTimeGame", &B::getIsFirstTimeGame, &B::setIsFirstTimeGame),
+        lasting(bounded("launchTimes", &B::getLaunchTimes, &B::setLaunchTimes, 0)),
+        lasting(plain("isRated", &B::getIsRated, &B::setIsRated)),
+        lasting(plain("isFirstTimeGame", &B::getIsFirstTimeGame, &B::setIsFirstTimeGame)),
         plain("isBonusAdded", &B::getIsBonusAdded, &B::setIsBonusAdded),
-        ranged("maxLevel", &B::getMaxLevel, &B::setMaxLevel, 1, B::kLevelLimit),
+        lasting(ranged("maxLevel", &B::getMaxLevel, &B::setMaxLevel, 1, B::kLevelLimit)),
         bounded("coinsLevel", &B::getCoinsLevel, &B::setCoinsLevel, 0),
         plain("isChangeColor", &B::getIsChangeColor, &B::setIsChangeColor),
         bounded("notEnoughCoin", &B::getNotEnoughCoin, &B::setNotEnoughCoin, 0),
         bounded("steps", &B::getSteps, &B::setSteps, 0),
-        plain("isToolUsed", &B::getIsToolUsed, &B::setIsToolUsed),
-        plain("dateSaved", &B::getDateSaved, &B::setDateSaved),
-        plain("dateToday", &B::getDateToday, &B::setDateToday),
-        bounded("dateSavedNum", &B::getDateSavedNum, &B::setDateSavedNum, 0),
+        lasting(plain("isToolUsed", &B::getIsToolUsed, &B::setIsToolUsed)),
+        lasting(plain("dateSaved", &B::getDateSaved, &B::setDateSaved)),
+        lasting(plain("dateToday", &B::getDateToday, &B::setDateToday)),
+        lasting(bounded("dateSavedNum", &B::getDateSavedNum, &B::setDateSavedNum, 0)),
         stepList("coinsStepsLevel", &B::coinsStepsLevel),
         stepList("scoreStepsLevel", &B::scoreStepsLevel),
         bounded("saveNumber", &B::getSaveNumber, &B::setSaveNumber, 0),
         bounded("levelStartScore", &B::getLevelStartScore, &B::setLevelStartScore, 0),
+        identity("gameIdentity", &B::getGameIdentity, &B::setGameIdentity),
+        lasting(bounded("coinsReceived", &B::getCoinsReceived, &B::setCoinsReceived, 0)),
     };
     return s_properties;
 }
@@ -261,6 +301,23 @@ TSDictionary* readEnciphered(const char* name)
     SaveFiles::Found found = SaveFiles::Found::kNone;
     TSDictionary* file = SaveFiles::read(name, found);
     return file ? decodeDictionary(file) : nullptr;
+}
+
+/** Whether the deciphered file holds any key the store writes: none, and it is another file. */
+bool holdsStateKeys(TSDictionary* properties)
+{
+    for (const SavedProperty& property : savedProperties())
+        if (properties->objectForKey(property.key))
+            return true;
+    return false;
+}
+
+/** The deciphered state file's backup (autoreleased); null when it is not there or is no state file. */
+TSDictionary* stateBackup()
+{
+    TSDictionary* file = SaveFiles::peek(VariableBank::kVariableFileName, true);
+    TSDictionary* properties = file ? decodeDictionary(file) : nullptr;
+    return properties && holdsStateKeys(properties) ? properties : nullptr;
 }
 
 /** The store holding the defaults, from which damaged values are restored. */
@@ -334,6 +391,22 @@ int VariableBank::changeCoins(int delta, const char* reason)
     const int changed = addCoins(delta);
     journalCoins(changed, reason);
     return changed;
+}
+
+int VariableBank::receiveCoins(int amount, const char* reason)
+{
+    const int changed = changeCoins(amount, reason);
+    if (changed > 0)
+        m_coinsReceived = saturatingAdd(m_coinsReceived, changed);
+    return changed;
+}
+
+void VariableBank::drawGameIdentity()
+{
+    std::random_device entropy;
+    char text[kIdentityDigits + 1];
+    std::snprintf(text, sizeof text, "%08x%08x", entropy(), entropy());
+    m_gameIdentity = text;
 }
 
 void VariableBank::journalCoins(int amount, const char* reason) const
@@ -571,18 +644,38 @@ void VariableBank::resetInfoFromFile()
         replaceRecords(m_levelStarDict, nullptr);
         return;
     }
-    if (TSDictionary* properties = readEnciphered(kVariableFileName))
-        restoreProperties(properties);
+    // A file that reads but holds none of the state's keys is another file in its place.
+    TSDictionary* properties = nullptr;
+    auto isStateFile = [&properties](TSDictionary* file) {
+        properties = decodeDictionary(file);
+        return holdsStateKeys(properties) ? SaveFiles::Verdict::kTake : SaveFiles::Verdict::kDamaged;
+    };
+    SaveFiles::Found found = SaveFiles::Found::kNone;
+    if (SaveFiles::read(kVariableFileName, found, isStateFile))
+        restoreProperties(properties, found == SaveFiles::Found::kFile);
     replaceRecords(m_levelScoreDict, readEnciphered(kLevelScoreFileName));
     replaceRecords(m_levelStarDict, readEnciphered(kLevelStarFileName));
 }
 
 bool VariableBank::resetInfoFromBackup()
 {
-    TSDictionary* file = SaveFiles::peek(kVariableFileName, true);
-    if (!file)
+    TSDictionary* previous = stateBackup();
+    if (!previous)
         return false;
-    restoreProperties(decodeDictionary(file));
+    std::vector<std::pair<const SavedProperty*, std::string>> kept;
+    for (const SavedProperty& property : savedProperties())
+        if (property.lasting)
+            kept.emplace_back(&property, property.save(*this));
+    const int coins = getCoins();
+    const int received = m_coinsReceived;
+    restoreProperties(previous, false);
+    // A backup from before the count knows of nothing received since.
+    const int receivedSince = std::max(saturatingAdd(received, -static_cast<long long>(m_coinsReceived)), 0);
+    for (const auto& [property, text] : kept)
+        property->restore(*this, TSString(text));
+    addCoins(receivedSince);
+    if (getCoins() != coins)
+        journalCoins(static_cast<int>(static_cast<long long>(getCoins()) - coins), "save_fallback");
     return true;
 }
 
@@ -601,20 +694,33 @@ int VariableBank::savedNumberIn(TSDictionary* file)
     return number;
 }
 
-void VariableBank::restoreProperties(TSDictionary* properties)
+void VariableBank::restoreProperties(TSDictionary* properties, bool backupFirst)
 {
+    TSDictionary* backup = nullptr;
+    bool backupRead = false;
     std::string fellBack;
     for (const SavedProperty& property : savedProperties()) {
         if (!property.restore)
             continue;
         const auto* text = dynamic_cast<const TSString*>(properties->objectForKey(property.key));
-        if (text && !property.restore(*this, *text)) {
-            const std::string standard = property.save(defaults());
+        if (!text || property.restore(*this, *text))
+            continue;
+        const std::string standard = property.save(defaults());
+        // A default that its own range leaves out (a value not known) is no damage.
+        if (text->getString() == standard) {
             property.restore(*this, TSString(standard));
-            // A default that its own range leaves out (a value not known) is no damage.
-            if (text->getString() != standard)
-                fellBack += fellBack.empty() ? property.key : std::string(",") + property.key;
+            continue;
         }
+        if (backupFirst && !backupRead) {
+            backup = stateBackup();
+            backupRead = true;
+        }
+        const auto* saved = backup ? dynamic_cast<const TSString*>(backup->objectForKey(property.key)) : nullptr;
+        const bool fromBackup = saved && property.restore(*this, *saved);
+        if (!fromBackup)
+            property.restore(*this, TSString(property.damagedDefault ? property.damagedDefault : standard));
+        fellBack +=
+            std::string(fellBack.empty() ? "" : ",") + property.key + (fromBackup ? ":backup" : ":defaults");
     }
     if (!fellBack.empty())
         SaveFiles::journalDamagedKeys(kVariableFileName, fellBack);

@@ -167,6 +167,23 @@ public:
     /** The total score when the current level began; -1 when not known (a save from before it was kept). */
     int getLevelStartScore() const { return m_levelStartScore; }
     void setLevelStartScore(int value) { m_levelStartScore = value; }
+    /**
+     * Which game the saves are of: drawn when a new game starts and written
+     * into the state and into the board and flying-score files, so that the
+     * files of another game are known. Empty for a game begun before it was
+     * kept (its files carry none either).
+     */
+    std::string getGameIdentity() const { return m_gameIdentity; }
+    void setGameIdentity(std::string value) { m_gameIdentity = std::move(value); }
+    /** Draws a new game identity, from the system's entropy (the game's random numbers are not touched). */
+    void drawGameIdentity();
+    /**
+     * Coins the player bought or was rewarded with since the store was
+     * first made, as far as they reached the coins: what a fallback to an
+     * earlier save gives back on top of that save's coins.
+     */
+    int getCoinsReceived() const { return m_coinsReceived; }
+    void setCoinsReceived(int value) { m_coinsReceived = value; }
 
     // Total score and coins, held masked. The adds saturate at the int range.
     void setScore(int value) { m_maskedScore = value ^ kValueMask; }
@@ -181,6 +198,11 @@ public:
      * coins really changed by> coins=<the coins after>"; returns the amount.
      */
     int changeCoins(int delta, const char* reason);
+    /**
+     * changeCoins of coins from outside the board (a purchase or a reward),
+     * also counted into coinsReceived; returns the amount.
+     */
+    int receiveCoins(int amount, const char* reason);
     /**
      * Journals coins that are on their way (amount, under `reason`) as the
      * same line, the coins not yet changed: a praise's coins, counted up later.
@@ -268,20 +290,30 @@ public:
     static void setRunningGameSaver(bool (*saver)());
     /**
      * Reads the three save files back, each from its backup when the file
-     * itself does not read. Without a properties file (nor its backup)
-     * nothing changes but the level records, which become empty. A property
-     * whose key is missing keeps its value, as do the unsaved ones
-     * (focusLayerTag, levelPassTime, countDown) and fallControlKeepTime,
-     * which is written only. A value that is not in its written form or lies
-     * outside its range restores its default; the level's target score and
+     * itself does not read; a properties file that holds none of the keys
+     * the store writes (another file in its place) counts as one that does
+     * not read. Without a properties file (nor its backup) nothing changes
+     * but the level records, which become empty. A property whose key is
+     * missing keeps its value, as do the unsaved ones (focusLayerTag,
+     * levelPassTime, countDown) and fallControlKeepTime, which is written
+     * only. A value that is not in its written form or lies outside its
+     * range takes the backup's value, else its default (for the level a
+     * playable one, 1), journaled by key; the level's target score and
      * same-colour rate follow from the level. A missing or unreadable record
      * file gives empty records.
      */
     void resetInfoFromFile();
     /**
-     * The saved properties read back from the state file's backup alone (the
-     * previous save), as resetInfoFromFile does; false, changing nothing,
-     * when the backup is not there or does not read.
+     * Goes back to the previous save: the saved properties read from the
+     * state file's backup, as resetInfoFromFile does, except what the player
+     * keeps whatever save the game goes back to: the settings, the launch
+     * count, the rating, the daily bonus's dates and count, the highest
+     * level and score, and the wallet, which is the previous save's coins
+     * and the coins received since (the coins the older board and level pay
+     * again are not kept twice, the items they charge again not paid
+     * twice). A change that makes to the coins in memory is journaled as
+     * "game coins reason=save_fallback". False, changing nothing, when the
+     * backup is not there or does not read as a state file.
      */
     bool resetInfoFromBackup();
     /** The save number the state file's backup holds; -1 when it has none or does not read. */
@@ -290,8 +322,12 @@ public:
 private:
     /** The save number the enciphered state file holds; -1 when there is none or no file. */
     static int savedNumberIn(tessera::TSDictionary* file);
-    /** Sets the properties the deciphered `properties` hold (see resetInfoFromFile). */
-    void restoreProperties(tessera::TSDictionary* properties);
+    /**
+     * Sets the properties the deciphered `properties` hold (see
+     * resetInfoFromFile); with `backupFirst` a value that does not read is
+     * taken from the state file's backup when it reads there.
+     */
+    void restoreProperties(tessera::TSDictionary* properties, bool backupFirst);
     static int recordOf(const tessera::TSDictionary* records, const char* prefix, int level);
     static void storeRecord(tessera::TSDictionary*& records, const char* prefix, int level, int value);
 
@@ -352,6 +388,8 @@ private:
     std::string m_dateToday;
     int m_saveNumber = 0;
     int m_levelStartScore = -1;
+    std::string m_gameIdentity;
+    int m_coinsReceived = 0;
 
     /** Best score per level: "level_score_<n>" -> "%d" text. Null until the first record or restore. */
     tessera::TSDictionary* m_levelScoreDict = nullptr;

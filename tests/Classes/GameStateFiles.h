@@ -9,9 +9,12 @@
 #include <string>
 
 #include "core/TSAutoreleasePool.h"
+#include "core/TSDictionary.h"
+#include "core/TSString.h"
 #include "files/TSFileUtils.h"
 #include "files/TSUserDefault.h"
 #include "platform/linux/TSFileUtilsLinux.h"
+#include "state/SaveDataCipher.h"
 #include "state/VariableBank.h"
 
 namespace tessera_test {
@@ -48,6 +51,38 @@ inline void readState(const std::string& writable, const std::function<void(cons
         bank.resetInfoFromFile();
         check(bank);
     });
+}
+
+/**
+ * Changes one character of the enciphered value of `key` in a dictionary
+ * whose keys and values are enciphered, as a damaged byte on disk would
+ * (the value then no longer deciphers to its text); false when the key is
+ * not there.
+ */
+inline bool damageEncipheredValue(tessera::TSDictionary* enciphered, const std::string& key)
+{
+    const std::string found = encodeString(key, kSaveDataKey);
+    auto* value = dynamic_cast<tessera::TSString*>(enciphered->objectForKey(found));
+    if (!value)
+        return false;
+    std::string text = value->getString();
+    text[2] = text[2] == 'A' ? 'B' : 'A';
+    enciphered->setObject(tessera::TSString::create(text), found);
+    return true;
+}
+
+/**
+ * The save file at `path` read, changed by `edit` and written again, all in
+ * its enciphered form; false when it does not read or `edit` says so.
+ */
+inline bool editSaveFile(const std::string& path, const std::function<bool(tessera::TSDictionary*)>& edit)
+{
+    bool edited = false;
+    inWritableFolder(path.substr(0, path.rfind('/') + 1), [&] {
+        tessera::TSDictionary* file = tessera::TSDictionary::createWithContentsOfFile(path.c_str());
+        edited = file && edit(file) && file->writeToFile(path.c_str());
+    });
+    return edited;
 }
 
 /** The user default that says the rating dialog has been seen. */

@@ -321,10 +321,13 @@ TEST_F(BoardSave, TheFilesHoldEveryStarAndEveryFlyingScoreInOrder)
     layer->saveScoresInfo();
 
     savedump_test::Lines board = savedump_test::decoded(path(GamePlayLayer::kCellInfoFileName));
-    // Last, the number of the save.
-    ASSERT_FALSE(board.empty());
-    EXPECT_EQ(board.back(), (std::pair<std::string, std::string>("save.number", "0")));
-    board.pop_back();
+    // Last, the number of the save and the game's identity (16 hexadecimal digits).
+    ASSERT_GE(board.size(), 2u);
+    EXPECT_EQ(board[board.size() - 2], (std::pair<std::string, std::string>("save.number", "0")));
+    EXPECT_EQ(board.back().first, "save.game");
+    EXPECT_EQ(board.back().second, bank()->getGameIdentity());
+    EXPECT_EQ(board.back().second.size(), 16u);
+    board.resize(board.size() - 2);
     ASSERT_EQ(board.size(), 100u * 36u);
     const std::vector<std::string> keys = {"col",
                                            "row",
@@ -402,9 +405,10 @@ TEST_F(BoardSave, TheFilesHoldEveryStarAndEveryFlyingScoreInOrder)
 
     // The flying scores numbered from 0, other nodes skipped.
     savedump_test::Lines scores = savedump_test::decoded(path(GamePlayLayer::kScoresInfoFileName));
-    ASSERT_FALSE(scores.empty());
-    EXPECT_EQ(scores.back(), (std::pair<std::string, std::string>("save.number", "0")));
-    scores.pop_back();
+    ASSERT_GE(scores.size(), 2u);
+    EXPECT_EQ(scores[scores.size() - 2], (std::pair<std::string, std::string>("save.number", "0")));
+    EXPECT_EQ(scores.back(), (std::pair<std::string, std::string>("save.game", bank()->getGameIdentity())));
+    scores.resize(scores.size() - 2);
     ASSERT_EQ(scores.size(), 30u);
     const TSPoint target = VariableCell::sharedVariableCell()->getScorePosition();
     const TSPoint speed = (target - TSPoint(16.0f, 66.0f)) / 1000.0f * 4.0f;
@@ -432,14 +436,14 @@ TEST_F(BoardSave, TheFilesHoldEveryStarAndEveryFlyingScoreInOrder)
     EXPECT_EQ(scores[15], (std::pair<std::string, std::string>("score_1.score", "2000")));
     EXPECT_EQ(scores[17], (std::pair<std::string, std::string>("score_1.isBonus", "true")));
 
-    // With no star and no flying score both files hold the save's number only.
+    // With no star and no flying score both files hold the save's stamp only.
     VariableCell::sharedVariableCell()->resetArrayCell();
     layer->clearCellLayer();
     layer->saveCellsInfo();
     layer->saveScoresInfo();
-    const savedump_test::Lines numberOnly = {{"save.number", "0"}};
-    EXPECT_EQ(savedump_test::decoded(path(GamePlayLayer::kCellInfoFileName)), numberOnly);
-    EXPECT_EQ(savedump_test::decoded(path(GamePlayLayer::kScoresInfoFileName)), numberOnly);
+    const savedump_test::Lines stampOnly = {{"save.number", "0"}, {"save.game", bank()->getGameIdentity()}};
+    EXPECT_EQ(savedump_test::decoded(path(GamePlayLayer::kCellInfoFileName)), stampOnly);
+    EXPECT_EQ(savedump_test::decoded(path(GamePlayLayer::kScoresInfoFileName)), stampOnly);
 }
 
 TEST_F(BoardSave, ABoardFileIsRestoredWholeOrNotAtAll)
@@ -583,7 +587,14 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
     } cases[] = {
         {"as saved", nullptr, true, {25, 2000}, true},
         {"under other keys", rename, true, {25, 2000}, true},
-        {"none", [](TSDictionary* scores) { scores->removeAllObjects(); }, true, {}, false},
+        {"none",
+         [](TSDictionary* scores) {
+             scores->removeObjectForKey("score_0");
+             scores->removeObjectForKey("score_1");
+         },
+         true,
+         {},
+         false},
         {"a score that is no dictionary",
          [](TSDictionary* scores) { scores->setObject(TSString::create("25"), "score_1"); },
          false,
@@ -728,30 +739,36 @@ TEST_F(BoardSave, KilledWhileSavingLeavesALoadableGame)
 TEST_F(BoardSave, ASaveCutShortBeforeTheStateContinuesFromTheSaveBefore)
 {
     // Saved with the pair intact; then the pair popped and a save killed
-    // after the board and scores files, before the state file. The continued
-    // game takes the board and scores of the state's save (the backups), so
-    // the pair is there again with the score as saved: nothing counted twice.
+    // after the board and scores files, before the state file, twice in a
+    // row (the second after continuing from the first). The continued game
+    // takes the board and scores of the state's save (the backups, which the
+    // second cut save leaves in place), so the pair is there again with the
+    // score as saved: nothing counted twice.
     startGame(onePair);
     playNow();
     saveGame();
     const int number = bank()->getSaveNumber();
     const std::string board = boardBytes();
-    tap(0, 1);
-    tap(0, 1);
-    step(15);
-    ASSERT_FALSE(flyingScores().empty());
-    ASSERT_TRUE(GamePlayLayer::writeCellsInfo(number + 1));
-    ASSERT_TRUE(GamePlayLayer::writeScoresInfo(layer->getCellLayer(), number + 1));
-    ASSERT_NE(boardBytes(), board);
-    EXPECT_EQ(bytesOf((std::string(GamePlayLayer::kCellInfoFileName) + ".bak").c_str()), board);
+    const std::string backup = std::string(GamePlayLayer::kCellInfoFileName) + ".bak";
+    for (int cut = 1; cut <= 2; ++cut) {
+        SCOPED_TRACE("cut save " + std::to_string(cut));
+        tap(0, 1);
+        tap(0, 1);
+        step(15);
+        ASSERT_FALSE(flyingScores().empty());
+        ASSERT_TRUE(GamePlayLayer::writeCellsInfo(number + 1));
+        ASSERT_TRUE(GamePlayLayer::writeScoresInfo(layer->getCellLayer(), number + 1));
+        ASSERT_NE(boardBytes(), board);
+        EXPECT_TRUE(bytesOf(backup.c_str()) == board) << "the backup is no longer the state's board";
 
-    continueGame();
-    EXPECT_EQ(bank()->getSaveNumber(), number);
-    EXPECT_EQ(bank()->getGameState(), kGameStatePlaying);
-    ASSERT_EQ(cellCount(), 100u);
-    EXPECT_TRUE(cell(0)->isVisible() && cell(1)->isVisible());
-    EXPECT_TRUE(flyingScores().empty());
-    EXPECT_EQ(bank()->getScore(), 0);
+        continueGame();
+        EXPECT_EQ(bank()->getSaveNumber(), number);
+        EXPECT_EQ(bank()->getGameState(), kGameStatePlaying);
+        ASSERT_EQ(cellCount(), 100u);
+        EXPECT_TRUE(cell(0)->isVisible() && cell(1)->isVisible());
+        EXPECT_TRUE(flyingScores().empty());
+        EXPECT_EQ(bank()->getScore(), 0);
+    }
 }
 
 TEST_F(BoardSave, AReplayedLevelSavedWhileItsStarsFallInComesBackTheSame)

@@ -11,12 +11,15 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DialogProgramSupport.h"
+#include "KilledSaveTestSupport.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "play/GamePlayLayer.h"
@@ -25,6 +28,8 @@
 namespace {
 
 using namespace dialogtest;
+using tessera::TSDictionary;
+using tessera::TSString;
 using tessera_test::GameProgramTest;
 
 namespace fs = std::filesystem;
@@ -287,6 +292,199 @@ TEST_F(Economy, ADamagedFileOfTheLastSaveFallsBackToThePreviousSaveAsAWhole)
     }
 }
 
+TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWithinTheBoard)
+{
+    // Two games, each killed just after its save 2. "bought": 1000 coins,
+    // pair A popped, save 1 (background and foreground), a bomb (100), a
+    // pack of 5000 from the coin button (save 2). "rated": no coins, pair A,
+    // save 1, the rating's reward of 1000 from the no-coins dialog (save 2).
+    // Then files of save 2 are damaged or are the other game's, or the step
+    // list says more than the score holds, and the game is continued (with
+    // two undos in the last three cases). A damaged or foreign file brings
+    // back save 1 with the coins received since (the bomb, which the older
+    // board will charge again, given back), the rating and the launch
+    // count; an undo never charges for a step the board does not hold, nor
+    // takes the score below 0.
+    const std::string board = folder.write("pairs.txt", boardText(kTwoPairs));
+    const char* const kYes = "160 210";
+    Script bought;
+    bought.pop(kPlay, kPairA).at(kPlay + 60, "background").at(kPlay + 62, "foreground");
+    Script rated = bought;
+    bought.tap(500, kBomb).tap(520, star(5, 5)).tap(600, kCoinButton).tap(620, kShop5000);
+    rated.tap(500, kBomb).tap(540, nocoin::kRate).tap(560, kYes).at(580, "layout");
+    const struct {
+        const char* name;
+        const Script& script;
+        int coins;
+        const char* killAt; // a journal line after save 2
+    } saves[] = {
+        {"bought", bought, 1000, "money_receive"},
+        {"rated", rated, 0, "app\tlayout"},
+    };
+    const fs::path saved = fs::path(folder.path()) / "saved";
+    for (const auto& s : saves) {
+        fs::remove_all(data());
+        startWithCoins(s.coins);
+        killWhen(arguments(board, script("save.txt", s.script.text())), s.killAt);
+        fs::create_directories(saved / s.name);
+        fs::copy(data(), saved / s.name, fs::copy_options::recursive);
+    }
+
+    auto cutInHalf = [this](const char* name) {
+        const std::string bytes = killedsave::bytesOf(data() + name);
+        std::ofstream(data() + name, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+    };
+    auto damageSaveNumber = [this](const char* name) {
+        EXPECT_TRUE(tessera_test::editSaveFile(data() + name, [](TSDictionary* file) {
+            auto* stamp = dynamic_cast<TSDictionary*>(file->objectForKey("save"));
+            return stamp && tessera_test::damageEncipheredValue(stamp, "number");
+        }));
+    };
+    auto empty = [this](const char* name) { std::ofstream(data() + name, std::ios::binary | std::ios::trunc); };
+    const char* const kBoardFiles[] = {GamePlayLayer::kCellInfoFileName, GamePlayLayer::kScoresInfoFileName};
+    auto takeOtherGames = [&] {
+        for (const char* name : kBoardFiles)
+            fs::copy_file(saved / "rated" / name, data() + name, fs::copy_options::overwrite_existing);
+    };
+    // Files from before the games' identities: none in the state, none in the stamps.
+    auto forgetGames = [&] {
+        EXPECT_TRUE(tessera_test::editSaveFile(data() + VariableBank::kVariableFileName, [](TSDictionary* file) {
+            file->removeObjectForKey(encodeString("gameIdentity", kSaveDataKey));
+            return true;
+        }));
+        for (const char* name : kBoardFiles)
+            EXPECT_TRUE(tessera_test::editSaveFile(data() + name, [](TSDictionary* file) {
+                auto* stamp = dynamic_cast<TSDictionary*>(file->objectForKey("save"));
+                if (!stamp)
+                    return false;
+                TSDictionary* plain = decodeDictionary(stamp);
+                plain->removeObjectForKey("game");
+                file->setObject(encodeDictionary(plain), "save");
+                return true;
+            }));
+    };
+    auto bombFor500 = [this] {
+        EXPECT_TRUE(tessera_test::editSaveFile(data() + VariableBank::kVariableFileName, [](TSDictionary* file) {
+            file->setObject(TSString::create(encodeString("20_500", kSaveDataKey)),
+                            encodeString("scoreStepsLevel", kSaveDataKey));
+            return true;
+        }));
+    };
+    const std::string cells = GamePlayLayer::kCellInfoFileName;
+    const std::string scores = GamePlayLayer::kScoresInfoFileName;
+    const struct {
+        const char* name;
+        const char* saved;
+        std::function<void()> damage;
+        bool undo;
+        std::vector<std::string> damaged;   // "file recovered"
+        std::vector<std::string> coinLines; // "reason amount coins", of the fallback and the undos
+        std::vector<std::string> undos;     // "price coins score"
+        int coins;
+        int scoreLevel;
+        bool rated;
+    } cases[] = {
+        // Save 1 with the coins received since; the bomb, charged again by the older board, given back.
+        {"board cut in half",
+         "bought",
+         [&] { cutInHalf(GamePlayLayer::kCellInfoFileName); },
+         false,
+         {cells + " backup"},
+         {"save_fallback 100 6000"},
+         {},
+         6000,
+         20,
+         false},
+        // Two files damaged, one of them readable but for its save number.
+        {"board's save number damaged, flying scores emptied",
+         "rated",
+         [&] {
+             damageSaveNumber(GamePlayLayer::kCellInfoFileName);
+             empty(GamePlayLayer::kScoresInfoFileName);
+         },
+         false,
+         {cells + " backup", scores + " backup"},
+         {},
+         {},
+         1000,
+         20,
+         true},
+        // The other game's board and scores under the same save number: save 1, one step to undo.
+        {"the other game's files",
+         "bought",
+         takeOtherGames,
+         true,
+         {cells + " backup", scores + " backup"},
+         {"save_fallback 100 6000", "undo -50 5950", "undo_step 0 5950"},
+         {"50 5950 0"},
+         5950,
+         0,
+         false},
+        // Older files, so the other board is taken: its history lacks the bomb's step 2.
+        {"the other game's files, both from before identities",
+         "bought",
+         [&] {
+             takeOtherGames();
+             forgetGames();
+         },
+         true,
+         {},
+         {},
+         {},
+         5900,
+         20,
+         false},
+        // The bomb's step said to have earned 500 points: the score stops at 0.
+        {"the step list edited",
+         "bought",
+         bombFor500,
+         true,
+         {},
+         {"undo -50 5850", "undo_step 0 5850", "undo -200 5650", "undo_step 0 5650"},
+         {"50 5850 0", "200 5650 0"},
+         5650,
+         0,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data());
+        fs::copy(saved / c.saved, data(), fs::copy_options::recursive);
+        c.damage();
+        Script again;
+        again.tap(10, kContinue);
+        if (c.undo)
+            again.tap(40, kUndo).tap(100, kUndo);
+        again.at(c.undo ? 140 : 60, "quit");
+        const Outcome run = this->run(continued(script("again.txt", again.text())));
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> damaged;
+        for (const Journal::Entry* line : run.lines("game", "save_damaged"))
+            damaged.push_back(value(*line, "file") + " " + value(*line, "recovered"));
+        EXPECT_EQ(damaged, c.damaged);
+        std::vector<std::string> coinLines;
+        for (const Journal::Entry* line : run.lines("game", "coins"))
+            coinLines.push_back(value(*line, "reason") + " " + value(*line, "amount") + " " +
+                                value(*line, "coins"));
+        EXPECT_EQ(coinLines, c.coinLines);
+        std::vector<std::string> undos;
+        for (const Journal::Entry* line : run.lines("game", "item"))
+            undos.push_back(value(*line, "price") + " " + value(*line, "coins") + " " + value(*line, "score"));
+        EXPECT_EQ(undos, c.undos);
+        const LevelBook book = levelBook(data());
+        EXPECT_EQ(book.coins, c.coins);
+        EXPECT_EQ(book.scoreLevel, c.scoreLevel);
+        bool isRated = false;
+        int launches = 0;
+        tessera_test::readState(data(), [&](const VariableBank& state) {
+            isRated = state.getIsRated();
+            launches = state.getLaunchTimes();
+        });
+        EXPECT_EQ(isRated, c.rated);
+        EXPECT_EQ(launches, 2);
+    }
+}
+
 TEST_F(Economy, StateValuesOutOfTheirFormOrRangeAreJournaledByKey)
 {
     ASSERT_EQ(run({"--frames", "3"}).status, 0);
@@ -303,7 +501,7 @@ TEST_F(Economy, StateValuesOutOfTheirFormOrRangeAreJournaledByKey)
     ASSERT_EQ(run.status, 0) << run.err;
     const Journal::Entry& line = run.line("game", "save_damaged");
     EXPECT_EQ(value(line, "file"), VariableBank::kVariableFileName);
-    EXPECT_EQ(value(line, "keys"), "level,coinsWillAdd");
+    EXPECT_EQ(value(line, "keys"), "level:backup,coinsWillAdd:backup");
 }
 
 TEST_F(Economy, TheRatingRewardIsPaidOnceAndLeavesTheNoCoinsDialogAsItWas)

@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -370,14 +371,16 @@ TEST_F(SaveProgram, ADamagedStateFileIsReadFromItsBackupAndSetAside)
     // starts and when it quits: the backup holds the second launch too); the
     // state file is then cut short. The third launch counts on from the
     // backup, journals the damage and keeps the damaged bytes aside;
-    // temporary files of a killed write go.
+    // temporary files of a killed write go, whatever file they were to
+    // replace (a save, the promoted-app list, an image).
     for (int launch = 0; launch < 2; ++launch)
         ASSERT_EQ(run({"--frames", "3"}).status, 0);
     const std::string state = data() + VariableBank::kVariableFileName;
     const std::string bytes = folder.read(std::string("data/") + VariableBank::kVariableFileName);
     folder.write(std::string("data/") + VariableBank::kVariableFileName, bytes.substr(0, bytes.size() / 3));
     const std::vector<std::string> leftovers = {std::string(".") + VariableBank::kVariableFileName + ".Ab12Cd",
-                                                std::string(".") + GamePlayLayer::kCellInfoFileName + ".bak.link"};
+                                                std::string(".") + GamePlayLayer::kCellInfoFileName + ".bak.link",
+                                                ".recommend_ss.json.Xy12Zw", ".icon.png.Qr34St"};
     for (const std::string& leftover : leftovers)
         folder.write("data/" + leftover, "cut");
     folder.write("data/.kept", "not a save");
@@ -394,4 +397,72 @@ TEST_F(SaveProgram, ADamagedStateFileIsReadFromItsBackupAndSetAside)
     for (const std::string& leftover : leftovers)
         EXPECT_FALSE(fs::exists(data() + leftover)) << leftover;
     EXPECT_TRUE(fs::exists(data() + ".kept"));
+}
+
+TEST_F(SaveProgram, ADamagedStateValueOrAnotherFileInTheStatesPlaceIsReadFromTheBackup)
+{
+    // A game at level 3 with 700 coins, saved twice during the level's intro
+    // (the backup holds the first save). Then the state file is damaged:
+    // values that do not decipher take the backup's value (the level,
+    // damaged in the backup too, a playable 1, never 0), and a file of
+    // another kind in its place is set aside for the backup.
+    for (int save = 0; save < 2; ++save)
+        tessera_test::editState(data(), [](VariableBank& bank) {
+            bank.setLevel(3);
+            bank.updateLevelTargetScore();
+            bank.setCoins(700);
+            bank.setGameState(kGameStateIntro);
+            bank.setIsPlayingGame(true);
+        });
+    fs::copy(data(), folder / "saved", fs::copy_options::recursive);
+
+    const std::string state = data() + VariableBank::kVariableFileName;
+    auto damage = [](const std::string& path, std::vector<std::string> keys) {
+        EXPECT_TRUE(tessera_test::editSaveFile(path, [&keys](tessera::TSDictionary* file) {
+            for (const std::string& key : keys)
+                if (!tessera_test::damageEncipheredValue(file, key))
+                    return false;
+            return true;
+        }));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        const char* field; // of the save_damaged line
+        const char* line;
+        const char* level;
+        const char* target;
+        bool setAside;
+    } cases[] = {
+        {"the level and the coins damaged, the level in the backup too",
+         [&] {
+             damage(state, {"level", "coins"});
+             damage(state + ".bak", {"level"});
+         },
+         "keys", "level:defaults,coins:backup", "1", "1000", false},
+        {"the level scores in the state's place",
+         [&] {
+             fs::copy_file(data() + VariableBank::kLevelScoreFileName, state,
+                           fs::copy_options::overwrite_existing);
+         },
+         "recovered", "backup", "3", "6000", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data());
+        fs::copy(folder / "saved", data(), fs::copy_options::recursive);
+        c.damage();
+        const Outcome continued = run(continueArguments(script("continue.txt", continueLine() + "60 quit\n")));
+        ASSERT_EQ(continued.status, 0) << continued.err;
+        const Journal::Entry& damaged = continued.line("game", "save_damaged");
+        EXPECT_EQ(value(damaged, "file"), VariableBank::kVariableFileName);
+        EXPECT_EQ(value(damaged, c.field), c.line);
+        // The game continued at its level (or a playable one), with its target and coins.
+        const std::map<std::string, std::string> after = savedState(data());
+        EXPECT_EQ(after.at("level"), c.level);
+        EXPECT_EQ(after.at("levelTargetScore"), c.target);
+        EXPECT_EQ(unmasked(after, "coins"), 700);
+        EXPECT_EQ(after.at("isPlayingGame"), "true");
+        EXPECT_EQ(fs::exists(state + ".damaged"), c.setAside);
+    }
 }

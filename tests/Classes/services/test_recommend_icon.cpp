@@ -323,24 +323,37 @@ TEST_F(ServedCrossPromotion, AnIconFileThatDoesNotLoadIsDeletedAndFetchedAgain)
 {
     const std::string document = list(app("99", server.url("files/icon.png")));
     serve(document);
-    folder.write("data/recommend_ss.json", document + '\0');
-    folder.write("data/icon.png", kIconPng.substr(0, 40) + '\0');
-
+    // The PNG's signature and header chunk, and its end chunk.
+    const std::string head = kIconPng.substr(0, 33);
+    const std::string end = kIconPng.substr(kIconPng.size() - 12);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut short", kIconPng.substr(0, 40)},
+        {"junk between a whole image's first and last bytes", head + std::string(60, 'x') + end},
+    };
     // Without the server the file is found broken and deleted, and nothing shows.
     TestHttpServer gone;
     std::string error;
     ASSERT_TRUE(gone.start({}, &error)) << error;
     const std::string refused = gone.root();
     gone.stop();
-    Outcome run = this->run(awaiting({"game recommend_icon"}, 10, {"--server", refused}));
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_FALSE(folder.exists("data/icon.png"));
-    ASSERT_EQ(run.lines("game", "recommend_icon").size(), 1u) << run.journalText;
-    EXPECT_EQ(value(run.line("game", "recommend_icon"), "deleted"), "true");
-    EXPECT_EQ(value(run.line("game", "recommend_icon"), "main_thread_decodes"), "0");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        folder.write("data/recommend_ss.json", document + '\0');
+        folder.write("data/icon.png", c.bytes + '\0');
+        const Outcome run = this->run(awaiting({"game recommend_icon"}, 10, {"--server", refused}));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(folder.exists("data/icon.png"));
+        EXPECT_EQ(run.lines("game", "recommend_icon").size(), 1u);
+        EXPECT_EQ(value(run.line("game", "recommend_icon"), "deleted"), "true");
+        EXPECT_EQ(value(run.line("game", "recommend_icon"), "main_thread_decodes"), "0");
+    }
 
     // With it, the icon is fetched again and shows.
-    run = this->run(awaiting({"game recommend_icon"}, 10, {"--server", server.root()}));
+    const Outcome run = this->run(awaiting({"game recommend_icon"}, 10, {"--server", server.root()}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(requestedUrls(run, "icon"), std::vector<std::string>{server.url("files/icon.png")});
     EXPECT_EQ(folder.read("data/icon.png"), kIconPng + '\0');

@@ -96,6 +96,8 @@ void fill(VariableBank& bank, int variant)
     bank.scoreStepsLevel() = {980, 0, 1280};
     bank.setSaveNumber(5);
     bank.setLevelStartScore(2000);
+    bank.setGameIdentity("0123456789abcdef");
+    bank.setCoinsReceived(5000);
 }
 
 class SaveFilesTest : public ::testing::Test {
@@ -191,6 +193,8 @@ TEST_F(SaveFilesTest, SavedStoreDecodesToTheValuesInMemory)
         {"scoreStepsLevel", "980_0_1280"},
         {"saveNumber", "5"},
         {"levelStartScore", "2000"},
+        {"gameIdentity", "0123456789abcdef"},
+        {"coinsReceived", "5000"},
     };
     EXPECT_EQ(decoded(path(VariableBank::kVariableFileName)), expected);
     EXPECT_EQ(decoded(path(VariableBank::kLevelScoreFileName)),
@@ -208,8 +212,9 @@ TEST_F(SaveFilesTest, SavedStoreDecodesToTheValuesInMemory)
     fresh.saveInfoToFile();
     const Lines freshLines = decoded(path(VariableBank::kVariableFileName));
     ASSERT_EQ(freshLines.size(), expected.size());
-    EXPECT_EQ(freshLines[freshLines.size() - 3], (std::pair<std::string, std::string>("scoreStepsLevel", "")));
-    EXPECT_EQ(freshLines.back(), (std::pair<std::string, std::string>("levelStartScore", "-1")));
+    EXPECT_EQ(freshLines[freshLines.size() - 5], (std::pair<std::string, std::string>("scoreStepsLevel", "")));
+    EXPECT_EQ(freshLines[freshLines.size() - 3], (std::pair<std::string, std::string>("levelStartScore", "-1")));
+    EXPECT_EQ(freshLines[freshLines.size() - 2], (std::pair<std::string, std::string>("gameIdentity", "")));
     EXPECT_TRUE(decoded(path(VariableBank::kLevelScoreFileName)).empty());
 }
 
@@ -328,8 +333,9 @@ TEST_F(SaveFilesTest, OutOfRangeValuesRestoreTheDefaults)
         {"fromType", "6", kEnterNewGame},
         {"level", "0", 0},
         {"level", "9999", 9999},
-        {"level", "10000", 0},
-        {"level", "-2", 0},
+        // A damaged level is a playable one.
+        {"level", "10000", 1},
+        {"level", "-2", 1},
         {"maxLevel", "9999", 9999},
         {"maxLevel", "0", 1},
         {"maxLevel", "2147483647", 1},
@@ -505,6 +511,8 @@ TEST_F(SaveFilesTest, DamagedFilesAreReadFromTheirBackupsAndSetAside)
         {"cut short", [&] { sandbox.folder.write("data/" + name, bytesOf(name).substr(0, 300)); }},
         {"not a property list", [&] { sandbox.folder.write("data/" + name, "garbage"); }},
         {"empty", [&] { sandbox.folder.write("data/" + name, ""); }},
+        {"another save file in its place",
+         [&] { sandbox.folder.write("data/" + name, bytesOf(VariableBank::kLevelScoreFileName)); }},
         {"a folder",
          [&] {
              std::filesystem::remove(file);
@@ -601,5 +609,49 @@ TEST_F(SaveFilesTest, DamagedValuesTakeTheirDefaultsAndTheTargetFollowsTheLevel)
         fill(bank, 0);
         restoreFrom(bank, {{"level", "7"}, {e.key, e.text}});
         EXPECT_EQ(e.read(bank), e.expected) << e.key << " = " << e.text;
+    }
+}
+
+TEST_F(SaveFilesTest, AFallbackToTheBackupKeepsWhatThePlayerHas)
+{
+    // Save 5, then save 6 after 1000 coins bought, the rating, a launch and
+    // a level played on. Going back to save 5 takes its game (the level, the
+    // coins it held) but keeps the player's: the coins bought since, the
+    // rating, the launch count. A backup from before the count of coins
+    // received gives its own coins.
+    for (const bool counted : {true, false}) {
+        SCOPED_TRACE(counted ? "the backup counts the coins received" : "a backup from before the count");
+        platformtest::JournalCapture journal;
+        std::filesystem::remove_all(path(""));
+        std::filesystem::create_directories(path(""));
+        VariableBank saved;
+        fill(saved, 0);
+        ASSERT_TRUE(saved.saveInfoToFile());
+        if (!counted) {
+            TSDictionary* plain = decodeDictionary(
+                TSDictionary::createWithContentsOfFile(path(VariableBank::kVariableFileName).c_str()));
+            plain->removeObjectForKey("coinsReceived");
+            ASSERT_TRUE(encodeDictionary(plain)->writeToFile(path(VariableBank::kVariableFileName).c_str()));
+        }
+        saved.setSaveNumber(6);
+        saved.setLevel(8);
+        saved.setCoins(6400);
+        saved.setCoinsReceived(6000);
+        saved.setIsRated(true);
+        saved.setLaunchTimes(43);
+        ASSERT_TRUE(saved.saveInfoToFile());
+
+        VariableBank loaded;
+        loaded.resetInfoFromFile();
+        ASSERT_TRUE(loaded.resetInfoFromBackup());
+        EXPECT_EQ(loaded.getSaveNumber(), 5);
+        EXPECT_EQ(loaded.getLevel(), 7);
+        EXPECT_EQ(loaded.getCoins(), counted ? 1500 : 500);
+        EXPECT_EQ(loaded.getCoinsReceived(), 6000);
+        EXPECT_TRUE(loaded.getIsRated());
+        EXPECT_EQ(loaded.getLaunchTimes(), 43);
+        EXPECT_EQ(journal.lines("game"),
+                  (std::vector<std::string>{counted ? "coins reason=save_fallback amount=-4900 coins=1500"
+                                                    : "coins reason=save_fallback amount=-5900 coins=500"}));
     }
 }
