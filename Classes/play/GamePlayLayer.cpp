@@ -674,11 +674,9 @@ void GamePlayLayer::enterGame()
     default:
         break;
     }
-    // A saved game never resumes with an item armed.
-    if (bank->getIsBomb())
-        cancelBombMode();
-    if (bank->getIsChangeColor())
-        hideColorPicker();
+    // A saved game never resumes with an item armed, nor with a colour
+    // chosen (saves of a picker put away used to keep it).
+    disarmItems();
 }
 
 // ---------------------------------------------------------------------------
@@ -745,6 +743,23 @@ void GamePlayLayer::resetColorButtons()
 {
     for (size_t i = 0; i < m_colorButtons.size(); ++i)
         m_colorButtons[i]->setNormalImage(frameSprite(kColorButtonFrames[i]));
+}
+
+void GamePlayLayer::unchooseColor()
+{
+    VariableBank::sharedVariableBank()->setColorTag(kCellNone);
+    resetColorButtons();
+}
+
+void GamePlayLayer::disarmItems()
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    if (bank->getIsBomb())
+        cancelBombMode();
+    if (bank->getIsChangeColor())
+        hideColorPicker();
+    else
+        unchooseColor();
 }
 
 // ---------------------------------------------------------------------------
@@ -901,9 +916,12 @@ void GamePlayLayer::onUndoItem(TSObject* sender)
 
 void GamePlayLayer::chooseColor(CellType colour, size_t index)
 {
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    // The buttons stay in sight while the picker slides away: put away, it chooses nothing.
+    if (!bank->getIsChangeColor())
+        return;
     PlatformBridge::playEffect("button_click");
     resetColorButtons();
-    VariableBank* bank = VariableBank::sharedVariableBank();
     if (bank->getColorTag() == colour) {
         bank->setColorTag(kCellNone);
         return;
@@ -1019,6 +1037,9 @@ void GamePlayLayer::hideColorPicker()
 {
     m_colorItem->setNormalImage(frameSprite("item_color.png"));
     VariableBank::sharedVariableBank()->setIsChangeColor(false);
+    // Whichever way the picker is put away, its colour goes with it: nothing
+    // stays armed out of sight to be charged at the next tap.
+    unchooseColor();
     m_pickerStencil->stopAllActions();
     m_pickerStencil->setPosition(TSPoint(400.0f, 0.0f));
     m_pickerStencil->runAction(TSSequence::create(

@@ -162,6 +162,10 @@ public:
     /** Unselects the stars of the selection and empties it. */
     void clearSelection();
     void resetColorButtons();
+    /** No colour chosen: the colour buttons plain again. */
+    void unchooseColor();
+    /** The bomb disarmed, the picker put away if it shows, no colour chosen. */
+    void disarmItems();
 
     // Items: the buttons and their modes.
     void onChangeColorItem(tessera::TSObject* sender);
@@ -173,6 +177,7 @@ public:
     void onColorYellow(tessera::TSObject* sender);
     void onColorPink(tessera::TSObject* sender);
     void cancelBombMode();
+    /** The picker slides away and its colour is unchosen. */
     void hideColorPicker();
     void onColorPickerHidden();
     /** The first press of any item button hides the item hint for good. */

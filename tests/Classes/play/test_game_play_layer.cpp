@@ -415,7 +415,9 @@ TEST_F(PlayLayer, AnArmedItemActsOnTheTappedStarForItsPrice)
     EXPECT_FALSE(bombed->isVisible());
     EXPECT_EQ(bank()->getScoreLevel(), 0);
 
-    // The colour: nothing for a star of that colour already, 200 coins for another.
+    // The colour, chosen in the picker: nothing for a star of that colour
+    // already, 200 coins for another.
+    bank()->setIsChangeColor(true);
     bank()->setColorTag(painted->getCellType());
     tap(5, 5);
     EXPECT_EQ(bank()->getCoins(), 900);
