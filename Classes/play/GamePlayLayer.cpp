@@ -16,6 +16,7 @@
 #include "board/ScoreSprite.h"
 #include "board/VariableCell.h"
 #include "core/TSArray.h"
+#include "dialogs/DialogKit.h"
 #include "dialogs/GameOverLayer.h"
 #include "dialogs/LoseLayer.h"
 #include "dialogs/PauseLayer.h"
@@ -61,19 +62,14 @@ const char* const kColorButtonFrames[] = {"green.png", "red.png", "blue.png", "y
 const char* const kPraiseFrameNames[] = {"praise_good.png", "praise_perfect.png", "praise_excellent.png",
                                          "praise_impossible.png", "praise_ohmygod.png"};
 
-/** A sprite showing the frame of that name; an empty sprite (logged) when the frame is missing. */
 TSSprite* frameSprite(const char* name)
 {
-    if (TSSprite* sprite = TSSprite::createWithSpriteFrameName(name))
-        return sprite;
-    tsLog("play scene: no sprite frame %s", name);
-    return TSSprite::create();
+    return DialogKit::frameSprite(name);
 }
 
-/** A button of the frames `normal` and `selected` calling `handler` on `target`. */
 TSMenuItemSprite* button(const char* normal, const char* selected, TSObject* target, MenuHandlerSelector handler)
 {
-    return TSMenuItemSprite::create(frameSprite(normal), frameSprite(selected), target, handler);
+    return DialogKit::button(normal, selected, target, handler);
 }
 
 /** A label in the content font; without the font (logged) it shows nothing. */
@@ -356,8 +352,10 @@ bool GamePlayLayer::init()
 {
     if (!TSLayer::init())
         return false;
-    // A dialog's credit saves the board with the state while a play scene runs.
+    // A dialog's credit saves the board with the state while a play scene
+    // runs, and shows in the coin count at once.
     VariableBank::setRunningGameSaver(&GamePlayLayer::saveRunningGame);
+    VariableBank::setCoinsListener(&GamePlayLayer::showRunningCoins);
     TSDirector* director = TSDirector::sharedDirector();
     const TSPoint origin = director->getVisibleOrigin();
     const TSSize size = director->getVisibleSize();
@@ -708,6 +706,12 @@ void GamePlayLayer::updateCoinsLabel()
     const float room = button ? button->getContentSize().width - kCoinIconRoom : 0.0f;
     const float width = m_coinsLabel->getContentSize().width;
     m_coinsLabel->setScale(room > 0.0f && width > room ? room / width : 1.0f);
+}
+
+void GamePlayLayer::showRunningCoins()
+{
+    if (GamePlayLayer* play = running())
+        play->updateCoinsLabel();
 }
 
 void GamePlayLayer::updateScoreAndCoinsLabels()

@@ -153,6 +153,8 @@ public:
     // HUD.
     void updateLabels();
     void updateCoinsLabel();
+    /** The running play scene's coin count shows the coins (VariableBank's coins listener). */
+    static void showRunningCoins();
     void updateScoreAndCoinsLabels();
     /** Removes every star and flying score from the cell layer. */
     void clearCellLayer();

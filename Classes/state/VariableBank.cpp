@@ -289,6 +289,7 @@ const char VariableBank::kLevelStarFileName[] = "levelstars_info_file.plist";
 namespace {
 
 bool (*s_runningGameSaver)() = nullptr;
+void (*s_coinsListener)() = nullptr;
 
 } // namespace
 
@@ -300,6 +301,11 @@ bool VariableBank::saveRunningGame()
 void VariableBank::setRunningGameSaver(bool (*saver)())
 {
     s_runningGameSaver = saver;
+}
+
+void VariableBank::setCoinsListener(void (*listener)())
+{
+    s_coinsListener = listener;
 }
 
 VariableBank* VariableBank::sharedVariableBank()
@@ -333,6 +339,8 @@ int VariableBank::changeCoins(int delta, const char* reason)
 {
     const int changed = addCoins(delta);
     journalCoins(changed, reason);
+    if (s_coinsListener && this == sharedVariableBank())
+        s_coinsListener();
     return changed;
 }
 

@@ -12,59 +12,16 @@
 #include <vector>
 
 #include "DialogProgramSupport.h"
+#include "LayoutTestSupport.h"
 #include "TestHttpServer.h"
 #include "state/GameUtilities.h"
 
 namespace {
 
 using namespace dialogtest;
+using namespace layouttest;
 using tessera_test::GameProgramTest;
 using tessera_test::TestHttpServer;
-
-struct Box {
-    int group = 0;
-    char kind = 'p'; // b a button, l a text, p an image
-    float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
-
-    float area() const { return (right - left) * (top - bottom); }
-    bool contains(const Box& o, float slack) const
-    {
-        return o.left >= left - slack && o.right <= right + slack && o.bottom >= bottom - slack &&
-               o.top <= top + slack;
-    }
-    bool holdsCentreOf(const Box& o) const
-    {
-        const float x = (o.left + o.right) / 2;
-        const float y = (o.bottom + o.top) / 2;
-        return x >= left && x <= right && y >= bottom && y <= top;
-    }
-    bool overlaps(const Box& o) const
-    {
-        const float w = std::min(right, o.right) - std::max(left, o.left);
-        const float h = std::min(top, o.top) - std::max(bottom, o.bottom);
-        return w > 1.0f && h > 1.0f;
-    }
-    std::string text() const
-    {
-        char out[80];
-        std::snprintf(out, sizeof out, "%c(%.0f,%.0f %.0f,%.0f)", kind, left, bottom, right, top);
-        return out;
-    }
-};
-
-std::vector<Box> boxes(const std::string& nodes)
-{
-    std::vector<Box> out;
-    std::stringstream all(nodes);
-    std::string item;
-    while (std::getline(all, item, ';')) {
-        Box box;
-        if (std::sscanf(item.c_str(), "%d:%c:%f,%f,%f,%f", &box.group, &box.kind, &box.left, &box.bottom,
-                        &box.right, &box.top) == 6)
-            out.push_back(box);
-    }
-    return out;
-}
 
 /** What is wrong with one screen's layout; empty when nothing. */
 std::vector<std::string> faults(const std::string& size, const std::string& nodes)
