@@ -1000,6 +1000,7 @@ void GamePlayLayer::undoLastStep(int price)
     PlatformBridge::playEffect("undo");
     clearSelection();
     m_groupIndices.clear();
+    clearStepShow();
     // Each star reads the history of the current step, so the count drops after.
     if (TSArray* all = cells())
         for (TSObject* object : *all)

@@ -211,6 +211,10 @@ public:
     // Effects.
     void pulseBonusLabel() override;
     void onPraiseFinished();
+    /** A praise under way ends at once, off the screen. */
+    void stopPraise();
+    /** What the last step put on screen goes (its count and points, big score, praise, twinkles): an undo. */
+    void clearStepShow();
     void emitPraiseParticles(float dt);
     /** `count` coins of `coinsEach` fly from the middle of the board to the coin button. */
     void flyCoins(int count, int coinsEach);

@@ -3,6 +3,7 @@
 // and what the journal, the saved state and screenshots show.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,26 @@ std::string pairTaps(const Outcome& run, unsigned long frame)
     taken += selects == 1 ? "selected " : "not selected ";
     taken += pops == 2 ? "popped" : "not popped";
     return taken;
+}
+
+/**
+ * The pixels (at two a point) that differ clearly between two screenshots
+ * within the design rectangle from (left, bottom) to (right, top).
+ */
+int changedPixels(const Screenshot& a, const Screenshot& b, float left, float bottom, float right, float top)
+{
+    int changed = 0;
+    for (float y = bottom; y < top; y += 0.5f)
+        for (float x = left; x < right; x += 0.5f) {
+            const std::vector<int> p = a.at(x, y);
+            const std::vector<int> q = b.at(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(p[c] - q[c]) > 48) {
+                    ++changed;
+                    break;
+                }
+        }
+    return changed;
 }
 
 /** The no-coins dialogs asked for, as "needed coins". */
@@ -350,4 +371,35 @@ TEST_F(Items, NeitherANewGameNorAContinuedGameStartsWithAColourChosen)
     ASSERT_EQ(continued.status, 0) << continued.err;
     EXPECT_EQ(pairTaps(continued, 60), "selected popped") << continued.journalText;
     EXPECT_TRUE(items(continued).empty());
+}
+
+TEST_F(Items, AnUndoTakesTheUndonePopsScoreSelectionLabelAndPraiseOffTheScreen)
+{
+    // A yellow block of nine in the top left corner (405 points and a
+    // praise) and a yellow pair at the bottom right. The block is selected,
+    // popped and undone as soon as the board is at rest; once the stars have
+    // grown back the board and the strip above it look as they did before
+    // the selection (the HUD's top rows, where the coins changed and the
+    // item hint left, aside).
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(100); });
+    const std::string board =
+        folder.write("block.txt", boardText([](int row, int col) {
+                         return (row >= 7 && col <= 2) || (row == 0 && col >= 8) ? 0 : lone(row, col);
+                     }));
+    Script taps;
+    taps.at(399, "screenshot " + (folder / "before.png")).tap(400, star(8, 1)).tap(402, star(8, 1));
+    for (int frame = 440; frame <= 470; frame += 10)
+        taps.tap(frame, kUndo); // refused while the stars still burst
+    taps.at(531, "screenshot " + (folder / "after.png")).at(532, "quit");
+    const Outcome run = this->run(arguments(board, script("undo.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto undone = run.lines("game", "item");
+    ASSERT_EQ(undone.size(), 1u) << run.journalText;
+    EXPECT_LE(undone[0]->frame, 471u);
+    EXPECT_EQ(items(run), std::vector<std::string>{"undo 50 50"});
+
+    Screenshot before(folder / "before.png");
+    Screenshot after(folder / "after.png");
+    ASSERT_TRUE(before.ok() && after.ok());
+    EXPECT_LT(changedPixels(before, after, 0.0f, 40.0f, 320.0f, 420.0f), 100);
 }
