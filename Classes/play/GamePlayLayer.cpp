@@ -55,8 +55,14 @@ const float kSlideTime = 0.3f;
 // The parking place of the target-clear badge between levels.
 const TSPoint kBadgeParking(1000.0f, 1000.0f);
 const float kBadgeScale = 0.3f;
-// The part of the coin button that its coin picture takes, left of the count.
-const float kCoinIconRoom = 30.0f;
+// The coin button's picture: the coin takes its left 25 points, the "+" its
+// right 22, and the dark plate between them runs from 3 to 25 points up. The
+// count keeps 1.5 points off all of them.
+const float kCoinIconWidth = 25.0f;
+const float kCoinPlusWidth = 22.0f;
+const float kCoinPlateBottom = 3.0f;
+const float kCoinPlateTop = 25.0f;
+const float kCoinCountMargin = 1.5f;
 
 const char* const kColorButtonFrames[] = {"green.png", "red.png", "blue.png", "yellow.png", "pink.png"};
 const char* const kPraiseFrameNames[] = {"praise_good.png", "praise_perfect.png", "praise_excellent.png",
@@ -513,11 +519,9 @@ bool GamePlayLayer::buildHud(const TSPoint& origin, const TSSize& size)
     colorMenu->setPosition(PointZero);
     picker->addChild(colorMenu, 0);
 
-    m_coinsLabel = numberLabel(number(bank->getCoins()).c_str(), "number1");
+    m_coinsLabel = numberLabel(coinCountText(bank->getCoins()).c_str(), "number1");
     if (!m_coinsLabel)
         return false;
-    m_coinsLabel->setPosition(TSPoint(coinSize.width / 2, coinSize.height / 2 - 3.0f));
-    m_coinsLabel->setContentSize(coinSize);
     m_coinsLabel->setAnchorPoint(TSPoint(0.5f, 0.5f));
     coin->addChild(m_coinsLabel, 0);
 
@@ -698,14 +702,42 @@ void GamePlayLayer::updateLabels()
     }
 }
 
+std::string GamePlayLayer::coinCountText(int coins)
+{
+    if (coins < 100000)
+        return number(std::max(coins, 0));
+    // Rounded down, never showing more than there is: 199K, 1.2M, 25M, 2.1B.
+    struct Unit {
+        long long size;
+        char mark;
+    };
+    static const Unit kUnits[] = {{1000000000LL, 'B'}, {1000000LL, 'M'}, {1000LL, 'K'}};
+    for (const Unit& unit : kUnits) {
+        if (coins < unit.size)
+            continue;
+        const long long whole = coins / unit.size;
+        if (whole >= 10 || unit.mark == 'K')
+            return std::to_string(whole) + unit.mark;
+        return std::to_string(whole) + "." + std::to_string(coins % unit.size * 10 / unit.size) + unit.mark;
+    }
+    return number(coins);
+}
+
 void GamePlayLayer::updateCoinsLabel()
 {
-    m_coinsLabel->setString(number(VariableBank::sharedVariableBank()->getCoins()).c_str());
-    // Any count the store holds stays on the coin button: a long one is drawn narrower.
+    const std::string text = coinCountText(VariableBank::sharedVariableBank()->getCoins());
+    if (text != m_coinsLabel->getString())
+        m_coinsLabel->setString(text.c_str());
+    // Between the coin and the "+" on the button's plate, drawn smaller the longer it is.
     TSNode* button = m_coinsLabel->getParent();
-    const float room = button ? button->getContentSize().width - kCoinIconRoom : 0.0f;
+    if (!button)
+        return;
+    const TSSize size = button->getContentSize();
+    const float room = size.width - kCoinIconWidth - kCoinPlusWidth - 2.0f * kCoinCountMargin;
     const float width = m_coinsLabel->getContentSize().width;
-    m_coinsLabel->setScale(room > 0.0f && width > room ? room / width : 1.0f);
+    m_coinsLabel->setScale(width > room ? room / width : 1.0f);
+    m_coinsLabel->setPosition(
+        TSPoint((kCoinIconWidth + size.width - kCoinPlusWidth) / 2, (kCoinPlateBottom + kCoinPlateTop) / 2));
 }
 
 void GamePlayLayer::showRunningCoins()

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "board/CellSprite.h"
@@ -152,7 +153,10 @@ public:
 
     // HUD.
     void updateLabels();
+    /** The coin count on the coin button shows the coins, fitted between its coin and its "+". */
     void updateCoinsLabel();
+    /** The coin count's text: up to 99999 in full, then rounded down to 199K, 1.2M, 25M, 2.1B. */
+    static std::string coinCountText(int coins);
     /** The running play scene's coin count shows the coins (VariableBank's coins listener). */
     static void showRunningCoins();
     void updateScoreAndCoinsLabels();

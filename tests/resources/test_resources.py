@@ -207,13 +207,17 @@ class Images(unittest.TestCase):
         for base, (folder, cw, ch, cols, rows, _d, _p) in inv.STRIPS.items():
             cases.append((folder, base, cw * cols, ch * rows))
         for base, (cw, ch, _s) in inv.ATLASES.items():
-            cases.append((inv.ATLAS_FOLDER, base, cw * len(inv.ATLAS_CHARS), ch))
+            cases.append((inv.ATLAS_FOLDER, base, cw * len(inv.atlas_chars(base)), ch))
         for folder, base, w, h in cases:
             for sfx, scale in SUFFIXES:
                 im = load_image(path("%s/%s%s.png" % (folder, base, sfx)))
                 self.assertEqual(im.size, (w * scale, h * scale), base + sfx)
                 self.assertEqual(im.mode, "RGBA")
         self.assertEqual(len(inv.ATLAS_CHARS), 12)
+        for base in inv.ATLASES:
+            chars = inv.atlas_chars(base)
+            # one cell per character from '.', none left out
+            self.assertEqual([ord(c) - ord(".") for c in chars], list(range(len(chars))), base)
         for c in inv.COLOURS:
             self.assertEqual(inv.STRIPS[c + "_ani"][1:5], (32, 32, 4, 1))
         self.assertEqual(inv.STRIPS["coin_animation"][3:5], (12, 1))
@@ -222,7 +226,7 @@ class Images(unittest.TestCase):
         # every cell has ink and nothing crosses into the neighbouring cell's border
         for base, (cw, ch, _s) in inv.ATLASES.items():
             im = load_image(path("%s/%s-hd.png" % (inv.ATLAS_FOLDER, base))).getchannel("A")
-            for i in range(12):
+            for i in range(len(inv.atlas_chars(base))):
                 cell = im.crop((i * cw * 2, 0, (i + 1) * cw * 2, ch * 2))
                 self.assertIsNotNone(cell.getbbox(), "%s cell %d empty" % (base, i))
                 edge = max(cell.crop((0, 0, 1, ch * 2)).getextrema()[1],

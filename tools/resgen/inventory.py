@@ -236,6 +236,15 @@ IMAGES = {
 
 # character atlases, 12 cells from '.': base -> (item w, item h, style)
 ATLAS_CHARS = "./0123456789"
+# atlases going on past '9' to the letters of abbreviated counts (1.2M, 199K,
+# 2.1B): every character from ':' to 'M' has its cell
+ATLAS_EXTRA_CHARS = {"number1": "".join(chr(c) for c in range(ord(":"), ord("M") + 1))}
+
+
+def atlas_chars(base):
+    """The characters of an atlas's cells, in order from '.'."""
+    return ATLAS_CHARS + ATLAS_EXTRA_CHARS.get(base, "")
+
 ATLASES = {
     "number1": (15, 18, "white"),
     "number2": (15, 18, "gold"),

@@ -433,3 +433,14 @@ TEST_F(PlayLayer, AnArmedItemActsOnTheTappedStarForItsPrice)
     EXPECT_EQ(bank()->coinsStepsLevel(), (std::vector<int>{0, 0}));
     EXPECT_EQ(soundNames().back(), "changecolor.mp3");
 }
+
+TEST(CoinCount, LongCountsAreRoundedDownToAFewCharacters)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "0"},          {-5, "0"},           {4900, "4900"},       {99999, "99999"},     {100000, "100K"},
+        {199900, "199K"},  {999999, "999K"},    {1000000, "1.0M"},    {1299999, "1.2M"},    {9999999, "9.9M"},
+        {10000000, "10M"}, {999999999, "999M"}, {1000000000, "1.0B"}, {2147483647, "2.1B"},
+    };
+    for (const auto& [coins, text] : cases)
+        EXPECT_EQ(GamePlayLayer::coinCountText(coins), text) << coins;
+}
