@@ -90,8 +90,8 @@ bool DailyBonusLayer::init()
     plate->setPosition(TSPoint(w / 2, h / 2 + 20.0f + wh / 2 + 2.0f));
     addChild(plate, 0);
     TSLabelBMFont* title = DialogKit::textLabel("DailyBonus", "FontNameBtn");
-    title->setPosition(plate->getPosition());
     addChild(title, 1);
+    DialogKit::fitOnFace(title, plate, DialogKit::kTitleRibbon, 1.0f);
 
     // The day is counted once per showing, whether or not its reward is taken,
     // and saved at once. A day already counted is never counted again (the
@@ -159,13 +159,16 @@ bool DailyBonusLayer::init()
             text = getLocalizedString(("BonusGetDay" + std::to_string(day)).c_str(), "");
         TSLabelBMFont* tagText = DialogKit::textLabel("BonusGetted", "FontNameBonus");
         tagText->setString(text.c_str());
-        // Along the corner tag's band, no longer than the band.
-        // Along the corner tag's band and within the tag, whatever the text's length.
+        // Along the corner tag's band, 4 points towards its corner, and with a
+        // margin of 1.5 points within the tag whatever the text's length: the
+        // text turned by 45 degrees spans (w + h) / sqrt(2) each way.
         const TSSize textSize = tagText->getContentSize();
-        const float band = (tagSize.width - 2.0f * 4.0f) * 1.41421356f - textSize.height;
-        DialogKit::fitLabel(tagText, band, 1.0f);
+        constexpr float kTowardsCorner = 4.0f;
+        const float room = (tagSize.width - 2.0f * (kTowardsCorner + 1.5f)) * 1.41421356f;
+        const float across = textSize.width + textSize.height;
+        tagText->setScale(across > room ? room / across : 1.0f);
         tagText->setRotation(45.0f);
-        tagText->setPosition(TSPoint(tag->getPositionX() + 4.0f, tag->getPositionY() + 4.0f));
+        tagText->setPosition(TSPoint(tag->getPositionX() + kTowardsCorner, tag->getPositionY() + kTowardsCorner));
         addChild(tagText, 1);
     }
     TSMenuItemSprite* close = DialogKit::button("btn_close.png", "btn_close.png", this,

@@ -16,6 +16,7 @@ from PIL import Image
 ROOT = None
 inv = None
 texts = None
+fonts = None
 FFPROBE = os.environ.get("TESSERA_FFPROBE") or "ffprobe"
 
 
@@ -274,6 +275,25 @@ class Fonts(unittest.TestCase):
             self.assertLessEqual(abs(lines[2] - 2 * lines[1]), 3, base)
 
 
+    def test_no_outline_fills_the_strokes_of_a_small_font(self):
+        # An outline drawn below fonts.OUTLINE_MIN_PX fills the gaps between
+        # the strokes: such a page holds none of its outline's colour, which
+        # the same font drawn large does hold.
+        for base, (_key, size, style, _keys) in inv.FONTS.items():
+            outline = fonts.FONT_STYLES[style][2]
+            if outline is None:
+                continue
+            for sfx, scale in SUFFIXES:
+                page = load_image(path("%s/%s%s.png" % (inv.FONT_FOLDER, base, sfx))).convert("RGBA")
+                inked = sum(1 for r, g, b, a in page.getdata()
+                            if a > 150 and abs(r - outline[0]) + abs(g - outline[1]) + abs(b - outline[2]) < 40)
+                with self.subTest(font=base + sfx):
+                    if size * scale < fonts.OUTLINE_MIN_PX:
+                        self.assertEqual(inked, 0)
+                    else:
+                        self.assertGreater(inked, 0)
+
+
 class Texts(unittest.TestCase):
     def test_strings_files_agree_on_keys_and_placeholders(self):
         files = {}
@@ -306,7 +326,7 @@ class Texts(unittest.TestCase):
                  ("Over", "title_green", "bg_title_over.png", 1.0, 0),
                  ("Pause", "title_green", "pop_title.png", 1.0, 0),
                  ("skip", "btn", "btn_common.png", 0.6, 0)]
-        cases += [(k, "content", "bg_score_list.png", 1.0, 6 * 15 + 30)
+        cases += [(k, "panel", "bg_score_list.png", 1.0, 6 * 15 + 30)
                   for k in ("ScoreLevel", "BestScore", "Score", "Level")]
         advances = {}
         for base in {c[1] for c in cases}:
@@ -402,4 +422,5 @@ if __name__ == "__main__":
     sys.path.insert(0, os.path.abspath(sys.argv[2]))
     import inventory as inv  # noqa: E402
     import texts  # noqa: E402
+    import fonts  # noqa: E402
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

@@ -263,10 +263,12 @@ FONTS = {
     "title_green": ("FontNameTitleGreen", 24, "title_green",
                     ["Lose", "Over", "Pause", "NoCoinTitle", "Store", "ScoreHistory", "Rating"]),
     "title_red": ("FontNameTitleRed", 24, "title_red", ["Win"]),
-    "content": ("FontNameContent", 15, "content",
-                ["Blocks", "Bonus", "Remain", "Stage", "Target", "ScoreLevel", "BestScore",
-                 "Score", "Level", "NoCoin", "NewGameConfirm", "RatingMessage",
-                 "RatingMessagePop"] + ["HelpRule%d" % i for i in range(1, 8)]),
+    # over the play scene
+    "content": ("FontNameContent", 15, "content", ["Blocks", "Bonus", "Remain", "Stage", "Target"]),
+    # on the dialogs' light panels: dark ink, no outline
+    "panel": ("FontNamePanel", 15, "panel",
+              ["ScoreLevel", "BestScore", "Score", "Level", "NoCoin", "NewGameConfirm", "RatingMessage",
+               "RatingMessagePop", "Ratingyes"] + ["HelpRule%d" % i for i in range(1, 8)]),
     "btn": ("FontNameBtn", 17, "btn",
             ["skip", "NewGame", "ContinueGame", "Ratingyes", "Ratingno", "DailyBonus"]),
     "bonus": ("FontNameBonus", 9, "bonus",
@@ -308,7 +310,7 @@ MUSIC = ["background"]
 # ---------------------------------------------------------------------------
 STRING_KEYS = {
     "FontNameTitleGreen": "font", "FontNameTitleRed": "font", "FontNameContent": "font",
-    "FontNameBtn": "font", "FontNameBonus": "font",
+    "FontNameBtn": "font", "FontNameBonus": "font", "FontNamePanel": "font",
     "GameStage": "frame", "GameTargetScore": "frame", "GameScore": "frame",
     "MenuBestScore": "frame",
     "Stage": 1, "Target": 1, "Bonus": 1, "Remain": 1, "Blocks": 2,
