@@ -33,6 +33,9 @@ constexpr int kRewards[7] = {50, 100, 100, 150, 200, 250, 300};
 constexpr float kAmountShown = 1.0f;
 constexpr float kAmountRise = 24.0f;
 constexpr float kAmountRiseTime = 0.4f;
+// The amount's plate: where its coin turns and the part left to the amount.
+constexpr float kAmountCoinX = 18.0f;
+constexpr DialogKit::PlateFace kAmountFace = {32.0f, 4.0f, 10.0f, 3.0f};
 
 } // namespace
 
@@ -214,32 +217,22 @@ void DailyBonusLayer::showAmount(int day)
         "game", "daily_bonus",
         {{"day", day}, {"amount", text}, {"coins", VariableBank::sharedVariableBank()->getCoins()}});
 
-    // A dark plate of its own over the dialog, holding the coin and the amount.
-    TSLabelBMFont* amount = DialogKit::textLabel("DailyBonus", "FontNameBtn");
-    amount->setString(text.c_str());
-    CoinSprite* coin = CoinSprite::create();
-    const TSSize textSize = amount->getContentSize();
-    const TSSize coinSize = coin ? coin->getContentSize() : TSSize(0.0f, 0.0f);
-    constexpr float pad = 6.0f;
-    const float width = coinSize.width + (coin ? 2.0f : 0.0f) + textSize.width + 2.0f * pad;
-    const float height = std::max(coinSize.height, textSize.height) + 2.0f * pad;
-    auto* plate = new TSLayerColor();
-    if (!plate->initWithColor(tsColorRGBA8{0, 0, 0, 170}, width, height)) {
-        delete plate;
-        return;
-    }
-    plate->autorelease();
-    if (coin) {
-        coin->setPosition(TSPoint(pad + coinSize.width / 2, height / 2));
+    // Its plate rises over the day's button, in a layer of its own over the
+    // dialog: a spinning coin in the round left end, the amount on the rest.
+    TSLayer* sign = TSLayer::create();
+    addChild(sign, 2);
+    TSSprite* plate = DialogKit::frameSprite("bg_amount.png");
+    plate->setPosition(m_dayAt[day - 1]);
+    sign->addChild(plate, 0);
+    const TSSize plateSize = plate->getContentSize();
+    if (CoinSprite* coin = CoinSprite::create()) {
+        coin->setPosition(TSPoint(kAmountCoinX, plateSize.height / 2 - 1.0f));
         plate->addChild(coin, 0);
     }
-    amount->setAnchorPoint(TSPoint(1.0f, 0.5f));
-    amount->setPosition(TSPoint(width - pad, height / 2));
-    plate->addChild(amount, 0);
-    // A colour layer is placed by its lower left corner: centred on the button.
-    const TSPoint& at = m_dayAt[day - 1];
-    plate->setPosition(TSPoint(at.x - width / 2, at.y - height / 2));
-    addChild(plate, 2);
+    TSLabelBMFont* amount = DialogKit::textLabel("DailyBonus", "FontNameBtn");
+    amount->setString(text.c_str());
+    plate->addChild(amount, 1);
+    DialogKit::fitOnFace(amount, plate, kAmountFace, 1.0f);
     plate->runAction(TSEaseSineOut::create(TSMoveBy::create(kAmountRiseTime, TSPoint(0.0f, kAmountRise))));
 }
 

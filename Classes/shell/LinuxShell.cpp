@@ -120,8 +120,9 @@ int startError(const std::string& message)
  * separated by ';'. Kinds: b a menu item, l a text, p any other image; an
  * image or a button drawn from a named sprite frame adds that frame's name,
  * and the texts a button carries (its count, its caption) follow the
- * button. A group is the coloured layer (a dialog) or the scene's child that
- * holds the node.
+ * button. A group is the layer that holds the node: the scene's child (a
+ * dialog, the play layer), or a layer within it (the board's stars, a sign
+ * rising over a dialog).
  */
 class LayoutWalker {
 public:
@@ -143,7 +144,7 @@ private:
         // What a stencil shows depends on the stencil: left out.
         if (dynamic_cast<TSClippingNode*>(node))
             return;
-        if (group < 0 || dynamic_cast<TSLayerColor*>(node))
+        if (group < 0 || dynamic_cast<TSLayer*>(node))
             group = m_groups++;
         if (dynamic_cast<TSMenuItem*>(node)) {
             auto* item = dynamic_cast<TSMenuItemSprite*>(node);

@@ -136,6 +136,7 @@ _f("btn_today.png", 64, 80, "day_button", today=True)
 _f("btn_other.png", 64, 80, "day_button", today=False)
 _f("tag_over.png", 32, 32, "corner_tag", colour="grey")
 _f("tag_days.png", 32, 32, "corner_tag", colour="red")
+_f("bg_amount.png", 110, 36, "amount_plate")
 
 # help
 _f("bg_help.png", 320, 460, "help_board")
@@ -208,7 +209,7 @@ SHEETS = [
         "ls_frame.png", "btn_close.png"]),
     ("dailybonus", "screen", [
         "bg_beijing.png", "bg_window.png", "bg_title.png", "btn_today.png", "btn_other.png",
-        "tag_over.png", "tag_days.png", "btn_close.png"]),
+        "tag_over.png", "tag_days.png", "btn_close.png", "bg_amount.png"]),
     ("helpscreen", "screen", [
         "bg_help.png", "bg_help1.png", "bg_help2.png", "bg_help3.png", "bg_help4.png",
         "btn_start.png", "dot_help1.png", "dot_help2.png", "btn_contact.png", "btn_hclose.png"]),

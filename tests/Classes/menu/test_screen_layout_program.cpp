@@ -32,7 +32,8 @@ using tessera_test::TestHttpServer;
  * frame's size and how far that part lies inside each of its edges (left,
  * bottom, right, top), in points of the frame: a title ribbon without its
  * tails and rounded ends, a pill button without its rounded ends, the coin
- * button between its coin and its "+".
+ * button between its coin and its "+", the daily bonus's amount plate right
+ * of its coin.
  */
 struct Face {
     const char* frame;
@@ -42,6 +43,7 @@ const Face kFaces[] = {
     {"pop_title.png", 200, 44, 21, 4, 21, 3},     {"bg_title_win.png", 200, 44, 21, 4, 21, 3},
     {"bg_title_over.png", 200, 44, 21, 4, 21, 3}, {"bg_title.png", 200, 44, 21, 4, 21, 3},
     {"btn_common.png", 150, 50, 13, 3, 13, 2},    {"screenbtncoin.png", 96, 28, 25, 3, 22, 3},
+    {"bg_amount.png", 110, 36, 32, 4, 10, 3},
 };
 // How far a text keeps inside the face of its plate.
 const float kMargin = 1.0f;
