@@ -121,8 +121,8 @@ int startError(const std::string& message)
  * image or a button drawn from a named sprite frame adds that frame's name,
  * and the texts a button carries (its count, its caption) follow the
  * button. A group is the layer that holds the node: the scene's child (a
- * dialog, the play layer), or a layer within it (the board's stars, a sign
- * rising over a dialog).
+ * dialog, the play layer), or a coloured or plain layer within it (the
+ * board's stars, a sign rising over a dialog); a menu is none.
  */
 class LayoutWalker {
 public:
@@ -144,7 +144,9 @@ private:
         // What a stencil shows depends on the stencil: left out.
         if (dynamic_cast<TSClippingNode*>(node))
             return;
-        if (group < 0 || dynamic_cast<TSLayer*>(node))
+        // A menu is a layer too, but no group of its own: its buttons are its dialog's.
+        const bool plainLayer = dynamic_cast<TSLayer*>(node) && !dynamic_cast<TSLayerRGBA*>(node);
+        if (group < 0 || plainLayer || dynamic_cast<TSLayerColor*>(node))
             group = m_groups++;
         if (dynamic_cast<TSMenuItem*>(node)) {
             auto* item = dynamic_cast<TSMenuItemSprite*>(node);
