@@ -36,7 +36,7 @@ bool ContinueLayer::init()
     const float bh = panelSize.height;
     panel->setPosition(TSPoint(w / 2, h / 2 + 20.0f));
     addChild(panel, 0);
-    TSLabelBMFont* question = DialogKit::textLabel("NewGameConfirm", "FontNameContent");
+    TSLabelBMFont* question = DialogKit::textLabel("NewGameConfirm", "FontNamePanel");
     question->setPosition(TSPoint(bw / 2, bh / 2 + 50.0f));
     panel->addChild(question, 0);
 
@@ -50,9 +50,8 @@ bool ContinueLayer::init()
         button->setPosition(at);
         button->setScale(0.6f);
         TSLabelBMFont* caption = DialogKit::textLabel(key, "FontNameBtn");
-        caption->setPosition(at);
-        caption->setScale(0.8f);
         addChild(caption, 1);
+        DialogKit::fitOnFace(caption, button, DialogKit::kPillButton, 0.8f);
         return button;
     };
     const TSPoint newGameAt(w / 2, h / 2 + 20.0f - 10.0f);

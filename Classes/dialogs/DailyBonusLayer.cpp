@@ -33,6 +33,9 @@ constexpr int kRewards[7] = {50, 100, 100, 150, 200, 250, 300};
 constexpr float kAmountShown = 1.0f;
 constexpr float kAmountRise = 24.0f;
 constexpr float kAmountRiseTime = 0.4f;
+// The amount's plate: where its coin turns and the part left to the amount.
+constexpr float kAmountCoinX = 18.0f;
+constexpr DialogKit::PlateFace kAmountFace = {32.0f, 4.0f, 10.0f, 3.0f};
 
 } // namespace
 
@@ -90,8 +93,8 @@ bool DailyBonusLayer::init()
     plate->setPosition(TSPoint(w / 2, h / 2 + 20.0f + wh / 2 + 2.0f));
     addChild(plate, 0);
     TSLabelBMFont* title = DialogKit::textLabel("DailyBonus", "FontNameBtn");
-    title->setPosition(plate->getPosition());
     addChild(title, 1);
+    DialogKit::fitOnFace(title, plate, DialogKit::kTitleRibbon, 1.0f);
 
     // The day is counted once per showing, whether or not its reward is taken,
     // and saved at once. A day already counted is never counted again (the
@@ -159,13 +162,16 @@ bool DailyBonusLayer::init()
             text = getLocalizedString(("BonusGetDay" + std::to_string(day)).c_str(), "");
         TSLabelBMFont* tagText = DialogKit::textLabel("BonusGetted", "FontNameBonus");
         tagText->setString(text.c_str());
-        // Along the corner tag's band, no longer than the band.
-        // Along the corner tag's band and within the tag, whatever the text's length.
+        // Along the corner tag's band, 4 points towards its corner, and with a
+        // margin of 1.5 points within the tag whatever the text's length: the
+        // text turned by 45 degrees spans (w + h) / sqrt(2) each way.
         const TSSize textSize = tagText->getContentSize();
-        const float band = (tagSize.width - 2.0f * 4.0f) * 1.41421356f - textSize.height;
-        DialogKit::fitLabel(tagText, band, 1.0f);
+        constexpr float kTowardsCorner = 4.0f;
+        const float room = (tagSize.width - 2.0f * (kTowardsCorner + 1.5f)) * 1.41421356f;
+        const float across = textSize.width + textSize.height;
+        tagText->setScale(across > room ? room / across : 1.0f);
         tagText->setRotation(45.0f);
-        tagText->setPosition(TSPoint(tag->getPositionX() + 4.0f, tag->getPositionY() + 4.0f));
+        tagText->setPosition(TSPoint(tag->getPositionX() + kTowardsCorner, tag->getPositionY() + kTowardsCorner));
         addChild(tagText, 1);
     }
     TSMenuItemSprite* close = DialogKit::button("btn_close.png", "btn_close.png", this,
@@ -211,32 +217,22 @@ void DailyBonusLayer::showAmount(int day)
         "game", "daily_bonus",
         {{"day", day}, {"amount", text}, {"coins", VariableBank::sharedVariableBank()->getCoins()}});
 
-    // A dark plate of its own over the dialog, holding the coin and the amount.
-    TSLabelBMFont* amount = DialogKit::textLabel("DailyBonus", "FontNameBtn");
-    amount->setString(text.c_str());
-    CoinSprite* coin = CoinSprite::create();
-    const TSSize textSize = amount->getContentSize();
-    const TSSize coinSize = coin ? coin->getContentSize() : TSSize(0.0f, 0.0f);
-    constexpr float pad = 6.0f;
-    const float width = coinSize.width + (coin ? 2.0f : 0.0f) + textSize.width + 2.0f * pad;
-    const float height = std::max(coinSize.height, textSize.height) + 2.0f * pad;
-    auto* plate = new TSLayerColor();
-    if (!plate->initWithColor(tsColorRGBA8{0, 0, 0, 170}, width, height)) {
-        delete plate;
-        return;
-    }
-    plate->autorelease();
-    if (coin) {
-        coin->setPosition(TSPoint(pad + coinSize.width / 2, height / 2));
+    // Its plate rises over the day's button, in a layer of its own over the
+    // dialog: a spinning coin in the round left end, the amount on the rest.
+    TSLayer* sign = TSLayer::create();
+    addChild(sign, 2);
+    TSSprite* plate = DialogKit::frameSprite("bg_amount.png");
+    plate->setPosition(m_dayAt[day - 1]);
+    sign->addChild(plate, 0);
+    const TSSize plateSize = plate->getContentSize();
+    if (CoinSprite* coin = CoinSprite::create()) {
+        coin->setPosition(TSPoint(kAmountCoinX, plateSize.height / 2 - 1.0f));
         plate->addChild(coin, 0);
     }
-    amount->setAnchorPoint(TSPoint(1.0f, 0.5f));
-    amount->setPosition(TSPoint(width - pad, height / 2));
-    plate->addChild(amount, 0);
-    // A colour layer is placed by its lower left corner: centred on the button.
-    const TSPoint& at = m_dayAt[day - 1];
-    plate->setPosition(TSPoint(at.x - width / 2, at.y - height / 2));
-    addChild(plate, 2);
+    TSLabelBMFont* amount = DialogKit::textLabel("DailyBonus", "FontNameBtn");
+    amount->setString(text.c_str());
+    plate->addChild(amount, 1);
+    DialogKit::fitOnFace(amount, plate, kAmountFace, 1.0f);
     plate->runAction(TSEaseSineOut::create(TSMoveBy::create(kAmountRiseTime, TSPoint(0.0f, kAmountRise))));
 }
 

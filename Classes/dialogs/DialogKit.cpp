@@ -96,6 +96,31 @@ void DialogKit::forgetSheet(const char* base)
         VariableCell::sharedVariableCell()->getPlistName(base));
 }
 
+void DialogKit::fitOnFace(TSNode* label, TSNode* plate, const PlateFace& face, float scale)
+{
+    constexpr float kMargin = 1.5f;
+    // The face's corners, from the plate's own points to those of the label's parent.
+    const TSSize size = plate->getContentSize();
+    TSNode* parent = label->getParent();
+    auto place = [plate, parent](float x, float y) {
+        const TSPoint world = plate->convertToWorldSpace(TSPoint(x, y));
+        return parent ? parent->convertToNodeSpace(world) : world;
+    };
+    const TSPoint low = place(face.left, face.bottom);
+    const TSPoint high = place(size.width - face.right, size.height - face.top);
+    const float width = std::fabs(high.x - low.x) - 2.0f * kMargin;
+    const float height = std::fabs(high.y - low.y) - 2.0f * kMargin;
+    const TSSize text = label->getContentSize();
+    float fitted = scale;
+    if (text.width * fitted > width && text.width > 0.0f)
+        fitted = width / text.width;
+    if (text.height * fitted > height && text.height > 0.0f)
+        fitted = height / text.height;
+    label->setScale(fitted);
+    label->setAnchorPoint(TSPoint(0.5f, 0.5f));
+    label->setPosition(TSPoint((low.x + high.x) / 2, (low.y + high.y) / 2));
+}
+
 DialogKit::TitledPanel DialogKit::addTitledPanel(TSNode* dialog, const char* panelFrame, const char* plateFrame,
                                                  const char* titleKey, const char* fontKey)
 {
@@ -110,9 +135,8 @@ DialogKit::TitledPanel DialogKit::addTitledPanel(TSNode* dialog, const char* pan
     dialog->addChild(plate, 0);
 
     TSLabelBMFont* title = textLabel(titleKey, fontKey);
-    title->setScale(1.0f);
-    title->setPosition(plate->getPosition());
     dialog->addChild(title, 1);
+    fitOnFace(title, plate, kTitleRibbon, 1.0f);
     return {panel, plate};
 }
 
@@ -124,7 +148,7 @@ void DialogKit::addScoreRow(TSNode* dialog, const char* captionKey, int value, f
     bar->setPosition(TSPoint(w / 2, y));
     dialog->addChild(bar, 0);
 
-    TSLabelBMFont* caption = textLabel(captionKey, "FontNameContent");
+    TSLabelBMFont* caption = textLabel(captionKey, "FontNamePanel");
     caption->setScale(1.0f);
     caption->setAnchorPoint(TSPoint(0.0f, 0.5f));
     caption->setPosition(TSPoint(w / 2 - bw / 2 + 10.0f, y));

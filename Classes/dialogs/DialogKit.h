@@ -75,6 +75,26 @@ public:
         return dialog;
     }
 
+    /**
+     * The part of a plate that a text on it may use: how far it lies inside
+     * each edge of the plate's frame (left, bottom, right, top), in points
+     * of the frame.
+     */
+    struct PlateFace {
+        float left, bottom, right, top;
+    };
+    /** A title ribbon less its tails and rounded ends. */
+    static constexpr PlateFace kTitleRibbon = {21.0f, 4.0f, 21.0f, 3.0f};
+    /** A pill-shaped button less its rounded ends. */
+    static constexpr PlateFace kPillButton = {13.0f, 3.0f, 13.0f, 2.0f};
+    /**
+     * Places `label` (already added to its parent) in the middle of the face
+     * of `plate`, drawn at most at `scale` and smaller where it would come
+     * nearer than 1.5 points to the face's edges. The plate's scale and
+     * place count, whichever nodes the two hang from.
+     */
+    static void fitOnFace(tessera::TSNode* label, tessera::TSNode* plate, const PlateFace& face, float scale);
+
     /** The panel and its title plate, with the title on it. */
     struct TitledPanel {
         tessera::TSSprite* panel;
@@ -83,7 +103,8 @@ public:
     /**
      * Adds to `dialog` the panel `panelFrame` centred at (w/2, h/2 + 20) of the
      * visible size, the plate `plateFrame` 2 points above its top edge, and
-     * the localised `titleKey` in the font of `fontKey` on the plate (z-order 1).
+     * the localised `titleKey` in the font of `fontKey` on the plate's face
+     * (z-order 1).
      */
     static TitledPanel addTitledPanel(tessera::TSNode* dialog, const char* panelFrame, const char* plateFrame,
                                       const char* titleKey, const char* fontKey);

@@ -118,7 +118,12 @@ void GameOverLayer::showNewRecord(float)
     TSSprite* badge = DialogKit::frameSprite("bg_newrecord.png");
     const float pw = panel ? panel->getContentSize().width : 0.0f;
     const float ty = plate ? plate->getPositionY() : 0.0f;
-    badge->setPosition(TSPoint(size.width / 2 + pw / 2 - badge->getContentSize().width / 2 - 10.0f, ty - 20.0f));
+    const float th = plate ? plate->getContentSize().height : 0.0f;
+    // In the panel's top right corner, under the title's ribbon: clear of the
+    // title and of the score below it.
+    const TSSize badgeSize = badge->getContentSize();
+    badge->setPosition(
+        TSPoint(size.width / 2 + pw / 2 - badgeSize.width / 2 - 10.0f, ty - th / 2 - badgeSize.height / 2));
     badge->setScale(20.0f);
     addChild(badge, 0);
     badge->runAction(TSScaleTo::create(0.3f, 1.0f));

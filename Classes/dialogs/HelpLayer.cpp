@@ -45,12 +45,12 @@ TSSize visibleSize()
     return TSDirector::sharedDirector()->getVisibleSize();
 }
 
-/** A rule text in the content font, hanging from (x, y). */
+/** A rule text in the ink of the panels, hanging from (x, y). */
 LabelBMFont* ruleText(const char* key, float x, float y)
 {
     LabelBMFont* label = LabelBMFont::create();
     const std::string font =
-        VariableCell::sharedVariableCell()->getFntName(getLocalizedString("FontNameContent", ""));
+        VariableCell::sharedVariableCell()->getFntName(getLocalizedString("FontNamePanel", ""));
     label->setFntFile(font.c_str());
     label->setText(getLocalizedString(key, ""));
     label->setAnchorPoint(TSPoint(0.5f, 1.0f));

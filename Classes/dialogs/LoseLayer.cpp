@@ -116,9 +116,8 @@ void LoseLayer::build()
     addChild(menu, 1, kMenuTag);
 
     TSLabelBMFont* caption = DialogKit::textLabel("skip", "FontNameBtn");
-    DialogKit::fitLabel(caption, skip->getContentSize().width * skip->getScale() - 16.0f, 1.0f);
-    caption->setPosition(skip->getPosition());
     addChild(caption, 1);
+    DialogKit::fitOnFace(caption, skip, DialogKit::kPillButton, 1.0f);
 }
 
 void LoseLayer::onEnter()

@@ -62,12 +62,11 @@ bool NoCoinLayer::init()
     plate->setPosition(TSPoint(bw / 2, bh + 2.0f));
     m_panel->addChild(plate, 0);
     TSLabelBMFont* title = DialogKit::textLabel("NoCoinTitle", "FontNameTitleGreen");
-    // Within the ribbon left of the rate button, which sits on its right end.
-    DialogKit::fitLabel(title, plate->getContentSize().width - 2.0f * 24.0f, 0.9f);
-    title->setPosition(plate->getPosition());
     m_panel->addChild(title, 1);
+    // The rate button sits over the ribbon's right tail, clear of its face.
+    DialogKit::fitOnFace(title, plate, DialogKit::kTitleRibbon, 0.9f);
 
-    TSLabelBMFont* message = DialogKit::textLabel("NoCoin", "FontNameContent");
+    TSLabelBMFont* message = DialogKit::textLabel("NoCoin", "FontNamePanel");
     message->setAnchorPoint(TSPoint(0.5f, 0.5f));
     message->setPosition(TSPoint(bw / 2, bh + 2.0f - 100.0f));
     m_panel->addChild(message, 1, kMessageTag);
@@ -90,8 +89,8 @@ bool NoCoinLayer::init()
         m_menu->addChild(rate);
         m_rateButton = rate;
         // What the star does, under it (clear of its swing) and inside the panel.
-        TSLabelBMFont* caption = DialogKit::textLabel("Ratingyes", "FontNameContent");
-        DialogKit::fitLabel(caption, 64.0f, 0.6f);
+        TSLabelBMFont* caption = DialogKit::textLabel("Ratingyes", "FontNamePanel");
+        DialogKit::fitLabel(caption, 64.0f, 0.8f);
         const float captionWidth = caption->getContentSize().width * caption->getScale();
         const float panelRight = w / 2 + bw / 2 - 12.0f;
         caption->setPosition(TSPoint(std::min(rate->getPositionX(), panelRight - captionWidth / 2),

@@ -70,16 +70,14 @@ void PauseLayer::build()
     addChild(panel, 0);
 
     TSSprite* plate = DialogKit::frameSprite("pop_title.png");
-    const TSSize plateSize = plate->getContentSize();
     plate->setPosition(TSPoint(panelSize.width / 2, panelSize.height + 2.0f));
     plate->setScaleX(1.0f);
     plate->setScaleY(1.3f);
     panel->addChild(plate, 0);
 
     TSLabelBMFont* title = DialogKit::textLabel("Pause", "FontNameTitleGreen");
-    title->setScale(1.0f);
-    title->setPosition(TSPoint(plateSize.width / 2, plateSize.height / 2 + 2.0f));
     plate->addChild(title, 0);
+    DialogKit::fitOnFace(title, plate, DialogKit::kTitleRibbon, 1.0f);
 
     const float ny = h / 2 + 65.0f;
     TSMenuItemSprite* newGame = DialogKit::button("btn_newgame.png", "btn_newgame_on.png", this,

@@ -52,11 +52,11 @@ bool RateLayer::init()
     plate->setPosition(TSPoint(w / 2, h / 2 + 20.0f + bh / 2 + 2.0f));
     addChild(plate, 0);
     TSLabelBMFont* title = DialogKit::textLabel("Rating", "FontNameTitleGreen");
-    title->setPosition(plate->getPosition());
     addChild(title, 1);
+    DialogKit::fitOnFace(title, plate, DialogKit::kTitleRibbon, 1.0f);
 
     TSLabelBMFont* message = DialogKit::textLabel(
-        m_fromType == kRatingFromMenu ? "RatingMessage" : "RatingMessagePop", "FontNameContent");
+        m_fromType == kRatingFromMenu ? "RatingMessage" : "RatingMessagePop", "FontNamePanel");
     message->setAnchorPoint(TSPoint(0.5f, 1.0f));
     message->setPosition(TSPoint(w / 2, plate->getPositionY() - 30.0f));
     if (VariableCell::sharedVariableCell()->getCurrentLanguage() == kLanguageJapanese)
@@ -69,9 +69,8 @@ bool RateLayer::init()
         button->setPosition(at);
         button->setScale(0.7f);
         TSLabelBMFont* caption = DialogKit::textLabel(key, "FontNameBtn");
-        caption->setPosition(at);
-        caption->setScale(0.8f);
         addChild(caption, 2);
+        DialogKit::fitOnFace(caption, button, DialogKit::kPillButton, 0.8f);
         return button;
     };
     const TSPoint yesAt(w / 2, h / 2 - 30.0f);

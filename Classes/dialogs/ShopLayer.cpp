@@ -66,8 +66,8 @@ bool ShopLayer::init()
     plate->setPosition(TSPoint(w / 2, h / 2 + 20.0f + panelSize.height / 2 + 2.0f));
     addChild(plate, 0);
     TSLabelBMFont* title = DialogKit::textLabel("Store", "FontNameTitleGreen");
-    title->setPosition(TSPoint(w / 2, plate->getPositionY()));
     addChild(title, 1);
+    DialogKit::fitOnFace(title, plate, DialogKit::kTitleRibbon, 1.0f);
 
     TSMenuItemSprite* close = DialogKit::button("btn_close.png", "btn_close.png", this,
                                                 static_cast<MenuHandlerSelector>(&ShopLayer::onClose));

@@ -16,6 +16,7 @@
 #include "board/ScoreSprite.h"
 #include "board/VariableCell.h"
 #include "core/TSArray.h"
+#include "dialogs/DialogKit.h"
 #include "dialogs/GameOverLayer.h"
 #include "dialogs/LoseLayer.h"
 #include "dialogs/PauseLayer.h"
@@ -54,26 +55,27 @@ const float kSlideTime = 0.3f;
 // The parking place of the target-clear badge between levels.
 const TSPoint kBadgeParking(1000.0f, 1000.0f);
 const float kBadgeScale = 0.3f;
-// The part of the coin button that its coin picture takes, left of the count.
-const float kCoinIconRoom = 30.0f;
+// The coin button's picture: the coin takes its left 25 points, the "+" its
+// right 22, and the dark plate between them runs from 3 to 25 points up. The
+// count keeps 1.5 points off all of them.
+const float kCoinIconWidth = 25.0f;
+const float kCoinPlusWidth = 22.0f;
+const float kCoinPlateBottom = 3.0f;
+const float kCoinPlateTop = 25.0f;
+const float kCoinCountMargin = 1.5f;
 
 const char* const kColorButtonFrames[] = {"green.png", "red.png", "blue.png", "yellow.png", "pink.png"};
 const char* const kPraiseFrameNames[] = {"praise_good.png", "praise_perfect.png", "praise_excellent.png",
                                          "praise_impossible.png", "praise_ohmygod.png"};
 
-/** A sprite showing the frame of that name; an empty sprite (logged) when the frame is missing. */
 TSSprite* frameSprite(const char* name)
 {
-    if (TSSprite* sprite = TSSprite::createWithSpriteFrameName(name))
-        return sprite;
-    tsLog("play scene: no sprite frame %s", name);
-    return TSSprite::create();
+    return DialogKit::frameSprite(name);
 }
 
-/** A button of the frames `normal` and `selected` calling `handler` on `target`. */
 TSMenuItemSprite* button(const char* normal, const char* selected, TSObject* target, MenuHandlerSelector handler)
 {
-    return TSMenuItemSprite::create(frameSprite(normal), frameSprite(selected), target, handler);
+    return DialogKit::button(normal, selected, target, handler);
 }
 
 /** A label in the content font; without the font (logged) it shows nothing. */
@@ -356,8 +358,10 @@ bool GamePlayLayer::init()
 {
     if (!TSLayer::init())
         return false;
-    // A dialog's credit saves the board with the state while a play scene runs.
+    // A dialog's credit saves the board with the state while a play scene
+    // runs, and shows in the coin count at once.
     VariableBank::setRunningGameSaver(&GamePlayLayer::saveRunningGame);
+    VariableBank::setCoinsListener(&GamePlayLayer::showRunningCoins);
     TSDirector* director = TSDirector::sharedDirector();
     const TSPoint origin = director->getVisibleOrigin();
     const TSSize size = director->getVisibleSize();
@@ -515,11 +519,9 @@ bool GamePlayLayer::buildHud(const TSPoint& origin, const TSSize& size)
     colorMenu->setPosition(PointZero);
     picker->addChild(colorMenu, 0);
 
-    m_coinsLabel = numberLabel(number(bank->getCoins()).c_str(), "number1");
+    m_coinsLabel = numberLabel(coinCountText(bank->getCoins()).c_str(), "number1");
     if (!m_coinsLabel)
         return false;
-    m_coinsLabel->setPosition(TSPoint(coinSize.width / 2, coinSize.height / 2 - 3.0f));
-    m_coinsLabel->setContentSize(coinSize);
     m_coinsLabel->setAnchorPoint(TSPoint(0.5f, 0.5f));
     coin->addChild(m_coinsLabel, 0);
 
@@ -674,11 +676,9 @@ void GamePlayLayer::enterGame()
     default:
         break;
     }
-    // A saved game never resumes with an item armed.
-    if (bank->getIsBomb())
-        cancelBombMode();
-    if (bank->getIsChangeColor())
-        hideColorPicker();
+    // A saved game never resumes with an item armed, nor with a colour
+    // chosen (saves of a picker put away used to keep it).
+    disarmItems();
 }
 
 // ---------------------------------------------------------------------------
@@ -702,14 +702,48 @@ void GamePlayLayer::updateLabels()
     }
 }
 
+std::string GamePlayLayer::coinCountText(int coins)
+{
+    if (coins < 100000)
+        return number(std::max(coins, 0));
+    // Rounded down, never showing more than there is: 199K, 1.2M, 25M, 2.1B.
+    struct Unit {
+        long long size;
+        char mark;
+    };
+    static const Unit kUnits[] = {{1000000000LL, 'B'}, {1000000LL, 'M'}, {1000LL, 'K'}};
+    for (const Unit& unit : kUnits) {
+        if (coins < unit.size)
+            continue;
+        const long long whole = coins / unit.size;
+        if (whole >= 10 || unit.mark == 'K')
+            return std::to_string(whole) + unit.mark;
+        return std::to_string(whole) + "." + std::to_string(coins % unit.size * 10 / unit.size) + unit.mark;
+    }
+    return number(coins);
+}
+
 void GamePlayLayer::updateCoinsLabel()
 {
-    m_coinsLabel->setString(number(VariableBank::sharedVariableBank()->getCoins()).c_str());
-    // Any count the store holds stays on the coin button: a long one is drawn narrower.
+    const std::string text = coinCountText(VariableBank::sharedVariableBank()->getCoins());
+    if (text != m_coinsLabel->getString())
+        m_coinsLabel->setString(text.c_str());
+    // Between the coin and the "+" on the button's plate, drawn smaller the longer it is.
     TSNode* button = m_coinsLabel->getParent();
-    const float room = button ? button->getContentSize().width - kCoinIconRoom : 0.0f;
+    if (!button)
+        return;
+    const TSSize size = button->getContentSize();
+    const float room = size.width - kCoinIconWidth - kCoinPlusWidth - 2.0f * kCoinCountMargin;
     const float width = m_coinsLabel->getContentSize().width;
-    m_coinsLabel->setScale(room > 0.0f && width > room ? room / width : 1.0f);
+    m_coinsLabel->setScale(width > room ? room / width : 1.0f);
+    m_coinsLabel->setPosition(
+        TSPoint((kCoinIconWidth + size.width - kCoinPlusWidth) / 2, (kCoinPlateBottom + kCoinPlateTop) / 2));
+}
+
+void GamePlayLayer::showRunningCoins()
+{
+    if (GamePlayLayer* play = running())
+        play->updateCoinsLabel();
 }
 
 void GamePlayLayer::updateScoreAndCoinsLabels()
@@ -747,6 +781,23 @@ void GamePlayLayer::resetColorButtons()
 {
     for (size_t i = 0; i < m_colorButtons.size(); ++i)
         m_colorButtons[i]->setNormalImage(frameSprite(kColorButtonFrames[i]));
+}
+
+void GamePlayLayer::unchooseColor()
+{
+    VariableBank::sharedVariableBank()->setColorTag(kCellNone);
+    resetColorButtons();
+}
+
+void GamePlayLayer::disarmItems()
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    if (bank->getIsBomb())
+        cancelBombMode();
+    if (bank->getIsChangeColor())
+        hideColorPicker();
+    else
+        unchooseColor();
 }
 
 // ---------------------------------------------------------------------------
@@ -903,9 +954,12 @@ void GamePlayLayer::onUndoItem(TSObject* sender)
 
 void GamePlayLayer::chooseColor(CellType colour, size_t index)
 {
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    // The buttons stay in sight while the picker slides away: put away, it chooses nothing.
+    if (!bank->getIsChangeColor())
+        return;
     PlatformBridge::playEffect("button_click");
     resetColorButtons();
-    VariableBank* bank = VariableBank::sharedVariableBank();
     if (bank->getColorTag() == colour) {
         bank->setColorTag(kCellNone);
         return;
@@ -980,6 +1034,7 @@ void GamePlayLayer::undoLastStep(int price)
     PlatformBridge::playEffect("undo");
     clearSelection();
     m_groupIndices.clear();
+    clearStepShow();
     // Each star reads the history of the current step, so the count drops after.
     if (TSArray* all = cells())
         for (TSObject* object : *all)
@@ -1034,6 +1089,9 @@ void GamePlayLayer::hideColorPicker()
 {
     m_colorItem->setNormalImage(frameSprite("item_color.png"));
     VariableBank::sharedVariableBank()->setIsChangeColor(false);
+    // Whichever way the picker is put away, its colour goes with it: nothing
+    // stays armed out of sight to be charged at the next tap.
+    unchooseColor();
     m_pickerStencil->stopAllActions();
     m_pickerStencil->setPosition(TSPoint(400.0f, 0.0f));
     m_pickerStencil->runAction(TSSequence::create(

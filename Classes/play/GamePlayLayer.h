@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "board/CellSprite.h"
@@ -152,7 +153,12 @@ public:
 
     // HUD.
     void updateLabels();
+    /** The coin count on the coin button shows the coins, fitted between its coin and its "+". */
     void updateCoinsLabel();
+    /** The coin count's text: up to 99999 in full, then rounded down to 199K, 1.2M, 25M, 2.1B. */
+    static std::string coinCountText(int coins);
+    /** The running play scene's coin count shows the coins (VariableBank's coins listener). */
+    static void showRunningCoins();
     void updateScoreAndCoinsLabels();
     /** Removes every star and flying score from the cell layer. */
     void clearCellLayer();
@@ -162,6 +168,10 @@ public:
     /** Unselects the stars of the selection and empties it. */
     void clearSelection();
     void resetColorButtons();
+    /** No colour chosen: the colour buttons plain again. */
+    void unchooseColor();
+    /** The bomb disarmed, the picker put away if it shows, no colour chosen. */
+    void disarmItems();
 
     // Items: the buttons and their modes.
     void onChangeColorItem(tessera::TSObject* sender);
@@ -173,6 +183,7 @@ public:
     void onColorYellow(tessera::TSObject* sender);
     void onColorPink(tessera::TSObject* sender);
     void cancelBombMode();
+    /** The picker slides away and its colour is unchosen. */
     void hideColorPicker();
     void onColorPickerHidden();
     /** The first press of any item button hides the item hint for good. */
@@ -207,6 +218,10 @@ public:
     // Effects.
     void pulseBonusLabel() override;
     void onPraiseFinished();
+    /** A praise under way ends at once, off the screen. */
+    void stopPraise();
+    /** What the last step put on screen goes (its count and points, big score, praise, twinkles): an undo. */
+    void clearStepShow();
     void emitPraiseParticles(float dt);
     /** `count` coins of `coinsEach` fly from the middle of the board to the coin button. */
     void flyCoins(int count, int coinsEach);

@@ -319,7 +319,7 @@ bool GamePlayLayer::tsTouchBegan(TSTouch* touch, TSEvent*)
     TapResult result = kTapNothing;
     if (bank->getIsBomb())
         result = bombTap() ? kTapPopped : kTapNothing;
-    else if (bank->getColorTag() != kCellNone)
+    else if (bank->getIsChangeColor() && bank->getColorTag() != kCellNone)
         changeColorTap();
     else
         result = selectOrPop();
@@ -557,10 +557,7 @@ void GamePlayLayer::changeColorTap()
     const int price = changeColorPrice();
     // A colour chosen earlier may no longer be covered (after an undo, a bomb).
     if (bank->getCoins() < price) {
-        bank->setColorTag(kCellNone);
-        resetColorButtons();
-        if (bank->getIsChangeColor())
-            hideColorPicker();
+        hideColorPicker();
         openNoCoinDialog(kNoCoinsChangeColor, price);
         return;
     }
@@ -571,12 +568,10 @@ void GamePlayLayer::changeColorTap()
     bank->coinsStepsLevel().push_back(0);
     bank->changeCoins(-price, "color");
     showCoinsSpent(price);
-    bank->setColorTag(kCellNone);
     PlatformBridge::playEffect("changecolor");
     updateScoreAndCoinsLabels();
     recordItem("color", price);
     hideColorPicker();
-    resetColorButtons();
     showTwinkles(cell->getPosition());
     recordStep();
 }
@@ -641,11 +636,7 @@ void GamePlayLayer::nextLevel()
     if (bank->getLevel() > bank->getMaxLevel())
         bank->setMaxLevel(bank->getLevel());
     updateLabels();
-    if (bank->getIsBomb())
-        cancelBombMode();
-    resetColorButtons();
-    if (bank->getIsChangeColor())
-        hideColorPicker();
+    disarmItems();
     m_selectionLabel->setOpacity(0);
 }
 

@@ -2,12 +2,15 @@
 // across with the praise image, a particle trail and a shower of coins), the
 // coins spent, the bonus label's pulse and the twinkles of a repainted star.
 #include <string>
+#include <vector>
 
 #include "actions/TSActionInstant.h"
 #include "actions/TSActionInterval.h"
 #include "board/CoinSprite.h"
 #include "board/EffectAnimations.h"
+#include "board/ScoreLSprite.h"
 #include "board/VariableCell.h"
+#include "core/TSArray.h"
 #include "labels/TSLabelAtlas.h"
 #include "labels/TSLabelBMFont.h"
 #include "menus/TSMenuItem.h"
@@ -176,6 +179,35 @@ void GamePlayLayer::onPraiseFinished()
     m_praiseText->setVisible(false);
     // The effect type is the next praise's by now, if any, waiting for its turn.
     unschedule(static_cast<ScheduleSelector>(&GamePlayLayer::emitPraiseParticles));
+}
+
+void GamePlayLayer::stopPraise()
+{
+    for (TSSprite* sprite : {m_praiseBubble, m_praiseLight, m_praiseText, m_praiseSprite})
+        sprite->stopAllActions();
+    // The fish back off-screen where it starts, without its trail.
+    m_praiseSprite->removeAllChildrenWithCleanup(true);
+    m_praiseSprite->setPosition(m_praiseOrigin);
+    onPraiseFinished();
+}
+
+void GamePlayLayer::clearStepShow()
+{
+    // The group's count and points under the score, its big score and its praise.
+    m_selectionLabel->stopAllActions();
+    m_selectionLabel->setOpacity(0);
+    std::vector<TSNode*> scores;
+    if (TSArray* children = getChildren())
+        for (TSObject* child : *children)
+            if (auto* score = dynamic_cast<ScoreLSprite*>(child))
+                scores.push_back(score);
+    for (TSNode* score : scores)
+        score->removeFromParentAndCleanup(true);
+    stopPraise();
+    // The twinkles of a repainted star.
+    for (TSSprite* twinkle : m_twinkleSprites)
+        twinkle->stopAllActions();
+    hideTwinkles();
 }
 
 void GamePlayLayer::emitPraiseParticles(float)

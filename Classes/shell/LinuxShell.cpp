@@ -17,6 +17,7 @@
 #include "base/MainThreadQueue.h"
 #include "base/platformFiles.h"
 #include "core/TSObject.h"
+#include "dialogs/DialogKit.h"
 #include "director/TSDirector.h"
 #include "draw/TSClippingNode.h"
 #include "files/TSFileUtils.h"
@@ -116,9 +117,13 @@ int startError(const std::string& message)
 
 /**
  * The boxes of what a scene shows, for the script's layout command, as
- * "group:kind:left,bottom,right,top" in design points (y up), separated by
- * ';'. Kinds: b a menu item, l a text, p any other image. A group is the
- * coloured layer (a dialog) or the scene's child that holds the node.
+ * "group:kind:left,bottom,right,top[:frame]" in design points (y up),
+ * separated by ';'. Kinds: b a menu item, l a text, p any other image; an
+ * image or a button drawn from a named sprite frame adds that frame's name,
+ * and the texts a button carries (its count, its caption) follow the
+ * button. A group is the layer that holds the node: the scene's child (a
+ * dialog, the play layer), or a coloured or plain layer within it (the
+ * board's stars, a sign rising over a dialog); a menu is none.
  */
 class LayoutWalker {
 public:
@@ -140,30 +145,44 @@ private:
         // What a stencil shows depends on the stencil: left out.
         if (dynamic_cast<TSClippingNode*>(node))
             return;
-        if (group < 0 || dynamic_cast<TSLayerColor*>(node))
+        // A menu is a layer too, but no group of its own: its buttons are its dialog's.
+        const bool plainLayer = dynamic_cast<TSLayer*>(node) && !dynamic_cast<TSLayerRGBA*>(node);
+        if (group < 0 || plainLayer || dynamic_cast<TSLayerColor*>(node))
             group = m_groups++;
         if (dynamic_cast<TSMenuItem*>(node)) {
-            add(node, group, 'b');
+            auto* item = dynamic_cast<TSMenuItemSprite*>(node);
+            add(node, group, 'b', item ? DialogKit::frameNameOf(item->getNormalImage()) : std::string());
+            // Of a button's children only its texts: the rest are its images.
+            if (TSArray* children = node->TSNode::getChildren())
+                for (TSObject* object : *children)
+                    if (isText(static_cast<TSNode*>(object)))
+                        visit(static_cast<TSNode*>(object), group);
             return;
         }
-        auto* bmfont = dynamic_cast<TSLabelBMFont*>(node);
-        auto* atlas = dynamic_cast<TSLabelAtlas*>(node);
-        auto* ttf = dynamic_cast<TSLabelTTF*>(node);
-        if (bmfont || atlas || ttf) {
+        if (isText(node)) {
+            auto* bmfont = dynamic_cast<TSLabelBMFont*>(node);
+            auto* atlas = dynamic_cast<TSLabelAtlas*>(node);
+            auto* ttf = dynamic_cast<TSLabelTTF*>(node);
             const char* text = bmfont ? bmfont->getString() : atlas ? atlas->getString() : ttf->getString();
             if (text && *text)
                 add(node, group, 'l');
             return;
         }
         if (dynamic_cast<TSSprite*>(node))
-            add(node, group, 'p');
+            add(node, group, 'p', DialogKit::frameNameOf(node));
         // Every node child, a widget's renderer nodes included.
         if (TSArray* children = node->TSNode::getChildren())
             for (TSObject* object : *children)
                 visit(static_cast<TSNode*>(object), group);
     }
 
-    void add(TSNode* node, int group, char kind)
+    static bool isText(TSNode* node)
+    {
+        return dynamic_cast<TSLabelBMFont*>(node) || dynamic_cast<TSLabelAtlas*>(node) ||
+               dynamic_cast<TSLabelTTF*>(node);
+    }
+
+    void add(TSNode* node, int group, char kind, const std::string& frame = std::string())
     {
         const TSSize size = node->getContentSize();
         if (size.width <= 0.0f || size.height <= 0.0f)
@@ -182,6 +201,8 @@ private:
         if (!m_list.empty())
             m_list += ';';
         m_list += box;
+        if (!frame.empty())
+            m_list += ':' + frame;
     }
 
     std::string m_list;

@@ -346,6 +346,13 @@ const char VariableBank::kLevelStarFileName[] = "levelstars_info_file.plist";
 namespace {
 
 bool (*s_runningGameSaver)() = nullptr;
+void (*s_coinsListener)() = nullptr;
+
+void tellCoinsChanged(const VariableBank* bank)
+{
+    if (s_coinsListener && bank == VariableBank::sharedVariableBank())
+        s_coinsListener();
+}
 
 } // namespace
 
@@ -357,6 +364,11 @@ bool VariableBank::saveRunningGame()
 void VariableBank::setRunningGameSaver(bool (*saver)())
 {
     s_runningGameSaver = saver;
+}
+
+void VariableBank::setCoinsListener(void (*listener)())
+{
+    s_coinsListener = listener;
 }
 
 VariableBank* VariableBank::sharedVariableBank()
@@ -390,6 +402,7 @@ int VariableBank::changeCoins(int delta, const char* reason)
 {
     const int changed = addCoins(delta);
     journalCoins(changed, reason);
+    tellCoinsChanged(this);
     return changed;
 }
 
@@ -674,8 +687,10 @@ bool VariableBank::resetInfoFromBackup()
     for (const auto& [property, text] : kept)
         property->restore(*this, TSString(text));
     addCoins(receivedSince);
-    if (getCoins() != coins)
+    if (getCoins() != coins) {
         journalCoins(static_cast<int>(static_cast<long long>(getCoins()) - coins), "save_fallback");
+        tellCoinsChanged(this);
+    }
     return true;
 }
 

@@ -196,6 +196,8 @@ public:
     /**
      * addCoins, journaled as "game coins reason=<reason> amount=<what the
      * coins really changed by> coins=<the coins after>"; returns the amount.
+     * A change of the shared store's coins is then told to the coins
+     * listener.
      */
     int changeCoins(int delta, const char* reason);
     /**
@@ -203,6 +205,12 @@ public:
      * also counted into coinsReceived; returns the amount.
      */
     int receiveCoins(int amount, const char* reason);
+    /**
+     * Installs what is told of every change of the shared store's coins made
+     * through changeCoins or a fall back to the backup (null: none): the play scene shows the new count
+     * at once, whatever dialog is open over it.
+     */
+    static void setCoinsListener(void (*listener)());
     /**
      * Journals coins that are on their way (amount, under `reason`) as the
      * same line, the coins not yet changed: a praise's coins, counted up later.

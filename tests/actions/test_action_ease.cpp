@@ -172,8 +172,9 @@ TEST_F(Eases, ReversesPairInWithOutAndKeepTheirParameters)
         EXPECT_FLOAT_EQ(2.0f, reverse->getDuration());
         auto* reversed = static_cast<TSActionEase*>(reverse);
         EXPECT_NE(inner, reversed->getInnerAction()); // the inner action's reverse
-        if (auto* elastic = dynamic_cast<TSEaseElastic*>(reverse))
+        if (auto* elastic = dynamic_cast<TSEaseElastic*>(reverse)) {
             EXPECT_FLOAT_EQ(0.5f, elastic->getPeriod());
+        }
     }
     EXPECT_FLOAT_EQ(0.5f, static_cast<TSEaseIn*>(TSEaseIn::create(inner, 2)->reverse())->getRate());
     EXPECT_FLOAT_EQ(0.25f, static_cast<TSEaseOut*>(TSEaseOut::create(inner, 4)->reverse())->getRate());

@@ -410,8 +410,9 @@ TEST_F(LabelBMFont, TheGamesFontsLoadAndDraw)
         ASSERT_NE(nullptr, l);
         const int count = tsUtf8Length(text.c_str(), -1);
         for (int i = 0; i < count; ++i)
-            if (text[static_cast<size_t>(i)] != ' ')
+            if (text[static_cast<size_t>(i)] != ' ') {
                 EXPECT_NE(nullptr, glyph(l, i)) << "character " << i;
+            }
         EXPECT_GT(l->getContentSize().width, 50.0f);
 
         clear(0, 0, 0);

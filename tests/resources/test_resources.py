@@ -16,6 +16,7 @@ from PIL import Image
 ROOT = None
 inv = None
 texts = None
+fonts = None
 FFPROBE = os.environ.get("TESSERA_FFPROBE") or "ffprobe"
 
 
@@ -207,13 +208,17 @@ class Images(unittest.TestCase):
         for base, (folder, cw, ch, cols, rows, _d, _p) in inv.STRIPS.items():
             cases.append((folder, base, cw * cols, ch * rows))
         for base, (cw, ch, _s) in inv.ATLASES.items():
-            cases.append((inv.ATLAS_FOLDER, base, cw * len(inv.ATLAS_CHARS), ch))
+            cases.append((inv.ATLAS_FOLDER, base, cw * len(inv.atlas_chars(base)), ch))
         for folder, base, w, h in cases:
             for sfx, scale in SUFFIXES:
                 im = load_image(path("%s/%s%s.png" % (folder, base, sfx)))
                 self.assertEqual(im.size, (w * scale, h * scale), base + sfx)
                 self.assertEqual(im.mode, "RGBA")
         self.assertEqual(len(inv.ATLAS_CHARS), 12)
+        for base in inv.ATLASES:
+            chars = inv.atlas_chars(base)
+            # one cell per character from '.', none left out
+            self.assertEqual([ord(c) - ord(".") for c in chars], list(range(len(chars))), base)
         for c in inv.COLOURS:
             self.assertEqual(inv.STRIPS[c + "_ani"][1:5], (32, 32, 4, 1))
         self.assertEqual(inv.STRIPS["coin_animation"][3:5], (12, 1))
@@ -222,7 +227,7 @@ class Images(unittest.TestCase):
         # every cell has ink and nothing crosses into the neighbouring cell's border
         for base, (cw, ch, _s) in inv.ATLASES.items():
             im = load_image(path("%s/%s-hd.png" % (inv.ATLAS_FOLDER, base))).getchannel("A")
-            for i in range(12):
+            for i in range(len(inv.atlas_chars(base))):
                 cell = im.crop((i * cw * 2, 0, (i + 1) * cw * 2, ch * 2))
                 self.assertIsNotNone(cell.getbbox(), "%s cell %d empty" % (base, i))
                 edge = max(cell.crop((0, 0, 1, ch * 2)).getextrema()[1],
@@ -270,6 +275,25 @@ class Fonts(unittest.TestCase):
             self.assertLessEqual(abs(lines[2] - 2 * lines[1]), 3, base)
 
 
+    def test_no_outline_fills_the_strokes_of_a_small_font(self):
+        # An outline drawn below fonts.OUTLINE_MIN_PX fills the gaps between
+        # the strokes: such a page holds none of its outline's colour, which
+        # the same font drawn large does hold.
+        for base, (_key, size, style, _keys) in inv.FONTS.items():
+            outline = fonts.FONT_STYLES[style][2]
+            if outline is None:
+                continue
+            for sfx, scale in SUFFIXES:
+                page = load_image(path("%s/%s%s.png" % (inv.FONT_FOLDER, base, sfx))).convert("RGBA")
+                inked = sum(1 for r, g, b, a in page.getdata()
+                            if a > 150 and abs(r - outline[0]) + abs(g - outline[1]) + abs(b - outline[2]) < 40)
+                with self.subTest(font=base + sfx):
+                    if size * scale < fonts.OUTLINE_MIN_PX:
+                        self.assertEqual(inked, 0)
+                    else:
+                        self.assertGreater(inked, 0)
+
+
 class Texts(unittest.TestCase):
     def test_strings_files_agree_on_keys_and_placeholders(self):
         files = {}
@@ -302,7 +326,7 @@ class Texts(unittest.TestCase):
                  ("Over", "title_green", "bg_title_over.png", 1.0, 0),
                  ("Pause", "title_green", "pop_title.png", 1.0, 0),
                  ("skip", "btn", "btn_common.png", 0.6, 0)]
-        cases += [(k, "content", "bg_score_list.png", 1.0, 6 * 15 + 30)
+        cases += [(k, "panel", "bg_score_list.png", 1.0, 6 * 15 + 30)
                   for k in ("ScoreLevel", "BestScore", "Score", "Level")]
         advances = {}
         for base in {c[1] for c in cases}:
@@ -398,4 +422,5 @@ if __name__ == "__main__":
     sys.path.insert(0, os.path.abspath(sys.argv[2]))
     import inventory as inv  # noqa: E402
     import texts  # noqa: E402
+    import fonts  # noqa: E402
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

@@ -288,8 +288,9 @@ TEST(ImageText, StrokeAndShadowGrowTheBitmap)
         ASSERT_TRUE(padded.ok);
         EXPECT_EQ(plain.width + c.growX, padded.width);
         EXPECT_EQ(plain.height + c.growY, padded.height);
-        if (c.stroke || c.shadow)
+        if (c.stroke || c.shadow) {
             EXPECT_GT(padded.ink.pixels, plain.ink.pixels);
+        }
     }
 }
 

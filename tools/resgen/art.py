@@ -842,6 +842,15 @@ def day_button(c, today):
 
 
 @drawer
+def amount_plate(c):
+    """The plate of the amount won: a glossy pill, room for a coin at its left."""
+    m = c.rrect(2, 2, c.w - 4, c.h - 5, (c.h - 5) / 2)
+    c.shadow(m, 0, 2, 1.5, (0, 0, 0, 120))
+    glossy_body(c, m, hexc("3F55C9"), 2, c.h - 3, rim=1.8)
+    c.fill(c.circle(18, c.h / 2 - 1, 12.5), hexc("1B2456", 110))
+
+
+@drawer
 def corner_tag(c, colour):
     col = PALETTE[colour]
     m = c.poly([(2, 0), (32, 0), (32, 30)])

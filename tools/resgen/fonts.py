@@ -5,14 +5,32 @@ import gfx
 from gfx import Canvas, hexc
 import art
 
-# style -> (fill top, fill bottom, outline colour or None, outline px at 1x, shadow)
+# style -> (fill top, fill bottom, outline colour or None, outline px at 1x,
+# shadow: False, True for the soft one or its colour)
 FONT_STYLES = {
     "title_green": (hexc("E9FFB0"), hexc("46C22E"), hexc("14501A"), 2, True),
     "title_red": (hexc("FFF3A6"), hexc("FF5A2E"), hexc("6E0F12"), 2, True),
     "content": (hexc("FFFFFF"), hexc("EAF0FF"), hexc("1B2456"), 1, False),
     "btn": (hexc("FFFFFF"), hexc("F3F3F3"), hexc("1B2456", 220), 1, False),
     "bonus": (hexc("FFFFFF"), hexc("FFFFFF"), None, 0, True),
+    "panel": (hexc("1B2456"), hexc("34479E"), None, 0, False),
 }
+SOFT_SHADOW = (0, 0, 0, 110)
+# Below this size (in pixels) an outline would fill the gaps between the
+# strokes of a glyph, Chinese and Japanese ones above all: a font drawn that
+# small keeps its fill and takes a firmer shadow in place of the outline.
+OUTLINE_MIN_PX = 20
+OUTLINE_SHADOW = (0, 0, 0, 170)
+
+
+def glyph_style(style, px):
+    """The style as drawn at `px` pixels: no outline below OUTLINE_MIN_PX."""
+    top, bot, outline, ow, shadow = FONT_STYLES[style]
+    if outline is not None and px < OUTLINE_MIN_PX:
+        return top, bot, None, 0, OUTLINE_SHADOW
+    return top, bot, outline, ow, SOFT_SHADOW if shadow is True else shadow
+
+
 GLYPH_GAP = 2
 
 
@@ -23,7 +41,7 @@ def glyph_set(extra):
 
 
 def _render_glyph(ch, px, style, base, scale):
-    top, bot, outline, ow, shadow = FONT_STYLES[style]
+    top, bot, outline, ow, shadow = glyph_style(style, px)
     ow *= scale
     path = gfx.face_for(ch)
     f = gfx.font(path, px)
@@ -40,7 +58,7 @@ def _render_glyph(ch, px, style, base, scale):
         sm = Image.new("L", (w, h), 0)
         ImageDraw.Draw(sm).text((origin[0] + sh, origin[1] + sh), ch, font=f, fill=255, anchor="ls",
                                 stroke_width=ow, stroke_fill=255)
-        img.paste((0, 0, 0, 110), (0, 0), sm)
+        img.paste(shadow, (0, 0), sm)
     if outline is not None and ow > 0:
         om = Image.new("L", (w, h), 0)
         ImageDraw.Draw(om).text(origin, ch, font=f, fill=255, anchor="ls", stroke_width=ow, stroke_fill=255)
@@ -60,7 +78,7 @@ def _render_glyph(ch, px, style, base, scale):
 
 def build_font(base, size_pt, style, chars, scale, page_file):
     px = size_pt * scale
-    top, bot, outline, ow, shadow = FONT_STYLES[style]
+    top, bot, outline, ow, shadow = glyph_style(style, px)
     ow *= scale
     lat = gfx.font(gfx.FONT_BOLD, px)
     cjk = gfx.font(gfx.FONT_CJK, px)

@@ -136,6 +136,7 @@ _f("btn_today.png", 64, 80, "day_button", today=True)
 _f("btn_other.png", 64, 80, "day_button", today=False)
 _f("tag_over.png", 32, 32, "corner_tag", colour="grey")
 _f("tag_days.png", 32, 32, "corner_tag", colour="red")
+_f("bg_amount.png", 110, 36, "amount_plate")
 
 # help
 _f("bg_help.png", 320, 460, "help_board")
@@ -208,7 +209,7 @@ SHEETS = [
         "ls_frame.png", "btn_close.png"]),
     ("dailybonus", "screen", [
         "bg_beijing.png", "bg_window.png", "bg_title.png", "btn_today.png", "btn_other.png",
-        "tag_over.png", "tag_days.png", "btn_close.png"]),
+        "tag_over.png", "tag_days.png", "btn_close.png", "bg_amount.png"]),
     ("helpscreen", "screen", [
         "bg_help.png", "bg_help1.png", "bg_help2.png", "bg_help3.png", "bg_help4.png",
         "btn_start.png", "dot_help1.png", "dot_help2.png", "btn_contact.png", "btn_hclose.png"]),
@@ -236,6 +237,15 @@ IMAGES = {
 
 # character atlases, 12 cells from '.': base -> (item w, item h, style)
 ATLAS_CHARS = "./0123456789"
+# atlases going on past '9' to the letters of abbreviated counts (1.2M, 199K,
+# 2.1B): every character from ':' to 'M' has its cell
+ATLAS_EXTRA_CHARS = {"number1": "".join(chr(c) for c in range(ord(":"), ord("M") + 1))}
+
+
+def atlas_chars(base):
+    """The characters of an atlas's cells, in order from '.'."""
+    return ATLAS_CHARS + ATLAS_EXTRA_CHARS.get(base, "")
+
 ATLASES = {
     "number1": (15, 18, "white"),
     "number2": (15, 18, "gold"),
@@ -254,10 +264,12 @@ FONTS = {
     "title_green": ("FontNameTitleGreen", 24, "title_green",
                     ["Lose", "Over", "Pause", "NoCoinTitle", "Store", "ScoreHistory", "Rating"]),
     "title_red": ("FontNameTitleRed", 24, "title_red", ["Win"]),
-    "content": ("FontNameContent", 15, "content",
-                ["Blocks", "Bonus", "Remain", "Stage", "Target", "ScoreLevel", "BestScore",
-                 "Score", "Level", "NoCoin", "NewGameConfirm", "RatingMessage",
-                 "RatingMessagePop"] + ["HelpRule%d" % i for i in range(1, 8)]),
+    # over the play scene
+    "content": ("FontNameContent", 15, "content", ["Blocks", "Bonus", "Remain", "Stage", "Target"]),
+    # on the dialogs' light panels: dark ink, no outline
+    "panel": ("FontNamePanel", 15, "panel",
+              ["ScoreLevel", "BestScore", "Score", "Level", "NoCoin", "NewGameConfirm", "RatingMessage",
+               "RatingMessagePop", "Ratingyes"] + ["HelpRule%d" % i for i in range(1, 8)]),
     "btn": ("FontNameBtn", 17, "btn",
             ["skip", "NewGame", "ContinueGame", "Ratingyes", "Ratingno", "DailyBonus"]),
     "bonus": ("FontNameBonus", 9, "bonus",
@@ -299,7 +311,7 @@ MUSIC = ["background"]
 # ---------------------------------------------------------------------------
 STRING_KEYS = {
     "FontNameTitleGreen": "font", "FontNameTitleRed": "font", "FontNameContent": "font",
-    "FontNameBtn": "font", "FontNameBonus": "font",
+    "FontNameBtn": "font", "FontNameBonus": "font", "FontNamePanel": "font",
     "GameStage": "frame", "GameTargetScore": "frame", "GameScore": "frame",
     "MenuBestScore": "frame",
     "Stage": 1, "Target": 1, "Bonus": 1, "Remain": 1, "Blocks": 2,

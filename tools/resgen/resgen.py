@@ -58,7 +58,7 @@ def _task(item):
         import fonts
         _k, base = item
         cw, ch, style = inv.ATLASES[base]
-        one, two = fonts.build_atlas(inv.ATLAS_CHARS, cw, ch, style)
+        one, two = fonts.build_atlas(inv.atlas_chars(base), cw, ch, style)
         return kind, base, (_png_bytes(one), _png_bytes(two))
     if kind == "font":
         import fonts

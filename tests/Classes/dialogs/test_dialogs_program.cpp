@@ -30,10 +30,10 @@ const int kPlay = 400;
 const unsigned long kYellowWin = 1299;   // all yellow popped at 400 and 420
 const unsigned long kEighteenWin = 1117; // the 18 popped at 400 and 420
 const unsigned long kPairLose = 1069;    // the pair popped at 400 and 420
-// A point on the game-over dialog's new-record badge.
+// A point on the game-over dialog's new-record badge, under the title ribbon.
 const struct {
     float x, y;
-} kBadge = {250.0f, 392.0f};
+} kBadge = {250.0f, 370.0f};
 // The countdown closes the lose dialog 6 s after it appeared.
 const unsigned long kPairOver = kPairLose + 360;
 

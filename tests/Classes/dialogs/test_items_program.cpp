@@ -3,6 +3,7 @@
 // and what the journal, the saved state and screenshots show.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ const char* const kYellowButton = "259 412";
 const char* const kNoCoinBuy = "205 175";
 const char* const kShop5000 = "239 390";
 
+// The picker's red button, left of green (the picker open over the item bar).
+const char* const kRedButton = "181 412";
+
+// Yellow pairs at the bottom left, middle and right and at the top left (the
+// level goes on), every other star alone.
+const Colours kYellowPairs = [](int row, int col) {
+    return (row == 0 && col != 2 && col != 3 && col != 6 && col != 7) || (row == 9 && col <= 1) ? 0
+                                                                                                : lone(row, col);
+};
+
 // A yellow star at the bottom of column 5 and a yellow pair in the top right
 // corner (the level goes on), every other star alone.
 const Colours kOneYellow = [](int row, int col) {
@@ -42,6 +53,51 @@ std::vector<std::string> items(const Outcome& run)
     for (const Journal::Entry* entry : run.lines("game", "item"))
         done.push_back(value(*entry, "name") + " " + value(*entry, "price") + " " + value(*entry, "coins"));
     return done;
+}
+
+/**
+ * How the board took a tap at `frame` on a star of a yellow pair and a second
+ * tap 20 frames later: "selected popped" as it should, else the items carried
+ * out ("color 200" when the star was painted) and what was missing.
+ */
+std::string pairTaps(const Outcome& run, unsigned long frame)
+{
+    std::string taken;
+    for (const Journal::Entry* entry : run.lines("game", "item"))
+        if (entry->frame >= frame && entry->frame <= frame + 22)
+            taken += value(*entry, "name") + " " + value(*entry, "price") + " ";
+    int selects = 0;
+    int pops = 0;
+    for (const Journal::Entry* entry : run.lines("audio", "effect_play")) {
+        const std::string name = value(*entry, "name");
+        if (name == "select.mp3" && entry->frame >= frame && entry->frame <= frame + 2)
+            ++selects;
+        if (name == "clearpop.aac" && entry->frame >= frame + 20 && entry->frame <= frame + 60)
+            ++pops;
+    }
+    taken += selects == 1 ? "selected " : "not selected ";
+    taken += pops == 2 ? "popped" : "not popped";
+    return taken;
+}
+
+/**
+ * The pixels (at two a point) that differ clearly between two screenshots
+ * within the design rectangle from (left, bottom) to (right, top).
+ */
+int changedPixels(const Screenshot& a, const Screenshot& b, float left, float bottom, float right, float top)
+{
+    int changed = 0;
+    for (float y = bottom; y < top; y += 0.5f)
+        for (float x = left; x < right; x += 0.5f) {
+            const std::vector<int> p = a.at(x, y);
+            const std::vector<int> q = b.at(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(p[c] - q[c]) > 48) {
+                    ++changed;
+                    break;
+                }
+        }
+    return changed;
 }
 
 /** The no-coins dialogs asked for, as "needed coins". */
@@ -238,4 +294,112 @@ TEST_F(Items, TheShopOverThePlaySceneCreditsAPackStaysOpenAndResumesTheGameWhenC
     const Outcome ended = this->run(arguments(board, script("quit.txt", quit.text())));
     ASSERT_EQ(ended.status, 0) << ended.err;
     EXPECT_TRUE(dialogLines(ended, "dialog_closed", "shop").empty());
+}
+
+TEST_F(Items, AColourChosenAndPutAwayIsNoLongerArmed)
+{
+    // Red chosen in the picker, then the picker put away without painting,
+    // one way after the other; each time the next taps on a yellow pair
+    // select and pop it, and nothing is painted or paid for.
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(10000); });
+    const std::string board = folder.write("pairs.txt", boardText(kYellowPairs));
+    Script taps;
+    taps.tap(400, kColor)
+        .tap(410, kRedButton)
+        .tap(420, kColor) // the paint button again
+        .pop(430, star(0, 0))
+        .tap(520, kColor)
+        .tap(530, kRedButton)
+        .tap(540, kUndo) // undo (of the pop above)
+        .pop(550, star(0, 4))
+        .tap(640, kColor)
+        .tap(650, kRedButton)
+        .tap(660, kBomb) // the bomb, thrown at a lone star
+        .tap(670, star(5, 5))
+        .pop(700, star(0, 8))
+        .tap(760, kColor)
+        .tap(790, kColor)
+        .tap(800, kRedButton) // red tapped as the picker slides away
+        .pop(830, star(0, 0))
+        .at(880, "quit");
+    const Outcome run = this->run(arguments(board, script("picker.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::pair<const char*, unsigned long> ways[] = {
+        {"the paint button again", 430}, {"undo", 550}, {"the bomb", 700}, {"a tap on red sliding away", 830}};
+    for (const auto& [way, frame] : ways)
+        EXPECT_EQ(pairTaps(run, frame), "selected popped") << way << "\n" << run.journalText;
+    EXPECT_EQ(items(run), (std::vector<std::string>{"undo 50 9950", "bomb 100 9850"}));
+    tessera_test::readState(folder / "data", [](const VariableBank& bank) {
+        EXPECT_EQ(bank.getColorTag(), kCellNone);
+        EXPECT_EQ(bank.getChangeColorTimes(), 0);
+    });
+}
+
+TEST_F(Items, NeitherANewGameNorAContinuedGameStartsWithAColourChosen)
+{
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(10000); });
+    const std::string board = folder.write("pairs.txt", boardText(kYellowPairs));
+    // Red chosen during the intro, then pause and a new game; later red
+    // chosen again and the picker put away, and the program left.
+    Script taps;
+    taps.tap(30, kColor)
+        .tap(40, kRedButton)
+        .tap(50, pause::kButton)
+        .tap(120, pause::kNewGame)
+        .pop(560, star(0, 0))
+        .tap(620, kColor)
+        .tap(630, kRedButton)
+        .tap(640, kColor)
+        .at(650, "quit");
+    const Outcome run = this->run(arguments(board, script("newgame.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(pairTaps(run, 560), "selected popped") << run.journalText;
+    EXPECT_EQ(readSaved(folder / "data").level, 1);
+    tessera_test::readState(folder / "data", [](const VariableBank& bank) {
+        EXPECT_EQ(bank.getColorTag(), kCellNone);
+        EXPECT_FALSE(bank.getIsChangeColor());
+    });
+
+    // Continued on the next launch, even from a save that holds a colour
+    // with the picker put away: the yellow pair in the middle pops.
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setColorTag(kCellRed); });
+    Script later;
+    later.tap(10, tessera_test::menu::kContinue).pop(60, star(0, 4)).at(110, "quit");
+    const Outcome continued =
+        this->run({"--fixed-dt", "0.0166667", "--seed", "7", "--script", script("continue.txt", later.text())});
+    ASSERT_EQ(continued.status, 0) << continued.err;
+    EXPECT_EQ(pairTaps(continued, 60), "selected popped") << continued.journalText;
+    EXPECT_TRUE(items(continued).empty());
+}
+
+TEST_F(Items, AnUndoTakesTheUndonePopsScoreSelectionLabelAndPraiseOffTheScreen)
+{
+    // A yellow block of nine in the top left corner (405 points and a
+    // praise) and a yellow pair at the bottom right. The block is selected,
+    // popped and undone as soon as the board is at rest; once the stars have
+    // grown back the board and the strip above it look as they did before
+    // the selection (the HUD's top rows, where the coins changed and the
+    // item hint left, aside).
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(100); });
+    const std::string board =
+        folder.write("block.txt", boardText([](int row, int col) {
+                         return (row >= 7 && col <= 2) || (row == 0 && col >= 8) ? 0 : lone(row, col);
+                     }));
+    Script taps;
+    taps.at(399, "screenshot " + (folder / "before.png")).tap(400, star(8, 1)).tap(402, star(8, 1));
+    for (int frame = 440; frame <= 470; frame += 10)
+        taps.tap(frame, kUndo); // refused while the stars still burst
+    taps.at(531, "screenshot " + (folder / "after.png")).at(532, "quit");
+    const Outcome run = this->run(arguments(board, script("undo.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto undone = run.lines("game", "item");
+    ASSERT_EQ(undone.size(), 1u) << run.journalText;
+    EXPECT_LE(undone[0]->frame, 471u);
+    EXPECT_EQ(items(run), std::vector<std::string>{"undo 50 50"});
+
+    Screenshot before(folder / "before.png");
+    Screenshot after(folder / "after.png");
+    ASSERT_TRUE(before.ok() && after.ok());
+    EXPECT_LT(changedPixels(before, after, 0.0f, 40.0f, 320.0f, 420.0f), 100);
 }

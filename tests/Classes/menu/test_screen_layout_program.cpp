@@ -1,69 +1,69 @@
 // Every screen a player reads, in each language the game has texts for, at one
 // and two pixels a point: its buttons lie on the screen, its texts on the plate
-// or panel under them, and no two of its texts or buttons lie on each other
-// (a text wholly on a button is its caption). Read from the program's layout
-// lines, which the script asks for on each screen.
+// or panel under them with a margin (on a shaped plate, a title ribbon, a pill
+// button, the coin count's button, within its face, and nothing drawn across
+// them), and no two of its texts or buttons lie on each other (a text wholly
+// on a button is its caption). Read from the program's layout lines, which
+// the script asks for on each screen; the play scene is read with a
+// five-digit and a six-digit coin count.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "DialogProgramSupport.h"
+#include "LayoutTestSupport.h"
 #include "TestHttpServer.h"
 #include "state/GameUtilities.h"
 
 namespace {
 
 using namespace dialogtest;
+using namespace layouttest;
 using tessera_test::GameProgramTest;
 using tessera_test::TestHttpServer;
 
-struct Box {
-    int group = 0;
-    char kind = 'p'; // b a button, l a text, p an image
-    float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
-
-    float area() const { return (right - left) * (top - bottom); }
-    bool contains(const Box& o, float slack) const
-    {
-        return o.left >= left - slack && o.right <= right + slack && o.bottom >= bottom - slack &&
-               o.top <= top + slack;
-    }
-    bool holdsCentreOf(const Box& o) const
-    {
-        const float x = (o.left + o.right) / 2;
-        const float y = (o.bottom + o.top) / 2;
-        return x >= left && x <= right && y >= bottom && y <= top;
-    }
-    bool overlaps(const Box& o) const
-    {
-        const float w = std::min(right, o.right) - std::max(left, o.left);
-        const float h = std::min(top, o.top) - std::max(bottom, o.bottom);
-        return w > 1.0f && h > 1.0f;
-    }
-    std::string text() const
-    {
-        char out[80];
-        std::snprintf(out, sizeof out, "%c(%.0f,%.0f %.0f,%.0f)", kind, left, bottom, right, top);
-        return out;
-    }
+/**
+ * The part of a plate that its text may use, by the plate's frame: the
+ * frame's size and how far that part lies inside each of its edges (left,
+ * bottom, right, top), in points of the frame: a title ribbon without its
+ * tails and rounded ends, a pill button without its rounded ends, the coin
+ * button between its coin and its "+", the daily bonus's amount plate right
+ * of its coin.
+ */
+struct Face {
+    const char* frame;
+    float width, height, left, bottom, right, top;
 };
+const Face kFaces[] = {
+    {"pop_title.png", 200, 44, 21, 4, 21, 3},     {"bg_title_win.png", 200, 44, 21, 4, 21, 3},
+    {"bg_title_over.png", 200, 44, 21, 4, 21, 3}, {"bg_title.png", 200, 44, 21, 4, 21, 3},
+    {"btn_common.png", 150, 50, 13, 3, 13, 2},    {"screenbtncoin.png", 96, 28, 25, 3, 22, 3},
+    {"bg_amount.png", 110, 36, 32, 4, 10, 3},
+};
+// How far a text keeps inside the face of its plate.
+const float kMargin = 1.0f;
 
-std::vector<Box> boxes(const std::string& nodes)
+/** The face of a plate drawn from a frame of kFaces, scaled with it; null for any other box. */
+std::unique_ptr<Box> faceOf(const Box& plate)
 {
-    std::vector<Box> out;
-    std::stringstream all(nodes);
-    std::string item;
-    while (std::getline(all, item, ';')) {
-        Box box;
-        if (std::sscanf(item.c_str(), "%d:%c:%f,%f,%f,%f", &box.group, &box.kind, &box.left, &box.bottom,
-                        &box.right, &box.top) == 6)
-            out.push_back(box);
+    for (const Face& face : kFaces) {
+        if (plate.frame != face.frame)
+            continue;
+        const float sx = plate.width() / face.width;
+        const float sy = plate.height() / face.height;
+        auto inner = std::make_unique<Box>(plate);
+        inner->left += face.left * sx;
+        inner->right -= face.right * sx;
+        inner->bottom += face.bottom * sy;
+        inner->top -= face.top * sy;
+        return inner;
     }
-    return out;
+    return nullptr;
 }
 
 /** What is wrong with one screen's layout; empty when nothing. */
@@ -72,12 +72,14 @@ std::vector<std::string> faults(const std::string& size, const std::string& node
     float width = 0.0f, height = 0.0f;
     std::sscanf(size.c_str(), "%fx%f", &width, &height);
     const std::vector<Box> all = boxes(nodes);
+    const Box screen{0, 'p', 0.0f, 0.0f, width, height, {}};
     std::vector<std::string> found;
     for (size_t i = 0; i < all.size(); ++i) {
         const Box& box = all[i];
-        if (box.kind == 'b' && !Box{0, 'p', 0.0f, 0.0f, width, height}.contains(box, 0.5f))
+        if (box.kind == 'b' && !screen.contains(box, 0.5f))
             found.push_back("button off the screen: " + box.text());
-        if (box.kind != 'l')
+        // A text wholly off the screen (a banner waiting for its turn) is not read.
+        if (box.kind != 'l' || !screen.overlaps(box))
             continue;
         // The plate a text sits on: the smallest image or button of its dialog
         // drawn before it, under its middle and clearly larger than the text (a
@@ -90,8 +92,23 @@ std::vector<std::string> faults(const std::string& size, const std::string& node
                 under.area() >= 1.5f * box.area() && (!plate || under.area() < plate->area()))
                 plate = &under;
         }
-        if (plate && !plate->contains(box, 1.0f))
+        if (plate && !plate->contains(box, -kMargin))
             found.push_back("text " + box.text() + " off its plate " + plate->text());
+        // A shaped plate under the text's middle: the text keeps to its face,
+        // and no image drawn over the plate crosses the text (a stamp, a badge).
+        for (size_t j = 0; j < i; ++j) {
+            const Box& shaped = all[j];
+            const auto face = shaped.kind != 'l' && shaped.group == box.group && shaped.holdsCentreOf(box)
+                                  ? faceOf(shaped)
+                                  : nullptr;
+            if (!face)
+                continue;
+            if (!face->contains(box, -kMargin))
+                found.push_back("text " + box.text() + " off the face " + face->text() + " of " + shaped.text());
+            for (size_t k = j + 1; k < all.size(); ++k)
+                if (all[k].kind == 'p' && all[k].group == box.group && all[k].overlaps(box))
+                    found.push_back("text " + box.text() + " crossed by " + all[k].text());
+        }
     }
     for (size_t i = 0; i < all.size(); ++i)
         for (size_t j = i + 1; j < all.size(); ++j) {
@@ -204,11 +221,14 @@ TEST_P(ScreenLayout, PlayWithAnItemArmedPauseAndNoCoins)
 
 TEST_P(ScreenLayout, LoseGameOverAndWin)
 {
+    // With five and then six digits of coins, whose count the play scene shows.
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(20330); });
     const Colours pair = [](int row, int col) { return row + col == 0 ? 2 : (row + 2 * col) % 5; };
-    check({"--board", board(pair)}, {{1080, "lose"}, {1460, "game over"}},
-          Steps{{400, "tap " + star(0, 1)}, {420, "tap " + star(0, 0)}}, 1470);
+    check({"--board", board(pair)}, {{399, "play with 20330 coins"}, {1080, "lose"}, {1500, "game over"}},
+          Steps{{400, "tap " + star(0, 1)}, {420, "tap " + star(0, 0)}}, 1501);
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(199900); });
     const Colours eighteen = [](int row, int col) { return row >= 7 && col <= 5 ? 0 : lone(row, col); };
-    check({"--board", board(eighteen)}, {{1180, "win"}},
+    check({"--board", board(eighteen)}, {{399, "play with 199900 coins"}, {1180, "win"}},
           Steps{{400, "tap " + star(8, 2)}, {420, "tap " + star(8, 2)}}, 1190);
 }
 

@@ -20,6 +20,7 @@
 
 #include "DialogProgramSupport.h"
 #include "KilledSaveTestSupport.h"
+#include "LayoutTestSupport.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "play/GamePlayLayer.h"
@@ -556,6 +557,24 @@ TEST_F(Economy, TheRatingRewardIsPaidOnceAndLeavesTheNoCoinsDialogAsItWas)
         }
         EXPECT_EQ(levelBook(data()).coins, c.coins);
     }
+}
+
+TEST_F(Economy, TheRatingRewardShowsInTheCoinCountBehindTheNoCoinsDialogAtOnce)
+{
+    // No coins for the bomb; from the no-coins dialog the rating prompt and
+    // its "yes" (1000 coins): the play scene's count behind the dialog, still
+    // open, shows four digits.
+    const std::string board = folder.write("pairs.txt", boardText(kTwoPairs));
+    Script taps;
+    taps.tap(30, kBomb).tap(80, nocoin::kRate).tap(100, "160 210").at(110, "layout").at(111, "quit");
+    const Outcome run = this->run(arguments(board, script("rated.txt", taps.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(journaledCoins(run, "rate"), 1000);
+    EXPECT_TRUE(dialogLines(run, "dialog_closed", "nocoin").empty());
+    const std::vector<layouttest::Box> screen = layouttest::boxes(value(run.line("app", "layout"), "nodes"));
+    const layouttest::Box* count = layouttest::textOnButton(screen, "screenbtncoin.png");
+    ASSERT_NE(count, nullptr) << value(run.line("app", "layout"), "nodes");
+    EXPECT_EQ(layouttest::digitCells(*count), 4) << count->text();
 }
 
 TEST_F(Economy, TheBackKeyClosesTheDialogInFrontOfTheNoCoinsDialogFirst)

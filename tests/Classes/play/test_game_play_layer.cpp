@@ -415,7 +415,9 @@ TEST_F(PlayLayer, AnArmedItemActsOnTheTappedStarForItsPrice)
     EXPECT_FALSE(bombed->isVisible());
     EXPECT_EQ(bank()->getScoreLevel(), 0);
 
-    // The colour: nothing for a star of that colour already, 200 coins for another.
+    // The colour, chosen in the picker: nothing for a star of that colour
+    // already, 200 coins for another.
+    bank()->setIsChangeColor(true);
     bank()->setColorTag(painted->getCellType());
     tap(5, 5);
     EXPECT_EQ(bank()->getCoins(), 900);
@@ -430,4 +432,15 @@ TEST_F(PlayLayer, AnArmedItemActsOnTheTappedStarForItsPrice)
     EXPECT_EQ(bank()->scoreStepsLevel(), (std::vector<int>{0, 0}));
     EXPECT_EQ(bank()->coinsStepsLevel(), (std::vector<int>{0, 0}));
     EXPECT_EQ(soundNames().back(), "changecolor.mp3");
+}
+
+TEST(CoinCount, LongCountsAreRoundedDownToAFewCharacters)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "0"},          {-5, "0"},           {4900, "4900"},       {99999, "99999"},     {100000, "100K"},
+        {199900, "199K"},  {999999, "999K"},    {1000000, "1.0M"},    {1299999, "1.2M"},    {9999999, "9.9M"},
+        {10000000, "10M"}, {999999999, "999M"}, {1000000000, "1.0B"}, {2147483647, "2.1B"},
+    };
+    for (const auto& [coins, text] : cases)
+        EXPECT_EQ(GamePlayLayer::coinCountText(coins), text) << coins;
 }

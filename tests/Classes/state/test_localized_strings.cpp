@@ -169,7 +169,7 @@ TEST_F(LocalizedStringsTest, GeneratedFilesHoldEveryText)
     TSFileUtilsLinux::setResourceRoot(root);
 
     static const char* const kFonts[] = {"FontNameTitleGreen", "FontNameTitleRed", "FontNameContent",
-                                         "FontNameBtn", "FontNameBonus"};
+                                         "FontNameBtn",        "FontNameBonus",    "FontNamePanel"};
     static const char* const kTexts[] = {"GameStage",
                                          "GameTargetScore",
                                          "GameScore",
