@@ -93,6 +93,7 @@ void tsGLInvalidateStateCache()
     s_blendDest = static_cast<GLenum>(-1);
     s_currentVAO = 0;
     s_attribPointersOwner = nullptr;
+    s_boundFramebuffer = 0; // a new context draws into its window
 }
 
 void tsGLUseProgram(GLuint program)
