@@ -54,7 +54,7 @@ private:
     void buildWithMapInfo(TSTMXMapInfo* mapInfo);
     /** The layer node, or null when the layer has nothing to show. */
     TSTMXLayer* parseLayer(TSTMXLayerInfo* layerInfo, TSTMXMapInfo* mapInfo);
-    /** The last tileset that the layer's first tile at or past its first GID belongs to. */
+    /** The last tileset whose first GID some non-empty tile of the layer reaches; one pass over the tiles. */
     TSTMXTilesetInfo* tilesetForLayer(TSTMXLayerInfo* layerInfo, TSTMXMapInfo* mapInfo);
 
     TSSize m_mapSize;
