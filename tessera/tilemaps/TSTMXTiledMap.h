@@ -21,7 +21,7 @@ class TSTMXTilesetInfo;
  */
 class TSTMXTiledMap : public TSNode {
 public:
-    /** Null when the map file cannot be read. */
+    /** Null when the map file cannot be read or is refused (see TSTMXMapInfo). */
     static TSTMXTiledMap* create(const char* tmxFile);
 
     TSTMXTiledMap();
