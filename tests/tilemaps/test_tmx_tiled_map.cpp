@@ -289,6 +289,12 @@ TEST_F(TiledMap, LayersWithNothingToShowAreSkipped)
     EXPECT_EQ("1", static_cast<TSString*>(deep->objectForKey("deep"))->getString());
 
     EXPECT_EQ(nullptr, TSTMXTiledMap::create((folder / "missing.tmx").c_str()));
+    // Nor is a map past a limit made.
+    std::string tilesets;
+    for (unsigned int i = 0; i <= kTMXTilesetLimit; ++i)
+        tilesets += tilesElement();
+    EXPECT_EQ(nullptr,
+              load(mapFile("orthogonal", 2, 1, 8, 8, tilesets + layerElement("l", 2, 1, dataElement({2, 3})))));
 }
 
 TEST_F(TiledMap, ALayerFindsItsTilesetInOnePassOverItsTiles)
