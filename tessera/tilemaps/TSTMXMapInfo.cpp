@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "core/TSArray.h"
 #include "core/TSDictionary.h"
@@ -76,6 +77,28 @@ void forEachPiece(const std::string& text, char separator, Visit visit)
     }
 }
 
+/** The same file's path however it is spelled (dot segments, links), as far as the file system tells. */
+std::string canonicalPath(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+    return ec ? std::filesystem::path(path).lexically_normal().string() : canonical.string();
+}
+
+/** A new tileset with the same values. */
+TSTMXTilesetInfo* copyTileset(const TSTMXTilesetInfo* from)
+{
+    auto* tileset = new TSTMXTilesetInfo();
+    tileset->m_name = from->m_name;
+    tileset->m_firstGid = from->m_firstGid;
+    tileset->m_tileSize = from->m_tileSize;
+    tileset->m_spacing = from->m_spacing;
+    tileset->m_margin = from->m_margin;
+    tileset->m_sourceImage = from->m_sourceImage;
+    tileset->m_imageSize = from->m_imageSize;
+    return tileset;
+}
+
 /** The last object dictionary of the last group, or null. */
 TSDictionary* lastObject(TSArray* objectGroups)
 {
@@ -139,6 +162,29 @@ Rect TSTMXTilesetInfo::rectForGID(uint32_t gid) const
 }
 
 // ---------------------------------------------------------------------------
+// Tileset files
+
+/** A tileset file's tileset (its own first GID) and its tiles' properties by tile id, in file order. */
+class TSTMXMapInfo::TilesetFile : public TSObject {
+public:
+    TilesetFile() : m_tileset(nullptr), m_tiles(new TSDictionary()) {}
+    ~TilesetFile() override
+    {
+        TS_SAFE_RELEASE(m_tileset);
+        TS_SAFE_RELEASE(m_tiles);
+    }
+
+    /** Null while the file has given none. */
+    TSTMXTilesetInfo* m_tileset;
+    /** Tile id -> that tile's property dictionary. */
+    TSDictionary* m_tiles;
+
+private:
+    TilesetFile(const TilesetFile&) = delete;
+    TilesetFile& operator=(const TilesetFile&) = delete;
+};
+
+// ---------------------------------------------------------------------------
 // The map description
 
 TSTMXMapInfo* TSTMXMapInfo::formatWithTMXFile(const char* tmxFile)
@@ -157,7 +203,8 @@ TSTMXMapInfo::TSTMXMapInfo()
     : m_orientation(kTMXOrientationOrtho), m_mapSize(0, 0), m_tileSize(0, 0), m_layers(nullptr),
       m_tilesets(nullptr), m_objectGroups(nullptr), m_parentElement(kTMXPropertyNone), m_parentGID(0),
       m_layerAttribs(kTMXLayerAttribNone), m_storingCharacters(false), m_properties(nullptr),
-      m_tileProperties(nullptr), m_currentFirstGID(0), m_readingTilesetFile(false), m_readingData(false),
+      m_tileProperties(nullptr), m_currentFirstGID(0), m_tilesetFiles(nullptr), m_tilesetFile(nullptr),
+      m_skippedTilesets(0), m_fileTile(nullptr), m_mapTiles(0), m_tilePropertyCount(0), m_readingData(false),
       m_parentBeforeTile(kTMXPropertyNone)
 {
     internalInit(nullptr, nullptr);
@@ -170,6 +217,7 @@ TSTMXMapInfo::~TSTMXMapInfo()
     TS_SAFE_RELEASE(m_objectGroups);
     TS_SAFE_RELEASE(m_properties);
     TS_SAFE_RELEASE(m_tileProperties);
+    TS_SAFE_RELEASE(m_tilesetFiles);
 }
 
 void TSTMXMapInfo::internalInit(const char* tmxFile, const char* resourcePath)
@@ -192,7 +240,14 @@ void TSTMXMapInfo::internalInit(const char* tmxFile, const char* resourcePath)
     m_layerAttribs = kTMXLayerAttribNone;
     m_parentElement = kTMXPropertyNone;
     m_currentFirstGID = 0;
-    m_readingTilesetFile = false;
+    TS_SAFE_RELEASE(m_tilesetFiles);
+    m_tilesetFiles = new TSDictionary();
+    m_tilesetFile = nullptr;
+    m_skippedTilesets = 0;
+    m_fileTile = nullptr;
+    m_mapTiles = 0;
+    m_tilePropertyCount = 0;
+    m_refusal.clear();
     m_readingData = false;
 }
 
@@ -201,7 +256,7 @@ bool TSTMXMapInfo::parseXMLFile(const char* file)
     SaxParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
-    return parser.parse(TSFileUtils::sharedFileUtils()->fullPathForFilename(file).c_str());
+    return parser.parse(TSFileUtils::sharedFileUtils()->fullPathForFilename(file).c_str()) && m_refusal.empty();
 }
 
 void TSTMXMapInfo::setLayers(TSArray* layers)
@@ -241,12 +296,40 @@ std::string TSTMXMapInfo::relativeToMap(const char* name) const
     return m_resources.empty() ? std::string(name) : m_resources + "/" + name;
 }
 
+void TSTMXMapInfo::refuseMap(const std::string& reason)
+{
+    if (m_refusal.empty()) {
+        m_refusal = reason;
+        tsLog("TMX: %s: %s; the map is refused", m_tmxFileName.c_str(), reason.c_str());
+    }
+}
+
+bool TSTMXMapInfo::addTileset(TSTMXTilesetInfo* tileset)
+{
+    if (m_tilesets->count() >= kTMXTilesetLimit) {
+        refuseMap("more than " + std::to_string(kTMXTilesetLimit) + " tilesets");
+    } else {
+        m_tilesets->addObject(tileset);
+    }
+    tileset->release();
+    return m_refusal.empty();
+}
+
+bool TSTMXMapInfo::countTileProperties(uint64_t count)
+{
+    m_tilePropertyCount += count;
+    if (m_tilePropertyCount > kTMXTilePropertyLimit) {
+        refuseMap("more than " + std::to_string(kTMXTilePropertyLimit) + " tile properties");
+    }
+    return m_refusal.empty();
+}
+
 // ---------------------------------------------------------------------------
 // Element events
 
 void TSTMXMapInfo::startElement(void*, const char* name, const char** atts)
 {
-    if (!name) {
+    if (!name || !m_refusal.empty()) {
         return;
     }
     const std::string element(name);
@@ -267,17 +350,7 @@ void TSTMXMapInfo::startElement(void*, const char* name, const char** atts)
     } else if (element == "tileset") {
         startTileset(atts);
     } else if (element == "tile") {
-        auto* tileset = static_cast<TSTMXTilesetInfo*>(m_tilesets->lastObject());
-        // Tiles of plain XML layer data are not tileset tiles.
-        if (!tileset || m_readingData) {
-            return;
-        }
-        m_parentGID = tileset->m_firstGid + static_cast<uint32_t>(intAttribute(atts, "id"));
-        m_tileProperties->setObjectForIntKey(TSDictionary::create(), static_cast<intptr_t>(m_parentGID));
-        if (m_parentElement != kTMXPropertyTile) {
-            m_parentBeforeTile = m_parentElement;
-        }
-        m_parentElement = kTMXPropertyTile;
+        startTile(atts);
     } else if (element == "layer") {
         auto* layer = new TSTMXLayerInfo();
         layer->m_name = attribute(atts, "name");
@@ -305,7 +378,9 @@ void TSTMXMapInfo::startElement(void*, const char* name, const char** atts)
         group->release();
         m_parentElement = kTMXPropertyObjectGroup;
     } else if (element == "image") {
-        if (auto* tileset = static_cast<TSTMXTilesetInfo*>(m_tilesets->lastObject())) {
+        TSTMXTilesetInfo* tileset = m_tilesetFile ? (m_skippedTilesets == 0 ? m_tilesetFile->m_tileset : nullptr)
+                                                  : static_cast<TSTMXTilesetInfo*>(m_tilesets->lastObject());
+        if (tileset) {
             tileset->m_sourceImage = relativeToMap(attribute(atts, "source"));
         }
     } else if (element == "data") {
@@ -352,40 +427,108 @@ void TSTMXMapInfo::startElement(void*, const char* name, const char** atts)
 void TSTMXMapInfo::startTileset(const char** atts)
 {
     const char* source = attribute(atts, "source");
-    if (*source) {
-        // A tileset file: its own tileset element takes the first GID given
-        // here. One level only, so that files naming each other (or the map
-        // naming itself) cannot recurse.
-        const std::string path =
-            TSFileUtils::sharedFileUtils()->fullPathForFilename(relativeToMap(source).c_str());
-        if (m_readingTilesetFile || path == m_tmxFileName) {
+    if (m_tilesetFile) {
+        // Within a tileset file: its first tileset element is its tileset;
+        // a file it names is not followed (one level only, so that files
+        // naming each other cannot recurse), and later tileset elements are
+        // ignored with what they hold.
+        if (*source || m_tilesetFile->m_tileset || m_skippedTilesets > 0) {
+            ++m_skippedTilesets;
             return;
         }
-        m_currentFirstGID = static_cast<uint32_t>(intAttribute(atts, "firstgid"));
-        m_readingTilesetFile = true;
-        const bool readingData = m_readingData;
-        m_readingData = false;
-        parseXMLFile(path.c_str());
-        m_readingData = readingData;
-        m_readingTilesetFile = false;
-        // Unused when the file could not be read: it belongs to no other tileset.
-        m_currentFirstGID = 0;
+    } else if (*source) {
+        nameTilesetFile(source, static_cast<uint32_t>(intAttribute(atts, "firstgid")));
         return;
     }
+    // A file's tileset keeps the file's own first GID; each naming gives its own.
     auto* tileset = new TSTMXTilesetInfo();
     tileset->m_name = attribute(atts, "name");
-    if (m_currentFirstGID == 0) {
-        tileset->m_firstGid = static_cast<uint32_t>(intAttribute(atts, "firstgid"));
-    } else {
-        tileset->m_firstGid = m_currentFirstGID;
-        m_currentFirstGID = 0;
-    }
+    tileset->m_firstGid = static_cast<uint32_t>(intAttribute(atts, "firstgid"));
     tileset->m_spacing = static_cast<uint32_t>(intAttribute(atts, "spacing"));
     tileset->m_margin = static_cast<uint32_t>(intAttribute(atts, "margin"));
     tileset->m_tileSize = TSSize(static_cast<float>(intAttribute(atts, "tilewidth")),
                                  static_cast<float>(intAttribute(atts, "tileheight")));
-    m_tilesets->addObject(tileset);
-    tileset->release();
+    if (m_tilesetFile) {
+        m_tilesetFile->m_tileset = tileset;
+    } else {
+        addTileset(tileset);
+    }
+}
+
+void TSTMXMapInfo::nameTilesetFile(const char* source, uint32_t firstGid)
+{
+    const std::string path =
+        canonicalPath(TSFileUtils::sharedFileUtils()->fullPathForFilename(relativeToMap(source).c_str()));
+    if (path == canonicalPath(m_tmxFileName)) {
+        return;
+    }
+    auto* file = static_cast<TilesetFile*>(m_tilesetFiles->objectForKey(path));
+    if (!file) {
+        // Read once, whether it reads or not.
+        file = new TilesetFile();
+        m_tilesetFiles->setObject(file, path);
+        file->release();
+        m_tilesetFile = file;
+        m_currentFirstGID = firstGid;
+        const bool readingData = m_readingData;
+        m_readingData = false;
+        parseXMLFile(path.c_str());
+        m_readingData = readingData;
+        m_currentFirstGID = 0;
+        m_tilesetFile = nullptr;
+        m_skippedTilesets = 0;
+        m_fileTile = nullptr;
+    }
+    if (!file->m_tileset || !m_refusal.empty()) {
+        return;
+    }
+    TSTMXTilesetInfo* tileset = copyTileset(file->m_tileset);
+    if (firstGid != 0) {
+        tileset->m_firstGid = firstGid;
+    }
+    const uint32_t first = tileset->m_firstGid;
+    if (!addTileset(tileset)) {
+        return;
+    }
+    for (TSDictElement* tile = file->m_tiles->firstElement(); tile; tile = TSDictionary::nextElement(tile)) {
+        auto* properties = static_cast<TSDictionary*>(tile->getObject());
+        if (!countTileProperties(1 + uint64_t(properties->count()))) {
+            return;
+        }
+        m_tileProperties->setObjectForIntKey(
+            TSDictionary::createWithDictionary(properties),
+            static_cast<intptr_t>(first + static_cast<uint32_t>(tile->getIntKey())));
+    }
+}
+
+void TSTMXMapInfo::startTile(const char** atts)
+{
+    // Tiles of plain XML layer data are not tileset tiles.
+    if (m_readingData) {
+        return;
+    }
+    const uint32_t id = static_cast<uint32_t>(intAttribute(atts, "id"));
+    if (m_tilesetFile) {
+        // A tileset file's tile: kept with the file, given to each naming.
+        TSTMXTilesetInfo* tileset = m_skippedTilesets == 0 ? m_tilesetFile->m_tileset : nullptr;
+        if (!tileset) {
+            return;
+        }
+        m_fileTile = TSDictionary::create();
+        m_tilesetFile->m_tiles->setObjectForIntKey(m_fileTile, static_cast<intptr_t>(id));
+        m_parentGID = (m_currentFirstGID != 0 ? m_currentFirstGID : tileset->m_firstGid) + id;
+    } else {
+        auto* tileset = static_cast<TSTMXTilesetInfo*>(m_tilesets->lastObject());
+        if (!tileset || !countTileProperties(1)) {
+            return;
+        }
+        m_parentGID = tileset->m_firstGid + id;
+        m_tileProperties->setObjectForIntKey(TSDictionary::create(), static_cast<intptr_t>(m_parentGID));
+    }
+    if (m_parentElement != kTMXPropertyTile) {
+        m_parentBeforeTile = m_parentElement;
+    }
+    m_parentElement = kTMXPropertyTile;
 }
 
 void TSTMXMapInfo::startObject(const char** atts)
@@ -431,7 +574,13 @@ void TSTMXMapInfo::startProperty(const char** atts)
         owner = lastObject(m_objectGroups);
         break;
     case kTMXPropertyTile:
-        owner = static_cast<TSDictionary*>(m_tileProperties->objectForIntKey(static_cast<intptr_t>(m_parentGID)));
+        // A tileset file's tile keeps its properties until a naming takes them (and counts them).
+        if (m_fileTile) {
+            owner = m_fileTile;
+        } else if (countTileProperties(1)) {
+            owner =
+                static_cast<TSDictionary*>(m_tileProperties->objectForIntKey(static_cast<intptr_t>(m_parentGID)));
+        }
         break;
     default:
         break;
@@ -466,7 +615,7 @@ void TSTMXMapInfo::startPolygon(const char** atts)
 
 void TSTMXMapInfo::endElement(void*, const char* name)
 {
-    if (!name) {
+    if (!name || !m_refusal.empty()) {
         return;
     }
     const std::string element(name);
@@ -474,11 +623,16 @@ void TSTMXMapInfo::endElement(void*, const char* name)
         if (m_readingData) {
             endData();
         }
+    } else if (element == "tileset") {
+        if (m_skippedTilesets > 0) {
+            --m_skippedTilesets;
+        }
     } else if (element == "tile") {
         // Properties after a tile element are no longer that tile's.
         if (m_parentElement == kTMXPropertyTile) {
             m_parentElement = m_parentBeforeTile;
         }
+        m_fileTile = nullptr;
     } else if (element == "map" || element == "layer" || element == "objectgroup" || element == "object") {
         m_parentElement = kTMXPropertyNone;
     }
@@ -498,24 +652,31 @@ void TSTMXMapInfo::endData()
     auto note = [this, layer](const std::string& what) {
         tsLog("TMX: %s: layer \"%s\": %s", m_tmxFileName.c_str(), layer->m_name.c_str(), what.c_str());
     };
-    auto refuse = [&note](const std::string& reason) { note(reason + "; the layer is left empty"); };
+    auto leaveEmpty = [&note](const std::string& reason) { note(reason + "; the layer is left empty"); };
     if (layer->m_tiles) {
         note("a second data element is ignored");
         return;
     }
     if (!m_dataRefusal.empty()) {
-        refuse(m_dataRefusal);
+        leaveEmpty(m_dataRefusal);
         return;
     }
     // Exactly width x height GIDs, within the limit, or no tiles at all.
     const float width = layer->m_layerSize.width;
     const float height = layer->m_layerSize.height;
     if (!(width >= 1 && height >= 1) || static_cast<double>(width) * height > kTMXLayerTileLimit) {
-        refuse("its size is not within 1 x 1 and the tile limit");
+        leaveEmpty("its size is not within 1 x 1 and the tile limit");
         return;
     }
     const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     const uint64_t expected = count * 4;
+    // Counted at its size before it is decoded, whether it decodes or not.
+    if (count > kTMXMapTileLimit - m_mapTiles) {
+        refuseMap("layer \"" + layer->m_name + "\" takes the tiles of its layers past " +
+                  std::to_string(kTMXMapTileLimit));
+        return;
+    }
+    m_mapTiles += count;
 
     unsigned char* decoded = nullptr;
     const int decodedLength = tsBase64Decode(reinterpret_cast<const unsigned char*>(text.data()),
@@ -536,15 +697,15 @@ void TSTMXMapInfo::endData()
         }
         layer->m_tiles = tiles;
     } else {
-        refuse("the data does not decode to " + std::to_string(static_cast<uint64_t>(width)) + " x " +
-               std::to_string(static_cast<uint64_t>(height)) + " tiles");
+        leaveEmpty("the data does not decode to " + std::to_string(static_cast<uint64_t>(width)) + " x " +
+                   std::to_string(static_cast<uint64_t>(height)) + " tiles");
     }
     delete[] bytes;
 }
 
 void TSTMXMapInfo::textHandler(void*, const char* s, int len)
 {
-    if (m_storingCharacters && s && len > 0) {
+    if (m_storingCharacters && m_refusal.empty() && s && len > 0) {
         m_currentString.append(s, static_cast<size_t>(len));
     }
 }

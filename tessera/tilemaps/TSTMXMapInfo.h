@@ -47,6 +47,26 @@ constexpr uint32_t kTMXFlippedMask = 0x1FFFFFFFu;
 /** Most tiles one layer may hold (4096 x 4096); larger layers get no tiles. */
 constexpr uint64_t kTMXLayerTileLimit = uint64_t(4096) * 4096;
 
+/*
+ * Limits no real map reaches, beyond which a map is refused whole (logged,
+ * and no description or map is made): they keep what a small file can make
+ * the reader build within bounds.
+ */
+/**
+ * Most tiles the layers of one map hold together (4096 x 4096, 64 MiB of
+ * GIDs): each layer whose base64 data is read counts its width x height,
+ * whether the data decodes or not.
+ */
+constexpr uint64_t kTMXMapTileLimit = uint64_t(4096) * 4096;
+/** Most tilesets of one map, each naming of a tileset file counted. */
+constexpr unsigned int kTMXTilesetLimit = 4096;
+/**
+ * Most tile properties of one map: each tile element's dictionary and each
+ * property in it count one, once for every tileset holding them (each naming
+ * of a tileset file counted).
+ */
+constexpr uint64_t kTMXTilePropertyLimit = uint64_t(1) << 18;
+
 /** One tile layer of a map file, as read. */
 class TSTMXLayerInfo : public TSObject {
 public:
@@ -114,12 +134,18 @@ private:
  * properties. Layer data is base64 text, optionally zlib or gzip
  * compressed; a layer whose data does not decode to exactly width x height
  * GIDs gets no tiles. Elements out of their place (a tile before any
- * tileset, an object outside a group, ...) are ignored, and a tileset file
- * cannot name further tileset files. Main thread only.
+ * tileset, an object outside a group, ...) are ignored.
+ *
+ * A tileset file gives one tileset, its first tileset element (later ones
+ * are ignored with what they hold), and cannot name further tileset files.
+ * Each file is read once per map: every naming of it adds its tileset with
+ * the naming's first GID (the file's own when the naming gives none) and its
+ * tiles' properties under that tileset's GIDs. A map past kTMXMapTileLimit,
+ * kTMXTilesetLimit or kTMXTilePropertyLimit is refused. Main thread only.
  */
 class TSTMXMapInfo : public TSObject, public TSSAXDelegator {
 public:
-    /** The description of a map file (autoreleased), or null when it cannot be read. */
+    /** The description of a map file (autoreleased), or null when it cannot be read or is refused (logged). */
     static TSTMXMapInfo* formatWithTMXFile(const char* tmxFile);
 
     TSTMXMapInfo();
@@ -127,7 +153,7 @@ public:
 
     /** Empty collections; `tmxFile` is made a full path; `resourcePath` may be null. */
     void internalInit(const char* tmxFile, const char* resourcePath);
-    /** Reads one file (through the search paths) into this description. */
+    /** Reads one file (through the search paths) into this description; false when unreadable or refused. */
     bool parseXMLFile(const char* file);
 
     virtual int getOrientation() { return m_orientation; }
@@ -165,9 +191,21 @@ private:
     TSTMXMapInfo(const TSTMXMapInfo&) = delete;
     TSTMXMapInfo& operator=(const TSTMXMapInfo&) = delete;
 
+    /** What a tileset file gave when it was read (defined beside the reader). */
+    class TilesetFile;
+
     /** The folder of the map file (with its '/'), or the resource folder followed by '/'. */
     std::string relativeToMap(const char* name) const;
+    /** Refuses the whole map (logged once): every later event is ignored. */
+    void refuseMap(const std::string& reason);
+    /** Appends a tileset unless the map already holds kTMXTilesetLimit (then refuses it). */
+    bool addTileset(TSTMXTilesetInfo* tileset);
+    /** Counts tile properties against kTMXTilePropertyLimit; false (map refused) past it. */
+    bool countTileProperties(uint64_t count);
     void startTileset(const char** atts);
+    /** A tileset element naming a file: read once per map, its tileset added for each naming. */
+    void nameTilesetFile(const char* source, uint32_t firstGid);
+    void startTile(const char** atts);
     void startObject(const char** atts);
     void startProperty(const char** atts);
     void startPolygon(const char** atts);
@@ -188,10 +226,22 @@ private:
     std::string m_resources;
     std::string m_currentString;
     TSDictionary* m_tileProperties;
-    /** The first GID a map gives a tileset file, for that file's tileset element. */
+    /** While a tileset file is read: the first GID its naming gives (0: the file's own), for its tiles' GIDs. */
     uint32_t m_currentFirstGID;
-    /** While a tileset file is read: it may not name another one. */
-    bool m_readingTilesetFile;
+    /** Full canonical path -> TilesetFile: each tileset file the map named, read once. */
+    TSDictionary* m_tilesetFiles;
+    /** The tileset file being read (it may not name another one), or null. */
+    TilesetFile* m_tilesetFile;
+    /** Tileset elements of that file that are open and not its tileset: what they hold is ignored. */
+    unsigned int m_skippedTilesets;
+    /** The property dictionary of that file's current tile element, or null. */
+    TSDictionary* m_fileTile;
+    /** Tiles of the layers whose data was read so far, against kTMXMapTileLimit. */
+    uint64_t m_mapTiles;
+    /** Tile properties so far, against kTMXTilePropertyLimit. */
+    uint64_t m_tilePropertyCount;
+    /** Why the map is refused ("" while it is not). */
+    std::string m_refusal;
     /** Between the start and the end of a layer's data element. */
     bool m_readingData;
     /** Why the current data element cannot be taken ("" while it can): logged at its end. */

@@ -103,17 +103,27 @@ TSTMXTilesetInfo* TSTMXTiledMap::tilesetForLayer(TSTMXLayerInfo* layerInfo, TSTM
     if (!layerInfo->m_tiles || !tilesets) {
         return nullptr;
     }
-    const unsigned int width = static_cast<unsigned int>(layerInfo->m_layerSize.width);
-    const unsigned int height = static_cast<unsigned int>(layerInfo->m_layerSize.height);
+    // A tileset is reached when some non-empty tile's number is at least its
+    // first GID: the highest number decides, found in one pass over the tiles.
+    const uint64_t count =
+        static_cast<uint64_t>(layerInfo->m_layerSize.width) * static_cast<uint64_t>(layerInfo->m_layerSize.height);
+    bool anyTile = false;
+    uint32_t highest = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint32_t gid = layerInfo->m_tiles[i];
+        if (gid != 0) {
+            anyTile = true;
+            highest = std::max(highest, gid & kTMXFlippedMask);
+        }
+    }
+    if (!anyTile) {
+        return nullptr;
+    }
+    // The last tileset so reached is the layer's.
     for (unsigned int i = tilesets->count(); i-- > 0;) {
         auto* tileset = static_cast<TSTMXTilesetInfo*>(tilesets->objectAtIndex(i));
-        for (unsigned int y = 0; y < height; ++y) {
-            for (unsigned int x = 0; x < width; ++x) {
-                const uint32_t gid = layerInfo->m_tiles[x + width * y];
-                if (gid != 0 && (gid & kTMXFlippedMask) >= tileset->m_firstGid) {
-                    return tileset;
-                }
-            }
+        if (tileset->m_firstGid <= highest) {
+            return tileset;
         }
     }
     return nullptr;

@@ -21,7 +21,7 @@ class TSTMXTilesetInfo;
  */
 class TSTMXTiledMap : public TSNode {
 public:
-    /** Null when the map file cannot be read. */
+    /** Null when the map file cannot be read or is refused (see TSTMXMapInfo). */
     static TSTMXTiledMap* create(const char* tmxFile);
 
     TSTMXTiledMap();
@@ -54,7 +54,7 @@ private:
     void buildWithMapInfo(TSTMXMapInfo* mapInfo);
     /** The layer node, or null when the layer has nothing to show. */
     TSTMXLayer* parseLayer(TSTMXLayerInfo* layerInfo, TSTMXMapInfo* mapInfo);
-    /** The last tileset that the layer's first tile at or past its first GID belongs to. */
+    /** The last tileset whose first GID some non-empty tile of the layer reaches; one pass over the tiles. */
     TSTMXTilesetInfo* tilesetForLayer(TSTMXLayerInfo* layerInfo, TSTMXMapInfo* mapInfo);
 
     TSSize m_mapSize;

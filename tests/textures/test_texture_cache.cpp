@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "RealFileUtils.h"
 #include "TempFolder.h"
 #include "TextureTestFixture.h"
 #include "core/TSScheduler.h"
@@ -250,24 +249,11 @@ namespace {
  * so that a test knows the loader is in the middle of a decode; they count
  * the reads.
  */
-class GatedFileUtils : public TSFileUtils {
+class GatedFileUtils : public RealFileUtils {
 public:
     /** Made the shared instance (purgeFileUtils deletes it). */
-    static GatedFileUtils* install()
-    {
-        purgeFileUtils();
-        auto* utils = new GatedFileUtils();
-        utils->init();
-        s_sharedFileUtils = utils;
-        return utils;
-    }
+    static GatedFileUtils* install() { return installShared<GatedFileUtils>(); }
 
-    std::string getWritablePath() override { return "/tmp/"; }
-    bool isFileExist(const std::string& path) override
-    {
-        struct stat info;
-        return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    }
     unsigned char* getFileData(const char* fileName, const char* mode, unsigned long* size) override
     {
         {

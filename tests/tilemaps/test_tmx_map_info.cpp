@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "RealFileUtils.h"
 #include "TempFolder.h"
 #include "TileMapFiles.h"
 #include "core/TSArray.h"
@@ -17,9 +19,25 @@ using namespace tessera_test;
 
 namespace {
 
+/** File utilities that count the reads of each full path. */
+class CountingFileUtils : public RealFileUtils {
+public:
+    unsigned char* getFileData(const char* fileName, const char* mode, unsigned long* size) override
+    {
+        ++reads[fileName];
+        return TSFileUtils::getFileData(fileName, mode, size);
+    }
+
+    std::map<std::string, int> reads;
+};
+
 class TMXMapInfo : public ::testing::Test {
 protected:
-    void TearDown() override { AutoreleasePoolManager::purgePoolManager(); }
+    void TearDown() override
+    {
+        AutoreleasePoolManager::purgePoolManager();
+        TSFileUtils::purgeFileUtils();
+    }
 
     /** The description of `text` written as `name`. */
     TSTMXMapInfo* parse(const std::string& text, const std::string& name = "map.tmx")
@@ -302,6 +320,106 @@ TEST_F(TMXMapInfo, TilesetFilesAreReadOnceEach)
     EXPECT_EQ("tiles", tileset(info, 1)->m_name);
     EXPECT_EQ(7u, tileset(info, 1)->m_firstGid);
     EXPECT_EQ("v", text(static_cast<TSDictionary*>(info->getTileProperties()->objectForIntKey(7)), "p"));
+}
+
+TEST_F(TMXMapInfo, ATilesetFileNamedManyTimesIsReadOnceAndGivesOneTilesetPerNaming)
+{
+    auto* files = RealFileUtils::installShared<CountingFileUtils>();
+    // The file's first tileset is its tileset; the later ones, with their
+    // tiles and pictures, are not.
+    const std::string path = folder.write(
+        "own.tsx", "<tilesets>\n"
+                   " <tileset name=\"own\" firstgid=\"40\" tilewidth=\"8\" tileheight=\"8\">\n"
+                   "  <image source=\"own.png\"/>\n"
+                   "  <tile id=\"2\"><properties><property name=\"p\" value=\"v\"/></properties></tile>\n"
+                   " </tileset>\n"
+                   " <tileset name=\"later\" firstgid=\"1\"><image source=\"later.png\"/>\n"
+                   "  <tile id=\"5\"><properties><property name=\"q\" value=\"w\"/></properties></tile>\n"
+                   " </tileset>\n" +
+                       std::string(300, ' ') + "</tilesets>\n");
+    constexpr int kNamings = 100;
+    std::string body;
+    for (int i = 0; i < kNamings; ++i)
+        body += " <tileset firstgid=\"" + std::to_string(1000 + 10 * i) + "\" source=\"" +
+                (i % 2 ? "./own.tsx" : "own.tsx") + "\"/>\n";
+    // A naming without a first GID takes the file's own.
+    body += " <tileset source=\"own.tsx\"/>\n";
+    TSTMXMapInfo* info = parse(mapFile("orthogonal", 1, 1, 8, 8, body));
+    ASSERT_NE(nullptr, info);
+
+    EXPECT_EQ(1, files->reads[path]);
+    ASSERT_EQ(unsigned(kNamings + 1), info->getTilesets()->count());
+    for (unsigned int i = 0; i <= kNamings; ++i) {
+        SCOPED_TRACE(i);
+        TSTMXTilesetInfo* set = tileset(info, i);
+        const uint32_t first = i < kNamings ? 1000 + 10 * i : 40;
+        EXPECT_EQ("own", set->m_name);
+        EXPECT_EQ(first, set->m_firstGid);
+        EXPECT_EQ(folder / "own.png", set->m_sourceImage);
+        EXPECT_EQ("v",
+                  text(static_cast<TSDictionary*>(info->getTileProperties()->objectForIntKey(first + 2)), "p"));
+    }
+    // Each naming's own copy.
+    EXPECT_NE(tileset(info, 0), tileset(info, 1));
+    EXPECT_EQ(unsigned(kNamings + 1), info->getTileProperties()->count());
+}
+
+TEST_F(TMXMapInfo, MapsPastTheLimitsAreRefusedWhole)
+{
+    const std::string tileset = "<tileset firstgid=\"1\" tilewidth=\"8\" tileheight=\"8\"/>\n";
+    std::string tilesets;
+    for (unsigned int i = 0; i < kTMXTilesetLimit; ++i)
+        tilesets += tileset;
+    // A tile with 1,023 properties weighs 1,024 against the tile-property
+    // limit, once for each naming of its file: the namings reach the limit,
+    // a tile more passes it.
+    std::string heavy = "<tileset firstgid=\"1\"><tile id=\"0\"><properties>";
+    for (int i = 0; i < 1023; ++i)
+        heavy += "<property name=\"p" + std::to_string(i) + "\" value=\"v\"/>";
+    heavy += "</properties></tile></tileset>";
+    folder.write("heavy.tsx", heavy);
+    folder.write("plain.tsx", tileset);
+    auto namings = [](const char* file, uint64_t count) {
+        std::string text;
+        for (uint64_t i = 0; i < count; ++i)
+            text += std::string("<tileset firstgid=\"") + std::to_string(1 + i) + "\" source=\"" + file + "\"/>\n";
+        return text;
+    };
+    const uint64_t heavyNamings = kTMXTilePropertyLimit / 1024;
+    // Layers count at their size, decoded or not (the one in the middle is
+    // not read at all); the layer that reaches the limit is taken.
+    const std::string fullLayers = layerElement("short", 4096, 2048, dataElement({1})) +
+                                   layerElement("csv", 4096, 4096, "<data encoding=\"csv\">1</data>") +
+                                   layerElement("full", 4096, 2048, dataElement({1}));
+    const struct {
+        const char* name;
+        std::string body;
+        const char* refusal; // "": read
+    } cases[] = {
+        {"tilesets at the limit", tilesets, ""},
+        {"one tileset more", tilesets + tileset, "more than 4096 tilesets"},
+        {"one naming of a tileset file more", tilesets + namings("plain.tsx", 1), "more than 4096 tilesets"},
+        {"one tile property more", namings("heavy.tsx", heavyNamings) + tilesElement("<tile id=\"0\"/>"),
+         "more than 262144 tile properties"},
+        {"tiles at the limit", fullLayers, ""},
+        {"one tile more", fullLayers + layerElement("one", 1, 1, dataElement({1})),
+         "layer \"one\" takes the tiles of its layers past 16777216"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        TSTMXMapInfo* info = parse(mapFile("orthogonal", 1, 1, 8, 8, c.body), "limits.tmx");
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (*c.refusal == '\0') {
+            EXPECT_NE(nullptr, info);
+            EXPECT_EQ(std::string::npos, log.find("refused")) << log;
+            continue;
+        }
+        EXPECT_EQ(nullptr, info);
+        EXPECT_NE(std::string::npos,
+                  log.find("TMX: " + (folder / "limits.tmx") + ": " + c.refusal + "; the map is refused"))
+            << log;
+    }
 }
 
 TEST_F(TMXMapInfo, ElementsOutOfPlaceAreIgnored)

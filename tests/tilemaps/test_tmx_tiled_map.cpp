@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -287,4 +289,41 @@ TEST_F(TiledMap, LayersWithNothingToShowAreSkipped)
     EXPECT_EQ("1", static_cast<TSString*>(deep->objectForKey("deep"))->getString());
 
     EXPECT_EQ(nullptr, TSTMXTiledMap::create((folder / "missing.tmx").c_str()));
+    // Nor is a map past a limit made.
+    std::string tilesets;
+    for (unsigned int i = 0; i <= kTMXTilesetLimit; ++i)
+        tilesets += tilesElement();
+    EXPECT_EQ(nullptr,
+              load(mapFile("orthogonal", 2, 1, 8, 8, tilesets + layerElement("l", 2, 1, dataElement({2, 3})))));
+}
+
+TEST_F(TiledMap, ALayerFindsItsTilesetInOnePassOverItsTiles)
+{
+    // A 256 x 256 layer whose one tile, the last, is of the first tileset:
+    // every later tileset is one the tiles do not reach. Loading the map
+    // with 1,024 tilesets takes about as long as with one, not 1,024 passes
+    // over the tiles (the processor time of this thread, best of three).
+    std::vector<uint32_t> gids(256 * 256, 0);
+    gids.back() = 2;
+    const std::string wide = layerElement("wide", 256, 256, dataElement(gids, LayerEncoding::Zlib));
+    auto loadSeconds = [&](int tilesets) {
+        std::string sets = tilesElement();
+        for (int i = 1; i < tilesets; ++i)
+            sets += " <tileset firstgid=\"" + std::to_string(100 + i) + "\" tilewidth=\"8\" tileheight=\"8\"/>\n";
+        const std::string path = folder.write("map.tmx", mapFile("orthogonal", 256, 256, 8, 8, sets + wide));
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            timespec start{}, end{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+            TSTMXTiledMap* map = TSTMXTiledMap::create(path.c_str());
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+            EXPECT_TRUE(map && map->getChildrenCount() == 1 && layer(map, 0)->getTileSet()->m_name == "tiles")
+                << "the layer shows the first tileset";
+            best = std::min(best, (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9);
+        }
+        return best;
+    };
+    const double one = loadSeconds(1);
+    const double many = loadSeconds(1024);
+    EXPECT_LT(many, 3 * one) << "1 tileset: " << one << " s, 1024 tilesets: " << many << " s";
 }
