@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/layoutNumbers.h"
 #include "sprites/TSSprite.h"
 #include "sprites/TSSpriteBatchNode.h"
 #include "sprites/TSSpriteFrame.h"
@@ -372,8 +373,8 @@ void TSScale9Sprite::updatePositions()
     // A centre without width or height has nothing to stretch: the middle
     // stays empty and the outer slices still reach the node's edges. A size
     // smaller than the corners gives negative scales: the slices overlap.
-    const float horizontalScale = centre.width != 0 ? sizableWidth / centre.width : 0;
-    const float verticalScale = centre.height != 0 ? sizableHeight / centre.height : 0;
+    const float horizontalScale = centre.width != 0 ? ui::finiteLength(sizableWidth / centre.width) : 0;
+    const float verticalScale = centre.height != 0 ? ui::finiteLength(sizableHeight / centre.height) : 0;
     const float leftWidth = m_bottomLeft->getContentSize().width;
     const float bottomHeight = m_bottomLeft->getContentSize().height;
     const float rightX = leftWidth + sizableWidth;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gui/layoutNumbers.h"
 #include "input/TSTouch.h"
 
 namespace tessera {
@@ -193,7 +194,7 @@ void PageView::scrollToPage(int index)
     m_curPageIdx = index;
     Layout* page = static_cast<Layout*>(m_pages->objectAtIndex(static_cast<unsigned int>(index)));
     m_autoScrollDistance = -page->getPosition().x;
-    m_autoScrollSpeed = std::fabs(m_autoScrollDistance) / kTurnDuration;
+    m_autoScrollSpeed = finiteLength(std::fabs(m_autoScrollDistance) / kTurnDuration);
     m_autoScrollDir = m_autoScrollDistance > 0.0f ? kDirectionRight : kDirectionLeft;
     m_isAutoScrolling = true;
 }
@@ -202,7 +203,7 @@ void PageView::update(float dt)
 {
     if (!m_isAutoScrolling)
         return;
-    float step = m_autoScrollSpeed * dt;
+    float step = finiteLength(m_autoScrollSpeed * dt);
     if (m_autoScrollDir == kDirectionRight) {
         if (m_autoScrollDistance - step <= 0.0f) {
             step = m_autoScrollDistance;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/layoutNumbers.h"
 #include "input/TSTouch.h"
 
 namespace tessera {
@@ -18,15 +19,16 @@ constexpr float kGlideDeceleration = -1000.0f;
 /** A drag held no longer than this (seconds) does not glide. */
 constexpr float kMinSlideTime = 0.016f;
 
+// Worked out in doubles: the squares of a float may pass the float range.
 float length(const TSPoint& p)
 {
-    return std::sqrt(p.x * p.x + p.y * p.y);
+    return finiteLength(static_cast<float>(std::hypot(double(p.x), double(p.y))));
 }
 
 TSPoint normalized(const TSPoint& p)
 {
-    const float l = length(p);
-    return l > 0.0f ? TSPoint(p.x / l, p.y / l) : TSPoint();
+    const double l = std::hypot(double(p.x), double(p.y));
+    return l > 0.0 ? TSPoint(static_cast<float>(p.x / l), static_cast<float>(p.y / l)) : TSPoint();
 }
 
 } // namespace
@@ -137,7 +139,9 @@ void ScrollView::setInnerContainerSize(const TSSize& size)
     const float width = m_size.width;
     const float height = m_size.height;
     const TSSize old = m_innerContainer->getSize();
-    m_innerContainer->setSize(TSSize(std::max(size.width, width), std::max(size.height, height)));
+    // A size that is no number gives the view's.
+    const TSSize asked = finiteSize(size);
+    m_innerContainer->setSize(TSSize(std::max(asked.width, width), std::max(asked.height, height)));
     const TSSize inner = m_innerContainer->getSize();
     switch (m_direction) {
     case kScrollDirVertical:
@@ -327,7 +331,7 @@ bool ScrollView::checkNeedBounce()
         correction = TSPoint(-left, 0.0f);
     else
         correction = TSPoint(width - right, 0.0f);
-    m_bounceOriginalSpeed = length(correction) / kBounceDuration;
+    m_bounceOriginalSpeed = finiteLength(length(correction) / kBounceDuration);
     m_bounceDir = normalized(correction);
     m_bouncing = true;
     return true;
@@ -347,7 +351,7 @@ void ScrollView::bounceStep(float dt)
 {
     if (m_bounceOriginalSpeed <= 0.0f)
         stopBounce();
-    const float step = dt * m_bounceOriginalSpeed;
+    const float step = finiteLength(dt * m_bounceOriginalSpeed);
     if (!bounceScrollChildren(m_bounceDir.x * step, m_bounceDir.y * step))
         stopBounce();
 }
@@ -430,7 +434,7 @@ void ScrollView::scrollToPosition(const TSPoint& position, float time)
         return;
     }
     m_scrollDestination = position;
-    m_scrollToSpeed = distance / time;
+    m_scrollToSpeed = finiteLength(distance / time);
     m_scrollingToPosition = true;
 }
 
@@ -475,7 +479,7 @@ void ScrollView::update(float dt)
     if (m_scrollingToPosition) {
         const TSPoint from = m_innerContainer->getPosition();
         const TSPoint left(m_scrollDestination.x - from.x, m_scrollDestination.y - from.y);
-        const float step = m_scrollToSpeed * dt;
+        const float step = finiteLength(m_scrollToSpeed * dt);
         if (step >= length(left)) {
             m_innerContainer->setPosition(m_scrollDestination);
             m_scrollingToPosition = false;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "gui/layoutNumbers.h"
+
 namespace tessera {
 namespace ui {
 
@@ -303,8 +305,8 @@ void TextField::adaptTextFieldRenderer()
         m_textFieldRenderer->setScale(1.0f);
         return;
     }
-    m_textFieldRenderer->setScaleX(m_size.width / content.width);
-    m_textFieldRenderer->setScaleY(m_size.height / content.height);
+    m_textFieldRenderer->setScaleX(finiteLength(m_size.width / content.width));
+    m_textFieldRenderer->setScaleY(finiteLength(m_size.height / content.height));
 }
 
 void TextField::onSizeChanged()

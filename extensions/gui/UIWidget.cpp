@@ -1,10 +1,12 @@
 #include "gui/UIWidget.h"
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <vector>
 
 #include "gui/UIWidgetImage.h"
+#include "gui/layoutNumbers.h"
 #include "input/TSTouch.h"
 
 namespace tessera {
@@ -12,10 +14,31 @@ namespace ui {
 
 namespace {
 
-/** A fraction of `whole`, 0 when `whole` is not positive. */
+/** A fraction of `whole`, 0 when `whole` is not positive; finite. */
 float fractionOf(float part, float whole)
 {
-    return whole > 0.0f ? part / whole : 0.0f;
+    return whole > 0.0f ? finiteLength(part / whole) : 0.0f;
+}
+
+/** The place at `percent` of a parent of size `whole`, finite. */
+TSPoint placeAt(const TSSize& whole, const TSPoint& percent)
+{
+    return finitePoint(TSPoint(whole.width * percent.x, whole.height * percent.y));
+}
+
+/** `percent` of `whole`, finite. */
+TSSize percentOf(const TSSize& whole, const TSPoint& percent)
+{
+    const TSPoint size = placeAt(whole, percent);
+    return TSSize(size.x, size.y);
+}
+
+/** Where `position` lies as fractions of `whole`; (0, 0) in a parent without area. */
+TSPoint placeInPercent(const TSPoint& position, const TSSize& whole)
+{
+    if (whole.width <= 0.0f || whole.height <= 0.0f)
+        return TSPoint();
+    return TSPoint(fractionOf(position.x, whole.width), fractionOf(position.y, whole.height));
 }
 
 /**
@@ -60,9 +83,15 @@ int s_layoutDepth = 0;
 /** The widgets (retained) whose size and position wait for the stack to unwind. */
 std::deque<Widget*> s_layoutWaiting;
 
+/** Equal lengths; two NaNs count as the same too. */
+bool sameLength(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 bool sameSize(const TSSize& a, const TSSize& b)
 {
-    return a.width == b.width && a.height == b.height;
+    return sameLength(a.width, b.width) && sameLength(a.height, b.height);
 }
 
 } // namespace
@@ -137,16 +166,12 @@ bool Widget::init()
 
 void Widget::setPosition(const TSPoint& position)
 {
+    const TSPoint place = finitePoint(position);
     if (m_running) {
-        if (Widget* parent = getWidgetParent()) {
-            const TSSize& parentSize = parent->getSize();
-            if (parentSize.width <= 0.0f || parentSize.height <= 0.0f)
-                m_positionPercent = TSPoint();
-            else
-                m_positionPercent = TSPoint(position.x / parentSize.width, position.y / parentSize.height);
-        }
+        if (Widget* parent = getWidgetParent())
+            m_positionPercent = placeInPercent(place, parent->getSize());
     }
-    TSNodeRGBA::setPosition(position);
+    TSNodeRGBA::setPosition(place);
 }
 
 const TSSize& Widget::getContentSize()
@@ -547,8 +572,8 @@ const TSSize& Widget::getLayoutSize()
 
 void Widget::setSize(const TSSize& size)
 {
-    m_customSize = size;
-    m_size = m_ignoreSize ? getContentSize() : size;
+    m_customSize = finiteSize(size);
+    m_size = m_ignoreSize ? getContentSize() : m_customSize;
     if (m_running) {
         const TSSize parentSize = getParentSize();
         m_sizePercent = TSPoint(fractionOf(m_customSize.width, parentSize.width),
@@ -559,12 +584,10 @@ void Widget::setSize(const TSSize& size)
 
 void Widget::setSizePercent(const TSPoint& percent)
 {
-    m_sizePercent = percent;
+    m_sizePercent = finitePoint(percent);
     TSSize custom = m_customSize;
-    if (m_running) {
-        const TSSize parentSize = getParentSize();
-        custom = TSSize(parentSize.width * percent.x, parentSize.height * percent.y);
-    }
+    if (m_running)
+        custom = percentOf(getParentSize(), m_sizePercent);
     m_size = m_ignoreSize ? getContentSize() : custom;
     m_customSize = custom;
     onSizeChanged();
@@ -587,7 +610,7 @@ void Widget::updateSizeAndPosition()
 void Widget::updateSizeAndPosition(const TSSize& parentSize)
 {
     if (m_sizeType == kSizePercent) {
-        const TSSize custom(parentSize.width * m_sizePercent.x, parentSize.height * m_sizePercent.y);
+        const TSSize custom = percentOf(parentSize, m_sizePercent);
         m_size = m_ignoreSize ? getContentSize() : custom;
         m_customSize = custom;
     } else {
@@ -598,25 +621,20 @@ void Widget::updateSizeAndPosition(const TSSize& parentSize)
     onSizeChanged();
 
     TSPoint position = getPosition();
-    if (m_positionType == kPositionPercent) {
-        position = TSPoint(parentSize.width * m_positionPercent.x, parentSize.height * m_positionPercent.y);
-    } else if (parentSize.width <= 0.0f || parentSize.height <= 0.0f) {
-        m_positionPercent = TSPoint();
-    } else {
-        m_positionPercent = TSPoint(position.x / parentSize.width, position.y / parentSize.height);
-    }
+    if (m_positionType == kPositionPercent)
+        position = placeAt(parentSize, m_positionPercent);
+    else
+        m_positionPercent = placeInPercent(position, parentSize);
     setPosition(position);
 }
 
 void Widget::setPositionPercent(const TSPoint& percent)
 {
-    m_positionPercent = percent;
+    m_positionPercent = finitePoint(percent);
     if (!m_running)
         return;
-    if (Widget* parent = getWidgetParent()) {
-        const TSSize& parentSize = parent->getSize();
-        setPosition(TSPoint(parentSize.width * percent.x, parentSize.height * percent.y));
-    }
+    if (Widget* parent = getWidgetParent())
+        setPosition(placeAt(parent->getSize(), m_positionPercent));
 }
 
 void Widget::onSizeChanged()

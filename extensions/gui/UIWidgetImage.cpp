@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "gui/TSScale9Sprite.h"
+#include "gui/layoutNumbers.h"
 #include "labels/TSLabelTTF.h"
 #include "sprites/TSSprite.h"
 #include "sprites/TSSpriteFrameCache.h"
@@ -87,7 +88,8 @@ TSPoint fitRenderer(TSNode* renderer, bool scale9, bool ignoreSize, const TSSize
         renderer->setScale(1.0f);
         return unit;
     }
-    const TSPoint scale(widgetSize.width / natural.width, widgetSize.height / natural.height);
+    const TSPoint scale =
+        finitePoint(TSPoint(widgetSize.width / natural.width, widgetSize.height / natural.height));
     renderer->setScaleX(scale.x);
     renderer->setScaleY(scale.y);
     return scale;

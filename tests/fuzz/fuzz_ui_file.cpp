@@ -1,7 +1,9 @@
 // Studio UI files: any bytes read as a UI file give a widget tree or none;
-// a tree made draws and goes away whole, whatever its values. The file sits
-// beside a copy of the test UI files' sheet and images, so that the images
-// it names may load. Runs on a headless GL context of its own.
+// a tree made is laid out and drawn at two sizes and goes away whole,
+// whatever its values, so that a layout whose work grows without bound with
+// the tree's depth runs out of the fuzzer's time. The file sits beside a copy
+// of the test UI files' sheet and images, so that the images it names may
+// load. Runs on a headless GL context of its own.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "gui/UIWidget.h"
 #include "gui/readers/GUIReader.h"
 #include "labels/TSLabelTTF.h"
+#include "scene/TSNode.h"
 #include "sprites/TSSpriteFrameCache.h"
 #include "textures/TSTextureCache.h"
 
@@ -72,10 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (extension::GUIReader::sharedReader()->getFilePath() != folder)
             abort();
         root->retain();
-        root->onEnter();
-        root->visit();
-        root->onExit();
-        root->cleanup();
+        // Shown on a stage of a phone's screen, then of a tablet's, the
+        // root given another size too: everything in it follows.
+        TSNode* stage = TSNode::create();
+        stage->setContentSize(TSSize(320, 480));
+        stage->onEnter();
+        stage->addChild(root);
+        stage->visit();
+        stage->setContentSize(TSSize(1024, 768));
+        root->updateSizeAndPosition();
+        const TSSize size = root->getSize();
+        root->setSize(TSSize(size.width + 100, size.height + 100));
+        stage->visit();
+        stage->onExit();
+        stage->removeChild(root, true);
         root->release();
     }
     AutoreleasePoolManager::sharedPoolManager()->pop();

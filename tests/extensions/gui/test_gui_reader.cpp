@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "gui/UILayout.h"
 #include "gui/UIListView.h"
 #include "gui/UIPageView.h"
+#include "gui/UIScrollView.h"
 #include "gui/readers/GUIReader.h"
 #include "gui/readers/LayoutReader.h"
 #include "gui/readers/WidgetReader.h"
@@ -50,35 +55,30 @@ int depthOf(Widget* root)
     return depth;
 }
 
+/** A new widget of the application's class `T`, as the factory makes it: autoreleased, null when init fails. */
+template <class T>
+TSObject* createOwnWidget()
+{
+    auto* widget = new T();
+    if (!widget->init()) {
+        delete widget;
+        return nullptr;
+    }
+    widget->autorelease();
+    return widget;
+}
+
 /** A panel class of the application's own, registered by name but with no reader of its own. */
 class FancyPanel : public Layout {
 public:
-    static TSObject* createInstance()
-    {
-        auto* panel = new FancyPanel();
-        if (!panel->init()) {
-            delete panel;
-            return nullptr;
-        }
-        panel->autorelease();
-        return panel;
-    }
+    static TSObject* createInstance() { return createOwnWidget<FancyPanel>(); }
 };
 
 /** A class of the application's own derived from a widget kind, with no reader of its own. */
 template <class Kind>
 class Own : public Kind {
 public:
-    static TSObject* createInstance()
-    {
-        auto* widget = new Own();
-        if (!widget->init()) {
-            delete widget;
-            return nullptr;
-        }
-        widget->autorelease();
-        return widget;
-    }
+    static TSObject* createInstance() { return createOwnWidget<Own>(); }
 };
 
 /** Takes the custom properties the reader hands on. */
@@ -99,6 +99,81 @@ public:
     bool m_isObject = false;
     int m_calls = 0;
 };
+
+/** A scroll view of the application's own that counts the size changes of every one made. */
+class CountedScrollView : public ScrollView {
+public:
+    static TSObject* createInstance() { return createOwnWidget<CountedScrollView>(); }
+
+    /** Size changes per view since the last clear. */
+    static std::map<const Widget*, int> s_changes;
+
+protected:
+    void onSizeChanged() override
+    {
+        ++s_changes[this];
+        ScrollView::onSizeChanged();
+    }
+};
+
+std::map<const Widget*, int> CountedScrollView::s_changes;
+
+/**
+ * A file whose root (320 x 480) holds a panel 3e38 times as wide as itself,
+ * wider than any float, and as high; `children` go in the panel.
+ */
+std::string underEndlessPanel(const std::string& children)
+{
+    return uiFile(R"({"classname": "Layout", "options": {"name": "root", "width": 320, "height": 480},
+        "children": [{"classname": "Layout", "options": {"name": "panel", "sizeType": 1,
+        "sizePercentX": 3e38, "sizePercentY": 1}, "children": [)" +
+                      children + "]}]}",
+                  R"("textures": ["sheet"], )");
+}
+
+/**
+ * The nodes of the tree under `node`, renderers included, whose place, size
+ * or scale is not a finite number, each by the names of the widgets above it.
+ */
+void collectNonFinite(TSNode* node, const std::string& path, std::vector<std::string>& found)
+{
+    const auto finite = [](std::initializer_list<float> values) {
+        return std::all_of(values.begin(), values.end(), [](float value) { return std::isfinite(value); });
+    };
+    const TSPoint& position = node->getPosition();
+    const TSSize& content = node->TSNode::getContentSize();
+    bool good =
+        finite({position.x, position.y, content.width, content.height, node->getScaleX(), node->getScaleY()});
+    std::string where = path;
+    if (auto* widget = dynamic_cast<Widget*>(node)) {
+        where += std::string("/") + widget->getName();
+        const TSSize& size = widget->getSize();
+        const TSSize& custom = widget->getCustomSize();
+        const TSSize& layout = widget->getLayoutSize();
+        const TSPoint& sizePercent = widget->getSizePercent();
+        const TSPoint& positionPercent = widget->getPositionPercent();
+        good = good && finite({size.width, size.height, custom.width, custom.height, layout.width, layout.height,
+                               sizePercent.x, sizePercent.y, positionPercent.x, positionPercent.y});
+    } else {
+        where += "/(node)";
+    }
+    if (!good)
+        found.push_back(where + " at " + text(position) + " sized " + text(content));
+    TSArray* children = node->TSNode::getChildren();
+    for (unsigned i = 0; children && i < children->count(); ++i)
+        collectNonFinite(static_cast<TSNode*>(children->objectAtIndex(i)), where, found);
+}
+
+/** The first few nodes under `root` with a number that is not finite, and how many there are; empty when none. */
+std::string nonFiniteUnder(TSNode* root)
+{
+    std::vector<std::string> found;
+    collectNonFinite(root, "", found);
+    std::string report;
+    for (size_t i = 0; i < found.size() && i < 4; ++i)
+        report += found[i] + "\n";
+    return found.empty() ? report : report + std::to_string(found.size()) + " in all";
+}
 
 class ImageReferenceProbe : public WidgetReader {
 public:
@@ -612,4 +687,181 @@ TEST_F(UIFileTest, NestedScrollAndListViewsShowInTimeThatGrowsAsTheirNumber)
     const double twentyFour = show("twentyfour.ExportJson");
     RecordProperty("ratio_24_to_12", std::to_string(twentyFour / twelve));
     EXPECT_LT(twentyFour, 5 * twelve) << twelve << " s for 12 levels, " << twentyFour << " s for 24";
+}
+
+TEST_F(UIFileTest, ViewsNestedInAPanelWiderThanAnyFloatLayOutEachViewAFewTimes)
+{
+    // Scroll views each the only child of the one above, at 0 % of its width
+    // and all of its height, under the endless panel: put in the running
+    // scene, then the root resized, with the views' size changes counted.
+    static ObjectFactory::TInfo s_counted("CountedScrollView", &CountedScrollView::createInstance);
+    const auto nested = [](int levels) {
+        std::string tree;
+        for (int level = 0; level < levels; ++level)
+            tree += R"({"classname": "CountedScrollView", "options": {"name": "v)" + std::to_string(level) +
+                    R"(", "sizeType": 1, "sizePercentX": 0, "sizePercentY": 1, "clipAble": true}, "children": [)";
+        tree += "]";
+        for (int level = 0; level < levels; ++level)
+            tree += "}]";
+        tree.resize(tree.size() - 1);
+        return underEndlessPanel(tree);
+    };
+    struct Passes {
+        int total, most;
+    };
+    const auto passes = [] {
+        Passes counted{0, 0};
+        for (const auto& entry : CountedScrollView::s_changes) {
+            counted.total += entry.second;
+            counted.most = std::max(counted.most, entry.second);
+        }
+        CountedScrollView::s_changes.clear();
+        return counted;
+    };
+    m_director->runWithScene(TSScene::create());
+    frame();
+    const auto measure = [&](int levels, Passes& shown, Passes& resized) {
+        const std::string file = "nested" + std::to_string(levels) + ".ExportJson";
+        write(file, nested(levels));
+        Widget* root = load(file.c_str());
+        ASSERT_NE(nullptr, root);
+        ASSERT_NE(nullptr, find(root, ("v" + std::to_string(levels - 1)).c_str()));
+        CountedScrollView::s_changes.clear();
+        TSScene* scene = m_director->getRunningScene();
+        scene->addChild(root);
+        shown = passes();
+        root->setSize(TSSize(480, 320));
+        resized = passes();
+        EXPECT_EQ("", nonFiniteUnder(root)) << levels << " levels";
+        scene->removeChild(root);
+    };
+    Passes eight, eightResized, sixteen, sixteenResized;
+    measure(8, eight, eightResized);
+    measure(16, sixteen, sixteenResized);
+    RecordProperty("passes_8", eight.total);
+    RecordProperty("passes_16", sixteen.total);
+    EXPECT_LE(sixteen.most, 4) << "the busiest of 16 views changed size " << sixteen.most << " times when shown";
+    EXPECT_LE(sixteenResized.most, 4) << "and " << sixteenResized.most << " times at the new size";
+    // Twice the levels, about twice the work.
+    EXPECT_LE(sixteen.total, 5 * eight.total / 2)
+        << eight.total << " passes for 8 levels, " << sixteen.total << " for 16";
+    EXPECT_LE(sixteenResized.total, 5 * eightResized.total / 2)
+        << eightResized.total << " passes for 8 levels, " << sixteenResized.total << " for 16";
+}
+
+TEST_F(UIFileTest, EveryWidgetKindInAPanelWiderThanAnyFloatKeepsFiniteSizesAndPlaces)
+{
+    // The test images and fonts beside the file.
+    std::error_code ec;
+    std::filesystem::copy(uiDataFolder(), m_folder / "gui", std::filesystem::copy_options::recursive, ec);
+    std::filesystem::copy(std::string(TESSERA_TEST_DATA_DIR) + "/labels", m_folder / "labels",
+                          std::filesystem::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const auto file = [](const char* path) {
+        return std::string(R"({"resourceType": 0, "path": ")") + path + "\"}";
+    };
+    const auto sheet = [](const char* name) {
+        return std::string(R"({"resourceType": 1, "path": ")") + name + "\"}";
+    };
+    // A widget `percent` as wide as the one above and as high, placed at
+    // twice its width and half its height, with more options and children.
+    const auto sized = [](const char* kind, const char* name, const char* percent, const std::string& more = "",
+                          const std::string& children = "") {
+        return std::string(R"({"classname": ")") + kind + R"(", "options": {"name": ")" + name +
+               R"(", "ignoreSize": false, "sizeType": 1, "sizePercentX": )" + percent +
+               R"(, "sizePercentY": 1, "positionType": 1, "positionPercentX": 2, "positionPercentY": 0.5)" + more +
+               "}, \"children\": [" + children + "]}";
+    };
+    const std::string endlessMargins = R"(, "marginLeft": 3e38, "marginTop": 3e38, "marginRight": 3e38, )"
+                                       R"("marginDown": 3e38)";
+    const auto linear = [&](const char* gravity) {
+        return std::string(R"(, "layoutParameter": {"type": 1, "gravity": )") + gravity + endlessMargins + "}";
+    };
+    const auto relative = [&](const char* name, const char* to, const char* align) {
+        return std::string(R"(, "layoutParameter": {"type": 2, "relativeName": ")") + name +
+               R"(", "relativeToName": ")" + to + R"(", "align": )" + align + endlessMargins + "}";
+    };
+    const std::string items = sized("Layout", "item0", "1") + ", " + sized("Button", "item1", "3e38") + ", " +
+                              sized("Layout", "item2", "0.5");
+    const std::vector<std::string> widgets = {
+        sized("Button", "button9", "1",
+              R"(, "scale9Enable": true, "normalData": )" + sheet("red.png") + R"(, "pressedData": )" +
+                  sheet("green.png") +
+                  R"(, "capInsetsX": 4, "capInsetsY": 4, "capInsetsWidth": 0.5, )"
+                  R"("capInsetsHeight": 0.5, "text": "Go", "fontSize": 20)"),
+        sized("Button", "button", "3e38", R"(, "normalData": )" + file("images/square.png") + R"(, "text": "OK")"),
+        sized("CheckBox", "check", "0.5",
+              R"(, "backGroundBoxData": )" + file("images/square.png") + R"(, "frontCrossData": )" +
+                  file("images/bar.png")),
+        sized("ImageView", "image9", "1",
+              R"(, "scale9Enable": true, "fileNameData": )" + file("images/square.png") +
+                  R"(, "capInsetsX": 1, "capInsetsY": 1, "capInsetsWidth": 0.5, "capInsetsHeight": 0.5)"),
+        sized("ImageView", "image", "3e38", R"(, "fileNameData": )" + file("images/square.png")),
+        sized("Label", "label", "1",
+              R"(, "text": "Hello", "fontSize": 14, "areaWidth": 3e38, "areaHeight": 3e38)"),
+        sized("LabelAtlas", "digits", "1",
+              R"(, "stringValue": "3.14", "charMapFileData": )" + file("images/digits.png") +
+                  R"(, "itemWidth": 8, "itemHeight": 12, "startCharMap": ".")"),
+        sized("LabelBMFont", "title", "1",
+              R"(, "fileNameData": )" + file("../labels/blocks.fnt") + R"(, "text": "ABBA")"),
+        sized("LoadingBar", "bar9", "1",
+              R"(, "scale9Enable": true, "textureData": )" + file("images/bar.png") +
+                  R"(, "percent": 40, "capInsetsWidth": 0.5, "capInsetsHeight": 0.5)"),
+        sized("LoadingBar", "bar", "3e38",
+              R"(, "textureData": )" + file("images/bar.png") + R"(, "percent": 100)"),
+        sized("Slider", "slider9", "1",
+              R"(, "scale9Enable": true, "barFileNameData": )" + file("images/bar.png") +
+                  R"(, "ballNormalData": )" + sheet("red.png") + R"(, "progressBarData": )" + sheet("yellow.png") +
+                  R"(, "percent": 30)"),
+        sized("Slider", "slider", "3e38",
+              R"(, "barFileNameData": )" + file("images/bar.png") + R"(, "ballNormalData": )" + sheet("red.png") +
+                  R"(, "progressBarData": )" + sheet("yellow.png") + R"(, "percent": 100)"),
+        sized("TextField", "field", "1",
+              R"(, "placeHolder": "name", "text": "abc", "fontSize": 14, "touchSizeWidth": 3e38, )"
+              R"("touchSizeHeight": 3e38)"),
+        sized("Layout", "column", "1",
+              R"(, "layoutType": 1, "clipAble": true, "backGroundScale9Enable": true, "backGroundImageData": )" +
+                  file("images/square.png") + R"(, "colorType": 1)",
+              sized("Button", "c0", "1", linear("6")) + ", " + sized("Layout", "c1", "3e38", linear("3")) + ", " +
+                  sized("Layout", "c2", "0.5", linear("0"))),
+        sized("Layout", "row", "3e38", R"(, "layoutType": 2, "colorType": 2)",
+              sized("Layout", "w0", "1", linear("5")) + ", " + sized("Layout", "w1", "3e38", linear("4"))),
+        sized("Layout", "relative", "1", R"(, "layoutType": 3)",
+              sized("Layout", "r0", "1", relative("a", "", "5") + R"(, "anchorPointX": 3e38)") + ", " +
+                  sized("Layout", "r1", "3e38", relative("b", "a", "13")) + ", " +
+                  sized("Layout", "r2", "0.5", relative("c", "b", "21")) + ", " +
+                  sized("Layout", "r3", "1", relative("d", "c", "11"))),
+        sized("ListView", "list", "1", R"(, "direction": 1, "itemMargin": 3e38, "gravity": 2)", items),
+        sized("ListView", "row list", "3e38", R"(, "direction": 2, "itemMargin": 3e38)", items),
+        sized("PageView", "pages", "1", "",
+              sized("Layout", "p0", "1") + ", " + sized("Layout", "p1", "1") + ", " + sized("Layout", "p2", "0")),
+        sized("ScrollView", "scroll", "1",
+              R"(, "direction": 3, "innerWidth": 3e38, "innerHeight": 3e38, "bounceEnable": true)",
+              sized("Button", "s0", "3e38", R"(, "text": "In")")),
+        sized("ScrollView", "zero", "0", "", sized("Layout", "z0", "0.5")),
+    };
+    std::string children;
+    for (const std::string& widget : widgets)
+        children += (children.empty() ? "" : ", ") + widget;
+    write("gui/endless.ExportJson", underEndlessPanel(children));
+    m_director->runWithScene(TSScene::create());
+    frame();
+    Widget* root = load("gui/endless.ExportJson");
+    ASSERT_NE(nullptr, root);
+    for (const char* name : {"button9", "title", "pages", "zero", "z0"})
+        ASSERT_NE(nullptr, find(root, name)) << name;
+    TSScene* scene = TSScene::create();
+    scene->addChild(root);
+    m_director->replaceScene(scene);
+    frame();
+    frame();
+    EXPECT_EQ("", nonFiniteUnder(root)) << "shown";
+    // Past the largest float a size stays the largest; 0 % of it is nothing.
+    EXPECT_EQ(FLT_MAX, find(root, "panel")->getSize().width);
+    EXPECT_EQ(0.0f, find(root, "zero")->getSize().width);
+    EXPECT_EQ(0.0f, find(root, "z0")->getSize().width);
+
+    root->setSize(TSSize(480, 320));
+    frame();
+    EXPECT_EQ("", nonFiniteUnder(root)) << "at a second size";
 }

@@ -245,6 +245,23 @@ TEST_F(ScrollViewTest, ScrollingToAPercentOrAnEdgeByCallLandsExactly)
     EXPECT_FLOAT_EQ(0, horizontal->getInnerContainer()->getLeftInParent());
 }
 
+TEST_F(ScrollViewTest, ContentAlmostAsLargeAsTheFloatRangeScrollsByCallAtTheTimeAsked)
+{
+    // Distances past the square root of the largest float: half-way down
+    // content 3e38 high in half a second.
+    ScrollView* view = makeView(kScrollDirBoth, false);
+    view->setInnerContainerSize(TSSize(3e38f, 3e38f));
+    const float start = bottom(view);
+    view->scrollToPercentVertical(50, 0.5f);
+    const float end = 0.5f * start;
+    ticks(15);
+    EXPECT_GT(bottom(view), start);
+    EXPECT_LT(bottom(view), end) << "arrived after a quarter of a second";
+    ticks(16);
+    EXPECT_FLOAT_EQ(end, bottom(view));
+    EXPECT_FLOAT_EQ(0, view->getInnerContainer()->getLeftInParent());
+}
+
 TEST_F(ScrollViewTest, AWobbleKeepsAChildButtonPressedAndASixPointDragScrollsInstead)
 {
     ScrollView* view = makeView(kScrollDirVertical, false);

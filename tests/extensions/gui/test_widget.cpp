@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/TSAutoreleasePool.h"
+#include "gui/UIScrollView.h"
 #include "gui/UIWidget.h"
 #include "gui/UIWidgetFinder.h"
 #include "sprites/TSSprite.h"
@@ -176,6 +179,75 @@ TEST_F(WidgetTest, RunningWidgetsRecordPercentsOfTheirParent)
     EXPECT_FLOAT_EQ(90, child->getBottomInParent());
     EXPECT_FLOAT_EQ(210, child->getRightInParent());
     EXPECT_FLOAT_EQ(110, child->getTopInParent());
+}
+
+TEST_F(WidgetTest, SizesAndPlacesPastTheFloatRangeStayTheLargestAndNoNumberBecomesZero)
+{
+    // Each case builds on the running stage and gives the widget to look at.
+    const auto child = [this](Widget* parent) {
+        Widget* widget = sizedWidget("child", 10, 10);
+        parent->addChild(widget);
+        m_stage->addChild(parent);
+        return widget;
+    };
+    const auto percentChild = [&](float parentWidth, const TSPoint& percent) {
+        Widget* widget = child(sizedWidget("parent", parentWidth, 100));
+        widget->setSizeType(kSizePercent);
+        widget->setSizePercent(percent);
+        return widget;
+    };
+    const struct {
+        const char* what;
+        std::function<Widget*()> make;
+        TSSize size;
+        TSPoint position;
+    } cases[] = {
+        {"a size of no number, endless both ways",
+         [&] {
+             Widget* widget = child(sizedWidget("parent", 200, 100));
+             widget->setSize(TSSize(NAN, INFINITY));
+             widget->setPosition(TSPoint(NAN, -INFINITY));
+             return widget;
+         },
+         TSSize(0, FLT_MAX), TSPoint(0, -FLT_MAX)},
+        {"a percent past the float range", [&] { return percentChild(200, TSPoint(3e38f, 1)); },
+         TSSize(FLT_MAX, 100), TSPoint(0, 0)},
+        {"a percent of no number, an endless one", [&] { return percentChild(200, TSPoint(NAN, INFINITY)); },
+         TSSize(0, FLT_MAX), TSPoint(0, 0)},
+        {"nothing of an endless parent", [&] { return percentChild(INFINITY, TSPoint(0, 1)); }, TSSize(0, 100),
+         TSPoint(0, 0)},
+        {"half of an endless parent", [&] { return percentChild(INFINITY, TSPoint(0.5f, 1)); },
+         TSSize(FLT_MAX / 2, 100), TSPoint(0, 0)},
+        {"placed past an endless parent",
+         [&] {
+             Widget* widget = child(sizedWidget("parent", INFINITY, 100));
+             widget->setPositionType(kPositionPercent);
+             widget->setPositionPercent(TSPoint(2, 0.5f));
+             return widget;
+         },
+         TSSize(10, 10), TSPoint(FLT_MAX, 50)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Widget* widget = c.make();
+        expectSize(widget->getSize(), c.size.width, c.size.height);
+        expectSize(widget->getCustomSize(), c.size.width, c.size.height);
+        expectPoint(widget->getPosition(), c.position.x, c.position.y);
+        for (float percent : {widget->getSizePercent().x, widget->getSizePercent().y,
+                              widget->getPositionPercent().x, widget->getPositionPercent().y})
+            EXPECT_TRUE(std::isfinite(percent)) << percent;
+        m_stage->removeAllChildren();
+    }
+
+    // A scroll view's content asked to be of no number width keeps the
+    // view's width; asked to be endless, it is the largest.
+    ScrollView* view = ScrollView::create();
+    view->setSize(TSSize(100, 100));
+    m_stage->addChild(view);
+    view->setInnerContainerSize(TSSize(NAN, INFINITY));
+    expectSize(view->getInnerContainerSize(), 100, FLT_MAX);
+    const TSPoint& inner = view->getInnerContainer()->getPosition();
+    EXPECT_TRUE(std::isfinite(inner.x) && std::isfinite(inner.y)) << inner.x << " " << inner.y;
 }
 
 TEST_F(WidgetTest, BrightStyleFocusAndLookCallTheirHooks)
