@@ -2,6 +2,7 @@
 #define TESSERA_GAME_CONTINUELAYER_H
 
 #include "dialogs/DialogOpener.h"
+#include "dialogs/ScreenFit.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -16,7 +17,7 @@ class TSObject;
  * closing hands them back and shows the menu's bubbles again, the two other
  * buttons replace the scene with the play scene.
  */
-class ContinueLayer : public tessera::TSLayerColor {
+class ContinueLayer : public tessera::TSLayerColor, public ScreenFit {
 public:
     static ContinueLayer* create(DialogOpener* opener = nullptr);
     bool init() override;

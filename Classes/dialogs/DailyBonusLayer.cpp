@@ -41,7 +41,7 @@ constexpr DialogKit::PlateFace kAmountFace = {32.0f, 4.0f, 10.0f, 3.0f};
 
 TSScene* DailyBonusLayer::scene()
 {
-    TSScene* scene = TSScene::create();
+    TSScene* scene = ScreenFit::createScene();
     if (DailyBonusLayer* layer = create())
         scene->addChild(layer, 0, kTagDailyBonus);
     return scene;
@@ -83,6 +83,7 @@ bool DailyBonusLayer::init()
     background->setAnchorPoint(TSPoint(0.0f, 1.0f));
     background->setPosition(TSPoint(0.0f, h));
     addChild(background, 0);
+    m_background = background;
     TSSprite* window = DialogKit::frameSprite("bg_window.png");
     window->setPosition(TSPoint(w / 2, h / 2 + 20.0f));
     addChild(window, 0);
@@ -254,6 +255,11 @@ void DailyBonusLayer::closeAnimated(float delay)
     runAction(TSSequence::create(
         TSDelayTime::create(delay), DialogKit::flyOffUpwards(h),
         TSCallFunc::create(this, static_cast<CallFuncSelector>(&DailyBonusLayer::onCloseFinished)), nullptr));
+}
+
+void DailyBonusLayer::relayout(float rise)
+{
+    ScreenFit::fitDialog(this, rise, {m_background});
 }
 
 void DailyBonusLayer::onCloseFinished()

@@ -1,6 +1,7 @@
 #ifndef TESSERA_GAME_DAILYBONUSLAYER_H
 #define TESSERA_GAME_DAILYBONUSLAYER_H
 
+#include "dialogs/ScreenFit.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -26,7 +27,7 @@ enum DayState {
  *
  *     game<TAB>daily_bonus<TAB>day=N<TAB>amount=+COINS<TAB>coins=TOTAL
  */
-class DailyBonusLayer : public tessera::TSLayerColor {
+class DailyBonusLayer : public tessera::TSLayerColor, public ScreenFit {
 public:
     static tessera::TSScene* scene();
     static DailyBonusLayer* create();
@@ -55,7 +56,10 @@ private:
     /** Stops the taps at once and flies the dialog off after `delay` seconds. */
     void closeAnimated(float delay);
     void onCloseFinished();
+    /** Around the middle, but the backdrop hangs from the top edge. */
+    void relayout(float rise) override;
 
+    tessera::TSNode* m_background = nullptr;
     tessera::TSMenu* m_menu = nullptr;
     tessera::TSPoint m_dayAt[7];
     bool m_shown = false;

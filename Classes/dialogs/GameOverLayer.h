@@ -2,6 +2,7 @@
 #define TESSERA_GAME_GAMEOVERLAYER_H
 
 #include "dialogs/DialogOpener.h"
+#include "dialogs/ScreenFit.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -18,7 +19,7 @@ class TSMenu;
  * The lose dialog slides it in from the right (onSlidIn at the end); added
  * in place, it counts as on screen when it enters.
  */
-class GameOverLayer : public tessera::TSLayerColor {
+class GameOverLayer : public tessera::TSLayerColor, public ScreenFit {
 public:
     static constexpr int kPanelTag = 1;
     static constexpr int kTitlePlateTag = 2;

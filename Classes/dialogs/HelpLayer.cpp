@@ -189,6 +189,12 @@ bool HelpLayer::init()
     return true;
 }
 
+void HelpLayer::relayout(float rise)
+{
+    setContentSize(TSDirector::sharedDirector()->getVisibleSize());
+    ScreenFit::raise(this, rise);
+}
+
 void HelpLayer::onEnter()
 {
     TSLayer::onEnter();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dialogs/DialogOpener.h"
+#include "dialogs/ScreenFit.h"
 #include "gui/UIPageView.h"
 #include "scene/TSLayer.h"
 
@@ -27,7 +28,7 @@ class TSObject;
  * the scene runs; a help that goes otherwise (the program ending) hands
  * back nothing.
  */
-class HelpLayer : public tessera::TSLayerColor {
+class HelpLayer : public tessera::TSLayerColor, public ScreenFit {
 public:
     static constexpr int kPageCount = 4;
     static constexpr int kFirstGamePageCount = 5;
@@ -57,6 +58,8 @@ private:
     tessera::ui::Layout* picturePage(const char* frame,
                                      std::initializer_list<std::pair<const char*, float>> rules) const;
     void journalPage() const;
+    /** Every part of the help hangs from the top edge. */
+    void relayout(float rise) override;
 
     tessera::ui::PageView* m_pageView = nullptr;
     tessera::TSMenu* m_menu = nullptr;

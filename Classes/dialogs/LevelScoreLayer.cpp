@@ -114,6 +114,7 @@ bool LevelScoreLayer::init()
     }
     if (root)
         group->addWidget(root);
+    m_root = root;
 
     if (auto* title = dynamic_cast<LabelBMFont*>(findOrLog(root, "lbfTitles"))) {
         const std::string font =
@@ -175,6 +176,16 @@ void LevelScoreLayer::addCell(ScrollView* grid, int level, float height)
     for (int star = 0; star < earned; ++star)
         plate->addChild(
             frameImage("ico_score_star_on.png", TSPoint(kStarStep * static_cast<float>(star - 1), kStarY)));
+}
+
+void LevelScoreLayer::relayout(float rise)
+{
+    // The table's file lays it out on the whole screen, as at its making.
+    const TSSize visible = TSDirector::sharedDirector()->getVisibleSize();
+    setContentSize(visible);
+    if (m_root)
+        m_root->setSize(visible);
+    ScreenFit::raise(m_ownMenu, rise);
 }
 
 void LevelScoreLayer::onEnter()

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dialogs/DialogOpener.h"
+#include "dialogs/ScreenFit.h"
 #include "gui/UIWidget.h"
 #include "scene/TSLayer.h"
 
@@ -29,7 +30,7 @@ class ScrollView;
  * the table shows what there is; without its close button the table brings
  * a close button of its own, so it can always be left.
  */
-class LevelScoreLayer : public tessera::TSLayerColor {
+class LevelScoreLayer : public tessera::TSLayerColor, public ScreenFit {
 public:
     /** The cells' grid: three columns, rows 90 points high, the inner width 260 and height at least 260. */
     static constexpr int kColumns = 3;
@@ -71,7 +72,10 @@ private:
     void addCell(tessera::ui::ScrollView* grid, int level, float height);
     /** Where the close button is, as the dialog_shown line gives it. */
     std::string buttonList() const;
+    /** The table goes with the screen's size; its own close button hangs from the top edge. */
+    void relayout(float rise) override;
 
+    tessera::ui::Widget* m_root = nullptr;
     tessera::ui::ScrollView* m_grid = nullptr;
     tessera::ui::Widget* m_closeButton = nullptr;
     tessera::TSMenu* m_ownMenu = nullptr;

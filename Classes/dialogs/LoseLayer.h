@@ -2,6 +2,7 @@
 #define TESSERA_GAME_LOSELAYER_H
 
 #include "dialogs/DialogOpener.h"
+#include "dialogs/ScreenFit.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -28,7 +29,7 @@ enum LoseBuyChoice {
  * ends the countdown; once the dialog has begun to close, nothing more is
  * bought or closed.
  */
-class LoseLayer : public tessera::TSLayerColor, public DialogOpener {
+class LoseLayer : public tessera::TSLayerColor, public ScreenFit, public DialogOpener {
 public:
     static constexpr int kMenuTag = 10;
     static constexpr int kReplayPrice = 500;

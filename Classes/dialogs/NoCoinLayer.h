@@ -2,6 +2,7 @@
 #define TESSERA_GAME_NOCOINLAYER_H
 
 #include "dialogs/DialogOpener.h"
+#include "dialogs/ScreenFit.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -17,7 +18,7 @@ class TSSprite;
  * hands back to the screen that opened it, which carries out the refused
  * action when the coins now cover it.
  */
-class NoCoinLayer : public tessera::TSLayerColor, public DialogOpener {
+class NoCoinLayer : public tessera::TSLayerColor, public ScreenFit, public DialogOpener {
 public:
     static constexpr int kPanelLayerTag = 1;
     static constexpr int kMenuTag = 10;

@@ -3,6 +3,7 @@
 
 #include "actions/TSActionInstant.h"
 #include "dialogs/DialogOpener.h"
+#include "dialogs/ScreenFit.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -16,7 +17,7 @@ class TSMenu;
  * Resume and New game close it by flying it up in fading tiles; once one of
  * the three has acted, it takes no further tap or back key.
  */
-class PauseLayer : public tessera::TSLayerColor {
+class PauseLayer : public tessera::TSLayerColor, public ScreenFit {
 public:
     /** Null when the layer cannot be made. */
     static PauseLayer* create(DialogOpener* opener = nullptr);

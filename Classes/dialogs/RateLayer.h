@@ -2,6 +2,7 @@
 #define TESSERA_GAME_RATELAYER_H
 
 #include "dialogs/DialogOpener.h"
+#include "dialogs/ScreenFit.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -23,7 +24,7 @@ enum RatingEnterType {
  * opens the store's review page. The first opening on any path sets the
  * user default "IsRatingEntered".
  */
-class RateLayer : public tessera::TSLayerColor {
+class RateLayer : public tessera::TSLayerColor, public ScreenFit {
 public:
     static RateLayer* create(RatingEnterType type, DialogOpener* opener = nullptr);
     bool init() override;

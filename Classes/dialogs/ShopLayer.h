@@ -2,6 +2,7 @@
 #define TESSERA_GAME_SHOPLAYER_H
 
 #include "dialogs/DialogOpener.h"
+#include "dialogs/ScreenFit.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -26,7 +27,7 @@ enum ShopEnterType {
  * entered again. Going with its scene (the program's end) hands back
  * nothing.
  */
-class ShopLayer : public tessera::TSLayerColor {
+class ShopLayer : public tessera::TSLayerColor, public ScreenFit {
 public:
     /** Null when the layer cannot be made. */
     static ShopLayer* create(ShopEnterType type, DialogOpener* opener = nullptr);

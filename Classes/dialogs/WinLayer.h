@@ -3,6 +3,7 @@
 
 #include "actions/TSActionInstant.h"
 #include "dialogs/DialogOpener.h"
+#include "dialogs/ScreenFit.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -30,7 +31,7 @@ enum WinEnterType {
  * back key; while the no-coins dialog asked for by a replay is open, its
  * menu is off until that dialog hands back (restoreReplayButton).
  */
-class WinLayer : public tessera::TSLayerColor, public DialogOpener {
+class WinLayer : public tessera::TSLayerColor, public ScreenFit, public DialogOpener {
 public:
     static constexpr int kPriceBubbleTag = 4;
     static constexpr int kReplayPrice = 20;

@@ -10,6 +10,7 @@
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "dialogs/DailyBonusLayer.h"
+#include "dialogs/ScreenFit.h"
 #include "director/TSDirector.h"
 #include "files/TSFileUtils.h"
 #include "files/ZipUtils.h"
@@ -128,8 +129,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     SaveFiles::removeLeftovers();
     bank->resetInfoFromFile();
 
-    const bool tall = frame.height / frame.width >= 1.5f;
-    view->setDesignResolutionSize(320, 480, tall ? kResolutionFixedWidth : kResolutionShowAll);
+    const char* policy = layOutDesign(view);
     director->setAnimationInterval(1.0 / 60);
 
     TSFileUtils* files = TSFileUtils::sharedFileUtils();
@@ -183,10 +183,33 @@ bool AppDelegate::applicationDidFinishLaunching()
                                      {"content_scale", director->getContentScaleFactor()},
                                      {"design_width", design.width},
                                      {"design_height", design.height},
-                                     {"policy", tall ? "fixed_width" : "show_all"},
+                                     {"policy", policy},
                                      {"sheet", cell->getPlistName(startupSheets(language).back())},
                                      {"launch_times", bank->getLaunchTimes()}});
     return true;
+}
+
+const char* AppDelegate::layOutDesign(TSEGLView* view)
+{
+    const TSSize frame = view->getFrameSize();
+    const bool tall = frame.height / frame.width >= 1.5f;
+    view->setDesignResolutionSize(320, 480, tall ? kResolutionFixedWidth : kResolutionShowAll);
+    return tall ? "fixed_width" : "show_all";
+}
+
+void AppDelegate::applicationScreenSizeChanged()
+{
+    TSEGLView* view = TSEGLView::sharedOpenGLView();
+    const char* policy = layOutDesign(view);
+    const TSSize frame = view->getFrameSize();
+    const TSSize design = view->getDesignResolutionSize();
+    Journal::sharedJournal()->write("game", "relayout",
+                                    {{"frame_width", frame.width},
+                                     {"frame_height", frame.height},
+                                     {"design_width", design.width},
+                                     {"design_height", design.height},
+                                     {"policy", policy}});
+    ScreenFit::fitScene(TSDirector::sharedDirector()->getRunningScene());
 }
 
 void AppDelegate::setUpAds(LanguageType language)

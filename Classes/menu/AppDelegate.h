@@ -8,6 +8,10 @@
 #include "network/TSHttpClient.h"
 #include "platform/linux/TSApplication.h"
 
+namespace tessera {
+class TSEGLView;
+}
+
 /**
  * The game's application object. The launch sets the engine up for the
  * device (resource suffix and content scale by frame width, the 320 x 480
@@ -35,6 +39,23 @@ public:
     void applicationDidEnterBackground() override;
     /** Reads the state back from the save just made; after a save that failed the state in memory stays. */
     void applicationWillEnterForeground() override;
+
+    /**
+     * The window took a new size: the design is laid out on it by the
+     * launch's policy (layOutDesign) and the scene on screen, with the
+     * dialogs over it, is laid out again for it (ScreenFit), journalled as
+     *
+     *     game<TAB>relayout<TAB>frame_width=...<TAB>frame_height=...<TAB>design_width=...<TAB>design_height=...<TAB>policy=...
+     */
+    void applicationScreenSizeChanged();
+
+    /**
+     * Lays the 320 x 480 design out on the view's frame: on a frame at least
+     * 1.5 times as high as wide it keeps its width and takes the frame's
+     * shape (fixed width), on any other it is shown whole. Returns the
+     * policy's name, "fixed_width" or "show_all".
+     */
+    static const char* layOutDesign(tessera::TSEGLView* view);
 
     /** The reply to the daily-date request. */
     void onDailyConfigResponse(tessera::extension::TSHttpClient* client,

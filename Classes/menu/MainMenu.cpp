@@ -138,7 +138,7 @@ CallFuncNSelector nodeCall(Selector selector)
 
 TSScene* MainMenu::scene()
 {
-    TSScene* scene = TSScene::create();
+    TSScene* scene = ScreenFit::createScene();
     if (MainMenu* menu = MainMenu::create())
         scene->addChild(menu, 0, kTagMainMenu);
     return scene;
@@ -198,9 +198,11 @@ bool MainMenu::init()
     const TSPoint panelAt(origin.x + w - panelSize.width / 2 - 3, top);
     panel->setPosition(panelAt);
     addChild(panel, 0);
+    m_bestScore = panel;
     TSSprite* caption = frameSprite(getLocalizedString("MenuBestScore", ""));
     caption->setPosition(TSPoint(panelAt.x - panelSize.width / 2 - caption->getContentSize().width / 2 - 3, top));
     addChild(caption, 0);
+    m_bestScoreCaption = caption;
     const std::string best = std::to_string(bank->getHighestScore());
     if (TSLabelAtlas* score = TSLabelAtlas::create(best.c_str(), cell->getPngName("number1"), 15, 18, '.')) {
         score->setAnchorPoint(TSPoint(0.5f, 0.5f));
@@ -287,6 +289,22 @@ bool MainMenu::init()
     if (bank->getHighestScore() > 0)
         PlatformBridge::submitScore(bank->getHighestScore());
     return true;
+}
+
+void MainMenu::relayout(float rise)
+{
+    RecommendIcon* icon = RecommendIcon::sharedRecommendIcon();
+    for (TSNode* node : {static_cast<TSNode*>(m_waterBackground), m_bestScore, m_bestScoreCaption,
+                         icon->getParent() == this ? static_cast<TSNode*>(icon) : nullptr,
+                         getChildByTag(kRateTailTag), m_rateInFan ? nullptr : static_cast<TSNode*>(m_rateButton)})
+        ScreenFit::raise(node, rise);
+    for (int action = kMenuActionContinue; action <= kMenuActionLeaderboard; ++action)
+        ScreenFit::raise(getChildByTag(action), rise / 2);
+    ScreenFit::raise(getChildByTag(kMainMenuTag), rise / 2);
+    for (TSMenuItemSprite* button : {m_helpButton, m_soundButton, m_musicButton})
+        ScreenFit::raise(button, rise / 2);
+    if (m_rateInFan)
+        ScreenFit::raise(m_rateButton, rise / 2);
 }
 
 void MainMenu::addBubble(int action, const char* frame, const TSPoint& position, float seconds,

@@ -2,6 +2,7 @@
 #define TESSERA_GAME_MAINMENU_H
 
 #include "dialogs/DialogOpener.h"
+#include "dialogs/ScreenFit.h"
 #include "scene/TSLayer.h"
 
 namespace tessera {
@@ -37,7 +38,7 @@ enum MenuAction {
  * goes; the new-game question and a first game's help start or continue
  * the game.
  */
-class MainMenu : public tessera::TSLayer, public DialogOpener {
+class MainMenu : public tessera::TSLayer, public DialogOpener, public ScreenFit {
 public:
     static constexpr int kSettingsMenuTag = 102;
     static constexpr int kMainMenuTag = 101;
@@ -127,9 +128,17 @@ private:
     void addDialogOverMenus(tessera::TSNode* dialog, int zOrder, int tag);
     /** The rating prompt over the menu, the menus' touches off. */
     void showRateDialog();
+    /**
+     * The water, the best score, the promoted app's icon and the rate button
+     * beside them hang from the top edge; the buttons, their bubbles and the
+     * settings fan stand around the middle; bubbles rise from the bottom.
+     */
+    void relayout(float rise) override;
 
     int m_menuAction = 0;
     pgeRippleSprite* m_waterBackground = nullptr;
+    tessera::TSNode* m_bestScore = nullptr;
+    tessera::TSNode* m_bestScoreCaption = nullptr;
     tessera::TSMenuItemSprite* m_settingsButton = nullptr;
     tessera::TSMenuItemSprite* m_helpButton = nullptr;
     tessera::TSMenuItemSprite* m_rateButton = nullptr;

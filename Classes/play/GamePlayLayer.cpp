@@ -124,7 +124,7 @@ std::string number(int value)
 
 TSScene* GamePlayLayer::scene()
 {
-    TSScene* scene = TSScene::create();
+    TSScene* scene = ScreenFit::createScene();
     if (GamePlayLayer* layer = GamePlayLayer::create())
         scene->addChild(layer, 0, kTagGamePlay);
     return scene;
@@ -375,12 +375,7 @@ bool GamePlayLayer::init()
     // The bars are still above their resting place: this is where the target bar comes to rest.
     m_targetClearPoint = TSPoint(m_targetBar->getPositionX(), m_targetBar->getPositionY() - kSlideHeight);
 
-    // Halfway between the board's top and the score bar on tall screens.
-    float selectionY = 380.0f;
-    const float scoreBarRestY = m_scoreBar->getPositionY() - kSlideHeight;
-    if (director->getOpenGLView()->getFrameSize().height > 960.0f && scoreBarRestY - 380.0f > 60.0f)
-        selectionY = (380.0f + scoreBarRestY) / 2;
-    m_selectionLabel->setPosition(TSPoint(origin.x + size.width / 2, selectionY));
+    m_selectionLabel->setPosition(TSPoint(origin.x + size.width / 2, selectionLabelY()));
 
     buildEffectSprites();
 
@@ -415,6 +410,7 @@ bool GamePlayLayer::buildHud(const TSPoint& origin, const TSSize& size)
     background->setAnchorPoint(TSPoint(0.0f, 1.0f));
     background->setPosition(TSPoint(0.0f, size.height));
     addChild(background, 0);
+    m_background = background;
 
     m_cellLayer = TSLayer::create();
     m_cellLayer->setPosition(PointZero);
@@ -438,6 +434,7 @@ bool GamePlayLayer::buildHud(const TSPoint& origin, const TSSize& size)
     itemBar->setPosition(
         TSPoint(pause->getPositionX() - pauseSize.width - itemBarSize.width / 2, pause->getPositionY()));
     addChild(itemBar, 0);
+    m_itemBar = itemBar;
 
     // The colour picker is drawn where the stencil is not: hidden with the stencil at (0, 0).
     TSClippingNode* picker = TSClippingNode::create();
@@ -453,6 +450,7 @@ bool GamePlayLayer::buildHud(const TSPoint& origin, const TSSize& size)
     m_pickerStencil->setPosition(PointZero);
     picker->setStencil(m_pickerStencil);
     addChild(picker, 7);
+    m_picker = picker;
     TSSprite* pickerBackground = frameSprite("bg_color.png");
     pickerBackground->setPosition(PointZero);
     picker->addChild(pickerBackground, 0);
@@ -585,6 +583,54 @@ bool GamePlayLayer::buildHud(const TSPoint& origin, const TSSize& size)
     m_targetBanner->setScale(1.0f);
     addChild(m_targetBanner, 0);
     return true;
+}
+
+float GamePlayLayer::selectionLabelY() const
+{
+    // Halfway between the board's top and the score bar on tall screens.
+    const float scoreBarRestY = VariableCell::sharedVariableCell()->getScorePosition().y;
+    if (TSDirector::sharedDirector()->getOpenGLView()->getFrameSize().height > 960.0f &&
+        scoreBarRestY - 380.0f > 60.0f)
+        return (380.0f + scoreBarRestY) / 2;
+    return 380.0f;
+}
+
+void GamePlayLayer::relayout(float rise)
+{
+    // From the top edge. The bars still sliding in go on to their new places.
+    for (TSNode* node :
+         {static_cast<TSNode*>(m_background), static_cast<TSNode*>(m_lightSprite), static_cast<TSNode*>(m_itemBar),
+          static_cast<TSNode*>(m_picker), getChildByTag(kItemHintTag), getChildByTag(kTagHudMenu),
+          getChildByTag(kBombFireTag), static_cast<TSNode*>(m_targetBar), static_cast<TSNode*>(m_targetCaption),
+          static_cast<TSNode*>(m_stageBar), static_cast<TSNode*>(m_stageCaption), static_cast<TSNode*>(m_scoreBar),
+          static_cast<TSNode*>(m_scoreCaption)})
+        ScreenFit::raise(node, rise);
+    VariableCell* board = VariableCell::sharedVariableCell();
+    board->setScorePosition(board->getScorePosition() + TSPoint(0.0f, rise));
+    board->setCoinPosition(board->getCoinPosition() + TSPoint(0.0f, rise));
+    m_targetClearPoint.y += rise;
+    if (VariableBank::sharedVariableBank()->getIsTargetCleared())
+        restTargetClear();
+
+    // Around the middle.
+    m_centerPoint.y += rise / 2;
+    m_praiseOrigin.y += rise / 2;
+    for (TSNode* node : {m_stageBanner, m_targetBanner})
+        ScreenFit::raise(node, rise / 2);
+    for (TSNode* node : {m_praiseBubble, m_praiseLight, m_praiseText, m_praiseSprite})
+        ScreenFit::raise(node, rise / 2);
+    m_selectionLabel->setPositionY(selectionLabelY());
+    // New stars fall in from above the top edge.
+    m_frameHeight = static_cast<int>(TSDirector::sharedDirector()->getVisibleSize().height);
+}
+
+void GamePlayLayer::restTargetClear()
+{
+    for (TSSprite* sprite : {m_targetClearBubble, m_targetClearLight, m_targetClearText}) {
+        sprite->stopAllActions();
+        sprite->setPosition(m_targetClearPoint);
+        sprite->setScale(sprite == m_targetClearLight ? 0.0f : kBadgeScale);
+    }
 }
 
 void GamePlayLayer::buildEffectSprites()

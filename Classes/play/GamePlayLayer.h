@@ -10,6 +10,7 @@
 #include "core/TSGeometry.h"
 #include "dialogs/DialogOpener.h"
 #include "dialogs/NoCoinLayer.h"
+#include "dialogs/ScreenFit.h"
 #include "dialogs/WinLayer.h"
 #include "scene/TSLayer.h"
 #include "state/GameTypes.h"
@@ -17,6 +18,7 @@
 
 namespace tessera {
 class TSArray;
+class TSClippingNode;
 class TSDrawNode;
 class TSLabelAtlas;
 class TSLabelBMFont;
@@ -48,7 +50,7 @@ enum GroupSearchDirection {
  * lives in VariableBank. Dialogs go over the layer after pauseGame and hand
  * back through DialogOpener. Main thread only.
  */
-class GamePlayLayer : public tessera::TSLayer, public CellSpriteHost, public DialogOpener {
+class GamePlayLayer : public tessera::TSLayer, public CellSpriteHost, public DialogOpener, public ScreenFit {
 public:
     static constexpr int kCellLayerTag = 11;
     static constexpr int kItemHintTag = 50;
@@ -333,6 +335,18 @@ private:
     void buildEffectSprites();
     void slideHudIn();
     void enterGame();
+    /** Where the selection's count shows: 380 points up, on a tall frame halfway up to the score bar at rest. */
+    float selectionLabelY() const;
+    /**
+     * The backdrop, the HUD and the points that flying scores, coins and
+     * the target badge head for hang from the top edge; the intro's banners,
+     * the praise and the badge's show stand around the middle (a badge
+     * shown then rests at once beside the target); the board, its stars and
+     * what is said about them stand on the bottom.
+     */
+    void relayout(float rise) override;
+    /** The target badge as its show leaves it: small beside the target, its light shrunk away. */
+    void restTargetClear();
 
     // The board.
     void placeNewCell(CellSprite* cell, int row, int col);
@@ -403,6 +417,9 @@ private:
     tessera::TSArray* cells() const;
 
     int m_frameHeight = 0;
+    tessera::TSSprite* m_background = nullptr;
+    tessera::TSSprite* m_itemBar = nullptr;
+    tessera::TSClippingNode* m_picker = nullptr;
     tessera::TSLayer* m_cellLayer = nullptr;
     tessera::TSSprite* m_lightSprite = nullptr;
     tessera::TSLabelBMFont* m_selectionLabel = nullptr;

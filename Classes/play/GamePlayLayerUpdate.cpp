@@ -106,17 +106,20 @@ void GamePlayLayer::updateIntro()
     if (bank->getIsLevelInited())
         return;
     bank->setIsLevelInited(true);
-    // The stage banner comes in at 0.3 s and leaves at 3.4 s, starting the generation.
-    const float stageY = m_stageBanner->getPositionY();
+    // The stage banner comes in to x = 160 at 0.3 s and leaves for x = -160 at
+    // 3.4 s, starting the generation. The banners move across only: they
+    // keep to the middle of a window whose size changes meanwhile.
+    const auto in = [](TSNode* banner) {
+        return TSEaseOut::create(TSMoveBy::create(0.3f, TSPoint(160.0f - banner->getPositionX(), 0.0f)), 3.0f);
+    };
+    const auto out = [] { return TSEaseIn::create(TSMoveBy::create(0.3f, TSPoint(-320.0f, 0.0f)), 3.0f); };
     m_stageBanner->runAction(TSSequence::create(
-        TSEaseOut::create(TSMoveTo::create(0.3f, TSPoint(160.0f, stageY)), 3.0f), TSDelayTime::create(1.0f),
+        in(m_stageBanner), TSDelayTime::create(1.0f),
         TSCallFunc::create(this, static_cast<CallFuncSelector>(&GamePlayLayer::blinkTargetLabel)),
-        TSDelayTime::create(1.8f), TSEaseIn::create(TSMoveTo::create(0.3f, TSPoint(-160.0f, stageY)), 3.0f),
+        TSDelayTime::create(1.8f), out(),
         TSCallFunc::create(this, static_cast<CallFuncSelector>(&GamePlayLayer::onIntroFinished))));
-    const float targetY = m_targetBanner->getPositionY();
-    m_targetBanner->runAction(TSSequence::create(
-        TSDelayTime::create(1.3f), TSEaseOut::create(TSMoveTo::create(0.3f, TSPoint(160.0f, targetY)), 3.0f),
-        TSDelayTime::create(1.5f), TSEaseIn::create(TSMoveTo::create(0.3f, TSPoint(-160.0f, targetY)), 3.0f)));
+    m_targetBanner->runAction(
+        TSSequence::create(TSDelayTime::create(1.3f), in(m_targetBanner), TSDelayTime::create(1.5f), out()));
 }
 
 void GamePlayLayer::updateGenerate(float dt)

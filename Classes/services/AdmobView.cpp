@@ -8,15 +8,19 @@ using namespace tessera;
 
 namespace {
 
-/** The banner band at the bottom of the screen, `height` points high. */
-Rect bottomBand(float height)
+/** The smart banner's height in whole points. */
+float bannerHeight()
 {
-    const Rect screen = PlatformOverlay::screenBounds();
-    const float bannerHeight = std::trunc(AdClients::smartBannerPortrait().height);
-    return Rect(0, screen.size.height - bannerHeight, screen.size.width, height);
+    return std::trunc(AdClients::smartBannerPortrait().height);
 }
 
 } // namespace
+
+Rect AdmobView::bottomBand(float height)
+{
+    const Rect screen = PlatformOverlay::screenBounds();
+    return Rect(0, screen.size.height - bannerHeight(), screen.size.width, height);
+}
 
 AdmobView::AdmobView(const Rect& frame) : PlatformView(frame)
 {
@@ -50,16 +54,33 @@ void AdmobView::addAd(RootViewController* controller, const std::string& adUnitI
     m_adBanner->setAdUnitID(adUnitId);
     m_adBanner->setDelegate(this);
     m_adBanner->setRootViewController(controller);
+    centreBanner();
+    m_adBanner->loadRequest();
+}
+
+void AdmobView::centreBanner()
+{
     // Centred horizontally on this view; its y stays.
     Rect banner = m_adBanner->getFrame();
     banner.origin.x = getCenter().x - banner.size.width / 2;
     m_adBanner->setFrame(banner);
-    m_adBanner->loadRequest();
+}
+
+void AdmobView::layOutOnScreen()
+{
+    const bool shown = m_adBanner && m_adBanner->hasAd();
+    setFrame(bottomBand(shown ? bannerHeight() : 0.0f));
+    if (!m_adBanner)
+        return;
+    Rect banner = m_adBanner->getFrame();
+    banner.size = AdClients::smartBannerPortrait();
+    m_adBanner->setFrame(banner);
+    centreBanner();
 }
 
 void AdmobView::adViewDidReceiveAd(AdClients::BannerView*)
 {
-    setFrame(bottomBand(std::trunc(AdClients::smartBannerPortrait().height)));
+    setFrame(bottomBand(bannerHeight()));
 }
 
 void AdmobView::adViewDidFailToReceiveAd(AdClients::BannerView*, const std::string&)

@@ -16,7 +16,16 @@ public:
     explicit AdmobView(const tessera::Rect& frame);
     ~AdmobView() override;
 
+    /** The band along the bottom of the screen, as high as the smart banner, with `height` points of it shown. */
+    static tessera::Rect bottomBand(float height);
+
     void setFrame(const tessera::Rect& frame) override;
+    /**
+     * The screen changed size: the banner takes the smart-banner size of
+     * the new screen, centred on it, and the band its place at the bottom,
+     * shown while the banner has an ad.
+     */
+    void layOutOnScreen();
     /** Makes the banner for the portrait smart-banner size, centred on this view, and loads an ad. */
     void addAd(RootViewController* controller, const std::string& adUnitId);
     AdClients::BannerView* getAdBanner() const { return m_adBanner.get(); }
@@ -25,6 +34,8 @@ public:
     void adViewDidFailToReceiveAd(AdClients::BannerView* view, const std::string& error) override;
 
 private:
+    void centreBanner();
+
     std::unique_ptr<AdClients::BannerView> m_adBanner;
 };
 

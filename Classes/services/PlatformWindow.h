@@ -26,6 +26,8 @@ public:
     PlatformWindow& operator=(const PlatformWindow&) = delete;
 
     const tessera::Rect& getFrame() const { return m_frame; }
+    /** The screen changed size (the desktop window was resized). */
+    void setFrame(const tessera::Rect& frame) { m_frame = frame; }
     /** The window's own coordinates: its frame at the origin. */
     tessera::Rect getBounds() const;
 

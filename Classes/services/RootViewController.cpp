@@ -49,6 +49,14 @@ std::string localizedString(const char* key)
     return "";
 }
 
+/** The mediation client's banner along the bottom of the screen: 50 points high on a phone, 90 on a tablet. */
+tessera::Rect mediationBannerFrame(bool phone)
+{
+    const tessera::Rect screen = PlatformOverlay::screenBounds();
+    const float h = phone ? 50.0f : 90.0f;
+    return tessera::Rect(0, screen.size.height - h, screen.size.width, h);
+}
+
 Analytics::Tracker* defaultTracker(const char* what)
 {
     Analytics::Tracker* tracker = Analytics::sharedInstance()->getDefaultTracker();
@@ -141,11 +149,19 @@ void RootViewController::leaderboardViewControllerDidFinish(LeaderboardViewContr
 void RootViewController::initBannerAd(const std::string& adUnitId)
 {
     Journal::sharedJournal()->write("ads", "init_banner", {{"unit", adUnitId}});
-    const tessera::Rect screen = PlatformOverlay::screenBounds();
-    const float h = std::trunc(AdClients::smartBannerPortrait().height);
-    auto view = std::make_unique<AdmobView>(tessera::Rect(0, screen.size.height - h, screen.size.width, 0));
+    auto view = std::make_unique<AdmobView>(AdmobView::bottomBand(0.0f));
     view->addAd(this, adUnitId);
     m_subviews.push_back(std::move(view));
+}
+
+void RootViewController::viewWillLayoutSubviews()
+{
+    for (const std::unique_ptr<PlatformView>& view : m_subviews) {
+        if (auto* band = dynamic_cast<AdmobView*>(view.get()))
+            band->layOutOnScreen();
+        else if (auto* mediation = dynamic_cast<AdClients::MediationBannerView*>(view.get()))
+            mediation->setFrame(mediationBannerFrame(mediation->getAdType() == AdClients::kMediationPhoneBanner));
+    }
 }
 
 void RootViewController::initInterititalAd(const std::string& adUnitId)
@@ -157,12 +173,10 @@ void RootViewController::initInterititalAd(const std::string& adUnitId)
 void RootViewController::initMediationBannerAd(const std::string& appKey)
 {
     Journal::sharedJournal()->write("ads", "init_mediation_banner", {{"app_key", appKey}});
-    const tessera::Rect screen = PlatformOverlay::screenBounds();
     const bool phone = isIphone();
-    const float h = phone ? 50.0f : 90.0f;
     auto banner = std::make_unique<AdClients::MediationBannerView>(
         appKey, phone ? AdClients::kMediationPhoneBanner : AdClients::kMediationTabletBanner, this,
-        tessera::Rect(0, screen.size.height - h, screen.size.width, h));
+        mediationBannerFrame(phone));
     banner->setBrowserDelegate(this);
     m_subviews.push_back(std::move(banner));
     if (Device::getSystemVersionNumber() >= 7.0f)

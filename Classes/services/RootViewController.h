@@ -89,6 +89,12 @@ public:
     void addMediationInterstitialAd(float percent);
     void addInterititalAd(float percent);
     const std::string& getMediationInterstitialAppKey() const { return m_mediationInterstitialAppKey; }
+    /**
+     * The controller's view changed size (the window was resized): the ad
+     * banners are laid out on the new screen as when they were set up, each
+     * band keeping whether it shows an ad.
+     */
+    void viewWillLayoutSubviews();
     /** The views on the controller's view (the ad banners), in the order added. */
     const std::vector<std::unique_ptr<PlatformView>>& getSubviews() const { return m_subviews; }
     /** False once a mediation banner was set up on system 7.0 or later. */

@@ -156,6 +156,15 @@ bool AppController::applicationDidFinishLaunching()
     return true;
 }
 
+void AppController::applicationScreenSizeChanged()
+{
+    if (m_window)
+        m_window->setFrame(PlatformOverlay::screenBounds());
+    if (m_viewController)
+        m_viewController->viewWillLayoutSubviews();
+    s_application.applicationScreenSizeChanged();
+}
+
 void AppController::applicationWillResignActive()
 {
     Journal* journal = Journal::sharedJournal();

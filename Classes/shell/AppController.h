@@ -36,6 +36,13 @@ public:
     void applicationWillResignActive();
     /** After a resign only: resumes the director, then calls the enter-foreground hook. */
     void applicationDidBecomeActive();
+    /**
+     * The window took a new size, the screen now being as many points as
+     * PlatformOverlay::screenBounds gives: the window's frame and the ad
+     * banners follow it, and the game lays its design and the scene on
+     * screen out again (AppDelegate::applicationScreenSizeChanged).
+     */
+    void applicationScreenSizeChanged();
     void applicationDidEnterBackground() {}
     void applicationWillEnterForeground() {}
     void applicationWillTerminate() {}

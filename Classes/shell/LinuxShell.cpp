@@ -231,12 +231,15 @@ int LinuxShell::main(int argc, char** argv)
         return 1;
     }
 
+    TSEGLView* view = m_controller->getViewController()->getView();
+    view->setFrameSizeListener([this] { screenResized(); });
+
     auto* probe = new TouchProbe();
     TSDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(probe, INT_MIN, false);
     probe->release();
 
     // With a display, alerts open as message boxes too.
-    AlertView::setUseMessageBoxes(!m_controller->getViewController()->getView()->isHeadless());
+    AlertView::setUseMessageBoxes(!view->isHeadless());
 
     // As on the phone, the platform tells of becoming active right after the launch.
     m_controller->applicationDidBecomeActive();
@@ -252,6 +255,7 @@ int LinuxShell::main(int argc, char** argv)
     loop->setActiveHandler(nullptr);
     loop->setIterationHandler(nullptr);
     loop->setTickHandlers(nullptr, nullptr);
+    view->setFrameSizeListener(nullptr);
 
     // A last save that was not written leaves the player's progress behind.
     const bool saved = SaveFiles::lastSaveSucceeded();
@@ -490,6 +494,15 @@ void LinuxShell::scriptResize(int width, int height)
     TSEGLView* view = m_controller->getViewController()->getView();
     if (view->getSDLWindow())
         SDL_SetWindowSize(view->getSDLWindow(), width, height);
+}
+
+void LinuxShell::screenResized()
+{
+    const TSSize& frame = m_controller->getViewController()->getView()->getFrameSize();
+    m_options.width = std::max(1, static_cast<int>(std::lround(frame.width / m_options.scale)));
+    m_options.height = std::max(1, static_cast<int>(std::lround(frame.height / m_options.scale)));
+    ShellOptions::setCurrent(m_options);
+    m_controller->applicationScreenSizeChanged();
 }
 
 void LinuxShell::scriptAlert(int button)

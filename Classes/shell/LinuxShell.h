@@ -19,7 +19,9 @@ struct TSGLWindowOptions;
  * application controller launch the game, and then runs the frame timer's
  * loop. Every pass of the loop handles the SDL events (touches, the
  * window's focus and minimised state as resign and become active, closing
- * the window), SIGINT and SIGTERM, and the main-thread task queue; every
+ * the window, a new window size: the screen in points follows it at the
+ * launch's pixels per point, and the game lays itself out on it), SIGINT
+ * and SIGTERM, and the main-thread task queue; every
  * tick runs the script's commands of that frame before the director's main
  * loop. Quitting (the window closed, a signal, the script's quit, or
  * --frames reached: frames that a script holds at an await do not count)
@@ -61,6 +63,7 @@ private:
     void scriptLayout() override;
     bool scriptAwait(const ScriptCommand& command) override;
     void fitWindowToDisplay(tessera::TSGLWindowOptions& window);
+    void screenResized();
 
     ShellOptions m_options;
     Script m_script;

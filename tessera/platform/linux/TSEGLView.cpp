@@ -92,6 +92,12 @@ void setVideoHints(bool headless)
     SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
 }
 
+/** The flags of the view's window: GL, high density, and hidden when headless, else resizable by the user. */
+Uint32 windowFlags(bool headless)
+{
+    return SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
+}
+
 bool hasDisplay()
 {
     const char* x11 = std::getenv("DISPLAY");
@@ -177,11 +183,10 @@ bool TSEGLView::openWindow()
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    flags |= m_headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
     const int x = options.positioned ? options.x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     const int y = options.positioned ? options.y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-    m_window = SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, flags);
+    m_window =
+        SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, windowFlags(m_headless));
     if (!m_window) {
         const std::string reason = std::string("cannot open the GL window (") +
                                    (m_headless ? "offscreen" : "default") + " video driver): " + SDL_GetError();
@@ -452,18 +457,56 @@ bool TSEGLView::updateFrameSize()
     if (width <= 0 || height <= 0 ||
         (static_cast<float>(width) == m_screenSize.width && static_cast<float>(height) == m_screenSize.height))
         return false;
+    if (m_headless)
+        fitOffscreenSurface(width, height);
     if (m_eResolutionPolicy == kResolutionUnKnown) {
         setFrameSize(static_cast<float>(width), static_cast<float>(height));
-        return true;
+    } else {
+        m_screenSize = TSSize(static_cast<float>(width), static_cast<float>(height));
+        TSEGLViewProtocol::setDesignResolutionSize(m_requestedDesignSize.width, m_requestedDesignSize.height,
+                                                   m_requestedPolicy);
+        // What the scenes were laid out on stays in view: when the policy would
+        // cut some of it off on this frame, the laid-out design is shown whole.
+        if (m_designResolutionSize.width < m_laidOutSize.width ||
+            m_designResolutionSize.height < m_laidOutSize.height)
+            TSEGLViewProtocol::setDesignResolutionSize(m_laidOutSize.width, m_laidOutSize.height,
+                                                       kResolutionShowAll);
     }
-    m_screenSize = TSSize(static_cast<float>(width), static_cast<float>(height));
-    TSEGLViewProtocol::setDesignResolutionSize(m_requestedDesignSize.width, m_requestedDesignSize.height,
-                                               m_requestedPolicy);
-    // What the scenes were laid out on stays in view: when the policy would
-    // cut some of it off on this frame, the laid-out design is shown whole.
-    if (m_designResolutionSize.width < m_laidOutSize.width || m_designResolutionSize.height < m_laidOutSize.height)
-        TSEGLViewProtocol::setDesignResolutionSize(m_laidOutSize.width, m_laidOutSize.height, kResolutionShowAll);
+    if (m_frameSizeListener)
+        m_frameSizeListener();
     return true;
+}
+
+void TSEGLView::fitOffscreenSurface(int width, int height)
+{
+    if (SDL_GL_GetCurrentContext() != m_context)
+        return;
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint surfaceWidth = 0;
+    EGLint surfaceHeight = 0;
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE ||
+        !eglQuerySurface(display, surface, EGL_WIDTH, &surfaceWidth) ||
+        !eglQuerySurface(display, surface, EGL_HEIGHT, &surfaceHeight) ||
+        (surfaceWidth == width && surfaceHeight == height))
+        return;
+    // A window of the new size takes the context over, with everything made
+    // in it; the old window goes only then, so that SDL keeps its GL library.
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(m_window, &x, &y);
+    SDL_Window* window = SDL_CreateWindow(SDL_GetWindowTitle(m_window), x, y, width, height, windowFlags(true));
+    if (!window || SDL_GL_MakeCurrent(window, m_context) != 0) {
+        std::fprintf(stderr, "Tessera: the offscreen surface stays %dx%d: %s\n", surfaceWidth, surfaceHeight,
+                     SDL_GetError());
+        if (window) {
+            SDL_GL_MakeCurrent(m_window, m_context);
+            SDL_DestroyWindow(window);
+        }
+        return;
+    }
+    SDL_DestroyWindow(m_window);
+    m_window = window;
 }
 
 bool TSEGLView::getDisplayUsableArea(int* x, int* y, int* width, int* height)

@@ -52,9 +52,9 @@ struct TSGLSurfaceFormat {
  * The GL view of this platform: an SDL2 window with an OpenGL ES 2.0 context
  * made through EGL (RGB565 asked, depth 24, stencil 8, double-buffered, no
  * vsync: the frame timer paces the frames). A window on a display can be
- * resized by the user (see updateFrameSize). There is one instance; the
- * window opens when the instance is made, and again on the next
- * `sharedOpenGLView` after `end` closed it.
+ * resized by the user, a headless one by the program (see updateFrameSize).
+ * There is one instance; the window opens when the instance is made, and
+ * again on the next `sharedOpenGLView` after `end` closed it.
  */
 class TSEGLView : public TSEGLViewProtocol {
 public:
@@ -94,9 +94,17 @@ public:
      * out on the new frame, so that drawing and touches follow. Where that
      * would cut off part of the design area the scenes were laid out on (the
      * fixed-width policy on a wider frame, say), that area is shown whole
-     * (show-all) instead. True when the frame changed.
+     * (show-all) instead. A headless window's surface takes the new size
+     * too (SDL's offscreen driver keeps the first one), so that every frame
+     * and screenshot covers the whole window. Then the frame-size listener
+     * runs. True when the frame changed.
      */
     bool updateFrameSize();
+    /**
+     * Runs after updateFrameSize gave the view a new frame: where the
+     * program lays its design out on it again. Empty (the default): nothing.
+     */
+    void setFrameSizeListener(std::function<void()> listener) { m_frameSizeListener = std::move(listener); }
 
     /**
      * The usable area of the display a window opens on (without panels and
@@ -161,6 +169,8 @@ private:
     void dropFrameFences();
     /** Discards the next frame's draws when it is not to be seen. */
     void chooseNextFrameDrawn();
+    /** A headless window whose surface is not `width` x `height` pixels is made again at that size. */
+    void fitOffscreenSurface(int width, int height);
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
@@ -179,6 +189,7 @@ private:
     std::string m_screenshotPath;
     ScreenshotHandler m_screenshotDone;
     std::function<void()> m_overlayPainter;
+    std::function<void()> m_frameSizeListener;
 };
 
 } // namespace tessera

@@ -5,10 +5,16 @@
 // them), and no two of its texts or buttons lie on each other (a text wholly
 // on a button is its caption). Read from the program's layout lines, which
 // the script asks for on each screen; the play scene is read with a
-// five-digit and a six-digit coin count.
+// five-digit and a six-digit coin count. A screen is laid out up to the top
+// edge of the window, also after the window was made taller during the run
+// (the menu with the rating prompt, the play scene with its dialogs, the
+// daily bonus and the menu it goes back to).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -74,6 +80,16 @@ std::vector<std::string> faults(const std::string& size, const std::string& node
     const std::vector<Box> all = boxes(nodes);
     const Box screen{0, 'p', 0.0f, 0.0f, width, height, {}};
     std::vector<std::string> found;
+    // The screen is laid out up to its top edge (the backdrop, the best score
+    // or the HUD hang from there): its highest image or button on it comes
+    // within 5 points of it.
+    float highest = 0.0f;
+    for (const Box& box : all)
+        if (box.kind != 'l' && screen.overlaps(box))
+            highest = std::max(highest, std::min(box.top, height));
+    if (highest < height - 5.0f)
+        found.push_back("nothing reaches the top edge: the highest image or button ends at " +
+                        std::to_string(std::lround(highest)));
     for (size_t i = 0; i < all.size(); ++i) {
         const Box& box = all[i];
         if (box.kind == 'b' && !screen.contains(box, 0.5f))
@@ -162,6 +178,14 @@ protected:
     }
 
     std::string board(const Colours& colours) { return folder.write("board.txt", boardText(colours)); }
+
+    /** The window made 320 x 640 points at the run's scale, held until the game has laid itself out on it. */
+    static Steps tallerWindow(int frame)
+    {
+        const int scale = std::atoi(GetParam().scale);
+        return {{frame, "resize " + std::to_string(320 * scale) + " " + std::to_string(640 * scale)},
+                {frame + 1, "await game relayout"}};
+    }
 };
 
 /** A swipe to the next help page starting at that frame. */
@@ -186,6 +210,8 @@ TEST_P(ScreenLayout, MenuHelpShopScoresAndRating)
                                   {660, "tap 292 426"},
                                   {720, "tap 295 422"}})
         actions.push_back(step);
+    for (const auto& step : tallerWindow(782))
+        actions.push_back(step);
     check({},
           {{59, "menu"},
            {99, "menu with its fan open"},
@@ -196,7 +222,8 @@ TEST_P(ScreenLayout, MenuHelpShopScoresAndRating)
            {390, "help page 5"},
            {520, "coin shop"},
            {650, "level scores"},
-           {780, "rating prompt"}},
+           {780, "rating prompt"},
+           {790, "rating prompt on a taller window"}},
           actions, 800);
 }
 
@@ -206,15 +233,16 @@ TEST_P(ScreenLayout, PlayWithAnItemArmedPauseAndNoCoins)
     const Colours eighteen = [](int row, int col) { return row >= 7 && col <= 5 ? 0 : lone(row, col); };
     // A bomb spent (100), the paint picker open, the pause, then a bomb the
     // 200 coins left do not cover.
+    Steps actions = {{450, "tap 252 462"}, {470, "tap " + star(2, 5)}, {530, "tap 220 462"},
+                     {580, "tap 300 458"}, {650, "tap 80 305"},        {720, "tap 252 462"}};
+    for (const auto& step : tallerWindow(781))
+        actions.push_back(step);
     check({"--board", board(eighteen)},
-          {{560, "play with coins spent and an item armed"}, {640, "pause"}, {780, "no coins"}},
-          Steps{{450, "tap 252 462"},
-                {470, "tap " + star(2, 5)},
-                {530, "tap 220 462"},
-                {580, "tap 300 458"},
-                {650, "tap 80 305"},
-                {720, "tap 252 462"}},
-          790);
+          {{560, "play with coins spent and an item armed"},
+           {640, "pause"},
+           {780, "no coins"},
+           {789, "no coins on a taller window"}},
+          actions, 790);
     // The game left in progress: the menu's start asks first.
     check({}, {{120, "new game confirmation"}}, Steps{{60, "tap 160 190"}}, 130);
 }
@@ -246,8 +274,16 @@ TEST_P(ScreenLayout, DailyBonus)
     });
     // Then today's taken: the amount won risen over its button. The date
     // comes in real time: the script holds until it has.
-    check({"--server", server.root()}, {{60, "daily bonus"}, {100, "daily bonus with the amount won"}},
-          Steps{{0, "await game daily_date"}, {70, "tap 255 305"}}, 110);
+    // Then the window made taller, and the menu the bonus goes back to.
+    Steps actions = {{0, "await game daily_date"}, {70, "tap 255 305"}};
+    for (const auto& step : tallerWindow(101))
+        actions.push_back(step);
+    check({"--server", server.root()},
+          {{60, "daily bonus"},
+           {100, "daily bonus with the amount won"},
+           {106, "daily bonus on a taller window"},
+           {170, "the menu back from the daily bonus on a taller window"}},
+          actions, 171);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,

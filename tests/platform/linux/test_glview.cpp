@@ -571,3 +571,32 @@ TEST_F(GLViewWindow, ResizedWindowLaysTheDesignOutOnTheNewFrameAndTouchesFollow)
     EXPECT_EQ(m_view->getResolutionPolicy(), kResolutionFixedWidth);
     m_view->end(); // the next test opens the configured window again
 }
+
+TEST_F(GLViewWindow, AHeadlessWindowMadeLargerDrawsOnItsWholeFrameAndTellsTheListener)
+{
+    reopenView();
+    int told = 0;
+    m_view->setFrameSizeListener([&told] { ++told; });
+    SDL_SetWindowSize(m_view->getSDLWindow(), 800, 1200);
+    TSMainLoop::sharedMainLoop()->pumpEvents();
+    TSMainLoop::sharedMainLoop()->pumpEvents(); // the same size again: nothing to tell
+    m_view->setFrameSizeListener(nullptr);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(m_view->getFrameSize().equals(TSSize(800, 1200)));
+
+    // Green over the whole new frame: read back at its top-left corner,
+    // beyond the first 640 x 960 pixels.
+    glViewport(0, 0, 800, 1200);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(m_view->saveFrameToPNG(folder / "grown.png", &error)) << error;
+    auto* image = new TSImage();
+    ASSERT_TRUE(image->initWithImageFileThreadSafe((folder / "grown.png").c_str()));
+    const unsigned char* corner = image->getData();
+    const Pixel topLeft{corner[0], corner[1], corner[2], corner[3]};
+    image->release();
+    EXPECT_EQ(topLeft, (Pixel{0, 255, 0, 255}));
+    m_view->end(); // the next test opens the configured window again
+}
