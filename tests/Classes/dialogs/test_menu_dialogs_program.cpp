@@ -3,12 +3,14 @@
 // read from the journal and the saved files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "DialogProgramSupport.h"
+#include "LayoutTestSupport.h"
 #include "TestHttpServer.h"
 #include "files/TSUserDefault.h"
 #include "state/GameTypes.h"
@@ -283,6 +285,61 @@ TEST_F(MenuDialogs, TheRatingPromptAtLaunchStopsOnceRatedAndOnlyYesRates)
             ASSERT_EQ(later.status, 0) << later.err;
             EXPECT_EQ(dialogLines(later, "dialog_shown", "rate").size(), launch == 5 && !c.rated ? 1u : 0u)
                 << launch;
+        }
+    }
+}
+
+TEST_F(MenuDialogs, TheRatingPromptCentresEachLineOfItsMessage)
+{
+    // The message's two lines, in each language: the ink of each line, read
+    // from a screenshot within the message's box, is centred on the dialog
+    // (the second line's lay 42 points left of it in English).
+    for (const char* lang : {"en", "zh", "ja"}) {
+        SCOPED_TRACE(lang);
+        std::filesystem::remove_all(folder / "data");
+        tessera_test::editState(folder / "data", [](VariableBank& bank) {
+            bank.setIsFirstTimeGame(false);
+            bank.setLaunchTimes(2);
+        });
+        const std::string shot = folder / (std::string("rate-") + lang + ".png");
+        Script prompt;
+        prompt.at(60, "layout").at(60, "screenshot " + shot).at(61, "quit");
+        const Outcome run = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--lang", lang, "--script",
+                                       script("prompt.txt", prompt.text())});
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(dialogLines(run, "dialog_shown", "rate").size(), 1u) << run.journalText;
+
+        // The message: the text of the prompt on neither a button nor the title's ribbon.
+        const std::vector<layouttest::Box> all = layouttest::boxes(value(run.line("app", "layout"), "nodes"));
+        const layouttest::Box* message = nullptr;
+        for (const layouttest::Box& box : all) {
+            const bool onPlate = std::any_of(all.begin(), all.end(), [&box](const layouttest::Box& under) {
+                return (under.kind == 'b' || under.frame == "pop_title.png") && under.holdsCentreOf(box);
+            });
+            if (box.kind == 'l' && box.group == all.back().group && !onPlate)
+                message = &box;
+        }
+        ASSERT_NE(message, nullptr) << value(run.line("app", "layout"), "nodes");
+        Screenshot picture(shot);
+        ASSERT_TRUE(picture.ok());
+        const float lineHeight = message->height() / 2;
+        for (int line = 0; line < 2; ++line) {
+            // Dark ink on the light panel, a few points either side of the box.
+            float left = 1e9f, right = -1e9f;
+            const float top = message->top - line * lineHeight;
+            for (float y = top - lineHeight + 0.25f; y < top; y += 0.5f)
+                for (float x = message->left - 6.0f; x < message->right + 6.0f; x += 0.5f) {
+                    const std::vector<int> p = picture.at(x, y);
+                    if (p[0] + p[1] + p[2] < 300) {
+                        left = std::min(left, x);
+                        right = std::max(right, x + 0.5f);
+                    }
+                }
+            ASSERT_LT(left, right) << "no ink on line " << line + 1;
+            // Within a quarter of a full-width character: the ink of "！" and
+            // "？" keeps to the middle of their cells.
+            EXPECT_NEAR((left + right) / 2, 160.0f, 4.0f)
+                << "line " << line + 1 << " inked from " << left << " to " << right;
         }
     }
 }
