@@ -187,6 +187,7 @@ bool DailyBonusLayer::init()
                             close, nullptr);
     m_menu->setPosition(PointZero);
     addChild(m_menu, 0);
+    setKeypadEnabled(true);
     return true;
 }
 
@@ -249,6 +250,11 @@ void DailyBonusLayer::onClose(TSObject* sender)
     if (sender && VariableBank::sharedVariableBank()->getIsPlayMusic())
         PlatformBridge::playEffect("button_click");
     closeAnimated(0.0f);
+}
+
+void DailyBonusLayer::keyBackClicked()
+{
+    onClose(nullptr);
 }
 
 void DailyBonusLayer::closeAnimated(float delay)

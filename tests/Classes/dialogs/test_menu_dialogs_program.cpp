@@ -476,3 +476,52 @@ TEST_F(MenuDialogs, TheDailyBonusIsCountedOnceADayAndAReplyThatIsNoDayLeavesTheR
         EXPECT_EQ(after.coins, 10);
     }
 }
+
+TEST_F(MenuDialogs, TheBackKeyClosesEachDialogOverTheMenuSilentlyAndGivesTheMenuBack)
+{
+    TestHttpServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(TestHttpServer::Options::todayFrom(folder / "server/today.asp"), &error)) << error;
+    folder.write("server/today.asp", getTodayString() + "\n");
+    tessera_test::editState(folder / "data", [](VariableBank& bank) {
+        bank.setIsFirstTimeGame(false);
+        bank.setCoins(100);
+    });
+    // The daily bonus at launch, then each dialog the menu opens, one after
+    // the other: each is opened by a tap, once the one before has gone, and
+    // closed by the back key.
+    const struct {
+        const char* name;
+        std::vector<const char*> taps;
+        int back;
+    } dialogs[] = {
+        {"dailybonus", {}, 30},
+        {"shop", {tessera_test::menu::kStore}, 140},
+        {"levelscore", {tessera_test::menu::kLevelScore}, 220},
+        {"help", {tessera_test::menu::kSettings, tessera_test::menu::kHelp}, 340},
+        {"rate", {tessera_test::menu::kRate}, 420},
+    };
+    Script keys;
+    keys.at(0, "await game daily_date");
+    for (const auto& dialog : dialogs) {
+        int frame = dialog.back - 60;
+        for (const char* tap : dialog.taps)
+            keys.tap(frame += 20, tap);
+        keys.at(dialog.back, "key back");
+    }
+    // With none open the back key does nothing; the menu still starts a game.
+    keys.at(460, "key back").tap(480, tessera_test::menu::kStart).at(540, "quit");
+    const Outcome run = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--server", server.root(), "--script",
+                                   script("back.txt", keys.text())});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const unsigned long held = run.line("app", "awaited").frame;
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.name);
+        EXPECT_EQ(dialogLines(run, "dialog_shown", dialog.name).size(), 1u) << run.journalText;
+        EXPECT_EQ(onlyFrame(run, "dialog_closed", dialog.name), held + dialog.back);
+        EXPECT_TRUE(effects(run, held + dialog.back, held + dialog.back + 1).empty());
+    }
+    ASSERT_EQ(run.lines("game", "scene").size(), 1u) << run.journalText;
+    EXPECT_EQ(value(*run.lines("game", "scene")[0], "name"), "play");
+    EXPECT_EQ(readBonus(folder / "data").coins, 100);
+}
