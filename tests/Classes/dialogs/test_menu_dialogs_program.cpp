@@ -485,6 +485,7 @@ TEST_F(MenuDialogs, TheBackKeyClosesEachDialogOverTheMenuSilentlyAndGivesTheMenu
     folder.write("server/today.asp", getTodayString() + "\n");
     tessera_test::editState(folder / "data", [](VariableBank& bank) {
         bank.setIsFirstTimeGame(false);
+        bank.setIsPlayingGame(true);
         bank.setCoins(100);
     });
     // The daily bonus at launch, then each dialog the menu opens, one after
@@ -500,6 +501,7 @@ TEST_F(MenuDialogs, TheBackKeyClosesEachDialogOverTheMenuSilentlyAndGivesTheMenu
         {"levelscore", {tessera_test::menu::kLevelScore}, 220},
         {"help", {tessera_test::menu::kSettings, tessera_test::menu::kHelp}, 340},
         {"rate", {tessera_test::menu::kRate}, 420},
+        {"continue", {tessera_test::menu::kStart}, 500},
     };
     Script keys;
     keys.at(0, "await game daily_date");
@@ -509,19 +511,23 @@ TEST_F(MenuDialogs, TheBackKeyClosesEachDialogOverTheMenuSilentlyAndGivesTheMenu
             keys.tap(frame += 20, tap);
         keys.at(dialog.back, "key back");
     }
-    // With none open the back key does nothing; the menu still starts a game.
-    keys.at(460, "key back").tap(480, tessera_test::menu::kStart).at(540, "quit");
+    // With none open the back key does nothing; the menu still takes taps.
+    keys.at(540, "key back").tap(560, tessera_test::menu::kStart).at(620, "quit");
     const Outcome run = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--server", server.root(), "--script",
                                    script("back.txt", keys.text())});
     ASSERT_EQ(run.status, 0) << run.err;
     const unsigned long held = run.line("app", "awaited").frame;
     for (const auto& dialog : dialogs) {
         SCOPED_TRACE(dialog.name);
-        EXPECT_EQ(dialogLines(run, "dialog_shown", dialog.name).size(), 1u) << run.journalText;
-        EXPECT_EQ(onlyFrame(run, "dialog_closed", dialog.name), held + dialog.back);
+        // The new-game question asked again at the end.
+        const size_t shown = std::string(dialog.name) == "continue" ? 2 : 1;
+        EXPECT_EQ(dialogLines(run, "dialog_shown", dialog.name).size(), shown) << run.journalText;
+        const auto closed = dialogLines(run, "dialog_closed", dialog.name);
+        ASSERT_EQ(closed.size(), 1u) << run.journalText;
+        EXPECT_EQ(closed[0]->frame, held + dialog.back);
         EXPECT_TRUE(effects(run, held + dialog.back, held + dialog.back + 1).empty());
     }
-    ASSERT_EQ(run.lines("game", "scene").size(), 1u) << run.journalText;
-    EXPECT_EQ(value(*run.lines("game", "scene")[0], "name"), "play");
+    EXPECT_TRUE(run.lines("game", "scene").empty()) << run.journalText;
+    EXPECT_EQ(run.line("app", "quit").frame, held + 620);
     EXPECT_EQ(readBonus(folder / "data").coins, 100);
 }
