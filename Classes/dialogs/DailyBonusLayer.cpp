@@ -36,6 +36,8 @@ constexpr float kAmountRiseTime = 0.4f;
 // The amount's plate: where its coin turns and the part left to the amount.
 constexpr float kAmountCoinX = 18.0f;
 constexpr DialogKit::PlateFace kAmountFace = {32.0f, 4.0f, 10.0f, 3.0f};
+// How far the plate keeps from the screen's edges.
+constexpr float kAmountEdge = 4.0f;
 
 } // namespace
 
@@ -186,6 +188,7 @@ bool DailyBonusLayer::init()
                             close, nullptr);
     m_menu->setPosition(PointZero);
     addChild(m_menu, 0);
+    setKeypadEnabled(true);
     return true;
 }
 
@@ -223,9 +226,13 @@ void DailyBonusLayer::showAmount(int day)
     TSLayer* sign = TSLayer::create();
     addChild(sign, 2);
     TSSprite* plate = DialogKit::frameSprite("bg_amount.png");
-    plate->setPosition(m_dayAt[day - 1]);
-    sign->addChild(plate, 0);
     const TSSize plateSize = plate->getContentSize();
+    // Wider than the button, it keeps within the screen: the first day's
+    // button stands near the left edge.
+    const float w = TSDirector::sharedDirector()->getVisibleSize().width;
+    const float half = plateSize.width / 2 + kAmountEdge;
+    plate->setPosition(TSPoint(std::max(half, std::min(m_dayAt[day - 1].x, w - half)), m_dayAt[day - 1].y));
+    sign->addChild(plate, 0);
     if (CoinSprite* coin = CoinSprite::create()) {
         coin->setPosition(TSPoint(kAmountCoinX, plateSize.height / 2 - 1.0f));
         plate->addChild(coin, 0);
@@ -244,6 +251,11 @@ void DailyBonusLayer::onClose(TSObject* sender)
     if (sender && VariableBank::sharedVariableBank()->getIsPlayMusic())
         PlatformBridge::playEffect("button_click");
     closeAnimated(0.0f);
+}
+
+void DailyBonusLayer::keyBackClicked()
+{
+    onClose(nullptr);
 }
 
 void DailyBonusLayer::closeAnimated(float delay)

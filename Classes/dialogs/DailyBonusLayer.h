@@ -42,6 +42,8 @@ public:
 
     void onDay(int day);
     void onClose(tessera::TSObject* sender);
+    /** Closes the dialog, silently, as its close button would (the menu under its scene does not hear it). */
+    void keyBackClicked() override;
 
 private:
     void onDay1(tessera::TSObject*) { onDay(1); }

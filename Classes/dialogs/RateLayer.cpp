@@ -57,6 +57,8 @@ bool RateLayer::init()
 
     TSLabelBMFont* message = DialogKit::textLabel(
         m_fromType == kRatingFromMenu ? "RatingMessage" : "RatingMessagePop", "FontNamePanel");
+    // Each line in the middle of the dialog, not only the longest.
+    message->setAlignment(kTextHAlignmentCenter);
     message->setAnchorPoint(TSPoint(0.5f, 1.0f));
     message->setPosition(TSPoint(w / 2, plate->getPositionY() - 30.0f));
     if (VariableCell::sharedVariableCell()->getCurrentLanguage() == kLanguageJapanese)

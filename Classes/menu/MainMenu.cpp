@@ -283,6 +283,8 @@ bool MainMenu::init()
     addChild(main, 2, kMainMenuTag);
 
     RecommendIcon::sharedRecommendIcon()->showIcon(true, this);
+    // The back key closes the dialogs over the menu.
+    setKeypadEnabled(true);
 
     scheduleOnce(scheduled(&MainMenu::playBubbleRise), static_cast<float>(randomInt(1, 5)));
     PlatformBridge::sendAnalyticsScreen("MainMenuView");
@@ -707,6 +709,7 @@ bool MainMenu::closeFrontDialog()
 
 void MainMenu::keyBackClicked()
 {
-    if (!closeFrontDialog())
-        TSDirector::sharedDirector()->end();
+    // With no dialog open it does nothing: the program ends only through its
+    // own ways of quitting, which save first.
+    closeFrontDialog();
 }

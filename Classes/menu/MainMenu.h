@@ -57,7 +57,7 @@ public:
     bool init() override;
     /** Shows the bubbles of the buttons again. */
     void onEnter() override;
-    /** Closes the front dialog over the menu; with none, ends the director. */
+    /** Closes the front dialog over the menu, silently, as its close button would; with none, nothing. */
     void keyBackClicked() override;
     void keyMenuClicked() override {}
 

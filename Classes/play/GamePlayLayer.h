@@ -54,6 +54,8 @@ class GamePlayLayer : public tessera::TSLayer, public CellSpriteHost, public Dia
 public:
     static constexpr int kCellLayerTag = 11;
     static constexpr int kItemHintTag = 50;
+    /** The figure of the coins spent last, beside the coin count. */
+    static constexpr int kCoinsSpentTag = 51;
     static constexpr int kBombFireTag = 98;
     /** The save files of the board and of the flying scores, in the writable folder. */
     static constexpr const char* kCellInfoFileName = SaveFiles::kBoardFileName;
@@ -228,6 +230,7 @@ public:
     /** `count` coins of `coinsEach` fly from the middle of the board to the coin button. */
     void flyCoins(int count, int coinsEach);
     void onCoinArrived(tessera::TSNode* coin);
+    /** "-amount" floats beside the coin count; spent again while it shows, the figure adds up. */
     void showCoinsSpent(int amount);
     void removeNode(tessera::TSNode* node);
     void showTwinkles(tessera::TSPoint at);
@@ -466,7 +469,8 @@ private:
     std::vector<int> m_groupIndices; // endRow * 10 + endCol of each star added to the group
     tessera::TSPoint m_touchPoint;
     bool m_hudReady = false;
-    int m_shownBonus = -1; // the bonus the bonus label shows
+    int m_shownBonus = -1;     // the bonus the bonus label shows
+    int m_coinsSpentShown = 0; // the figure of the coins-spent label, while it shows
 };
 
 #endif

@@ -254,21 +254,36 @@ void GamePlayLayer::onCoinArrived(TSNode* node)
 
 void GamePlayLayer::showCoinsSpent(int amount)
 {
-    const std::string text = "/" + std::to_string(amount);
-    TSLabelAtlas* label =
-        TSLabelAtlas::create(text.c_str(), VariableCell::sharedVariableCell()->getPngName("number1"), 15, 18, '.');
-    if (!label)
-        return;
+    // Coins spent while the last figure still shows add up to it, one figure
+    // in one place: two labels there would float across each other.
+    auto* label = dynamic_cast<TSLabelAtlas*>(getChildByTag(kCoinsSpentTag));
+    m_coinsSpentShown = label ? m_coinsSpentShown + amount : amount;
+    const std::string text = "/" + std::to_string(m_coinsSpentShown);
+    if (label) {
+        label->stopAllActions();
+        label->setString(text.c_str());
+    } else {
+        label = TSLabelAtlas::create(text.c_str(), VariableCell::sharedVariableCell()->getPngName("number1"), 15,
+                                     18, '.');
+        if (!label)
+            return;
+        label->setAnchorPoint(TSPoint(0.0f, 0.5f));
+        addChild(label, 6, kCoinsSpentTag);
+    }
     // Beside the coin count, rising a little in the top strip: clear of the
-    // level and score captions below it and of the items to its right.
-    label->setScale(0.9f);
-    label->setAnchorPoint(TSPoint(0.0f, 0.5f));
-    label->setPosition(TSPoint(100.0f, m_bombItem->getPositionY()));
+    // level and score captions below it and, smaller where the figure is
+    // long, of the items to its right (the undo button the leftmost).
+    const float left = 100.0f;
+    const float itemsLeft = m_colorItem->getPositionX() - 1.5f * m_colorItem->getContentSize().width;
+    const float room = itemsLeft - 4.0f - left;
+    const float width = label->getContentSize().width;
+    label->setScale(width * 0.9f > room && width > 0.0f ? room / width : 0.9f);
+    label->setOpacity(255);
+    label->setPosition(TSPoint(left, m_bombItem->getPositionY()));
     label->runAction(TSSpawn::createWithTwoActions(
         TSFadeOut::create(3.0f), TSSequence::create(TSMoveBy::create(3.0f, TSPoint(0.0f, 8.0f)),
                                                     TSCallFuncN::create(this, static_cast<CallFuncNSelector>(
                                                                                   &GamePlayLayer::removeNode)))));
-    addChild(label, 6);
 }
 
 void GamePlayLayer::removeNode(TSNode* node)

@@ -1,5 +1,6 @@
 #include "services/RecommendIcon.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/Journal.h"
@@ -213,10 +214,13 @@ void RecommendIcon::onIconLoaded(TSTexture2D* texture)
         m_iconSprite->retain();
         addChild(m_iconSprite, kIconZOrder);
     }
+    // Its design size whatever its pixels: the larger side kIconSize points.
     const TSSize size = m_iconSprite->getContentSize();
+    const float longer = std::max(size.width, size.height);
+    const float scale = longer > 0.0f ? kIconSize / longer : 1.0f;
     const TSSize window = TSDirector::sharedDirector()->getWinSize();
-    m_iconSprite->setScale(1.0f);
-    m_iconSprite->setPosition(TSPoint(size.width / 2, window.height - size.height / 2));
+    m_iconSprite->setScale(scale);
+    m_iconSprite->setPosition(TSPoint(size.width * scale / 2, window.height - size.height * scale / 2));
 
     // Already in its host, the layer stays: leaving and entering again would
     // ask for an app anew, and again after that.
@@ -258,10 +262,7 @@ bool RecommendIcon::tsTouchBegan(TSTouch* touch, TSEvent*)
 {
     if (!m_iconSprite || !m_currentAppInfo || !touch)
         return false;
-    const TSPoint at = m_iconSprite->getPosition();
-    const TSSize size = m_iconSprite->getContentSize();
-    const Rect area(at.x - size.width / 2, at.y - size.height / 2, size.width, size.height);
-    if (area.containsPoint(touch->getLocation()))
+    if (m_iconSprite->boundingBox().containsPoint(touch->getLocation()))
         PlatformBridge::openUrl(
             storeUrl(RecommendManage::entryText(m_currentAppInfo, RecommendManage::kAidKey)).c_str());
     return false;

@@ -14,8 +14,9 @@ class TSTexture2D;
 
 /**
  * The icon of a promoted app in the top-left corner of its host (the main
- * menu). It asks the cross-promotion manager for an app, loads the app's
- * icon from the writable folder on the texture cache's loader thread, then
+ * menu), kIconSize points across whatever its pixels. It asks the
+ * cross-promotion manager for an app, loads the app's icon from the
+ * writable folder on the texture cache's loader thread, then
  * puts itself into the host, visible; a tap on the icon opens the app's
  * store page ("itms-apps://<store host>/app/id<aid>") and goes on to what
  * lies below. The icon is known as PNG or JPEG by its bytes, whatever its
@@ -35,6 +36,12 @@ public:
     /** The icon sprite's z-order in the layer, and the layer's in its host. */
     static constexpr int kIconZOrder = 200;
     static constexpr int kLayerZOrder = 100;
+    /**
+     * The icon's larger side in points, whatever its picture's pixels: in
+     * the main menu's top-left corner it stays clear of the title, whose
+     * ink starts 44 points from the left and 30 from the top.
+     */
+    static constexpr float kIconSize = 40.0f;
 
     /** The icon layer, made on the first call and kept until the process ends. */
     static RecommendIcon* sharedRecommendIcon();

@@ -3,11 +3,14 @@
 // and what the journal, the saved state and screenshots show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "DialogProgramSupport.h"
+#include "LayoutTestSupport.h"
 
 namespace {
 
@@ -402,4 +405,56 @@ TEST_F(Items, AnUndoTakesTheUndonePopsScoreSelectionLabelAndPraiseOffTheScreen)
     Screenshot after(folder / "after.png");
     ASSERT_TRUE(before.ok() && after.ok());
     EXPECT_LT(changedPixels(before, after, 0.0f, 40.0f, 320.0f, 420.0f), 100);
+}
+
+TEST_F(Items, CoinsSpentWhileTheLastFigureShowsAddUpToOneFigureClearOfTheItems)
+{
+    // A paint (200) and an undo (50) a second apart, whose labels would
+    // float at the same place together; later seven bombs in a row (100 to
+    // 4900, 14000 in all). Read from the layout lines: the texts of the strip
+    // right of the coin count, on no button.
+    tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(20000); });
+    const std::string board = folder.write("oneyellow.txt", boardText(kOneYellow));
+    Script taps;
+    taps.tap(400, kColor).tap(420, kYellowButton).tap(440, star(5, 5)).tap(500, kUndo);
+    for (int i = 0; i < 7; ++i)
+        taps.tap(720 + 30 * i, kBomb).tap(730 + 30 * i, star(3 + i / 4 * 3, 2 * (i % 4) + i / 4));
+    const struct {
+        int frame;
+        int cells; // of the one figure shown; 0 for none
+    } looks[] = {
+        {399, 0}, {445, 4}, {502, 4}, {620, 4}, {700, 0}, // "-200", then "-250" for three seconds
+        {750, 4}, {842, 5}, {932, 6},                     // "-100", "-3000", "-14000"
+    };
+    for (const auto& look : looks)
+        taps.at(look.frame, "layout");
+    const Outcome run = this->run(arguments(board, script("spent.txt", taps.at(940, "quit").text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> expected = {"color 200 19800", "undo 50 19750",   "bomb 100 19650",
+                                               "bomb 400 19250",  "bomb 900 18350",  "bomb 1600 16750",
+                                               "bomb 2500 14250", "bomb 3600 10650", "bomb 4900 5750"};
+    EXPECT_EQ(items(run), expected) << run.journalText;
+
+    const auto layouts = run.lines("app", "layout");
+    ASSERT_EQ(layouts.size(), std::size(looks)) << run.journalText;
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(looks[i].frame));
+        const std::vector<layouttest::Box> all = layouttest::boxes(value(*layouts[i], "nodes"));
+        std::vector<layouttest::Box> spent;
+        for (const layouttest::Box& box : all) {
+            const bool onButton = std::any_of(all.begin(), all.end(), [&box](const layouttest::Box& under) {
+                return under.kind == 'b' && under.holdsCentreOf(box);
+            });
+            if (box.kind == 'l' && !onButton && box.left >= 90.0f && (box.bottom + box.top) / 2 > 440.0f)
+                spent.push_back(box);
+        }
+        ASSERT_EQ(spent.size(), looks[i].cells ? 1u : 0u) << value(*layouts[i], "nodes");
+        if (spent.empty())
+            continue;
+        EXPECT_EQ(layouttest::digitCells(spent[0]), looks[i].cells) << spent[0].text();
+        for (const layouttest::Box& other : all)
+            if (other.kind == 'b' || other.frame == "bg_item.png") {
+                EXPECT_FALSE(spent[0].overlaps(other)) << spent[0].text() << " on " << other.text();
+            }
+    }
 }

@@ -3,12 +3,14 @@
 // read from the journal and the saved files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "DialogProgramSupport.h"
+#include "LayoutTestSupport.h"
 #include "TestHttpServer.h"
 #include "files/TSUserDefault.h"
 #include "state/GameTypes.h"
@@ -287,6 +289,61 @@ TEST_F(MenuDialogs, TheRatingPromptAtLaunchStopsOnceRatedAndOnlyYesRates)
     }
 }
 
+TEST_F(MenuDialogs, TheRatingPromptCentresEachLineOfItsMessage)
+{
+    // The message's two lines, in each language: the ink of each line, read
+    // from a screenshot within the message's box, is centred on the dialog
+    // (the second line's lay 42 points left of it in English).
+    for (const char* lang : {"en", "zh", "ja"}) {
+        SCOPED_TRACE(lang);
+        std::filesystem::remove_all(folder / "data");
+        tessera_test::editState(folder / "data", [](VariableBank& bank) {
+            bank.setIsFirstTimeGame(false);
+            bank.setLaunchTimes(2);
+        });
+        const std::string shot = folder / (std::string("rate-") + lang + ".png");
+        Script prompt;
+        prompt.at(60, "layout").at(60, "screenshot " + shot).at(61, "quit");
+        const Outcome run = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--lang", lang, "--script",
+                                       script("prompt.txt", prompt.text())});
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(dialogLines(run, "dialog_shown", "rate").size(), 1u) << run.journalText;
+
+        // The message: the text of the prompt on neither a button nor the title's ribbon.
+        const std::vector<layouttest::Box> all = layouttest::boxes(value(run.line("app", "layout"), "nodes"));
+        const layouttest::Box* message = nullptr;
+        for (const layouttest::Box& box : all) {
+            const bool onPlate = std::any_of(all.begin(), all.end(), [&box](const layouttest::Box& under) {
+                return (under.kind == 'b' || under.frame == "pop_title.png") && under.holdsCentreOf(box);
+            });
+            if (box.kind == 'l' && box.group == all.back().group && !onPlate)
+                message = &box;
+        }
+        ASSERT_NE(message, nullptr) << value(run.line("app", "layout"), "nodes");
+        Screenshot picture(shot);
+        ASSERT_TRUE(picture.ok());
+        const float lineHeight = message->height() / 2;
+        for (int line = 0; line < 2; ++line) {
+            // Dark ink on the light panel, a few points either side of the box.
+            float left = 1e9f, right = -1e9f;
+            const float top = message->top - line * lineHeight;
+            for (float y = top - lineHeight + 0.25f; y < top; y += 0.5f)
+                for (float x = message->left - 6.0f; x < message->right + 6.0f; x += 0.5f) {
+                    const std::vector<int> p = picture.at(x, y);
+                    if (p[0] + p[1] + p[2] < 300) {
+                        left = std::min(left, x);
+                        right = std::max(right, x + 0.5f);
+                    }
+                }
+            ASSERT_LT(left, right) << "no ink on line " << line + 1;
+            // Within a quarter of a full-width character: the ink of "！" and
+            // "？" keeps to the middle of their cells.
+            EXPECT_NEAR((left + right) / 2, 160.0f, 4.0f)
+                << "line " << line + 1 << " inked from " << left << " to " << right;
+        }
+    }
+}
+
 namespace {
 
 /** The daily bonus's day buttons (1 to 7) and its close button. */
@@ -418,4 +475,59 @@ TEST_F(MenuDialogs, TheDailyBonusIsCountedOnceADayAndAReplyThatIsNoDayLeavesTheR
         EXPECT_EQ(after.run, 3);
         EXPECT_EQ(after.coins, 10);
     }
+}
+
+TEST_F(MenuDialogs, TheBackKeyClosesEachDialogOverTheMenuSilentlyAndGivesTheMenuBack)
+{
+    TestHttpServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(TestHttpServer::Options::todayFrom(folder / "server/today.asp"), &error)) << error;
+    folder.write("server/today.asp", getTodayString() + "\n");
+    tessera_test::editState(folder / "data", [](VariableBank& bank) {
+        bank.setIsFirstTimeGame(false);
+        bank.setIsPlayingGame(true);
+        bank.setCoins(100);
+    });
+    // The daily bonus at launch, then each dialog the menu opens, one after
+    // the other: each is opened by a tap, once the one before has gone, and
+    // closed by the back key.
+    const struct {
+        const char* name;
+        std::vector<const char*> taps;
+        int back;
+    } dialogs[] = {
+        {"dailybonus", {}, 30},
+        {"shop", {tessera_test::menu::kStore}, 140},
+        {"levelscore", {tessera_test::menu::kLevelScore}, 220},
+        {"help", {tessera_test::menu::kSettings, tessera_test::menu::kHelp}, 340},
+        {"rate", {tessera_test::menu::kRate}, 420},
+        {"continue", {tessera_test::menu::kStart}, 500},
+    };
+    Script keys;
+    keys.at(0, "await game daily_date");
+    for (const auto& dialog : dialogs) {
+        int frame = dialog.back - 60;
+        for (const char* tap : dialog.taps)
+            keys.tap(frame += 20, tap);
+        keys.at(dialog.back, "key back");
+    }
+    // With none open the back key does nothing; the menu still takes taps.
+    keys.at(540, "key back").tap(560, tessera_test::menu::kStart).at(620, "quit");
+    const Outcome run = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--server", server.root(), "--script",
+                                   script("back.txt", keys.text())});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const unsigned long held = run.line("app", "awaited").frame;
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.name);
+        // The new-game question asked again at the end.
+        const size_t shown = std::string(dialog.name) == "continue" ? 2 : 1;
+        EXPECT_EQ(dialogLines(run, "dialog_shown", dialog.name).size(), shown) << run.journalText;
+        const auto closed = dialogLines(run, "dialog_closed", dialog.name);
+        ASSERT_EQ(closed.size(), 1u) << run.journalText;
+        EXPECT_EQ(closed[0]->frame, held + dialog.back);
+        EXPECT_TRUE(effects(run, held + dialog.back, held + dialog.back + 1).empty());
+    }
+    EXPECT_TRUE(run.lines("game", "scene").empty()) << run.journalText;
+    EXPECT_EQ(run.line("app", "quit").frame, held + 620);
+    EXPECT_EQ(readBonus(folder / "data").coins, 100);
 }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -110,6 +111,9 @@ std::vector<std::string> faults(const std::string& size, const std::string& node
         }
         if (plate && !plate->contains(box, -kMargin))
             found.push_back("text " + box.text() + " off its plate " + plate->text());
+        // A plate of its own (not a background) lies wholly on the screen.
+        if (plate && plate->area() < screen.area() / 4 && !screen.contains(*plate, 0.5f))
+            found.push_back("plate off the screen: " + plate->text());
         // A shaped plate under the text's middle: the text keeps to its face,
         // and no image drawn over the plate crosses the text (a stamp, a badge).
         for (size_t j = 0; j < i; ++j) {
@@ -146,6 +150,7 @@ using Steps = std::vector<std::pair<int, std::string>>;
 struct Setting {
     const char* lang;
     const char* scale;
+    const char* tablet = nullptr; // the size in points of a tablet's screen; null for the phone's
 };
 
 class ScreenLayout : public GameProgramTest, public ::testing::WithParamInterface<Setting> {
@@ -163,6 +168,8 @@ protected:
         std::vector<std::string> all = {
             "--fixed-dt",    "0.0166667", "--seed",         "1",        "--lang",
             GetParam().lang, "--scale",   GetParam().scale, "--script", script("layout.txt", text)};
+        if (GetParam().tablet)
+            all.insert(all.end(), {"--device", "tablet", "--size", GetParam().tablet});
         all.insert(all.end(), arguments.begin(), arguments.end());
         const Outcome run = this->run(all);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -186,7 +193,52 @@ protected:
         return {{frame, "resize " + std::to_string(320 * scale) + " " + std::to_string(640 * scale)},
                 {frame + 1, "await game relayout"}};
     }
+
+    /**
+     * The daily bonus on the fourth day of a run (three taken, today's, three
+     * to come) and on the first, each before and after today's reward is
+     * taken: the amount won risen over its button, the first at the left
+     * edge of the window. With `thenTaller`, the fourth day's run goes on
+     * with the window made taller, and the menu the bonus goes back to.
+     */
+    void checkDailyBonus(bool thenTaller)
+    {
+        TestHttpServer server;
+        std::string error;
+        ASSERT_TRUE(server.start(TestHttpServer::Options::todayFrom(folder / "server/today.asp"), &error))
+            << error;
+        folder.write("server/today.asp", getTodayString() + "\n");
+        const struct {
+            int run; // the days counted up to yesterday
+            const char* today;
+        } days[] = {{3, "255 305"}, {0, "51 305"}};
+        for (const auto& day : days) {
+            SCOPED_TRACE("day " + std::to_string(day.run + 1));
+            std::filesystem::remove_all(folder / "data");
+            tessera_test::editState(folder / "data", [&day](VariableBank& bank) {
+                bank.setIsFirstTimeGame(false);
+                bank.setDateSaved(day.run ? getDateStringAfterDays(-1) : "");
+                bank.setDateSavedNum(day.run);
+            });
+            // The date comes in real time: the script holds until it has.
+            Steps actions = {{0, "await game daily_date"}, {70, std::string("tap ") + day.today}};
+            std::vector<std::pair<int, std::string>> screens = {{60, "daily bonus"},
+                                                                {100, "daily bonus with the amount won"}};
+            int frames = 110;
+            if (thenTaller && day.run) {
+                for (const auto& step : tallerWindow(101))
+                    actions.push_back(step);
+                screens.push_back({106, "daily bonus on a taller window"});
+                screens.push_back({170, "the menu back from the daily bonus on a taller window"});
+                frames = 171;
+            }
+            check({"--server", server.root()}, screens, actions, frames);
+        }
+    }
 };
+
+/** The screens of a tablet, the design shown whole in the middle of its wider screen. */
+class TabletScreenLayout : public ScreenLayout {};
 
 /** A swipe to the next help page starting at that frame. */
 Steps swipe(int frame)
@@ -262,28 +314,7 @@ TEST_P(ScreenLayout, LoseGameOverAndWin)
 
 TEST_P(ScreenLayout, DailyBonus)
 {
-    TestHttpServer server;
-    std::string error;
-    ASSERT_TRUE(server.start(TestHttpServer::Options::todayFrom(folder / "server/today.asp"), &error)) << error;
-    folder.write("server/today.asp", getTodayString() + "\n");
-    // The fourth day of a run: three taken, today's, three to come.
-    tessera_test::editState(folder / "data", [](VariableBank& bank) {
-        bank.setIsFirstTimeGame(false);
-        bank.setDateSaved(getDateStringAfterDays(-1));
-        bank.setDateSavedNum(3);
-    });
-    // Then today's taken: the amount won risen over its button. The date
-    // comes in real time: the script holds until it has.
-    // Then the window made taller, and the menu the bonus goes back to.
-    Steps actions = {{0, "await game daily_date"}, {70, "tap 255 305"}};
-    for (const auto& step : tallerWindow(101))
-        actions.push_back(step);
-    check({"--server", server.root()},
-          {{60, "daily bonus"},
-           {100, "daily bonus with the amount won"},
-           {106, "daily bonus on a taller window"},
-           {170, "the menu back from the daily bonus on a taller window"}},
-          actions, 171);
+    checkDailyBonus(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,
@@ -291,6 +322,17 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,
                                            Setting{"zh", "2"}, Setting{"ja", "1"}, Setting{"ja", "2"}),
                          [](const ::testing::TestParamInfo<Setting>& info) {
                              return std::string(info.param.lang) + "_at_" + info.param.scale;
+                         });
+
+TEST_P(TabletScreenLayout, DailyBonus)
+{
+    checkDailyBonus(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TabletScreenLayout, ::testing::Values(Setting{"en", "1", "768x1024"}),
+                         [](const ::testing::TestParamInfo<Setting>& info) {
+                             return std::string(info.param.lang) + "_at_" + info.param.scale + "_" +
+                                    info.param.tablet;
                          });
 
 } // namespace

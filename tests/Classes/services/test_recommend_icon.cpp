@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -101,6 +102,48 @@ bool magentaAt(const std::string& path, int x, int y)
     return magenta;
 }
 
+/** A picture's pixels, x from the left and y from the top; empty when it does not read. */
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    int channels = 4;
+    std::vector<unsigned char> data;
+    explicit Pixels(const std::string& path)
+    {
+        auto* image = new tessera::TSImage();
+        if (image->initWithImageFileThreadSafe(path.c_str())) {
+            width = image->getWidth();
+            height = image->getHeight();
+            channels = image->hasAlpha() ? 4 : 3;
+            data.assign(image->getData(), image->getData() + static_cast<size_t>(width) * height * channels);
+        }
+        image->release();
+    }
+    const unsigned char* at(int x, int y) const { return &data[(static_cast<size_t>(y) * width + x) * channels]; }
+};
+
+/** The pixels of the icon's magenta in a screenshot, from its top-left corner: their bounds and count. */
+struct MagentaArea {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1; // right and bottom one past the last
+    int count = 0;
+};
+MagentaArea magentaArea(const Pixels& shot)
+{
+    MagentaArea area;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned char* p = shot.at(x, y);
+            if (p[0] > 240 && p[1] < 16 && p[2] > 240) {
+                area.left = std::min(area.left, x);
+                area.top = std::min(area.top, y);
+                area.right = std::max(area.right, x + 1);
+                area.bottom = std::max(area.bottom, y + 1);
+                ++area.count;
+            }
+        }
+    return area;
+}
+
 /** The files of the writable folder but the game's own, by name, with their bytes. */
 std::map<std::string, std::string> storedFiles(const TempFolder& folder)
 {
@@ -177,13 +220,13 @@ TEST_F(ServedCrossPromotion, TheChosenAppsIconIsFetchedOnceShownInTheMenuAndATap
 {
     const std::string document = list(app("123456", server.url("files/icon.png"), server.url("files/poster.png")));
     serve(document);
-    // The icon is 32 points square in the top-left corner of the 320 x 480
+    // The icon is 40 points square in the top-left corner of the 320 x 480
     // design. Frames run back to back while the answers come in real time:
     // the screenshot and the taps wait until both pictures have come and the
     // icon shows.
     const std::string taps =
         script("taps.txt", "0 await game recommend_image 2\n0 await game recommend_icon\n10 screenshot " +
-                               (folder / "first.png") + "\n20 tap 16 464\n30 tap 40 464\n40 tap 16 440\n");
+                               (folder / "first.png") + "\n20 tap 16 464\n30 tap 46 464\n40 tap 16 434\n");
     const long before = static_cast<long>(std::time(nullptr));
     Outcome run = this->run(steady({"--frames", "50", "--server", server.root(), "--script", taps}));
     const long after = static_cast<long>(std::time(nullptr));
@@ -209,9 +252,9 @@ TEST_F(ServedCrossPromotion, TheChosenAppsIconIsFetchedOnceShownInTheMenuAndATap
     ASSERT_FALSE(run.lines("game", "recommend_icon").empty()) << run.journalText;
     EXPECT_EQ(value(run.line("game", "recommend_icon"), "aid"), "123456");
     EXPECT_TRUE(magentaAt(folder / "first.png", 2, 2));
-    EXPECT_TRUE(magentaAt(folder / "first.png", 61, 61));
-    EXPECT_FALSE(magentaAt(folder / "first.png", 66, 30));
-    EXPECT_FALSE(magentaAt(folder / "first.png", 30, 66));
+    EXPECT_TRUE(magentaAt(folder / "first.png", 77, 77));
+    EXPECT_FALSE(magentaAt(folder / "first.png", 82, 30));
+    EXPECT_FALSE(magentaAt(folder / "first.png", 30, 82));
     // Only the tap on the icon opens the store page.
     const std::vector<const Journal::Entry*> opened = run.lines("url", "open");
     ASSERT_EQ(opened.size(), 1u) << run.journalText;
@@ -229,6 +272,68 @@ TEST_F(ServedCrossPromotion, TheChosenAppsIconIsFetchedOnceShownInTheMenuAndATap
     EXPECT_TRUE(requestedUrls(run, "poster").empty());
     EXPECT_TRUE(magentaAt(folder / "second.png", 32, 32));
     EXPECT_EQ(folder.read("data/icon.png"), kIconPng + '\0');
+}
+
+TEST_F(ServedCrossPromotion, TheIconIsDrawnAtItsDesignSizeClearOfTheTitleWhateverItsPixels)
+{
+    // The icon is 40 points across in the top-left corner, left of the
+    // title's first letter and above it, whatever its pictures' pixels; a
+    // picture that is not square keeps its shape, as wide as the corner.
+    const struct {
+        int scale;
+        int width, height;           // the picture's pixels
+        int shownWidth, shownHeight; // in points
+    } cases[] = {
+        {2, 114, 114, 40, 40},
+        {1, 114, 114, 40, 40},
+        {2, 64, 32, 40, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " pixels at scale " +
+                     std::to_string(c.scale));
+        std::filesystem::remove_all(folder / "data");
+        const std::string name = "icon" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
+        folder.write("server/files/" + name, solidPng(c.width, c.height, 255, 0, 255));
+        serve(list(app("31", server.url("files/" + name))));
+        // Taps just inside the icon's far corner and just beyond its edges.
+        const std::string inside =
+            std::to_string(c.shownWidth - 2) + " " + std::to_string(480 - c.shownHeight + 2);
+        const std::string taps = "0 await game recommend_icon\n10 screenshot " + (folder / "icon.png") +
+                                 "\n20 tap " + std::to_string(c.shownWidth + 3) + " 470\n30 tap 10 " +
+                                 std::to_string(480 - c.shownHeight - 3) + "\n40 tap " + inside + "\n";
+        const Outcome run = this->run(steady({"--frames", "50", "--scale", std::to_string(c.scale), "--server",
+                                              server.root(), "--script", script("icon.txt", taps)}));
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        const Pixels shot(folder / "icon.png");
+        ASSERT_EQ(shot.width, 320 * c.scale);
+        const MagentaArea icon = magentaArea(shot);
+        EXPECT_EQ(icon.left, 0);
+        EXPECT_EQ(icon.top, 0);
+        EXPECT_NEAR(icon.right, c.shownWidth * c.scale, 1);
+        EXPECT_NEAR(icon.bottom, c.shownHeight * c.scale, 1);
+        EXPECT_GE(icon.count, (icon.right - 1) * (icon.bottom - 1)) << "the icon is not whole";
+
+        // No pixel of the title's ink (marked in the menu's background art,
+        // whose top is the window's top) under the icon.
+        const Pixels ink(std::string(TESSERA_GAME_MARKS_DIR) + "/bg_start-title" + (c.scale == 2 ? "-hd" : "") +
+                         ".png");
+        ASSERT_EQ(ink.width, shot.width);
+        int inked = 0;
+        for (int y = icon.top; y < icon.bottom; ++y)
+            for (int x = icon.left; x < icon.right; ++x)
+                inked += ink.at(x, y)[0] > 127;
+        EXPECT_EQ(inked, 0);
+
+        // Only the tap on the icon opens the store page.
+        const std::vector<const Journal::Entry*> opened = run.lines("url", "open");
+        const std::vector<const Journal::Entry*> touches = run.lines("app", "touch");
+        ASSERT_EQ(touches.size(), 6u);
+        EXPECT_EQ(opened.size(), 1u) << run.journalText;
+        if (!opened.empty()) {
+            EXPECT_EQ(opened[0]->frame, touches[4]->frame);
+        }
+    }
 }
 
 TEST_F(ServedCrossPromotion, BadListAnswersShowNoIconAndLeaveTheKeptListAlone)
@@ -465,16 +570,20 @@ TEST_F(RecommendIconLayer, TheIconSitsInTheTopLeftCornerAndAnIconLetGoOfIsReleas
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(icon->getParent(), host);
     EXPECT_TRUE(icon->isVisible());
-    EXPECT_EQ(first->getPosition().x, 8.0f);
-    EXPECT_EQ(first->getPosition().y, top - 8.0f);
+    // Drawn at the icon's size, whatever the picture's.
+    EXPECT_FLOAT_EQ(first->getScale(), RecommendIcon::kIconSize / 16.0f);
+    EXPECT_FLOAT_EQ(first->getPosition().x, RecommendIcon::kIconSize / 2);
+    EXPECT_FLOAT_EQ(first->getPosition().y, top - RecommendIcon::kIconSize / 2);
 
-    // Another icon of another size: the same sprite, the whole new picture, the corner kept.
-    icon->onIconLoaded(texture(40, 24));
+    // Another icon of another size and shape: the same sprite, the whole new
+    // picture, its longer side the icon's size, the corner kept.
+    icon->onIconLoaded(texture(80, 48));
     EXPECT_EQ(icon->getIconSprite(), first);
-    EXPECT_EQ(first->getContentSize().width, 40.0f);
-    EXPECT_EQ(first->getContentSize().height, 24.0f);
-    EXPECT_EQ(first->getPosition().x, 20.0f);
-    EXPECT_EQ(first->getPosition().y, top - 12.0f);
+    EXPECT_EQ(first->getContentSize().width, 80.0f);
+    EXPECT_EQ(first->getContentSize().height, 48.0f);
+    EXPECT_FLOAT_EQ(first->getScale(), RecommendIcon::kIconSize / 80.0f);
+    EXPECT_FLOAT_EQ(first->getPosition().x, RecommendIcon::kIconSize / 2);
+    EXPECT_FLOAT_EQ(first->getPosition().y, top - RecommendIcon::kIconSize * 48.0f / 80.0f / 2);
 
     // A sprite taken out of the layer is let go of when the next icon comes.
     frame(); // the sprite's maker lets go of it at the end of the frame
