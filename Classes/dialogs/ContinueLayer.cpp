@@ -37,6 +37,7 @@ bool ContinueLayer::init()
     panel->setPosition(TSPoint(w / 2, h / 2 + 20.0f));
     addChild(panel, 0);
     TSLabelBMFont* question = DialogKit::textLabel("NewGameConfirm", "FontNamePanel");
+    question->setAlignment(kTextHAlignmentCenter);
     question->setPosition(TSPoint(bw / 2, bh / 2 + 50.0f));
     panel->addChild(question, 0);
 

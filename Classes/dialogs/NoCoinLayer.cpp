@@ -67,6 +67,7 @@ bool NoCoinLayer::init()
     DialogKit::fitOnFace(title, plate, DialogKit::kTitleRibbon, 0.9f);
 
     TSLabelBMFont* message = DialogKit::textLabel("NoCoin", "FontNamePanel");
+    message->setAlignment(kTextHAlignmentCenter);
     message->setAnchorPoint(TSPoint(0.5f, 0.5f));
     message->setPosition(TSPoint(bw / 2, bh + 2.0f - 100.0f));
     m_panel->addChild(message, 1, kMessageTag);

@@ -289,34 +289,62 @@ TEST_F(MenuDialogs, TheRatingPromptAtLaunchStopsOnceRatedAndOnlyYesRates)
     }
 }
 
-TEST_F(MenuDialogs, TheRatingPromptCentresEachLineOfItsMessage)
+TEST_F(MenuDialogs, TheMessagesOfTwoLinesCentreEachLine)
 {
-    // The message's two lines, in each language: the ink of each line, read
-    // from a screenshot within the message's box, is centred on the dialog
-    // (the second line's lay 42 points left of it in English).
-    for (const char* lang : {"en", "zh", "ja"}) {
-        SCOPED_TRACE(lang);
+    // The message's two lines: the ink of each line, read from a screenshot
+    // within the message's box, is centred on the dialog (the rating
+    // prompt's second line lay 42 points left of it in English).
+    // A yellow pair in the top right corner (the level goes on), every other star alone.
+    const std::string board = folder.write(
+        "board.txt", boardText([](int row, int col) { return row == 9 && col >= 8 ? 0 : lone(row, col); }));
+    const struct {
+        const char* dialog;
+        const char* lang;
+        std::function<void(VariableBank&)> state;
+        std::vector<std::string> arguments;
+        const char* tap; // what opens it, at frame 400
+    } cases[] = {
+        {"rate", "en", [](VariableBank& bank) { bank.setLaunchTimes(2); }, {}, nullptr},
+        {"rate", "zh", [](VariableBank& bank) { bank.setLaunchTimes(2); }, {}, nullptr},
+        {"rate", "ja", [](VariableBank& bank) { bank.setLaunchTimes(2); }, {}, nullptr},
+        {"continue",
+         "en",
+         [](VariableBank& bank) { bank.setIsPlayingGame(true); },
+         {},
+         tessera_test::menu::kStart},
+        {"nocoin", "en", [](VariableBank& bank) { bank.setCoins(0); }, {"--board", board}, "252 462"}, // the bomb
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.lang);
         std::filesystem::remove_all(folder / "data");
-        tessera_test::editState(folder / "data", [](VariableBank& bank) {
+        tessera_test::editState(folder / "data", [&c](VariableBank& bank) {
             bank.setIsFirstTimeGame(false);
-            bank.setLaunchTimes(2);
+            c.state(bank);
         });
-        const std::string shot = folder / (std::string("rate-") + lang + ".png");
-        Script prompt;
-        prompt.at(60, "layout").at(60, "screenshot " + shot).at(61, "quit");
-        const Outcome run = this->run({"--fixed-dt", "0.0166667", "--seed", "1", "--lang", lang, "--script",
-                                       script("prompt.txt", prompt.text())});
+        const std::string shot = folder / (std::string(c.dialog) + "-" + c.lang + ".png");
+        Script steps;
+        const int shown = c.tap ? 460 : 60;
+        if (c.tap)
+            steps.tap(400, c.tap);
+        steps.at(shown, "layout").at(shown, "screenshot " + shot).at(shown + 1, "quit");
+        std::vector<std::string> arguments = {
+            "--fixed-dt", "0.0166667", "--seed",   "1",
+            "--lang",     c.lang,      "--script", script("message.txt", steps.text())};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome run = this->run(arguments);
         ASSERT_EQ(run.status, 0) << run.err;
-        ASSERT_EQ(dialogLines(run, "dialog_shown", "rate").size(), 1u) << run.journalText;
+        ASSERT_EQ(dialogLines(run, "dialog_shown", c.dialog).size(), 1u) << run.journalText;
 
-        // The message: the text of the prompt on neither a button nor the title's ribbon.
+        // The message: the tallest text of the dialog on neither a button nor
+        // the title's ribbon (the no-coins dialog's "Rate now" is one line).
         const std::vector<layouttest::Box> all = layouttest::boxes(value(run.line("app", "layout"), "nodes"));
         const layouttest::Box* message = nullptr;
         for (const layouttest::Box& box : all) {
             const bool onPlate = std::any_of(all.begin(), all.end(), [&box](const layouttest::Box& under) {
                 return (under.kind == 'b' || under.frame == "pop_title.png") && under.holdsCentreOf(box);
             });
-            if (box.kind == 'l' && box.group == all.back().group && !onPlate)
+            if (box.kind == 'l' && box.group == all.back().group && !onPlate &&
+                (!message || box.height() > message->height()))
                 message = &box;
         }
         ASSERT_NE(message, nullptr) << value(run.line("app", "layout"), "nodes");
