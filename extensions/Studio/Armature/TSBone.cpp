@@ -12,6 +12,7 @@
 #include "Studio/Armature/physics/TSColliderDetector.h"
 #include "Studio/Armature/utils/TransformUtil.h"
 #include "core/TSArray.h"
+#include "platform/TSCommon.h"
 
 namespace tessera {
 namespace extension {
@@ -129,14 +130,35 @@ void TSBone::setArmature(TSArmature* armature)
 
 void TSBone::setChildArmature(TSArmature* armature)
 {
-    if (armature == m_childArmature)
-        return;
-    detachArmature(m_childArmature);
-    if (armature)
-        armature->retain();
-    if (m_childArmature)
-        m_childArmature->release();
-    m_childArmature = armature;
+    if (armature && hangsIn(armature)) {
+        tsLog("armature bone \"%s\": cannot show armature \"%s\", which it hangs in; showing none", m_name.c_str(),
+              armature->getName().c_str());
+        armature = nullptr;
+    }
+    if (armature != m_childArmature) {
+        detachArmature(m_childArmature);
+        if (armature)
+            armature->retain();
+        if (m_childArmature)
+            m_childArmature->release();
+        m_childArmature = armature;
+    }
+    // The bone that shows an armature is its parent bone, however it came
+    // to show it (shown again after a key frame took it away, or taken from
+    // another bone): it is placed under this bone, draws into this tree's
+    // atlases and hands its events to this tree's top armature.
+    if (armature && armature->getParentBone() != this)
+        armature->setParentBone(this);
+}
+
+bool TSBone::hangsIn(TSArmature* armature)
+{
+    for (TSArmature* outer = m_armature; outer;
+         outer = outer->getParentBone() ? outer->getParentBone()->getArmature() : nullptr) {
+        if (outer == armature)
+            return true;
+    }
+    return false;
 }
 
 void TSBone::detachArmature(TSArmature* armature)
