@@ -126,6 +126,7 @@ void TSBone::setArmature(TSArmature* armature)
         m_armatureParentBone = nullptr;
     }
     m_boneTransformDirty = true;
+    m_displayManager->followArmature();
 }
 
 void TSBone::setChildArmature(TSArmature* armature)
