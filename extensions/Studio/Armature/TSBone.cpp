@@ -11,6 +11,7 @@
 #include "Studio/Armature/display/TSSkin.h"
 #include "Studio/Armature/physics/TSColliderDetector.h"
 #include "Studio/Armature/utils/TransformUtil.h"
+#include "Studio/Armature/utils/armatureNumbers.h"
 #include "core/TSArray.h"
 #include "platform/TSCommon.h"
 
@@ -372,26 +373,17 @@ void TSBone::updateDisplayedColor(const tsColorRGB8& parentColor)
     updateColor();
 }
 
-namespace {
-
-/** A colour channel of the data, kept to 0-255. */
-int channel(int value)
-{
-    return value < 0 ? 0 : (value > 255 ? 255 : value);
-}
-
-} // namespace
-
 void TSBone::updateColor()
 {
     TSNode* display = getDisplayRenderNode();
     TSRGBAProtocol* rgba = dynamic_cast<TSRGBAProtocol*>(display);
     if (!rgba)
         return;
-    rgba->setColor(tsColorRGB8{static_cast<unsigned char>(m_displayedColor.r * channel(m_tweenData->r) / 255),
-                               static_cast<unsigned char>(m_displayedColor.g * channel(m_tweenData->g) / 255),
-                               static_cast<unsigned char>(m_displayedColor.b * channel(m_tweenData->b) / 255)});
-    rgba->setOpacity(static_cast<unsigned char>(m_displayedOpacity * channel(m_tweenData->a) / 255));
+    rgba->setColor(
+        tsColorRGB8{static_cast<unsigned char>(m_displayedColor.r * colorChannel(m_tweenData->r) / 255),
+                    static_cast<unsigned char>(m_displayedColor.g * colorChannel(m_tweenData->g) / 255),
+                    static_cast<unsigned char>(m_displayedColor.b * colorChannel(m_tweenData->b) / 255)});
+    rgba->setOpacity(static_cast<unsigned char>(m_displayedOpacity * colorChannel(m_tweenData->a) / 255));
 }
 
 void TSBone::addChildBone(TSBone* child)
