@@ -334,8 +334,10 @@ void TSBone::setZOrder(int zOrder)
 
 void TSBone::updateZOrder()
 {
+    // From version 0.3 on the key frame's order is added to the rest order,
+    // both anywhere in the int range: the sum stops at its limits.
     if (m_dataVersion >= kArmatureDataVersionRelativeFrames)
-        setZOrder(m_tweenData->zOrder + m_boneData->zOrder);
+        setZOrder(static_cast<int>(clampToInt(static_cast<long long>(m_tweenData->zOrder) + m_boneData->zOrder)));
     else
         setZOrder(m_tweenData->zOrder);
 }
