@@ -290,9 +290,14 @@ inline void buildAndPlay(const std::string& name, Reaction reaction, int skip)
     const int count = data ? data->getMovementCount() : 0;
     for (int i = 0; i < count && i < kMovementsPlayed; ++i) {
         armature->getAnimation()->playWithIndex(i);
-        // The nested armatures play along; a listener may have let go of some.
-        for (const Nested& nested : nestedIn(armature))
-            nested.armature->getAnimation()->playWithIndex(0);
+        // The nested armatures play along, kept here: a listener may let go of any.
+        const std::vector<Nested> nested = nestedIn(armature);
+        for (const Nested& inner : nested)
+            inner.armature->retain();
+        for (const Nested& inner : nested)
+            inner.armature->getAnimation()->playWithIndex(0);
+        for (const Nested& inner : nested)
+            inner.armature->release();
         for (int frame = 0; frame < kFramesPlayed; ++frame)
             armature->update(kFrame);
         hideAndShowDisplays(armature);
