@@ -567,6 +567,9 @@ void TSArmature::draw()
             }
             case kDisplayArmature: {
                 TSArmature* child = static_cast<TSArmature*>(node);
+                // Drawn only by the bone it hangs on, in that bone's place.
+                if (child->getParentBone() != bone)
+                    break;
                 if (m_textureAtlas && m_textureAtlas != child->getTextureAtlas())
                     flushBatch();
                 child->setTextureAtlas(m_textureAtlas);

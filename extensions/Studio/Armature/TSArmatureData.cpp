@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Studio/Armature/utils/TweenFunction.h"
+#include "Studio/Armature/utils/armatureNumbers.h"
 
 namespace tessera {
 namespace extension {
@@ -58,6 +59,19 @@ void TSBaseData::copy(const TSBaseData* other)
     b = other->b;
 }
 
+namespace {
+
+/**
+ * to - from, taken wide and kept to the int range: the readers keep channels
+ * to 0-255, but records made in code may hold any int.
+ */
+int channelDifference(int to, int from)
+{
+    return static_cast<int>(clampToInt(static_cast<long long>(to) - from));
+}
+
+} // namespace
+
 void TSBaseData::subtract(TSBaseData* from, TSBaseData* to, bool limit)
 {
     x = to->x - from->x;
@@ -68,10 +82,10 @@ void TSBaseData::subtract(TSBaseData* from, TSBaseData* to, bool limit)
     skewY = to->skewY - from->skewY;
 
     if (isUseColorInfo || from->isUseColorInfo || to->isUseColorInfo) {
-        a = to->a - from->a;
-        r = to->r - from->r;
-        g = to->g - from->g;
-        b = to->b - from->b;
+        a = channelDifference(to->a, from->a);
+        r = channelDifference(to->r, from->r);
+        g = channelDifference(to->g, from->g);
+        b = channelDifference(to->b, from->b);
         isUseColorInfo = true;
     } else {
         a = r = g = b = 0;

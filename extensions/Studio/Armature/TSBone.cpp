@@ -11,7 +11,9 @@
 #include "Studio/Armature/display/TSSkin.h"
 #include "Studio/Armature/physics/TSColliderDetector.h"
 #include "Studio/Armature/utils/TransformUtil.h"
+#include "Studio/Armature/utils/armatureNumbers.h"
 #include "core/TSArray.h"
+#include "platform/TSCommon.h"
 
 namespace tessera {
 namespace extension {
@@ -125,18 +127,40 @@ void TSBone::setArmature(TSArmature* armature)
         m_armatureParentBone = nullptr;
     }
     m_boneTransformDirty = true;
+    m_displayManager->followArmature();
 }
 
 void TSBone::setChildArmature(TSArmature* armature)
 {
-    if (armature == m_childArmature)
-        return;
-    detachArmature(m_childArmature);
-    if (armature)
-        armature->retain();
-    if (m_childArmature)
-        m_childArmature->release();
-    m_childArmature = armature;
+    if (armature && hangsIn(armature)) {
+        tsLog("armature bone \"%s\": cannot show armature \"%s\", which it hangs in; showing none", m_name.c_str(),
+              armature->getName().c_str());
+        armature = nullptr;
+    }
+    if (armature != m_childArmature) {
+        detachArmature(m_childArmature);
+        if (armature)
+            armature->retain();
+        if (m_childArmature)
+            m_childArmature->release();
+        m_childArmature = armature;
+    }
+    // The bone that shows an armature is its parent bone, however it came
+    // to show it (shown again after a key frame took it away, or taken from
+    // another bone): it is placed under this bone, draws into this tree's
+    // atlases and hands its events to this tree's top armature.
+    if (armature && armature->getParentBone() != this)
+        armature->setParentBone(this);
+}
+
+bool TSBone::hangsIn(TSArmature* armature)
+{
+    for (TSArmature* outer = m_armature; outer;
+         outer = outer->getParentBone() ? outer->getParentBone()->getArmature() : nullptr) {
+        if (outer == armature)
+            return true;
+    }
+    return false;
 }
 
 void TSBone::detachArmature(TSArmature* armature)
@@ -310,8 +334,10 @@ void TSBone::setZOrder(int zOrder)
 
 void TSBone::updateZOrder()
 {
+    // From version 0.3 on the key frame's order is added to the rest order,
+    // both anywhere in the int range: the sum stops at its limits.
     if (m_dataVersion >= kArmatureDataVersionRelativeFrames)
-        setZOrder(m_tweenData->zOrder + m_boneData->zOrder);
+        setZOrder(static_cast<int>(clampToInt(static_cast<long long>(m_tweenData->zOrder) + m_boneData->zOrder)));
     else
         setZOrder(m_tweenData->zOrder);
 }
@@ -349,26 +375,17 @@ void TSBone::updateDisplayedColor(const tsColorRGB8& parentColor)
     updateColor();
 }
 
-namespace {
-
-/** A colour channel of the data, kept to 0-255. */
-int channel(int value)
-{
-    return value < 0 ? 0 : (value > 255 ? 255 : value);
-}
-
-} // namespace
-
 void TSBone::updateColor()
 {
     TSNode* display = getDisplayRenderNode();
     TSRGBAProtocol* rgba = dynamic_cast<TSRGBAProtocol*>(display);
     if (!rgba)
         return;
-    rgba->setColor(tsColorRGB8{static_cast<unsigned char>(m_displayedColor.r * channel(m_tweenData->r) / 255),
-                               static_cast<unsigned char>(m_displayedColor.g * channel(m_tweenData->g) / 255),
-                               static_cast<unsigned char>(m_displayedColor.b * channel(m_tweenData->b) / 255)});
-    rgba->setOpacity(static_cast<unsigned char>(m_displayedOpacity * channel(m_tweenData->a) / 255));
+    rgba->setColor(
+        tsColorRGB8{static_cast<unsigned char>(m_displayedColor.r * colorChannel(m_tweenData->r) / 255),
+                    static_cast<unsigned char>(m_displayedColor.g * colorChannel(m_tweenData->g) / 255),
+                    static_cast<unsigned char>(m_displayedColor.b * colorChannel(m_tweenData->b) / 255)});
+    rgba->setOpacity(static_cast<unsigned char>(m_displayedOpacity * colorChannel(m_tweenData->a) / 255));
 }
 
 void TSBone::addChildBone(TSBone* child)

@@ -58,8 +58,10 @@ public:
     virtual void setArmature(TSArmature* armature);
     virtual TSArmature* getChildArmature() { return m_childArmature; }
     /**
-     * Shows `armature` as this bone's child armature (null: none). The one
-     * let go of hangs on no bone any more, unless another bone took it.
+     * Shows `armature` as this bone's child armature (null: none); the bone
+     * becomes its parent bone. The one let go of hangs on no bone any more,
+     * unless another bone took it. An armature the bone hangs in (its own,
+     * or one above it) is not taken: logged, and the bone shows none.
      */
     virtual void setChildArmature(TSArmature* armature);
     virtual TSDisplayManager* getDisplayManager() { return m_displayManager; }
@@ -108,6 +110,8 @@ private:
     TSBone(const TSBone&) = delete;
     TSBone& operator=(const TSBone&) = delete;
 
+    /** Whether `armature` is this bone's armature or one that it hangs in, further up. */
+    bool hangsIn(TSArmature* armature);
     /** Places this bone and its display from its tween data and its parent; its children are left. */
     void updateOwn(float dt);
 

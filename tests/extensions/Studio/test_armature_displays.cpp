@@ -78,6 +78,15 @@ const char* const kPlateJson = R"({
    {"x": -10, "y": -10}, {"x": 10, "y": -10}, {"x": 10, "y": 10}, {"x": -10, "y": 10}]}]}]
 })";
 
+// An easel whose "hook" shows the plate as its child armature, a torch whose
+// "flare" shows a particle system, and a stand with no bones of its own.
+const char* const kEaselJson = R"({
+ "armature_data": [
+  {"name": "easel", "bone_data": [{"name": "hook", "display_data": [{"displayType": 1, "name": "plate"}]}]},
+  {"name": "torch", "bone_data": [{"name": "flare", "display_data": [{"displayType": 2, "plist": "fire.plist"}]}]},
+  {"name": "stand", "bone_data": []}]
+})";
+
 class ArmatureDisplays : public TextureTestFixture {
 protected:
     void SetUp() override
@@ -348,4 +357,65 @@ TEST_F(ArmatureDisplays, AnImageContainsTheWorldPointsOnItHoweverTheArmatureIsTu
     disc->changeDisplayWithIndex(-1, true);
     EXPECT_FALSE(disc->containPoint(world(0, 0)));
     EXPECT_FALSE(plate->getBone("bare")->getDisplayManager()->containPoint(world(0, 0)));
+}
+
+TEST_F(ArmatureDisplays, ABoneKeptAfterItsArmatureIsGoneHitTestsAndDrawsInTheArmatureItJoins)
+{
+    files().load("anim/plate.ExportJson", kPlateJson);
+    files().load("anim/easel.ExportJson", kEaselJson);
+    const Pixel kRed{255, 0, 0, 255};
+    const Pixel kBlack{0, 0, 0, 255};
+    enum Shows { kImage, kChildArmature, kParticles };
+    const struct {
+        const char* armature;
+        const char* bone;
+        Shows shows;
+        bool removedFirst;
+    } cases[] = {
+        {"plate", "disc", kImage, false},
+        {"plate", "disc", kImage, true},
+        {"easel", "hook", kChildArmature, false}, // the plate, which shows the image
+        {"torch", "flare", kParticles, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bone) + (c.removedFirst ? ", removed first" : ""));
+        TSArmature* first = TSArmature::create(c.armature);
+        ASSERT_NE(first, nullptr);
+        TSBone* bone = first->getBone(c.bone);
+        bone->changeDisplayWithIndex(0, true);
+        first->setPosition(TSPoint(200, 200));
+        first->update(kFrame);
+        bone->retain();
+        if (c.removedFirst)
+            first->removeBone(bone, false);
+        // The armature goes with the pool; the bone stays.
+        AutoreleasePoolManager::purgePoolManager();
+        EXPECT_EQ(bone->getArmature(), nullptr);
+        EXPECT_EQ(bone->getDisplayRenderNode()->getParent(), nullptr);
+
+        // An image now stands where the bone's own transform puts it; other
+        // displays are no hit for their bone.
+        TSDisplayManager* shown = bone->getDisplayManager();
+        EXPECT_EQ(shown->containPoint(TSPoint(1, 1)), c.shows == kImage);
+        EXPECT_FALSE(shown->containPoint(TSPoint(201, 201)));
+
+        // Joined to a stand at (60, 40), the bone's display is drawn there.
+        TSArmature* stand = TSArmature::create("stand");
+        ASSERT_NE(stand, nullptr);
+        stand->setPosition(TSPoint(60, 40));
+        stand->addBone(bone, "");
+        bone->release();
+        for (int f = 0; f < 3; ++f)
+            stand->update(kFrame);
+        EXPECT_EQ(shown->containPoint(TSPoint(61, 41)), c.shows == kImage);
+        clear(0, 0, 0);
+        stand->visit();
+        if (c.shows == kParticles) {
+            EXPECT_EQ(bone->getDisplayRenderNode()->getParent(), stand);
+        } else {
+            EXPECT_TRUE(rgbAt(60, 40, kRed));
+            EXPECT_TRUE(rgbAt(70, 40, kBlack));
+        }
+        AutoreleasePoolManager::purgePoolManager();
+    }
 }

@@ -150,6 +150,63 @@ TEST_F(ArmatureLimits, FrameNumbersAtTheIntLimitsPlay)
     }
 }
 
+TEST_F(ArmatureLimits, ColourKeyFramesAtTheIntLimitsAreReadWithinTheColourRangeAndPlay)
+{
+    // Key frames whose channels swap between the int limits, in both formats
+    // (an XML channel is 2.55 times its percentage plus its offset).
+    const struct {
+        const char* path;
+        const char* text;
+    } cases[] = {
+        {"anim/tint.ExportJson",
+         R"({"armature_data": [{"name": "tint", "version": 1.1, "bone_data": [{"name": "root"}]}],
+          "animation_data": [{"name": "tint", "mov_data": [{"name": "fade", "dr": 4, "to": 0, "drTW": 4,
+          "lp": true, "mov_bone_data": [{"name": "root", "frame_data": [
+          {"fi": 0, "dI": -1, "color": {"a": 2147483647, "r": -2147483648, "g": 2147483647, "b": -2147483648}},
+          {"fi": 2, "dI": -1, "color": {"a": -2147483648, "r": 2147483647, "g": -2147483648, "b": 2147483647}}
+          ]}]}]}]})"},
+        {"anim/tint.xml",
+         R"(<skeleton version="1.5"><armatures><armature name="tint"><b name="root"/></armature></armatures>
+          <animations><animation name="tint"><mov name="fade" dr="4" to="0" drTW="4" lp="1"><b name="root">
+          <f dr="2" dI="-1"><colorTransform a="2147483647" aM="2147483647" r="-2147483648" rM="-2147483648"
+           g="2147483647" gM="2147483647" b="-2147483648" bM="-2147483648"/></f>
+          <f dr="2" dI="-1"><colorTransform a="-2147483648" aM="-2147483648" r="2147483647" rM="2147483647"
+           g="-2147483648" gM="-2147483648" b="2147483647" bM="2147483647"/></f>
+          </b></mov></animation></animations></skeleton>)"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path);
+        ArmatureFileSet files;
+        files.load(test.path, test.text);
+        TSMovementBoneData* track =
+            files.manager()->getAnimationData("tint")->getMovement("fade")->getMovementBoneData("root");
+        ASSERT_NE(track, nullptr);
+        const int read[][4] = {{255, 0, 255, 0}, {0, 255, 0, 255}};
+        for (int i = 0; i < 2; ++i) {
+            const TSFrameData* frame = track->getFrameData(i);
+            EXPECT_EQ((std::vector<int>{frame->a, frame->r, frame->g, frame->b}),
+                      (std::vector<int>(read[i], read[i] + 4)))
+                << "key frame " << i;
+        }
+
+        TSArmature* armature = TSArmature::create("tint");
+        ASSERT_NE(armature, nullptr);
+        armature->getAnimation()->play("fade");
+        TSFrameData* colour = armature->getBone("root")->getTweenData();
+        EXPECT_EQ(colour->a, 255);
+        bool between = false;
+        for (int f = 0; f < 8; ++f) {
+            armature->update(kFrame);
+            for (int channel : {colour->a, colour->r, colour->g, colour->b})
+                EXPECT_TRUE(channel >= 0 && channel <= 255) << channel;
+            between = between || (colour->a > 0 && colour->a < 255);
+            EXPECT_NEAR(colour->a + colour->r, 255, 1) << "the channels cross each other's path";
+        }
+        EXPECT_TRUE(between);
+        AutoreleasePoolManager::purgePoolManager();
+    }
+}
+
 TEST_F(ArmatureLimits, ArmaturesNestedInEachOtherStopAtAFixedNumberPerBuild)
 {
     // Ten armatures, each of five bones showing the next: built in full, the

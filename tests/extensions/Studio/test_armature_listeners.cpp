@@ -9,6 +9,7 @@
 #include "Studio/Armature/TSArmature.h"
 #include "Studio/Armature/TSBone.h"
 #include "Studio/Armature/animation/TSArmatureAnimation.h"
+#include "Studio/Armature/display/TSDisplayManager.h"
 #include "core/TSAutoreleasePool.h"
 
 using namespace tessera;
@@ -44,6 +45,29 @@ const char* const kRigJson = R"({
     {"name": "facet", "frame_data": [{"y": 0, "dr": 1, "dI": -1}, {"y": 2, "dr": 1, "dI": -1}]}]}]}]
 })";
 
+// A lantern whose "holder" (rest place (100, 0)) shows the child armature
+// "flame" at its key frames 0 and 4 and, between them, from key frame 2,
+// nothing ("blink") or its second display, an image without a texture
+// ("swap"); "base" is the lantern's last top bone. The flame's "spark" sits
+// 10 right of its origin and raises "flash" at every pass of "flicker".
+const char* const kLanternJson = R"({
+ "armature_data": [
+  {"name": "lantern", "version": 2.0, "bone_data": [
+    {"name": "holder", "x": 100, "display_data": [{"displayType": 1, "name": "flame"}, {"displayType": 0}]},
+    {"name": "base"}]},
+  {"name": "flame", "version": 2.0, "bone_data": [{"name": "spark", "x": 10}]}],
+ "animation_data": [
+  {"name": "lantern", "mov_data": [
+   {"name": "blink", "dr": 6, "to": 0, "drTW": 6, "lp": true, "mov_bone_data": [
+    {"name": "holder", "frame_data": [{"fi": 0, "dI": 0}, {"fi": 2, "dI": -1}, {"fi": 4, "dI": 0}]},
+    {"name": "base", "frame_data": [{"fi": 0, "dI": -1}, {"fi": 5, "x": 4, "dI": -1}]}]},
+   {"name": "swap", "dr": 6, "to": 0, "drTW": 6, "lp": true, "mov_bone_data": [
+    {"name": "holder", "frame_data": [{"fi": 0, "dI": 0}, {"fi": 2, "dI": 1}, {"fi": 4, "dI": 0}]},
+    {"name": "base", "frame_data": [{"fi": 0, "dI": -1}, {"fi": 5, "x": 4, "dI": -1}]}]}]},
+  {"name": "flame", "mov_data": [{"name": "flicker", "dr": 2, "to": 0, "drTW": 2, "lp": true, "mov_bone_data": [
+    {"name": "spark", "frame_data": [{"fi": 0, "evt": "flash", "dI": -1}, {"fi": 1, "dI": -1}]}]}]}]
+})";
+
 /** Hears an armature's frame and movement events and runs an action on each. */
 class Listener : public TSObject {
 public:
@@ -70,7 +94,11 @@ private:
 
 class ArmatureListeners : public ::testing::Test {
 protected:
-    void SetUp() override { files.load("anim/rig.ExportJson", kRigJson); }
+    void SetUp() override
+    {
+        files.load("anim/rig.ExportJson", kRigJson);
+        files.load("anim/lantern.ExportJson", kLanternJson);
+    }
     void TearDown() override
     {
         for (TSArmature* armature : m_made)
@@ -306,4 +334,140 @@ TEST_F(ArmatureListeners, AListenerMayFreeTheBoneOfAnotherChildArmatureWhoseEven
             AutoreleasePoolManager::purgePoolManager();
         }
     }
+}
+
+TEST_F(ArmatureListeners, AChildArmatureShownAgainByKeyFramesHangsOnItsBoneAndHearsAfterTheWalk)
+{
+    struct Action {
+        const char* what;
+        const char* bone;
+    };
+    const Action actions[] = {
+        {"nothing", nullptr},
+        {"removes the bone that shows the child", "holder"},
+        {"removes the parent's last top bone", "base"},
+    };
+    for (const char* movement : {"blink", "swap"}) {
+        for (const Action& action : actions) {
+            SCOPED_TRACE(std::string(movement) + ", the listener " + action.what);
+            TSArmature* lantern = TSArmature::create("lantern");
+            ASSERT_NE(lantern, nullptr);
+            lantern->retain();
+            m_made.push_back(lantern);
+            TSBone* holder = lantern->getBone("holder");
+            TSArmature* flame = holder->getChildArmature();
+            ASSERT_NE(flame, nullptr);
+            lantern->getAnimation()->play(movement);
+            flame->getAnimation()->play("flicker");
+            AutoreleasePoolManager::purgePoolManager();
+
+            // Taken away by a key frame, then shown again by the next.
+            int frames = 0;
+            while (holder->getChildArmature() == flame && frames++ < 10)
+                step(lantern, 1);
+            ASSERT_NE(holder->getChildArmature(), flame) << "the key frame took the child away";
+            while (holder->getChildArmature() != flame && frames++ < 20)
+                step(lantern, 1);
+            ASSERT_EQ(holder->getChildArmature(), flame) << "the key frame showed the child again";
+            EXPECT_EQ(flame->getParentBone(), holder);
+            step(lantern, 1);
+            const AffineTransform spark = flame->getBone("spark")->nodeToArmatureTransform();
+            EXPECT_NEAR(spark.tx, 110.0f, 1e-3) << "the spark follows the holder into the lantern's space";
+            EXPECT_NEAR(spark.ty, 0.0f, 1e-3);
+
+            Listener listener;
+            listener.listenTo(flame);
+            bool done = false;
+            listener.action = [&](const std::string& event) {
+                if (done || event != "spark:flash" || !action.bone)
+                    return;
+                done = true;
+                // The lantern is posed when the child's listener runs.
+                EXPECT_FALSE(lantern->getBone("holder")->isTransformDirty());
+                EXPECT_FALSE(lantern->getBone("base")->isTransformDirty());
+                lantern->removeBone(lantern->getBone(action.bone), true);
+            };
+            step(lantern, 3);
+            EXPECT_NE(std::find(listener.events.begin(), listener.events.end(), "spark:flash"),
+                      listener.events.end());
+            EXPECT_EQ(done, action.bone != nullptr);
+            step(lantern, 8);
+            AutoreleasePoolManager::purgePoolManager();
+        }
+    }
+}
+
+TEST_F(ArmatureListeners, ABoneIsTheParentOfTheArmatureItShowsHoweverItCameToShowIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TSBone* holder)> hideAndShow;
+    };
+    const Case cases[] = {
+        {"by index",
+         [](TSBone* holder) {
+             holder->changeDisplayWithIndex(-1, true);
+             holder->changeDisplayWithIndex(0, true);
+         }},
+        {"by the other display and back",
+         [](TSBone* holder) {
+             holder->changeDisplayWithIndex(1, true);
+             holder->changeDisplayWithIndex(0, true);
+         }},
+        {"by its decorative display",
+         [](TSBone* holder) {
+             TSDisplayManager* manager = holder->getDisplayManager();
+             TSDecorativeDisplay* flame = manager->getDecorativeDisplayByIndex(0);
+             manager->setCurrentDecorativeDisplay(nullptr);
+             manager->setCurrentDecorativeDisplay(flame);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        TSArmature* lantern = TSArmature::create("lantern");
+        ASSERT_NE(lantern, nullptr);
+        TSBone* holder = lantern->getBone("holder");
+        TSArmature* flame = holder->getChildArmature();
+        ASSERT_NE(flame, nullptr);
+        test.hideAndShow(holder);
+        EXPECT_EQ(holder->getChildArmature(), flame);
+        EXPECT_EQ(flame->getParentBone(), holder);
+        lantern->update(kFrame);
+        EXPECT_NEAR(flame->getBone("spark")->nodeToArmatureTransform().tx, 110.0f, 1e-3);
+        AutoreleasePoolManager::purgePoolManager();
+    }
+
+    // A bone cannot show the armature it hangs in, nor one above it.
+    TSArmature* lantern = TSArmature::create("lantern");
+    TSBone* spark = lantern->getBone("holder")->getChildArmature()->getBone("spark");
+    for (TSArmature* outer : {spark->getArmature(), lantern}) {
+        spark->setChildArmature(outer);
+        EXPECT_EQ(spark->getChildArmature(), nullptr);
+    }
+    EXPECT_EQ(lantern->getParentBone(), nullptr);
+    lantern->update(kFrame);
+    AutoreleasePoolManager::purgePoolManager();
+}
+
+TEST_F(ArmatureListeners, AnArmatureTheBoneNoLongerHoldsIsNotPlayedWithinItsWalk)
+{
+    // The bone takes another child armature in code while its display still
+    // holds the first one, which hangs on no bone any more: the bone's walk
+    // leaves it, so its listener, which removes the bone, never runs there.
+    TSArmature* armature = rig();
+    TSBone* socket = armature->getBone("socket");
+    TSArmature* shown = gem(armature);
+    Listener listener;
+    listener.listenTo(shown);
+    listener.action = [&](const std::string&) {
+        if (TSBone* bone = armature->getBone("socket"))
+            armature->removeBone(bone, true);
+    };
+    socket->setChildArmature(TSArmature::create("gem"));
+    EXPECT_EQ(shown->getParentBone(), nullptr);
+    EXPECT_EQ(socket->getChildArmature()->getParentBone(), socket);
+    step(armature, 6);
+    EXPECT_TRUE(listener.events.empty());
+    EXPECT_EQ(armature->getBone("socket"), socket);
+    AutoreleasePoolManager::purgePoolManager();
 }

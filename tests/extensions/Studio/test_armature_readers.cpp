@@ -504,8 +504,9 @@ TEST(ArmatureXmlFaults, DamagedDocumentsFallBackToDefaults)
              EXPECT_EQ(frame->r, 100);
              EXPECT_TRUE(frame->isUseColorInfo);
              EXPECT_EQ(track->getFrameData(1)->g, 100);
-             EXPECT_EQ(track->getFrameData(2)->a, INT_MAX);
-             EXPECT_EQ(track->getFrameData(2)->r, INT_MIN);
+             // Channels past either end of 0-255 are read as that end.
+             EXPECT_EQ(track->getFrameData(2)->a, 255);
+             EXPECT_EQ(track->getFrameData(2)->r, 0);
              // A width that is no number counts as none: the pivot's x stays centred.
              TSTextureData* texture = ArmatureFileSet::manager()->getTextureData("t");
              ASSERT_NE(texture, nullptr);

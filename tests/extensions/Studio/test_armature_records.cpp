@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "Studio/Armature/TSArmatureData.h"
@@ -75,6 +76,14 @@ TEST(ArmatureRecords, SubtractLimitsSkewsOnceThenAddsTurnsAndTakesColourFromWhoe
     coloured.subtract(&from, &to, true);
     EXPECT_EQ(coloured.a, -155);
     EXPECT_TRUE(coloured.isUseColorInfo);
+    // Channels set in code at the int limits: their difference stops at them.
+    from.isUseColorInfo = true;
+    from.a = from.r = INT_MAX;
+    to.a = to.r = INT_MIN;
+    coloured.subtract(&from, &to, true);
+    EXPECT_EQ(coloured.a, INT_MIN);
+    coloured.subtract(&to, &from, true);
+    EXPECT_EQ(coloured.r, INT_MAX);
 
     // Whole turns are added after limiting, never limited themselves.
     to.tweenRotate = 1.0f;

@@ -263,10 +263,7 @@ int channelAt(int from, int between, float percent)
         percent = 0.0f;
     else if (percent > 1.0f)
         percent = 1.0f;
-    const float value = static_cast<float>(from) + percent * static_cast<float>(between);
-    if (!(value > 0.0f))
-        return 0;
-    return value < 255.0f ? static_cast<int>(value) : 255;
+    return colorChannel(static_cast<float>(from) + percent * static_cast<float>(between));
 }
 
 } // namespace

@@ -149,7 +149,10 @@ void DisplayFactory::updateParticleDisplay(TSBone* bone, TSNode* display, float 
 
 void DisplayFactory::updateArmatureDisplay(TSBone* bone, TSNode* display, float dt)
 {
-    (void)bone;
+    // An armature that hangs on another bone, or on none, is not this
+    // bone's to play: its events would not wait for this tree's walk.
+    if (static_cast<TSArmature*>(display)->getParentBone() != bone)
+        return;
     display->sortAllChildren();
     display->update(dt);
 }

@@ -3,6 +3,7 @@
 #include "Studio/Armature/TSArmature.h"
 #include "Studio/Armature/TSBone.h"
 #include "Studio/Armature/display/DisplayFactory.h"
+#include "Studio/Armature/display/TSSkin.h"
 #include "Studio/Armature/physics/TSColliderDetector.h"
 #include "Studio/Armature/utils/ArmatureMath.h"
 #include "particles/TSParticleSystem.h"
@@ -70,6 +71,13 @@ void TSDecorativeDisplay::setDisplayData(TSDisplayData* data)
 
 namespace {
 
+/** Whether the node is among its parent's children, not only naming it as its parent. */
+bool isChildOfItsParent(TSNode* node)
+{
+    TSNode* parent = node->getParent();
+    return parent && parent->getChildren() && parent->getChildren()->containsObject(node);
+}
+
 /**
  * Takes a display node out of the tree. A particle system only names the
  * armature as its parent (the armature's draw visits it): it is not among
@@ -77,8 +85,7 @@ namespace {
  */
 void detachDisplayNode(TSNode* node)
 {
-    TSNode* parent = node->getParent();
-    if (parent && parent->getChildren() && parent->getChildren()->containsObject(node)) {
+    if (isChildOfItsParent(node)) {
         node->removeFromParentAndCleanup(true);
     } else {
         node->cleanup();
@@ -112,6 +119,28 @@ void TSDisplayManager::forgetParent(TSNode* parent)
         TSNode* node = static_cast<TSDecorativeDisplay*>(object)->getDisplay();
         if (node && node->getParent() == parent)
             node->setParent(nullptr);
+    }
+}
+
+void TSDisplayManager::followArmature()
+{
+    if (!m_decoDisplayList || !m_bone)
+        return;
+    TSArmature* armature = m_bone->getArmature();
+    for (TSObject* object : *m_decoDisplayList) {
+        TSNode* node = static_cast<TSDecorativeDisplay*>(object)->getDisplay();
+        if (!node)
+            continue;
+        if (TSSkin* skin = dynamic_cast<TSSkin*>(node)) {
+            skin->setBone(m_bone);
+        } else if (TSArmature* child = dynamic_cast<TSArmature*>(node)) {
+            // Its bones take the atlases of the tree it now hangs in.
+            if (child->getParentBone() == m_bone)
+                child->setParentBone(m_bone);
+        } else if (!isChildOfItsParent(node)) {
+            // A particle system names the armature that draws it as its parent.
+            node->setParent(armature);
+        }
     }
 }
 

@@ -83,6 +83,13 @@ public:
     {
         return m_displayIndex;
     }
+    /**
+     * The displays follow the bone into its armature, or out of it: skins
+     * take its atlases, child armatures the atlases of its tree, particle
+     * systems it as their parent; none of them keeps an armature the bone
+     * left. Called whenever the bone's armature is set.
+     */
+    void followArmature();
     /** Display nodes that name `parent` without being its children forget it. */
     void forgetParent(TSNode* parent);
     /** The current display's box in the armature's space; zero without one. */

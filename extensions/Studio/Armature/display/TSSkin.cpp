@@ -69,12 +69,11 @@ void TSSkin::setSkinData(const TSBaseData& data)
 void TSSkin::setBone(TSBone* bone)
 {
     m_bone = bone;
-    TSArmature* armature = bone ? bone->getArmature() : nullptr;
-    if (!armature)
-        return;
-    m_armature = armature;
-    // A skin without a texture (an empty display name) gathers into no atlas.
-    setTextureAtlas(m_texture ? armature->getTextureAtlasWithTexture(m_texture) : nullptr);
+    // The skin keeps nothing of an armature its bone left: a bone without
+    // one gives it none, and no atlas. A skin without a texture (an empty
+    // display name) gathers into no atlas either.
+    m_armature = bone ? bone->getArmature() : nullptr;
+    setTextureAtlas(m_armature && m_texture ? m_armature->getTextureAtlasWithTexture(m_texture) : nullptr);
 }
 
 void TSSkin::updateArmatureTransform()

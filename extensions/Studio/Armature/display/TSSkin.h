@@ -34,7 +34,10 @@ public:
     virtual const TSBaseData& getSkinData() { return m_skinData; }
     virtual void setSkinData(const TSBaseData& data);
     virtual TSBone* getBone() { return m_bone; }
-    /** Stores the bone and takes its armature's atlas for the skin's texture. */
+    /**
+     * Stores the bone and takes its armature and that armature's atlas for
+     * the skin's texture; none of either when the bone has no armature.
+     */
     virtual void setBone(TSBone* bone);
     virtual std::string getDisplayName() { return m_displayName; }
 

@@ -399,7 +399,7 @@ TSFrameData* TSDataReaderHelper::decodeFrame(const XMLElement* frameXml, const X
             int percent = 0;
             color->QueryIntAttribute(offsetName, &offset);
             color->QueryIntAttribute(percentName, &percent);
-            return truncateToInt(2.55 * percent + offset);
+            return colorChannel(2.55 * percent + offset);
         };
         frame->a = channel("a", "aM");
         frame->r = channel("r", "rM");

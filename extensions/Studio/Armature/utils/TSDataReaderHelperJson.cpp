@@ -35,10 +35,10 @@ void forEachElement(const rapidjson::Value& root, const char* key, Each each)
 /** The colour channels of a colour object; the record then carries colour. */
 void readColor(TSBaseData* node, const rapidjson::Value& color)
 {
-    node->a = json().getIntValue(color, "a", 255);
-    node->r = json().getIntValue(color, "r", 255);
-    node->g = json().getIntValue(color, "g", 255);
-    node->b = json().getIntValue(color, "b", 255);
+    node->a = colorChannel(json().getIntValue(color, "a", 255));
+    node->r = colorChannel(json().getIntValue(color, "r", 255));
+    node->g = colorChannel(json().getIntValue(color, "g", 255));
+    node->b = colorChannel(json().getIntValue(color, "b", 255));
     node->isUseColorInfo = true;
 }
 

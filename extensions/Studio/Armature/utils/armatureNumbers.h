@@ -25,6 +25,18 @@ inline int truncateToInt(double value)
     return static_cast<int>(value);
 }
 
+/**
+ * A colour channel as a file gives it, kept to 0-255 (255 is full): what a
+ * file writes past either end shows as that end, and key frames tween
+ * between channels that are real colours.
+ */
+inline int colorChannel(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    return value < 255.0 ? static_cast<int>(value) : 255;
+}
+
 } // namespace extension
 } // namespace tessera
 
