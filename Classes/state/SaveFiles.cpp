@@ -50,12 +50,11 @@ bool isRegularFile(const std::string& path)
 /**
  * Gives the file at `from` also the name `to`: a second name for the same
  * bytes, put in place in one step; a copy where the folder takes no second
- * names. The temporary name is the one removeLeftovers knows.
+ * names. The temporary name carries the mark removeLeftovers knows.
  */
 bool secondName(const std::string& from, const std::string& to, const std::string& path)
 {
-    const size_t slash = path.find_last_of('/');
-    std::string temporary = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + kBackupSuffix + ".link";
+    const std::string temporary = TSFileUtilsLinux::temporaryPathFor(path + kBackupSuffix, "link");
     unlink(temporary.c_str());
     if (link(from.c_str(), temporary.c_str()) == 0) {
         const bool renamed = rename(temporary.c_str(), to.c_str()) == 0;
@@ -91,26 +90,6 @@ TSDictionary* readDictionary(const std::string& path)
     if (!isRegularFile(path))
         return nullptr;
     return TSDictionary::createWithContentsOfFile(path.c_str());
-}
-
-/**
- * Whether a file's name is that of a temporary file that a write leaves
- * only when it is cut short: "." and a name, then "." and the six letters or
- * digits of a file written whole, or ".bak.link" of a backup's second name.
- */
-bool isLeftover(const std::string& file)
-{
-    static const std::string kLinkSuffix = std::string(kBackupSuffix) + ".link";
-    const size_t dot = file.rfind('.');
-    if (file.size() < 3 || file[0] != '.' || dot == std::string::npos || dot < 2)
-        return false;
-    if (file.size() > kLinkSuffix.size() + 1 &&
-        file.compare(file.size() - kLinkSuffix.size(), kLinkSuffix.size(), kLinkSuffix) == 0)
-        return true;
-    const std::string unique = file.substr(dot + 1);
-    return unique.size() == 6 && std::all_of(unique.begin(), unique.end(), [](char c) {
-               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-           });
 }
 
 /** Moves the damaged file at path aside, in place of the one moved aside before. */
@@ -228,12 +207,14 @@ void removeLeftovers()
     std::vector<std::string> leftovers;
     while (dirent* entry = readdir(dir)) {
         const std::string file = entry->d_name;
-        if (isLeftover(file) && isRegularFile(folder + file))
+        if (TSFileUtilsLinux::isTemporaryName(file) && isRegularFile(folder + file))
             leftovers.push_back(file);
     }
     closedir(dir);
+    std::sort(leftovers.begin(), leftovers.end());
     for (const std::string& file : leftovers)
-        unlink((folder + file).c_str());
+        if (unlink((folder + file).c_str()) == 0)
+            Journal::sharedJournal()->write("game", "leftover_removed", {{"file", file}});
 }
 
 void setLastSaveSucceeded(bool succeeded)

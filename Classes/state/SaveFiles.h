@@ -92,9 +92,11 @@ bool putBackupInPlace(const std::string& name);
 
 /**
  * Removes the temporary files that writes cut short (a killed program) left
- * in the writable folder: ".<name>.XXXXXX" of a file written whole and
- * ".<name>.bak.link" of a backup, whatever the file (a save, the
- * promoted-app list, an image).
+ * in the writable folder, whatever the file they were to replace (a save,
+ * the promoted-app list, an image): only files whose names carry the mark
+ * of the game's temporary files (TSFileUtilsLinux::temporaryPathFor), each
+ * journaled as "game leftover_removed file=<name>". Other files stay,
+ * whatever their names look like.
  */
 void removeLeftovers();
 

@@ -370,20 +370,12 @@ TEST_F(SaveProgram, ADamagedStateFileIsReadFromItsBackupAndSetAside)
     // Two launches leave a state and its backup (each launch saves when it
     // starts and when it quits: the backup holds the second launch too); the
     // state file is then cut short. The third launch counts on from the
-    // backup, journals the damage and keeps the damaged bytes aside;
-    // temporary files of a killed write go, whatever file they were to
-    // replace (a save, the promoted-app list, an image).
+    // backup, journals the damage and keeps the damaged bytes aside.
     for (int launch = 0; launch < 2; ++launch)
         ASSERT_EQ(run({"--frames", "3"}).status, 0);
     const std::string state = data() + VariableBank::kVariableFileName;
     const std::string bytes = folder.read(std::string("data/") + VariableBank::kVariableFileName);
     folder.write(std::string("data/") + VariableBank::kVariableFileName, bytes.substr(0, bytes.size() / 3));
-    const std::vector<std::string> leftovers = {std::string(".") + VariableBank::kVariableFileName + ".Ab12Cd",
-                                                std::string(".") + GamePlayLayer::kCellInfoFileName + ".bak.link",
-                                                ".recommend_ss.json.Xy12Zw", ".icon.png.Qr34St"};
-    for (const std::string& leftover : leftovers)
-        folder.write("data/" + leftover, "cut");
-    folder.write("data/.kept", "not a save");
 
     const Outcome third = run({"--frames", "3"});
     ASSERT_EQ(third.status, 0) << third.err;
@@ -394,9 +386,49 @@ TEST_F(SaveProgram, ADamagedStateFileIsReadFromItsBackupAndSetAside)
     EXPECT_EQ(savedState(data()).at("launchTimes"), "3");
     EXPECT_EQ(folder.read(std::string("data/") + VariableBank::kVariableFileName + ".damaged"),
               bytes.substr(0, bytes.size() / 3));
-    for (const std::string& leftover : leftovers)
-        EXPECT_FALSE(fs::exists(data() + leftover)) << leftover;
-    EXPECT_TRUE(fs::exists(data() + ".kept"));
+}
+
+TEST_F(SaveProgram, TheLaunchRemovesOnlyTheGamesOwnLeftoversAndJournalsThem)
+{
+    // A writable folder that is a home folder: beside the temporary files
+    // of writes cut short (of a save, a backup's second name, the
+    // promoted-app list, an image), the player's own dot-files, some named
+    // the way the game's temporaries were once named. The launch removes
+    // the game's, each journaled, and leaves every other file as it was.
+    const std::string home = folder / "home/";
+    fs::create_directories(home);
+    fs::create_directories(data() + "platform");
+    // In the order of their names, as they are removed.
+    const std::vector<std::string> leftovers = {
+        std::string(".") + GamePlayLayer::kCellInfoFileName + ".bak.tessera-partial-link",
+        ".icon.png.tessera-partial-Qr34St",
+        ".recommend_ss.json.tessera-partial-Xy12Zw",
+        std::string(".") + VariableBank::kVariableFileName + ".tessera-partial-Ab12Cd",
+    };
+    const std::vector<std::string> players = {
+        ".bashrc.backup",
+        ".notes.backup",
+        ".gitconfig.old123",
+        std::string(".") + VariableBank::kVariableFileName + ".backup",
+        ".x.bak.link",
+        ".kept",
+        ".tessera-partial-Ab12Cd",
+    };
+    for (const std::string& name : leftovers)
+        folder.write("home/" + name, "cut");
+    for (const std::string& name : players)
+        folder.write("home/" + name, "the player's " + name);
+
+    const Outcome run = this->run({"--frames", "3", "--writable", home, "--journal", journal()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> removed;
+    for (const Journal::Entry* line : run.lines("game", "leftover_removed"))
+        removed.push_back(value(*line, "file"));
+    EXPECT_EQ(removed, leftovers);
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(fs::exists(home + name)) << name;
+    for (const std::string& name : players)
+        EXPECT_EQ(folder.read("home/" + name), "the player's " + name) << name;
 }
 
 TEST_F(SaveProgram, ADamagedStateValueOrAnotherFileInTheStatesPlaceIsReadFromTheBackup)
