@@ -147,7 +147,10 @@ CellSprite* restoreStar(TSObject* entry, TSObject* steps, int index)
 bool readSaveFile(const char* name, const SaveFiles::Check& parse, bool* damaged)
 {
     SaveFiles::Found found = SaveFiles::Found::kNone;
-    const bool read = SaveFiles::read(name, found, parse, damaged) != nullptr;
+    SaveFiles::Damage damage;
+    const bool read = SaveFiles::read(name, found, parse, damaged ? &damage : nullptr) != nullptr;
+    if (damaged)
+        *damaged = damage.file;
     // A file refused for its backup is of a save cut short before its state
     // (a damaged one is aside by now): the backup takes its place again, so
     // that the next save keeps the state's file as its backup, not that one.
@@ -245,9 +248,9 @@ bool GamePlayLayer::restoreSavedGame()
         }
     }
     if (cellsDamaged)
-        SaveFiles::journalDamaged(kCellInfoFileName, restored);
+        SaveFiles::journalDamaged(kCellInfoFileName, restored ? "backup" : "defaults");
     if (scoresDamaged)
-        SaveFiles::journalDamaged(kScoresInfoFileName, restored);
+        SaveFiles::journalDamaged(kScoresInfoFileName, restored ? "backup" : "defaults");
     return restored;
 }
 
