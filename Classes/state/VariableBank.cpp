@@ -639,12 +639,17 @@ bool VariableBank::saveInfoToFile()
         properties->setObject(TSString::create(property.save(*this)), property.key);
     // A state saved again under the same number is a newer version of the
     // same save: the backup keeps the previous save, whole with its board.
+    // After a fall back to the previous save the backup is that save, and
+    // the state on disk (whose board was lost) is not kept.
     const int onDisk = savedNumberIn(SaveFiles::peek(kVariableFileName, false));
     const int previous = savedNumberIn(SaveFiles::peek(kVariableFileName, true));
-    const bool keepPrevious = onDisk == m_saveNumber && previous >= 0 && previous != m_saveNumber;
+    const bool keepPrevious =
+        m_backupIsBase || (onDisk == m_saveNumber && previous >= 0 && previous != m_saveNumber);
     // Written twice, so that one damaged file never takes the game back.
     bool saved = SaveFiles::write(encodeDictionary(properties), kVariableFileName, !keepPrevious, true);
     properties->release();
+    if (saved)
+        m_backupIsBase = false;
     saved = writeEnciphered(m_levelScoreDict, kLevelScoreFileName) && saved;
     saved = writeEnciphered(m_levelStarDict, kLevelStarFileName) && saved;
     SaveFiles::setLastSaveSucceeded(saved);
@@ -653,6 +658,7 @@ bool VariableBank::saveInfoToFile()
 
 void VariableBank::resetInfoFromFile()
 {
+    m_backupIsBase = false;
     if (!SaveFiles::exists(kVariableFileName)) {
         // No save yet: the defaults stay and the records start empty.
         replaceRecords(m_levelScoreDict, nullptr);
@@ -709,6 +715,7 @@ bool VariableBank::resetInfoFromBackup()
     const int coins = getCoins();
     const int received = m_coinsReceived;
     restoreProperties(previous);
+    m_backupIsBase = true;
     // A backup from before the count knows of nothing received since.
     const int receivedSince = std::max(saturatingAdd(received, -static_cast<long long>(m_coinsReceived)), 0);
     for (const auto& [property, text] : kept)
@@ -721,9 +728,12 @@ bool VariableBank::resetInfoFromBackup()
     return true;
 }
 
-int VariableBank::saveNumberOfBackup()
+bool VariableBank::readPreviousSave(VariableBank& previous)
 {
-    return savedNumberIn(SaveFiles::peek(kVariableFileName, true));
+    TSDictionary* properties = stateBackup();
+    if (properties)
+        previous.restoreProperties(properties);
+    return properties != nullptr;
 }
 
 int VariableBank::savedNumberIn(TSDictionary* file)

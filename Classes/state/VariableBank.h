@@ -327,12 +327,18 @@ public:
      * and the coins received since (the coins the older board and level pay
      * again are not kept twice, the items they charge again not paid
      * twice). A change that makes to the coins in memory is journaled as
-     * "game coins reason=save_fallback". False, changing nothing, when the
-     * backup is not there or is not a sound state file.
+     * "game coins reason=save_fallback". The next save of the state keeps
+     * the backup as it is (the state on disk, whose board was lost, is not
+     * kept). False, changing nothing, when the backup is not there or is
+     * not a sound state file.
      */
     bool resetInfoFromBackup();
-    /** The save number the state file's backup holds; -1 when it has none or does not read. */
-    static int saveNumberOfBackup();
+    /**
+     * Reads the state file's backup, the previous save, into `previous` (its
+     * saved properties only, nothing journaled); false, changing nothing,
+     * when it is not there or is not sound.
+     */
+    static bool readPreviousSave(VariableBank& previous);
 
 private:
     /** The save number the enciphered state file holds; -1 when there is none or no file. */
@@ -409,6 +415,12 @@ private:
     int m_levelStartScore = -1;
     std::string m_gameIdentity;
     int m_coinsReceived = 0;
+    /**
+     * The store went back to the previous save (resetInfoFromBackup): the
+     * state file's backup is what it stands on, and the next save of the
+     * state keeps it as the backup instead of the state on disk.
+     */
+    bool m_backupIsBase = false;
 
     /** Best score per level: "level_score_<n>" -> "%d" text. Null until the first record or restore. */
     tessera::TSDictionary* m_levelScoreDict = nullptr;

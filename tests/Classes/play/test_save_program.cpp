@@ -19,6 +19,7 @@
 
 #include "GameProgram.h"
 #include "GameStateFiles.h"
+#include "KilledSaveTestSupport.h"
 #include "ProgramBoardSupport.h"
 #include "SaveDumpTestSupport.h"
 #include "play/GamePlayLayer.h"
@@ -567,5 +568,49 @@ TEST_F(SaveProgram, ADamagedStateNeverPairsItsGameWithAnotherSavesBoard)
         EXPECT_EQ(after.at("gameState"), std::to_string(kGameStatePlaying));
         EXPECT_EQ(after.at("generateRow"), "10");
         EXPECT_EQ(after.at("scoreLevel"), before.at("scoreLevel"));
+    }
+}
+
+TEST_F(SaveProgram, AKillInsideTheFallBacksOwnSaveContinuesFromAWholeSave)
+{
+    // Save 1 with the pair on the board, save 2 after its pop; then save 2's
+    // board is cut short. Continuing falls back to save 1 whole and saves it
+    // again at once; killed at steps of that save (after the n-th file made
+    // or renamed into the folder once the damaged board is set aside), the
+    // next continue goes on from a whole save every time: save 1's board and
+    // score in play, never the level started again.
+    const std::string board = folder.write("pair.txt", boardText(onePair));
+    const int f = kPlayFrame;
+    const Outcome saved =
+        run(gameArguments(board, script("saved.txt", std::to_string(f) + " background\n" + std::to_string(f + 2) +
+                                                         " foreground\n" + std::to_string(f + 20) + " tap " +
+                                                         at(0, 0) + "\n" + std::to_string(f + 40) + " tap " +
+                                                         at(0, 0) + "\n" + std::to_string(f + 100) + " quit\n")));
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    ASSERT_EQ(savedState(data()).at("scoreLevel"), "20");
+    const std::string cells = GamePlayLayer::kCellInfoFileName;
+    const std::string bytes = folder.read("data/" + cells);
+    folder.write("data/" + cells, bytes.substr(0, bytes.size() / 2));
+    fs::copy(data(), folder / "saved", fs::copy_options::recursive);
+
+    for (const int after : {2, 5, 9}) {
+        SCOPED_TRACE("killed after " + std::to_string(after) + " files");
+        fs::remove_all(data());
+        fs::copy(folder / "saved", data(), fs::copy_options::recursive);
+        const killedsave::WatchedRun killed = killedsave::killAfterFileEvents(
+            data(),
+            [&] { return start(continueArguments(script("continue.txt", continueLine() + "300 quit\n"))); },
+            cells + ".damaged", after);
+        finish(killed.pid);
+        EXPECT_TRUE(killed.killed);
+
+        const Outcome again = run(continueArguments(script("again.txt", continueLine() + "60 quit\n")));
+        ASSERT_EQ(again.status, 0) << again.err;
+        for (const Journal::Entry* line : again.lines("game", "save_damaged"))
+            EXPECT_NE(value(*line, "recovered"), "defaults") << value(*line, "file");
+        const std::map<std::string, std::string> state = savedState(data());
+        EXPECT_EQ(state.at("gameState"), std::to_string(kGameStatePlaying));
+        EXPECT_EQ(state.at("scoreLevel"), "0");
+        EXPECT_EQ(unmasked(state, "score"), 0);
     }
 }
