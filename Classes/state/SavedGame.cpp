@@ -125,9 +125,12 @@ Stamp stampOf(TSDictionary* file)
 From restore(const std::vector<Part>& parts)
 {
     VariableBank* bank = VariableBank::sharedVariableBank();
-    std::vector<Reading> readings(parts.size());
+    std::vector<Reading> newer(parts.size());
+    std::vector<Reading> older(parts.size());
+    // The parts whose places the save chosen may settle: none for a save in its intro.
+    const std::vector<Reading>* settled = &newer;
     From from = From::kNone;
-    if (readAll(parts, {bank->getSaveNumber(), bank->getGameIdentity(), bank}, readings)) {
+    if (readAll(parts, {bank->getSaveNumber(), bank->getGameIdentity(), bank}, newer)) {
         from = From::kNewer;
     } else {
         // The previous save, whole and of the same game; a game given up for
@@ -136,31 +139,22 @@ From restore(const std::vector<Part>& parts)
         if (VariableBank::readPreviousSave(previous) && previous.getSaveNumber() != bank->getSaveNumber() &&
             previous.getGameIdentity() == bank->getGameIdentity()) {
             const bool intro = previous.getGameState() == kGameStateIntro;
-            std::vector<Reading> older(parts.size());
             if (intro ||
                 readAll(parts, {previous.getSaveNumber(), previous.getGameIdentity(), &previous}, older)) {
                 int highest = std::max(bank->getSaveNumber(), previous.getSaveNumber());
                 for (const Part& part : parts)
                     highest = std::max({highest, numberIn(part.name, false), numberIn(part.name, true)});
-                for (size_t i = 0; i < parts.size(); ++i) {
-                    older[i].damaged = older[i].damaged || readings[i].damaged;
-                    if (intro)
-                        older[i].found = SaveFiles::Found::kNone;
-                }
-                readings = older;
                 bank->resetInfoFromBackup();
                 bank->setSaveNumber(highest);
+                settled = intro ? nullptr : &older;
                 from = From::kPrevious;
-            } else {
-                for (size_t i = 0; i < parts.size(); ++i)
-                    readings[i].damaged = readings[i].damaged || older[i].damaged;
             }
         }
     }
     for (size_t i = 0; i < parts.size(); ++i) {
-        if (from != From::kNone)
-            settle(parts[i], readings[i].found);
-        if (readings[i].damaged)
+        if (from != From::kNone && settled)
+            settle(parts[i], (*settled)[i].found);
+        if (newer[i].damaged || older[i].damaged)
             SaveFiles::journalDamaged(parts[i].name, from != From::kNone ? "backup" : "defaults");
     }
     return from;

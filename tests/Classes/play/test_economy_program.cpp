@@ -392,6 +392,10 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
     const std::string cells = GamePlayLayer::kCellInfoFileName;
     const std::string scores = GamePlayLayer::kScoresInfoFileName;
     const std::string state = std::string(VariableBank::kVariableFileName) + " copy";
+    // Save 2's two steps undone, the bomb's (no points) then the pair's.
+    const std::vector<std::string> bothStepsUndone = {"undo -50 5850", "undo_step 0 5850", "undo -200 5650",
+                                                      "undo_step 0 5650"};
+    const std::vector<std::string> bothUndos = {"50 5850 20", "200 5650 0"};
     const struct {
         const char* name;
         const char* saved;
@@ -460,8 +464,8 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
          damageState({"saveNumber", "gameIdentity"}),
          true,
          {state},
-         {"undo -50 5850", "undo_step 0 5850", "undo -200 5650", "undo_step 0 5650"},
-         {"50 5850 20", "200 5650 0"},
+         bothStepsUndone,
+         bothUndos,
          5650,
          0,
          false},
@@ -470,8 +474,8 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
          damageState({"scoreStepsLevel", "coinsStepsLevel"}),
          true,
          {state},
-         {"undo -50 5850", "undo_step 0 5850", "undo -200 5650", "undo_step 0 5650"},
-         {"50 5850 20", "200 5650 0"},
+         bothStepsUndone,
+         bothUndos,
          5650,
          0,
          false},
