@@ -1,7 +1,8 @@
 // The saves of the game program as a player meets them: a relative writable
 // folder, a full disk, a folder in a file's place, taps while in the
 // background, coins still flying or counting when the game is left or the
-// level ends, damaged files and the leftovers of a killed write.
+// level ends, damaged files, the leftovers of a killed write beside the
+// player's own files, and kills inside the save of a fall back.
 #include <gtest/gtest.h>
 
 #include <signal.h>
