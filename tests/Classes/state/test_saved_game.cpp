@@ -226,8 +226,9 @@ TEST_F(SavedGameTest, AContinuedGameGoesOnFromOneWholeSave)
         EXPECT_EQ(from, c.from);
         if (c.from != SavedGame::From::kNone) {
             EXPECT_EQ(board, c.board);
-            if (c.board >= 0)
+            if (c.board >= 0) {
                 EXPECT_EQ(lastState, c.board) << "the parts are read for their own save's state";
+            }
         }
         EXPECT_EQ(bank->getCoins(), c.coins);
         EXPECT_EQ(bank->getSaveNumber(), c.number);
