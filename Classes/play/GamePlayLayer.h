@@ -288,13 +288,13 @@ public:
      */
     bool resetScoresInfo();
     /**
-     * The board and the flying scores of a continued game. When a file of
-     * the state's save is damaged (it does not read, its stamp does not read,
-     * it is another game's or holds what cannot be restored), the previous
-     * save is taken as a whole (the state, board and scores backups, their
-     * numbers matching; the wallet and what else the player keeps stay, see
-     * VariableBank::resetInfoFromBackup) and the damage journaled as
-     * recovered from the backup; false when no whole save is left.
+     * The board and the flying scores of a continued game, from one save
+     * (state/SavedGame.h): the state's own, else the previous save whole
+     * (the state, board and scores backups, their numbers matching; the
+     * wallet and what else the player keeps stay, see
+     * VariableBank::resetInfoFromBackup), saved again at once; false when
+     * neither is whole. A damaged file is journaled as recovered from the
+     * backup, or from the defaults when false.
      */
     bool restoreSavedGame();
     // The same on any cell layer, without the rest of the play layer (what

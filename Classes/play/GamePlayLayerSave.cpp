@@ -1,9 +1,8 @@
 // The game in progress on disk, beside the state store: the board with every
 // star's motion and undo history, and the scores still flying to the
 // counter. Top-level keys are plain; every value is an enciphered dictionary.
-// Both files carry, under "save", the number of the save that wrote them and
-// the identity of their game; a continued game takes them only with the
-// state store's number and game.
+// Both files carry the stamp of their save (state/SavedGame.h), which
+// chooses the save a continued game goes on from.
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -24,6 +23,7 @@
 #include "state/GameUtilities.h"
 #include "state/SaveDataCipher.h"
 #include "state/SaveFiles.h"
+#include "state/SavedGame.h"
 #include "state/VariableBank.h"
 
 using namespace tessera;
@@ -39,75 +39,10 @@ std::string numberedKey(const char* prefix, unsigned int n)
     return prefix + std::to_string(n);
 }
 
-const char kSaveKey[] = "save";
-const char kSaveNumberKey[] = "number";
-const char kSaveGameKey[] = "game";
-
-/** Marks the file as one of save `number` of the state store's game. */
-void stampSave(TSDictionary* file, int number)
-{
-    TSDictionary* stamp = TSDictionary::create();
-    stamp->setObject(TSString::createWithFormat("%d", number), kSaveNumberKey);
-    const std::string game = VariableBank::sharedVariableBank()->getGameIdentity();
-    if (!game.empty())
-        stamp->setObject(TSString::create(game), kSaveGameKey);
-    file->setObject(encodeDictionary(stamp), kSaveKey);
-}
-
-/** The save a file carries. */
-struct SaveStamp {
-    /** 0 for a file from before the numbers, -1 when the stamp does not read. */
-    int number = -1;
-    /** Empty for a file from before the identities. */
-    std::string game;
-};
-
-SaveStamp stampOf(TSDictionary* file)
-{
-    SaveStamp stamp;
-    TSObject* entry = file->objectForKey(kSaveKey);
-    if (!entry) {
-        stamp.number = 0;
-        return stamp;
-    }
-    auto* saved = dynamic_cast<TSDictionary*>(entry);
-    TSDictionary* plain = saved ? decodeDictionary(saved) : nullptr;
-    const auto* number = plain ? dynamic_cast<const TSString*>(plain->objectForKey(kSaveNumberKey)) : nullptr;
-    if (!number || !readIntText(number->getString(), stamp.number) || stamp.number < 0) {
-        stamp.number = -1;
-        return stamp;
-    }
-    if (TSObject* game = plain->objectForKey(kSaveGameKey)) {
-        const auto* text = dynamic_cast<const TSString*>(game);
-        if (!text || text->getString().empty()) {
-            stamp.number = -1;
-            return stamp;
-        }
-        stamp.game = text->getString();
-    }
-    return stamp;
-}
-
-/**
- * Whether the file is one of the state's save: another save number is
- * refused (a save cut short before the state, or an older one); a stamp
- * that does not read, or another game's under the same number, is damage.
- */
-SaveFiles::Verdict ofStateSave(TSDictionary* file)
-{
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    const SaveStamp stamp = stampOf(file);
-    if (stamp.number < 0)
-        return SaveFiles::Verdict::kDamaged;
-    if (stamp.number != bank->getSaveNumber())
-        return SaveFiles::Verdict::kRefuse;
-    return stamp.game == bank->getGameIdentity() ? SaveFiles::Verdict::kTake : SaveFiles::Verdict::kDamaged;
-}
-
 /** Writes the board or flying-score file `name` of save `number`, the file on disk becoming the backup. */
 bool writeSaveFile(TSDictionary* file, const char* name, int number)
 {
-    stampSave(file, number);
+    SavedGame::stamp(file, number);
     return SaveFiles::write(file, name);
 }
 
@@ -140,27 +75,113 @@ CellSprite* restoreStar(TSObject* entry, TSObject* steps, int index)
     return star;
 }
 
-/**
- * Reads the save file `name` through `parse`; with `damaged` given, whether
- * the file did not read or was damage is told there instead of journaled.
- */
-bool readSaveFile(const char* name, const SaveFiles::Check& parse, bool* damaged)
+/** The places of the board generated so far: all 100, or while it falls in ten per generated row. */
+int placedStars(const VariableBank& state)
 {
-    SaveFiles::Found found = SaveFiles::Found::kNone;
-    const bool read = SaveFiles::read(name, found, parse, damaged) != nullptr;
-    // A file refused for its backup is of a save cut short before its state
-    // (a damaged one is aside by now): the backup takes its place again, so
-    // that the next save keeps the state's file as its backup, not that one.
-    if (found == SaveFiles::Found::kBackup && SaveFiles::isThere(name))
-        SaveFiles::putBackupInPlace(name);
-    return read;
+    const int places = kBoardSize * kBoardSize;
+    return state.getGameState() == kGameStateGenerate
+               ? kBoardSize * std::clamp(state.getGenerateRow(), 0, kBoardSize)
+               : places;
 }
 
-/** The save number the backup of the file `name` carries; -1 when it is not there, does not read or has none. */
-int backupSaveNumber(const char* name)
+/**
+ * Reads a board file of the save whose state is `state` into `stars`: a
+ * whole board, or while it falls in, the stars of the rows generated so
+ * far only, or of a replayed level all 100, the rows still to come waiting
+ * in the array for their places.
+ */
+SaveFiles::Verdict parseBoard(TSDictionary* file, const VariableBank& state, std::vector<CellSprite*>& stars)
 {
-    TSDictionary* file = SaveFiles::peek(name, true);
-    return file ? stampOf(file).number : -1;
+    stars.clear();
+    const int places = kBoardSize * kBoardSize;
+    const int placed = placedStars(state);
+    const bool whole = state.getGameState() == kGameStateGenerate &&
+                       file->objectForKey(numberedKey(kStarKey, static_cast<unsigned int>(placed)));
+    const int expected = whole ? places : placed;
+    stars.reserve(static_cast<size_t>(expected));
+    // Entries from index 100 on are not looked at.
+    for (int index = 0; index < places; ++index) {
+        const auto key = static_cast<unsigned int>(index);
+        TSObject* entry = file->objectForKey(numberedKey(kStarKey, key));
+        if (index >= expected) {
+            if (entry)
+                return SaveFiles::Verdict::kDamaged;
+            continue;
+        }
+        CellSprite* star = restoreStar(entry, file->objectForKey(numberedKey(kStepsKey, key)), index);
+        if (!star)
+            return SaveFiles::Verdict::kDamaged;
+        stars.push_back(star);
+    }
+    return SaveFiles::Verdict::kTake;
+}
+
+/** Reads a flying-score file into `flying`. */
+SaveFiles::Verdict parseScores(TSDictionary* file, std::vector<ScoreSprite*>& flying)
+{
+    flying.clear();
+    TSDICT_FOREACH(file, element)
+    {
+        if (element->getStrKey() == std::string(SavedGame::kStampKey))
+            continue;
+        auto* saved = dynamic_cast<TSDictionary*>(element->getObject());
+        if (!saved)
+            return SaveFiles::Verdict::kDamaged;
+        TSDictionary* info = decodeDictionary(saved);
+        const auto* bonusText = dynamic_cast<const TSString*>(info->objectForKey("isBonus"));
+        bool isBonus = false;
+        if (!bonusText || !readBoolText(bonusText->getString(), isBonus))
+            return SaveFiles::Verdict::kDamaged;
+        ScoreSprite* sprite = ScoreSprite::create(isBonus);
+        if (!sprite || !sprite->resetInfoFromDictionary(info))
+            return SaveFiles::Verdict::kDamaged;
+        flying.push_back(sprite);
+    }
+    return SaveFiles::Verdict::kTake;
+}
+
+SavedGame::Part boardPart(std::vector<CellSprite*>& stars)
+{
+    return {SaveFiles::kBoardFileName,
+            [&stars](TSDictionary* file, const VariableBank& state) { return parseBoard(file, state, stars); }};
+}
+
+SavedGame::Part scoresPart(std::vector<ScoreSprite*>& flying)
+{
+    // No file at all: nothing was flying (a save from before the file).
+    return {SaveFiles::kFlyingScoresFileName,
+            [&flying](TSDictionary* file, const VariableBank&) { return parseScores(file, flying); }, true};
+}
+
+/**
+ * The stars read become the board's array, in their order; the visible ones
+ * of the places generated so far go on the cell layer unless the level's
+ * end was reached (then the stars live in the array only).
+ */
+void installBoard(TSNode* cellLayer, const std::vector<CellSprite*>& stars)
+{
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    VariableCell* board = VariableCell::sharedVariableCell();
+    board->resetArrayCell();
+    const int placed = placedStars(*bank);
+    const bool shown = bank->getGameState() != kGameStateLevelEnd;
+    for (int index = 0; index < static_cast<int>(stars.size()); ++index) {
+        CellSprite* star = stars[static_cast<size_t>(index)];
+        board->addCell(star);
+        if (shown && index < placed && star->isVisible())
+            cellLayer->addChild(star, 1, star->getTag());
+    }
+}
+
+/** The flying scores read go back on the cell layer, flying on; with none no bonus is on its way. */
+void installScores(TSNode* cellLayer, const std::vector<ScoreSprite*>& flying)
+{
+    for (ScoreSprite* sprite : flying) {
+        sprite->scheduleUpdate();
+        cellLayer->addChild(sprite, 3);
+    }
+    if (flying.empty())
+        VariableBank::sharedVariableBank()->setIsBonusAdded(false);
 }
 
 } // namespace
@@ -217,38 +238,26 @@ bool GamePlayLayer::resetScoresInfo()
 
 bool GamePlayLayer::restoreSavedGame()
 {
-    bool cellsDamaged = false;
-    bool scoresDamaged = false;
-    bool restored = readCellsInfo(m_cellLayer, &cellsDamaged);
-    restored = readScoresInfo(m_cellLayer, &scoresDamaged) && restored;
-    if (!restored && (cellsDamaged || scoresDamaged)) {
-        // The previous save, whole: its state with the backups of the board
-        // and the flying scores (the damaged files are aside by now).
-        VariableBank* bank = VariableBank::sharedVariableBank();
-        const int previous = VariableBank::saveNumberOfBackup();
-        const int scores = backupSaveNumber(kScoresInfoFileName);
-        const bool whole = previous >= 0 && previous != bank->getSaveNumber() &&
-                           backupSaveNumber(kCellInfoFileName) == previous &&
-                           (scores == previous || (scores < 0 && !SaveFiles::exists(kScoresInfoFileName)));
-        const int lost = bank->getSaveNumber();
-        if (whole && bank->resetInfoFromBackup()) {
-            clearCellLayer();
-            VariableCell::sharedVariableCell()->resetArrayCell();
-            restored = bank->getGameState() == kGameStateIntro ||
-                       (readCellsInfo(m_cellLayer) && readScoresInfo(m_cellLayer));
-            updateLabels();
-            // Saved again at once, under a number never used, so that the
-            // files on disk make one whole save again.
-            bank->setSaveNumber(std::max(lost, bank->getSaveNumber()));
-            if (restored)
-                saveGame();
-        }
+    std::vector<CellSprite*> stars;
+    std::vector<ScoreSprite*> flying;
+    const SavedGame::From from = SavedGame::restore({boardPart(stars), scoresPart(flying)});
+    if (from == SavedGame::From::kNone)
+        return false;
+    if (from == SavedGame::From::kPrevious) {
+        clearCellLayer();
+        VariableCell::sharedVariableCell()->resetArrayCell();
     }
-    if (cellsDamaged)
-        SaveFiles::journalDamaged(kCellInfoFileName, restored);
-    if (scoresDamaged)
-        SaveFiles::journalDamaged(kScoresInfoFileName, restored);
-    return restored;
+    // A previous save still in its level's intro has no board: the intro runs again.
+    if (VariableBank::sharedVariableBank()->getGameState() != kGameStateIntro) {
+        installBoard(m_cellLayer, stars);
+        installScores(m_cellLayer, flying);
+    }
+    if (from == SavedGame::From::kPrevious) {
+        updateLabels();
+        // Saved again at once, so that the files on disk make one whole save again.
+        saveGame();
+    }
+    return true;
 }
 
 bool GamePlayLayer::writeCellsInfo(int number)
@@ -281,96 +290,19 @@ bool GamePlayLayer::writeScoresInfo(TSNode* cellLayer, int number)
 
 bool GamePlayLayer::readCellsInfo(TSNode* cellLayer, bool* damaged)
 {
-    // A whole board, or while it falls in, the rows generated so far: the
-    // stars of those rows only, or of a replayed level all 100, the rows
-    // still to come waiting in the array for their places.
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    const int places = kBoardSize * kBoardSize;
-    const bool generating = bank->getGameState() == kGameStateGenerate;
-    const int placed = generating ? kBoardSize * std::clamp(bank->getGenerateRow(), 0, kBoardSize) : places;
     std::vector<CellSprite*> stars;
-    auto parse = [&](TSDictionary* file) {
-        stars.clear();
-        const SaveFiles::Verdict save = ofStateSave(file);
-        if (save != SaveFiles::Verdict::kTake)
-            return save;
-        // Of the state's save, so any fault from here on is damage.
-        const bool whole =
-            generating && file->objectForKey(numberedKey(kStarKey, static_cast<unsigned int>(placed)));
-        const int expected = whole ? places : placed;
-        stars.reserve(static_cast<size_t>(expected));
-        // Entries from index 100 on are not looked at.
-        for (int index = 0; index < places; ++index) {
-            const auto key = static_cast<unsigned int>(index);
-            TSObject* entry = file->objectForKey(numberedKey(kStarKey, key));
-            if (index >= expected) {
-                if (entry)
-                    return SaveFiles::Verdict::kDamaged;
-                continue;
-            }
-            CellSprite* star = restoreStar(entry, file->objectForKey(numberedKey(kStepsKey, key)), index);
-            if (!star)
-                return SaveFiles::Verdict::kDamaged;
-            stars.push_back(star);
-        }
-        return SaveFiles::Verdict::kTake;
-    };
-    if (!readSaveFile(kCellInfoFileName, parse, damaged))
+    if (!SavedGame::readPart(boardPart(stars), damaged))
         return false;
-
-    VariableCell* board = VariableCell::sharedVariableCell();
-    board->resetArrayCell();
-    // At the level's end the stars live in the array only.
-    const bool shown = bank->getGameState() != kGameStateLevelEnd;
-    for (int index = 0; index < static_cast<int>(stars.size()); ++index) {
-        CellSprite* star = stars[static_cast<size_t>(index)];
-        board->addCell(star);
-        if (shown && index < placed && star->isVisible())
-            cellLayer->addChild(star, 1, star->getTag());
-    }
+    installBoard(cellLayer, stars);
     return true;
 }
 
 bool GamePlayLayer::readScoresInfo(TSNode* cellLayer, bool* damaged)
 {
-    VariableBank* bank = VariableBank::sharedVariableBank();
     std::vector<ScoreSprite*> flying;
-    auto parse = [&](TSDictionary* file) {
-        flying.clear();
-        const SaveFiles::Verdict save = ofStateSave(file);
-        if (save != SaveFiles::Verdict::kTake)
-            return save;
-        TSDICT_FOREACH(file, element)
-        {
-            if (element->getStrKey() == std::string(kSaveKey))
-                continue;
-            auto* saved = dynamic_cast<TSDictionary*>(element->getObject());
-            if (!saved)
-                return SaveFiles::Verdict::kDamaged;
-            TSDictionary* info = decodeDictionary(saved);
-            const auto* bonusText = dynamic_cast<const TSString*>(info->objectForKey("isBonus"));
-            bool isBonus = false;
-            if (!bonusText || !readBoolText(bonusText->getString(), isBonus))
-                return SaveFiles::Verdict::kDamaged;
-            ScoreSprite* sprite = ScoreSprite::create(isBonus);
-            if (!sprite || !sprite->resetInfoFromDictionary(info))
-                return SaveFiles::Verdict::kDamaged;
-            flying.push_back(sprite);
-        }
-        return SaveFiles::Verdict::kTake;
-    };
-    // No file at all: nothing was flying (a save from before the file).
-    const bool there = SaveFiles::exists(kScoresInfoFileName);
-    if (!readSaveFile(kScoresInfoFileName, parse, damaged) && there)
+    if (!SavedGame::readPart(scoresPart(flying), damaged))
         return false;
-
-    for (ScoreSprite* sprite : flying) {
-        sprite->scheduleUpdate();
-        cellLayer->addChild(sprite, 3);
-    }
-    // No bonus is on its way.
-    if (flying.empty())
-        bank->setIsBonusAdded(false);
+    installScores(cellLayer, flying);
     return true;
 }
 

@@ -214,7 +214,10 @@ SavedProperty stepList(const char* key, std::vector<int>& (VariableBank::*list)(
 {
     return {key, [list](VariableBank& bank) { return VariableBank::formatStepList((bank.*list)()); },
             [list](VariableBank& bank, const TSString& text) {
-                (bank.*list)() = VariableBank::parseStepList(text.getString());
+                std::vector<int> steps;
+                if (!VariableBank::parseStepList(text.getString(), steps))
+                    return false;
+                (bank.*list)() = std::move(steps);
                 return true;
             }};
 }
@@ -310,14 +313,6 @@ bool holdsStateKeys(TSDictionary* properties)
         if (properties->objectForKey(property.key))
             return true;
     return false;
-}
-
-/** The deciphered state file's backup (autoreleased); null when it is not there or is no state file. */
-TSDictionary* stateBackup()
-{
-    TSDictionary* file = SaveFiles::peek(VariableBank::kVariableFileName, true);
-    TSDictionary* properties = file ? decodeDictionary(file) : nullptr;
-    return properties && holdsStateKeys(properties) ? properties : nullptr;
 }
 
 /** The store holding the defaults, from which damaged values are restored. */
@@ -618,17 +613,23 @@ std::string VariableBank::formatStepList(const std::vector<int>& steps)
     return trimStringBoth(text, "_");
 }
 
-std::vector<int> VariableBank::parseStepList(const std::string& text)
+bool VariableBank::parseStepList(const std::string& text, std::vector<int>& steps)
 {
-    std::vector<int> steps;
+    steps.clear();
     if (text.empty())
-        return steps;
+        return true;
     std::vector<std::string> pieces;
     splitString(text, pieces, "_", -1);
     steps.reserve(pieces.size());
-    for (const std::string& piece : pieces)
-        steps.push_back(tsParseInt(piece.c_str()));
-    return steps;
+    for (const std::string& piece : pieces) {
+        int step = 0;
+        if (!readIntText(piece, step)) {
+            steps.clear();
+            return false;
+        }
+        steps.push_back(step);
+    }
+    return true;
 }
 
 bool VariableBank::saveInfoToFile()
@@ -638,11 +639,17 @@ bool VariableBank::saveInfoToFile()
         properties->setObject(TSString::create(property.save(*this)), property.key);
     // A state saved again under the same number is a newer version of the
     // same save: the backup keeps the previous save, whole with its board.
+    // After a fall back to the previous save the backup is that save, and
+    // the state on disk (whose board was lost) is not kept.
     const int onDisk = savedNumberIn(SaveFiles::peek(kVariableFileName, false));
     const int previous = savedNumberIn(SaveFiles::peek(kVariableFileName, true));
-    const bool keepPrevious = onDisk == m_saveNumber && previous >= 0 && previous != m_saveNumber;
-    bool saved = SaveFiles::write(encodeDictionary(properties), kVariableFileName, !keepPrevious);
+    const bool keepPrevious =
+        m_backupIsBase || (onDisk == m_saveNumber && previous >= 0 && previous != m_saveNumber);
+    // Written twice, so that one damaged file never takes the game back.
+    bool saved = SaveFiles::write(encodeDictionary(properties), kVariableFileName, !keepPrevious, true);
     properties->release();
+    if (saved)
+        m_backupIsBase = false;
     saved = writeEnciphered(m_levelScoreDict, kLevelScoreFileName) && saved;
     saved = writeEnciphered(m_levelStarDict, kLevelStarFileName) && saved;
     SaveFiles::setLastSaveSucceeded(saved);
@@ -651,21 +658,47 @@ bool VariableBank::saveInfoToFile()
 
 void VariableBank::resetInfoFromFile()
 {
+    m_backupIsBase = false;
     if (!SaveFiles::exists(kVariableFileName)) {
         // No save yet: the defaults stay and the records start empty.
         replaceRecords(m_levelScoreDict, nullptr);
         replaceRecords(m_levelStarDict, nullptr);
         return;
     }
-    // A file that reads but holds none of the state's keys is another file in its place.
+    // The state file, else its copy (the same save), else its backup (the
+    // previous save), whichever is first sound: a file that holds none of
+    // the state's keys is another file in its place, and one with a value
+    // out of its form or range is damaged as a whole.
     TSDictionary* properties = nullptr;
-    auto isStateFile = [&properties](TSDictionary* file) {
+    auto soundState = [&properties](TSDictionary* file) {
         properties = decodeDictionary(file);
-        return holdsStateKeys(properties) ? SaveFiles::Verdict::kTake : SaveFiles::Verdict::kDamaged;
+        return isSoundState(properties) ? SaveFiles::Verdict::kTake : SaveFiles::Verdict::kDamaged;
     };
     SaveFiles::Found found = SaveFiles::Found::kNone;
-    if (SaveFiles::read(kVariableFileName, found, isStateFile))
-        restoreProperties(properties, found == SaveFiles::Found::kFile);
+    SaveFiles::Damage damage;
+    if (SaveFiles::read(kVariableFileName, found, soundState, &damage)) {
+        restoreProperties(properties);
+    } else if (damage.file || damage.copy) {
+        // Nothing sound is left: the newest damaged one's values that read,
+        // the defaults for the rest, rather than nothing at all.
+        TSDictionary* damaged = SaveFiles::peekDamaged(kVariableFileName, !damage.file);
+        TSDictionary* readable = damaged ? decodeDictionary(damaged) : nullptr;
+        if (readable && holdsStateKeys(readable)) {
+            const std::string keys = restoreProperties(readable);
+            const std::string name = std::string(kVariableFileName) + (damage.file ? "" : SaveFiles::kCopySuffix);
+            SaveFiles::journalDamaged(name, "readable_values", keys);
+            // That one is told of; the other, when both were damaged, below.
+            if (damage.file)
+                damage.file = false;
+            else
+                damage.copy = false;
+        }
+    }
+    if (damage.file)
+        SaveFiles::journalDamaged(kVariableFileName, SaveFiles::placeName(found));
+    if (damage.copy)
+        SaveFiles::journalDamaged(std::string(kVariableFileName) + SaveFiles::kCopySuffix,
+                                  SaveFiles::placeName(found));
     replaceRecords(m_levelScoreDict, readEnciphered(kLevelScoreFileName));
     replaceRecords(m_levelStarDict, readEnciphered(kLevelStarFileName));
 }
@@ -681,7 +714,8 @@ bool VariableBank::resetInfoFromBackup()
             kept.emplace_back(&property, property.save(*this));
     const int coins = getCoins();
     const int received = m_coinsReceived;
-    restoreProperties(previous, false);
+    restoreProperties(previous);
+    m_backupIsBase = true;
     // A backup from before the count knows of nothing received since.
     const int receivedSince = std::max(saturatingAdd(received, -static_cast<long long>(m_coinsReceived)), 0);
     for (const auto& [property, text] : kept)
@@ -694,9 +728,12 @@ bool VariableBank::resetInfoFromBackup()
     return true;
 }
 
-int VariableBank::saveNumberOfBackup()
+bool VariableBank::readPreviousSave(VariableBank& previous)
 {
-    return savedNumberIn(SaveFiles::peek(kVariableFileName, true));
+    TSDictionary* properties = stateBackup();
+    if (properties)
+        previous.restoreProperties(properties);
+    return properties != nullptr;
 }
 
 int VariableBank::savedNumberIn(TSDictionary* file)
@@ -709,10 +746,8 @@ int VariableBank::savedNumberIn(TSDictionary* file)
     return number;
 }
 
-void VariableBank::restoreProperties(TSDictionary* properties, bool backupFirst)
+std::string VariableBank::restoreProperties(TSDictionary* properties)
 {
-    TSDictionary* backup = nullptr;
-    bool backupRead = false;
     std::string fellBack;
     for (const SavedProperty& property : savedProperties()) {
         if (!property.restore)
@@ -726,19 +761,9 @@ void VariableBank::restoreProperties(TSDictionary* properties, bool backupFirst)
             property.restore(*this, TSString(standard));
             continue;
         }
-        if (backupFirst && !backupRead) {
-            backup = stateBackup();
-            backupRead = true;
-        }
-        const auto* saved = backup ? dynamic_cast<const TSString*>(backup->objectForKey(property.key)) : nullptr;
-        const bool fromBackup = saved && property.restore(*this, *saved);
-        if (!fromBackup)
-            property.restore(*this, TSString(property.damagedDefault ? property.damagedDefault : standard));
-        fellBack +=
-            std::string(fellBack.empty() ? "" : ",") + property.key + (fromBackup ? ":backup" : ":defaults");
+        property.restore(*this, TSString(property.damagedDefault ? property.damagedDefault : standard));
+        fellBack += std::string(fellBack.empty() ? "" : ",") + property.key + ":defaults";
     }
-    if (!fellBack.empty())
-        SaveFiles::journalDamagedKeys(kVariableFileName, fellBack);
     // What follows from the level is taken from it, not from the file.
     if (m_level >= 1) {
         updateLevelTargetScore();
@@ -747,4 +772,18 @@ void VariableBank::restoreProperties(TSDictionary* properties, bool backupFirst)
         m_levelTargetScore = defaults().getLevelTargetScore();
         m_levelSameReplaceRate = defaults().getLevelSameReplaceRate();
     }
+    return fellBack;
+}
+
+bool VariableBank::isSoundState(TSDictionary* properties)
+{
+    VariableBank scratch;
+    return holdsStateKeys(properties) && scratch.restoreProperties(properties).empty();
+}
+
+TSDictionary* VariableBank::stateBackup()
+{
+    TSDictionary* file = SaveFiles::peek(kVariableFileName, true);
+    TSDictionary* properties = file ? decodeDictionary(file) : nullptr;
+    return properties && isSoundState(properties) ? properties : nullptr;
 }

@@ -271,19 +271,22 @@ public:
     /** Saved form of a step list: entries as "%d" joined with "_"; empty list, empty text. */
     static std::string formatStepList(const std::vector<int>& steps);
     /**
-     * Reads the saved form back. The empty text is the empty list; every
-     * piece reads as its leading number (0 when none), clamped to the int range.
+     * Reads the saved form back into `steps`: the empty text is the empty
+     * list, every other piece is a whole number in the int range. False,
+     * with `steps` empty, when a piece is not one (a damaged list).
      */
-    static std::vector<int> parseStepList(const std::string& text);
+    static bool parseStepList(const std::string& text, std::vector<int>& steps);
 
     // Save files. Every key and value in them is enciphered (SaveDataCipher.h).
     /**
      * Writes the three save files (SaveFiles.h): the saved properties (the
-     * score and coins in their masked form), the level scores and the level
-     * stars. Each file is replaced as a whole in one step, so a crash leaves
-     * the old or the new version; a file that cannot be written keeps its
-     * old version. Returns whether all three were written, which is also
-     * the outcome of the last save (SaveFiles::lastSaveSucceeded).
+     * score and coins in their masked form; the file and its copy), the
+     * level scores and the level stars. Each file is replaced as a whole in
+     * one step, so a crash leaves the old or the new version; a file that
+     * cannot be written keeps its old version. The state file's backup is
+     * the previous save: a state saved again under the same number leaves
+     * it as it is. Returns whether all were written, which is also the
+     * outcome of the last save (SaveFiles::lastSaveSucceeded).
      */
     bool saveInfoToFile();
     /**
@@ -297,18 +300,22 @@ public:
     /** Installs the running game's saver (null: none). */
     static void setRunningGameSaver(bool (*saver)());
     /**
-     * Reads the three save files back, each from its backup when the file
-     * itself does not read; a properties file that holds none of the keys
-     * the store writes (another file in its place) counts as one that does
-     * not read. Without a properties file (nor its backup) nothing changes
-     * but the level records, which become empty. A property whose key is
+     * Reads the three save files back. The properties come whole from one
+     * file: the state file, else its copy (the same save), else its backup
+     * (the previous save), the first that is sound. A file that does not
+     * read, whose digest does not match, that holds none of the keys the
+     * store writes (another file in its place) or a value not in its
+     * written form or outside its range is damaged as a whole (SaveFiles.h).
+     * Only when none is sound are the values of the newest damaged one that
+     * read taken, the others their defaults (for the level a playable one,
+     * 1), journaled as "recovered=readable_values keys=<key>:defaults,...".
+     * Without a properties file (nor its copy or backup) nothing changes but
+     * the level records, which become empty. A property whose key is
      * missing keeps its value, as do the unsaved ones (focusLayerTag,
      * levelPassTime, countDown) and fallControlKeepTime, which is written
-     * only. A value that is not in its written form or lies outside its
-     * range takes the backup's value, else its default (for the level a
-     * playable one, 1), journaled by key; the level's target score and
-     * same-colour rate follow from the level. A missing or unreadable record
-     * file gives empty records.
+     * only; the level's target score and same-colour rate follow from the
+     * level. The record files are read each from its backup when it does
+     * not read; a missing or unreadable one gives empty records.
      */
     void resetInfoFromFile();
     /**
@@ -320,22 +327,32 @@ public:
      * and the coins received since (the coins the older board and level pay
      * again are not kept twice, the items they charge again not paid
      * twice). A change that makes to the coins in memory is journaled as
-     * "game coins reason=save_fallback". False, changing nothing, when the
-     * backup is not there or does not read as a state file.
+     * "game coins reason=save_fallback". The next save of the state keeps
+     * the backup as it is (the state on disk, whose board was lost, is not
+     * kept). False, changing nothing, when the backup is not there or is
+     * not a sound state file.
      */
     bool resetInfoFromBackup();
-    /** The save number the state file's backup holds; -1 when it has none or does not read. */
-    static int saveNumberOfBackup();
+    /**
+     * Reads the state file's backup, the previous save, into `previous` (its
+     * saved properties only, nothing journaled); false, changing nothing,
+     * when it is not there or is not sound.
+     */
+    static bool readPreviousSave(VariableBank& previous);
 
 private:
     /** The save number the enciphered state file holds; -1 when there is none or no file. */
     static int savedNumberIn(tessera::TSDictionary* file);
     /**
      * Sets the properties the deciphered `properties` hold (see
-     * resetInfoFromFile); with `backupFirst` a value that does not read is
-     * taken from the state file's backup when it reads there.
+     * resetInfoFromFile), a value out of its form or range taking its
+     * default; returns those as "<key>:defaults,...".
      */
-    void restoreProperties(tessera::TSDictionary* properties, bool backupFirst);
+    std::string restoreProperties(tessera::TSDictionary* properties);
+    /** Whether the deciphered file is a state file every value of which reads. */
+    static bool isSoundState(tessera::TSDictionary* properties);
+    /** The deciphered state file's backup (autoreleased); null when it is not there or is not sound. */
+    static tessera::TSDictionary* stateBackup();
     static int recordOf(const tessera::TSDictionary* records, const char* prefix, int level);
     static void storeRecord(tessera::TSDictionary*& records, const char* prefix, int level, int value);
 
@@ -398,6 +415,12 @@ private:
     int m_levelStartScore = -1;
     std::string m_gameIdentity;
     int m_coinsReceived = 0;
+    /**
+     * The store went back to the previous save (resetInfoFromBackup): the
+     * state file's backup is what it stands on, and the next save of the
+     * state keeps it as the backup instead of the state on disk.
+     */
+    bool m_backupIsBase = false;
 
     /** Best score per level: "level_score_<n>" -> "%d" text. Null until the first record or restore. */
     tessera::TSDictionary* m_levelScoreDict = nullptr;

@@ -72,8 +72,20 @@ inline bool damageEncipheredValue(tessera::TSDictionary* enciphered, const std::
 }
 
 /**
+ * Takes the digest out of a save file as read (its enciphered form): the
+ * file as a release from before the digests wrote it, whose values are
+ * read as they stand.
+ */
+inline void dropDigest(tessera::TSDictionary* file)
+{
+    file->removeObjectForKey(encodeString("digest", kSaveDataKey));
+}
+
+/**
  * The save file at `path` read, changed by `edit` and written again, all in
- * its enciphered form; false when it does not read or `edit` says so.
+ * its enciphered form; false when it does not read or `edit` says so. The
+ * digest stays as it was, so a change makes the file damaged unless `edit`
+ * drops it (dropDigest).
  */
 inline bool editSaveFile(const std::string& path, const std::function<bool(tessera::TSDictionary*)>& edit)
 {

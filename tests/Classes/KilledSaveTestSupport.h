@@ -1,12 +1,16 @@
 // Saves killed at any instant (kill -9): a child process saves two versions
 // of some of the game's files in turn, without pause, until it is killed;
-// each file must then hold one whole version and the game must load.
+// each file must then hold one whole version and the game must load. Or a
+// program killed at a given step of its writes, counted by the files made
+// or renamed into its folder.
 #ifndef TESSERA_TESTS_CLASSES_KILLEDSAVETESTSUPPORT_H
 #define TESSERA_TESTS_CLASSES_KILLEDSAVETESTSUPPORT_H
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +119,63 @@ inline void killWhileSaving(const std::string& folder, const std::vector<std::st
             }
         }
     }
+}
+
+/** A program started and, maybe, killed by killAfterFileEvents. */
+struct WatchedRun {
+    pid_t pid = -1;
+    bool killed = false;
+};
+
+/**
+ * Starts a program through `start` while watching `folder` for files made
+ * or renamed into it (inotify); once one named `trigger` has come, kills
+ * the program with SIGKILL as soon as `after` more have come (0: at once).
+ * The program is left for its caller to wait for; `killed` is false when it
+ * ended first or the trigger did not come within a minute.
+ */
+inline WatchedRun killAfterFileEvents(const std::string& folder, const std::function<pid_t()>& start,
+                                      const std::string& trigger, int after)
+{
+    WatchedRun run;
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watcher < 0)
+        return run;
+    if (inotify_add_watch(watcher, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+        close(watcher);
+        return run;
+    }
+    run.pid = start();
+    int since = -1; // events since the trigger; -1 before it
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    alignas(inotify_event) char buffer[8192];
+    while (run.pid > 0 && !run.killed && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready = {watcher, POLLIN, 0};
+        if (poll(&ready, 1, 20) <= 0) {
+            // Ended without the kill? Left waitable for the caller.
+            siginfo_t info = {};
+            if (waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == run.pid)
+                break;
+            continue;
+        }
+        for (ssize_t got; !run.killed && (got = read(watcher, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + got && !run.killed;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (since >= 0)
+                    ++since;
+                else if (event->len && trigger == event->name)
+                    since = 0;
+                if (since >= after) {
+                    kill(run.pid, SIGKILL);
+                    run.killed = true;
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    }
+    close(watcher);
+    return run;
 }
 
 } // namespace killedsave

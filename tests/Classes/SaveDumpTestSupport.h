@@ -41,7 +41,10 @@ inline ToolRun runTool(const std::vector<std::string>& files)
     return run;
 }
 
-/** The tool's "key = value" lines of one file. */
+/**
+ * The tool's "key = value" lines of one file, but the file's digest
+ * ("digest = <hex>"), which says nothing of the game.
+ */
 inline Lines decoded(const std::string& file)
 {
     const ToolRun run = runTool({file});
@@ -53,7 +56,7 @@ inline Lines decoded(const std::string& file)
         const std::string line = run.output.substr(start, end - start);
         const size_t equals = line.find(" = ");
         EXPECT_NE(equals, std::string::npos) << line;
-        if (equals != std::string::npos)
+        if (equals != std::string::npos && line.substr(0, equals) != "digest")
             lines.emplace_back(line.substr(0, equals), line.substr(equals + 3));
         start = end == std::string::npos ? run.output.size() : end + 1;
     }

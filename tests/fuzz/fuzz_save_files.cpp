@@ -1,9 +1,11 @@
-// Save-file reader: any bytes, taken as each of the state store's three files,
-// restore without crashing into values inside their ranges; what is restored
-// saves to files that restore and save to the very same bytes. The bytes as
+// Save-file reader: any bytes, taken as each of the state store's three files
+// (with a digest or without), restore without crashing into values inside
+// their ranges; what is restored saves to files that restore and save to the
+// very same bytes. The bytes as
 // one enciphered text decipher to a text that enciphers and deciphers back,
 // and every dictionary value among them deciphers as the board's entries do.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -59,9 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)s_ready;
 
-    for (const char* name : kFiles)
+    // The bytes as each file, with no copy or backup of an earlier input to
+    // fall back on: what is read is the input's.
+    for (const char* name : kFiles) {
+        for (const char* suffix : {".copy", ".bak"})
+            std::remove((folder + name + suffix).c_str());
         if (!fuzz::writeFile(folder + name, data, size))
             return 0;
+    }
     {
         VariableBank bank;
         bank.resetInfoFromFile();

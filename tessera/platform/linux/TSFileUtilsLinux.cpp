@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -238,6 +240,35 @@ std::string TSFileUtilsLinux::getFullPathForDirectoryAndFilename(const std::stri
 // ---------------------------------------------------------------------------
 // Atomic writes
 
+namespace {
+
+// Marks the temporary files of the atomic writes: a name no one else gives a
+// file, so that what a write cut short leaves is known from anything else.
+const char kTemporaryMark[] = ".tessera-partial-";
+constexpr size_t kLongestUnique = 16;
+
+} // namespace
+
+std::string TSFileUtilsLinux::temporaryPathFor(const std::string& path, const std::string& unique)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, start) + "." + path.substr(start) + kTemporaryMark + unique;
+}
+
+bool TSFileUtilsLinux::isTemporaryName(const std::string& name)
+{
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2)
+        return false;
+    const size_t start = mark + sizeof kTemporaryMark - 1;
+    const size_t length = name.size() - start;
+    return length >= 1 && length <= kLongestUnique &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(start), name.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+           });
+}
+
 bool TSFileUtilsLinux::writeDataAtomically(const std::string& path, const char* data, size_t size)
 {
     const size_t slash = path.find_last_of('/');
@@ -246,7 +277,7 @@ bool TSFileUtilsLinux::writeDataAtomically(const std::string& path, const char* 
     if (base.empty() || (size > 0 && !data))
         return false;
 
-    std::string temporary = folder + "." + base + ".XXXXXX";
+    std::string temporary = temporaryPathFor(path, "XXXXXX");
     const int fd = mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0)
         return false;

@@ -41,9 +41,19 @@ public:
     /**
      * Replaces the file at path with the bytes: a temporary file in the same
      * folder is written, flushed to disk and renamed over the target, so the
-     * path holds either the old or the new content at any instant.
+     * path holds either the old or the new content at any instant. The
+     * temporary file is named by temporaryPathFor.
      */
     static bool writeDataAtomically(const std::string& path, const char* data, size_t size);
+    /**
+     * The path of a temporary file that is to take the place of the file at
+     * path: in the same folder, "." and the file's name, then the mark
+     * ".tessera-partial-" and `unique` (letters and digits; "XXXXXX" for
+     * mkstemp). Only a write cut short leaves one behind.
+     */
+    static std::string temporaryPathFor(const std::string& path, const std::string& unique);
+    /** Whether a file's name (without its folder) is one that temporaryPathFor gives. */
+    static bool isTemporaryName(const std::string& name);
 
     std::string getWritablePath() override;
     bool isFileExist(const std::string& filePath) override;

@@ -442,13 +442,16 @@ TEST_F(Launch, BackgroundAndQuitSaveTheStateWithTheFrontLayer)
         close(watcher);
         // The launch saves the state; the background and the quit save the
         // board and the flying scores first when the play scene runs. Each
-        // file's previous version becomes its backup just before.
+        // file's previous version becomes its backup just before; the state
+        // file is written a second time as its copy.
         std::vector<std::string> expected;
         auto save = [&expected](const std::vector<std::string>& files, bool firstTime) {
             for (const std::string& file : files) {
                 if (!firstTime)
                     expected.push_back(file + ".bak");
                 expected.push_back(file);
+                if (file == VariableBank::kVariableFileName)
+                    expected.push_back(file + ".copy");
             }
         };
         save(state, false); // over the state editState wrote

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "GameStateFiles.h"
 #include "KilledSaveTestSupport.h"
 #include "PlaySceneTestSupport.h"
 #include "SaveDumpTestSupport.h"
@@ -191,8 +192,12 @@ protected:
         return lines;
     }
 
-    /** The board file as the save wrote it, changed by `change`. */
-    void writeBoard(const std::string& saved, const Mutation& change)
+    /**
+     * The board file as the save wrote it, changed by `change`: without its
+     * digest, as an older release would have written it, so that its values
+     * are read as they stand, or with the digest it had.
+     */
+    void writeBoard(const std::string& saved, const Mutation& change, bool keepDigest = false)
     {
         folder.write("data/" + std::string(GamePlayLayer::kCellInfoFileName), saved);
         if (!change)
@@ -201,6 +206,8 @@ protected:
             TSDictionary::createWithContentsOfFile(path(GamePlayLayer::kCellInfoFileName).c_str());
         ASSERT_NE(file, nullptr);
         change(file);
+        if (!keepDigest)
+            tessera_test::dropDigest(file);
         ASSERT_TRUE(file->writeToFile(path(GamePlayLayer::kCellInfoFileName).c_str()));
     }
 
@@ -479,8 +486,12 @@ TEST_F(BoardSave, ABoardFileIsRestoredWholeOrNotAtAll)
         bool restored;
         GameState state = kGameStatePlaying;
         int generatedRows = 10;
+        bool keepDigest = false;
     } cases[] = {
         {"as saved", nullptr, true},
+        // A value that reads, in a file whose digest says otherwise.
+        {"the row a new star falls in from, the digest kept", setValue("cellsprite_3", "row", "10"), false,
+         kGameStatePlaying, 10, true},
         {"a colour past pink", setValue("cellsprite_3", "cellType", "5"), false},
         {"a negative colour", setValue("cellsprite_3", "cellType", "-1"), false},
         {"a first colour past pink", setValue("cellsprite_3", "oriCellType", "9"), false},
@@ -516,7 +527,7 @@ TEST_F(BoardSave, ABoardFileIsRestoredWholeOrNotAtAll)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBoard(saved, c.change);
+        writeBoard(saved, c.change, c.keepDigest);
         bank()->setGameState(c.state);
         bank()->setGenerateRow(c.generatedRows);
         layer->clearCellLayer();
@@ -611,6 +622,7 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
             TSDictionary* scores = TSDictionary::createWithContentsOfFile(file.c_str());
             ASSERT_NE(scores, nullptr);
             c.change(scores);
+            tessera_test::dropDigest(scores); // its values read as they stand
             ASSERT_TRUE(scores->writeToFile(file.c_str()));
         }
         layer->clearCellLayer();
@@ -807,16 +819,20 @@ TEST_F(BoardSave, AReplayedLevelSavedWhileItsStarsFallInComesBackTheSame)
 
 TEST_F(BoardSave, HandEditedExtremesRestartTheLevelWithoutOverflow)
 {
-    // The state file edited by hand to the ends of the int range, the board
-    // gone: the continued level starts again, its score never below 0.
+    // The state file edited by hand to the ends of the int range (an older
+    // release's, without a digest, copy or backup), the board gone: the
+    // continued level starts again, its score never below 0.
     startGame(onePair);
     playNow();
     bank()->setScore(700);
     saveGame();
-    std::filesystem::remove(path(GamePlayLayer::kCellInfoFileName));
-    std::filesystem::remove(path((std::string(GamePlayLayer::kCellInfoFileName) + ".bak").c_str()));
+    for (const std::string suffix : {"", ".bak"})
+        std::filesystem::remove(path((GamePlayLayer::kCellInfoFileName + suffix).c_str()));
+    for (const std::string suffix : {".copy", ".bak"})
+        std::filesystem::remove(path((VariableBank::kVariableFileName + suffix).c_str()));
     TSDictionary* file =
         decodeDictionary(TSDictionary::createWithContentsOfFile(path(VariableBank::kVariableFileName).c_str()));
+    file->removeObjectForKey("digest");
     for (const char* key : {"scoreLevel", "coinsLevel", "levelStartScore"})
         file->setObject(TSString::create("-2147483648"), key);
     for (const char* key : {"scoreWillAdd", "coinsWillAdd"})

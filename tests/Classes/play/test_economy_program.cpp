@@ -301,11 +301,12 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
     // save 1, the rating's reward of 1000 from the no-coins dialog (save 2).
     // Then files of save 2 are damaged or are the other game's, or the step
     // list says more than the score holds, and the game is continued (with
-    // two undos in the last three cases). A damaged or foreign file brings
+    // two undos in some cases). A damaged or foreign board-side file brings
     // back save 1 with the coins received since (the bomb, which the older
     // board will charge again, given back), the rating and the launch
-    // count; an undo never charges for a step the board does not hold, nor
-    // takes the score below 0.
+    // count; a damaged state file is read whole from its copy, save 2 going
+    // on as saved, never with a value of save 1; an undo never charges for
+    // a step the board does not hold, nor takes the score below 0.
     const std::string board = folder.write("pairs.txt", boardText(kTwoPairs));
     const char* const kYes = "160 210";
     Script bought;
@@ -347,10 +348,12 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
         for (const char* name : kBoardFiles)
             fs::copy_file(saved / "rated" / name, data() + name, fs::copy_options::overwrite_existing);
     };
-    // Files from before the games' identities: none in the state, none in the stamps.
+    // Files from before the games' identities (and the digests): none in the
+    // state, none in the stamps.
     auto forgetGames = [&] {
         EXPECT_TRUE(tessera_test::editSaveFile(data() + VariableBank::kVariableFileName, [](TSDictionary* file) {
             file->removeObjectForKey(encodeString("gameIdentity", kSaveDataKey));
+            tessera_test::dropDigest(file);
             return true;
         }));
         for (const char* name : kBoardFiles)
@@ -361,18 +364,38 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
                 TSDictionary* plain = decodeDictionary(stamp);
                 plain->removeObjectForKey("game");
                 file->setObject(encodeDictionary(plain), "save");
+                tessera_test::dropDigest(file);
                 return true;
             }));
     };
+    // A file from before the digests, edited.
     auto bombFor500 = [this] {
         EXPECT_TRUE(tessera_test::editSaveFile(data() + VariableBank::kVariableFileName, [](TSDictionary* file) {
             file->setObject(TSString::create(encodeString("20_500", kSaveDataKey)),
                             encodeString("scoreStepsLevel", kSaveDataKey));
+            tessera_test::dropDigest(file);
             return true;
         }));
     };
+    // Values of save 2's state that no longer decipher.
+    auto damageState = [this](std::vector<std::string> keys) {
+        return [this, keys] {
+            EXPECT_TRUE(
+                tessera_test::editSaveFile(data() + VariableBank::kVariableFileName, [&keys](TSDictionary* file) {
+                    for (const std::string& key : keys)
+                        if (!tessera_test::damageEncipheredValue(file, key))
+                            return false;
+                    return true;
+                }));
+        };
+    };
     const std::string cells = GamePlayLayer::kCellInfoFileName;
     const std::string scores = GamePlayLayer::kScoresInfoFileName;
+    const std::string state = std::string(VariableBank::kVariableFileName) + " copy";
+    // Save 2's two steps undone, the bomb's (no points) then the pair's.
+    const std::vector<std::string> bothStepsUndone = {"undo -50 5850", "undo_step 0 5850", "undo -200 5650",
+                                                      "undo_step 0 5650"};
+    const std::vector<std::string> bothUndos = {"50 5850 20", "200 5650 0"};
     const struct {
         const char* name;
         const char* saved;
@@ -435,6 +458,47 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
          5900,
          20,
          false},
+        // Save 2 whole from the state's copy: its board, the bomb's step undone first.
+        {"the state's save number and game damaged",
+         "bought",
+         damageState({"saveNumber", "gameIdentity"}),
+         true,
+         {state},
+         bothStepsUndone,
+         bothUndos,
+         5650,
+         0,
+         false},
+        {"the state's step lists damaged",
+         "bought",
+         damageState({"scoreStepsLevel", "coinsStepsLevel"}),
+         true,
+         {state},
+         bothStepsUndone,
+         bothUndos,
+         5650,
+         0,
+         false},
+        {"the state's coins and score damaged",
+         "bought",
+         damageState({"coins", "score"}),
+         false,
+         {state},
+         {},
+         {},
+         5900,
+         20,
+         false},
+        {"the rating, the first game's gift and the daily bonus's day damaged",
+         "rated",
+         damageState({"isRated", "isFirstTimeGame", "dateSaved"}),
+         false,
+         {state},
+         {},
+         {},
+         1000,
+         20,
+         true},
         // The bomb's step said to have earned 500 points: the score stops at 0.
         {"the step list edited",
          "bought",
@@ -486,8 +550,10 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
     }
 }
 
-TEST_F(Economy, StateValuesOutOfTheirFormOrRangeAreJournaledByKey)
+TEST_F(Economy, StateValuesOutOfTheirFormOrRangeMakeTheFileDamagedAndItsCopyIsRead)
 {
+    // Values edited into a state file from before the digests: the file is
+    // damaged as a whole, set aside, and the state is read from its copy.
     ASSERT_EQ(run({"--frames", "3"}).status, 0);
     const std::string path = data() + VariableBank::kVariableFileName;
     tessera_test::inWritableFolder(data(), [&path] {
@@ -496,13 +562,16 @@ TEST_F(Economy, StateValuesOutOfTheirFormOrRangeAreJournaledByKey)
         tessera::TSDictionary* state = decodeDictionary(file);
         state->setObject(tessera::TSString::create("7\x01"), "level");
         state->setObject(tessera::TSString::create("-5"), "coinsWillAdd");
+        state->removeObjectForKey("digest");
         ASSERT_TRUE(encodeDictionary(state)->writeToFile(path.c_str()));
     });
     const Outcome run = this->run({"--frames", "3"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Journal::Entry& line = run.line("game", "save_damaged");
     EXPECT_EQ(value(line, "file"), VariableBank::kVariableFileName);
-    EXPECT_EQ(value(line, "keys"), "level:backup,coinsWillAdd:backup");
+    EXPECT_EQ(value(line, "recovered"), "copy");
+    EXPECT_TRUE(fs::exists(path + ".damaged"));
+    EXPECT_EQ(value(run.line("game", "launch"), "launch_times"), "2");
 }
 
 TEST_F(Economy, TheRatingRewardIsPaidOnceAndLeavesTheNoCoinsDialogAsItWas)

@@ -1,7 +1,8 @@
 // The saves of the game program as a player meets them: a relative writable
 // folder, a full disk, a folder in a file's place, taps while in the
 // background, coins still flying or counting when the game is left or the
-// level ends, damaged files and the leftovers of a killed write.
+// level ends, damaged files, the leftovers of a killed write beside the
+// player's own files, and kills inside the save of a fall back.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,6 +20,7 @@
 
 #include "GameProgram.h"
 #include "GameStateFiles.h"
+#include "KilledSaveTestSupport.h"
 #include "ProgramBoardSupport.h"
 #include "SaveDumpTestSupport.h"
 #include "play/GamePlayLayer.h"
@@ -365,47 +367,99 @@ TEST_F(SaveProgram, ADamagedBoardRestartsTheLevelFromItsStartingScore)
     EXPECT_EQ(after.at("level"), "1");
 }
 
-TEST_F(SaveProgram, ADamagedStateFileIsReadFromItsBackupAndSetAside)
+TEST_F(SaveProgram, ADamagedStateFileIsReadFromItsCopyOrBackupAndSetAside)
 {
-    // Two launches leave a state and its backup (each launch saves when it
-    // starts and when it quits: the backup holds the second launch too); the
-    // state file is then cut short. The third launch counts on from the
-    // backup, journals the damage and keeps the damaged bytes aside;
-    // temporary files of a killed write go, whatever file they were to
-    // replace (a save, the promoted-app list, an image).
+    // Two launches leave a state, its copy and its backup (each launch saves
+    // when it starts and when it quits: the backup holds the second launch
+    // too); then the state file is cut short, or the state file and its
+    // copy. The third launch counts on from the copy, else the backup,
+    // journals the damage and keeps the damaged bytes aside.
     for (int launch = 0; launch < 2; ++launch)
         ASSERT_EQ(run({"--frames", "3"}).status, 0);
-    const std::string state = data() + VariableBank::kVariableFileName;
-    const std::string bytes = folder.read(std::string("data/") + VariableBank::kVariableFileName);
-    folder.write(std::string("data/") + VariableBank::kVariableFileName, bytes.substr(0, bytes.size() / 3));
-    const std::vector<std::string> leftovers = {std::string(".") + VariableBank::kVariableFileName + ".Ab12Cd",
-                                                std::string(".") + GamePlayLayer::kCellInfoFileName + ".bak.link",
-                                                ".recommend_ss.json.Xy12Zw", ".icon.png.Qr34St"};
-    for (const std::string& leftover : leftovers)
-        folder.write("data/" + leftover, "cut");
-    folder.write("data/.kept", "not a save");
-
-    const Outcome third = run({"--frames", "3"});
-    ASSERT_EQ(third.status, 0) << third.err;
-    const Journal::Entry& damaged = third.line("game", "save_damaged");
-    EXPECT_EQ(value(damaged, "file"), VariableBank::kVariableFileName);
-    EXPECT_EQ(value(damaged, "recovered"), "backup");
-    EXPECT_EQ(value(third.line("game", "launch"), "launch_times"), "3");
-    EXPECT_EQ(savedState(data()).at("launchTimes"), "3");
-    EXPECT_EQ(folder.read(std::string("data/") + VariableBank::kVariableFileName + ".damaged"),
-              bytes.substr(0, bytes.size() / 3));
-    for (const std::string& leftover : leftovers)
-        EXPECT_FALSE(fs::exists(data() + leftover)) << leftover;
-    EXPECT_TRUE(fs::exists(data() + ".kept"));
+    fs::copy(data(), folder / "saved", fs::copy_options::recursive);
+    const std::string state = VariableBank::kVariableFileName;
+    const std::string copy = state + ".copy";
+    const struct {
+        const char* name;
+        std::vector<std::string> cut;
+        std::vector<std::string> lines; // "file recovered"
+    } cases[] = {
+        {"the state file", {state}, {state + " copy"}},
+        {"the state file and its copy", {state, copy}, {state + " backup", copy + " backup"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data());
+        fs::copy(folder / "saved", data(), fs::copy_options::recursive);
+        std::map<std::string, std::string> cutBytes;
+        for (const std::string& name : c.cut) {
+            const std::string bytes = folder.read("data/" + name);
+            cutBytes[name] = bytes.substr(0, bytes.size() / 3);
+            folder.write("data/" + name, cutBytes[name]);
+        }
+        const Outcome third = run({"--frames", "3"});
+        ASSERT_EQ(third.status, 0) << third.err;
+        std::vector<std::string> lines;
+        for (const Journal::Entry* line : third.lines("game", "save_damaged"))
+            lines.push_back(value(*line, "file") + " " + value(*line, "recovered"));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(value(third.line("game", "launch"), "launch_times"), "3");
+        EXPECT_EQ(savedState(data()).at("launchTimes"), "3");
+        for (const std::string& name : c.cut)
+            EXPECT_EQ(folder.read("data/" + name + ".damaged"), cutBytes[name]) << name;
+    }
 }
 
-TEST_F(SaveProgram, ADamagedStateValueOrAnotherFileInTheStatesPlaceIsReadFromTheBackup)
+TEST_F(SaveProgram, TheLaunchRemovesOnlyTheGamesOwnLeftoversAndJournalsThem)
+{
+    // A writable folder that is a home folder: beside the temporary files
+    // of writes cut short (of a save, a backup's second name, the
+    // promoted-app list, an image), the player's own dot-files, some named
+    // the way the game's temporaries were once named. The launch removes
+    // the game's, each journaled, and leaves every other file as it was.
+    const std::string home = folder / "home/";
+    fs::create_directories(home);
+    fs::create_directories(data() + "platform");
+    // In the order of their names, as they are removed.
+    const std::vector<std::string> leftovers = {
+        std::string(".") + GamePlayLayer::kCellInfoFileName + ".bak.tessera-partial-link",
+        ".icon.png.tessera-partial-Qr34St",
+        ".recommend_ss.json.tessera-partial-Xy12Zw",
+        std::string(".") + VariableBank::kVariableFileName + ".tessera-partial-Ab12Cd",
+    };
+    const std::vector<std::string> players = {
+        ".bashrc.backup",
+        ".notes.backup",
+        ".gitconfig.old123",
+        std::string(".") + VariableBank::kVariableFileName + ".backup",
+        ".x.bak.link",
+        ".kept",
+        ".tessera-partial-Ab12Cd",
+    };
+    for (const std::string& name : leftovers)
+        folder.write("home/" + name, "cut");
+    for (const std::string& name : players)
+        folder.write("home/" + name, "the player's " + name);
+
+    const Outcome run = this->run({"--frames", "3", "--writable", home, "--journal", journal()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> removed;
+    for (const Journal::Entry* line : run.lines("game", "leftover_removed"))
+        removed.push_back(value(*line, "file"));
+    EXPECT_EQ(removed, leftovers);
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(fs::exists(home + name)) << name;
+    for (const std::string& name : players)
+        EXPECT_EQ(folder.read("home/" + name), "the player's " + name) << name;
+}
+
+TEST_F(SaveProgram, ADamagedStateValueOrAnotherFileInTheStatesPlaceIsReadFromTheCopyOrTheBackup)
 {
     // A game at level 3 with 700 coins, saved twice during the level's intro
     // (the backup holds the first save). Then the state file is damaged:
-    // values that do not decipher take the backup's value (the level,
-    // damaged in the backup too, a playable 1, never 0), and a file of
-    // another kind in its place is set aside for the backup.
+    // values that do not decipher, or a file of another kind in its place,
+    // make it damaged as a whole: it is set aside, and the copy is read
+    // whole, else (the copy damaged too) the backup.
     for (int save = 0; save < 2; ++save)
         tessera_test::editState(data(), [](VariableBank& bank) {
             bank.setLevel(3);
@@ -425,27 +479,24 @@ TEST_F(SaveProgram, ADamagedStateValueOrAnotherFileInTheStatesPlaceIsReadFromThe
             return true;
         }));
     };
+    const std::string name = VariableBank::kVariableFileName;
     const struct {
         const char* name;
         std::function<void()> damage;
-        const char* field; // of the save_damaged line
-        const char* line;
-        const char* level;
-        const char* target;
-        bool setAside;
+        std::vector<std::string> lines; // "file recovered"
     } cases[] = {
-        {"the level and the coins damaged, the level in the backup too",
+        {"the level and the coins damaged",
          [&] {
              damage(state, {"level", "coins"});
-             damage(state + ".bak", {"level"});
          },
-         "keys", "level:defaults,coins:backup", "1", "1000", false},
-        {"the level scores in the state's place",
+         {name + " copy"}},
+        {"the level scores in the state's place, the copy's level damaged",
          [&] {
              fs::copy_file(data() + VariableBank::kLevelScoreFileName, state,
                            fs::copy_options::overwrite_existing);
+             damage(state + ".copy", {"level"});
          },
-         "recovered", "backup", "3", "6000", true},
+         {name + " backup", name + ".copy backup"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,15 +505,113 @@ TEST_F(SaveProgram, ADamagedStateValueOrAnotherFileInTheStatesPlaceIsReadFromThe
         c.damage();
         const Outcome continued = run(continueArguments(script("continue.txt", continueLine() + "60 quit\n")));
         ASSERT_EQ(continued.status, 0) << continued.err;
-        const Journal::Entry& damaged = continued.line("game", "save_damaged");
-        EXPECT_EQ(value(damaged, "file"), VariableBank::kVariableFileName);
-        EXPECT_EQ(value(damaged, c.field), c.line);
-        // The game continued at its level (or a playable one), with its target and coins.
+        std::vector<std::string> lines;
+        for (const Journal::Entry* line : continued.lines("game", "save_damaged"))
+            lines.push_back(value(*line, "file") + " " + value(*line, "recovered"));
+        EXPECT_EQ(lines, c.lines);
+        // The game continued at its level, with its target and coins.
         const std::map<std::string, std::string> after = savedState(data());
-        EXPECT_EQ(after.at("level"), c.level);
-        EXPECT_EQ(after.at("levelTargetScore"), c.target);
+        EXPECT_EQ(after.at("level"), "3");
+        EXPECT_EQ(after.at("levelTargetScore"), "6000");
         EXPECT_EQ(unmasked(after, "coins"), 700);
         EXPECT_EQ(after.at("isPlayingGame"), "true");
-        EXPECT_EQ(fs::exists(state + ".damaged"), c.setAside);
+        EXPECT_TRUE(fs::exists(state + ".damaged"));
+    }
+}
+
+TEST_F(SaveProgram, ADamagedStateNeverPairsItsGameWithAnotherSavesBoard)
+{
+    // The state of the last save damaged in its save number or its game's
+    // identity, where the save before is another level's or another game's:
+    // level 2's board falling in (the save before at level 1's win), and a
+    // new game's first save (the save before the game given up). The game
+    // goes on from the state's copy with its own board: the rows fall in
+    // and play starts, and the new game stays the game.
+    const std::string yellow = folder.write("yellow.txt", boardText([](int, int) { return 0; }));
+    const std::string pair = folder.write("pair.txt", boardText(onePair));
+    const std::string pop = std::to_string(kPlayFrame) + " tap " + at(0, 0) + "\n" +
+                            std::to_string(kPlayFrame + 20) + " tap " + at(0, 0) + "\n";
+    const struct {
+        const char* name;
+        std::string board;
+        std::string script;
+        const char* key;
+        const char* level;
+    } cases[] = {
+        {"level 2's board falling in", yellow, pop + "1320 tap 271 155\n1560 quit\n", "saveNumber", "2"},
+        {"a new game's first save", pair,
+         pop + "480 background\n482 foreground\n500 tap 300 458\n560 tap 160 305\n1000 quit\n", "gameIdentity",
+         "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data());
+        const Outcome saved = run(gameArguments(c.board, script("saved.txt", c.script)));
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        const std::map<std::string, std::string> before = savedState(data());
+        std::map<std::string, std::string> previous;
+        for (const auto& [key, text] : savedump_test::decoded(data() + VariableBank::kVariableFileName + ".bak"))
+            previous[key] = text;
+        ASSERT_NE(previous.at(c.key), before.at(c.key));
+        EXPECT_TRUE(tessera_test::editSaveFile(
+            data() + VariableBank::kVariableFileName,
+            [&c](tessera::TSDictionary* file) { return tessera_test::damageEncipheredValue(file, c.key); }));
+
+        const Outcome continued = run(continueArguments(script("continue.txt", continueLine() + "500 quit\n")));
+        ASSERT_EQ(continued.status, 0) << continued.err;
+        std::vector<std::string> damaged;
+        for (const Journal::Entry* line : continued.lines("game", "save_damaged"))
+            damaged.push_back(value(*line, "file") + " " + value(*line, "recovered"));
+        EXPECT_EQ(damaged, (std::vector<std::string>{std::string(VariableBank::kVariableFileName) + " copy"}));
+        const std::map<std::string, std::string> after = savedState(data());
+        EXPECT_EQ(after.at("gameIdentity"), before.at("gameIdentity"));
+        EXPECT_EQ(after.at("level"), c.level);
+        EXPECT_EQ(after.at("gameState"), std::to_string(kGameStatePlaying));
+        EXPECT_EQ(after.at("generateRow"), "10");
+        EXPECT_EQ(after.at("scoreLevel"), before.at("scoreLevel"));
+    }
+}
+
+TEST_F(SaveProgram, AKillInsideTheFallBacksOwnSaveContinuesFromAWholeSave)
+{
+    // Save 1 with the pair on the board, save 2 after its pop; then save 2's
+    // board is cut short. Continuing falls back to save 1 whole and saves it
+    // again at once; killed at steps of that save (after the n-th file made
+    // or renamed into the folder once the damaged board is set aside), the
+    // next continue goes on from a whole save every time: save 1's board and
+    // score in play, never the level started again.
+    const std::string board = folder.write("pair.txt", boardText(onePair));
+    const int f = kPlayFrame;
+    const Outcome saved =
+        run(gameArguments(board, script("saved.txt", std::to_string(f) + " background\n" + std::to_string(f + 2) +
+                                                         " foreground\n" + std::to_string(f + 20) + " tap " +
+                                                         at(0, 0) + "\n" + std::to_string(f + 40) + " tap " +
+                                                         at(0, 0) + "\n" + std::to_string(f + 100) + " quit\n")));
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    ASSERT_EQ(savedState(data()).at("scoreLevel"), "20");
+    const std::string cells = GamePlayLayer::kCellInfoFileName;
+    const std::string bytes = folder.read("data/" + cells);
+    folder.write("data/" + cells, bytes.substr(0, bytes.size() / 2));
+    fs::copy(data(), folder / "saved", fs::copy_options::recursive);
+
+    for (const int after : {2, 5, 9}) {
+        SCOPED_TRACE("killed after " + std::to_string(after) + " files");
+        fs::remove_all(data());
+        fs::copy(folder / "saved", data(), fs::copy_options::recursive);
+        const killedsave::WatchedRun killed = killedsave::killAfterFileEvents(
+            data(),
+            [&] { return start(continueArguments(script("continue.txt", continueLine() + "300 quit\n"))); },
+            cells + ".damaged", after);
+        finish(killed.pid);
+        EXPECT_TRUE(killed.killed);
+
+        const Outcome again = run(continueArguments(script("again.txt", continueLine() + "60 quit\n")));
+        ASSERT_EQ(again.status, 0) << again.err;
+        for (const Journal::Entry* line : again.lines("game", "save_damaged"))
+            EXPECT_NE(value(*line, "recovered"), "defaults") << value(*line, "file");
+        const std::map<std::string, std::string> state = savedState(data());
+        EXPECT_EQ(state.at("gameState"), std::to_string(kGameStatePlaying));
+        EXPECT_EQ(state.at("scoreLevel"), "0");
+        EXPECT_EQ(unmasked(state, "score"), 0);
     }
 }

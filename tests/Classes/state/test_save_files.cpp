@@ -202,6 +202,10 @@ TEST_F(SaveFilesTest, SavedStoreDecodesToTheValuesInMemory)
     EXPECT_EQ(decoded(path(VariableBank::kLevelStarFileName)),
               (Lines{{"level_star_6", "3"}, {"level_star_7", "1"}}));
 
+    // The copy is the same bytes, in a file of its own.
+    EXPECT_EQ(bytesOf(std::string(VariableBank::kVariableFileName) + ".copy"),
+              bytesOf(VariableBank::kVariableFileName));
+
     // On disk nothing is readable.
     const std::string raw = bytesOf(VariableBank::kVariableFileName);
     for (const char* plain : {"gameState", "coins", "2014-03-07", "4_0_16", "true"})
@@ -289,10 +293,8 @@ TEST_F(SaveFilesTest, SavedTextsReadBackByTheirForms)
          [](VariableBank& b) {
              return b.coinsStepsLevel() == std::vector<int>{4, 0, 16};
          }},
-        {"coinsStepsLevel", "1__x_3",
-         [](VariableBank& b) {
-             return b.coinsStepsLevel() == std::vector<int>{1, 0, 0, 3};
-         }},
+        // A list with a piece that is not a number is no list.
+        {"coinsStepsLevel", "1__x_3", [](VariableBank& b) { return b.coinsStepsLevel().empty(); }},
         {"scoreStepsLevel", "", [](VariableBank& b) { return b.scoreStepsLevel().empty(); }},
         {"dateSaved", "2014-03-07", [](VariableBank& b) { return b.getDateSaved() == "2014-03-07"; }},
     };
@@ -381,9 +383,10 @@ TEST_F(SaveFilesTest, MissingOrDamagedFiles)
     fill(saved, 0);
     saved.saveInfoToFile();
 
-    // Without a properties file the record files are not read: the store
-    // keeps its properties and starts with empty records.
+    // Without a properties file (nor its copy) the record files are not
+    // read: the store keeps its properties and starts with empty records.
     std::filesystem::remove(path(VariableBank::kVariableFileName));
+    std::filesystem::remove(path(VariableBank::kVariableFileName) + ".copy");
     VariableBank bank;
     fill(bank, 1);
     bank.resetInfoFromFile();
@@ -421,8 +424,10 @@ TEST_F(SaveFilesTest, KilledWhileSavingLeavesALoadableState)
         fill(states[variant], variant);
     int interruptedWrites = 0;
     killedsave::killWhileSaving(
-        path(""), {std::begin(kStateFiles), std::end(kStateFiles)}, 40,
-        [&states](int variant) { states[variant].saveInfoToFile(); },
+        path(""),
+        {VariableBank::kVariableFileName, std::string(VariableBank::kVariableFileName) + ".copy",
+         VariableBank::kLevelScoreFileName, VariableBank::kLevelStarFileName},
+        40, [&states](int variant) { states[variant].saveInfoToFile(); },
         [] {
             VariableBank loaded;
             loaded.resetInfoFromFile();
@@ -495,33 +500,49 @@ TEST_F(SaveFilesTest, ToolDecodesNestedFiles)
     EXPECT_EQ(runTool({}).status, 2);
 }
 
-TEST_F(SaveFilesTest, DamagedFilesAreReadFromTheirBackupsAndSetAside)
+TEST_F(SaveFilesTest, DamagedFilesAreReadFromTheirCopyOrBackupAndSetAside)
 {
     // Damage -> what is read back -> what stays on disk. Two saves leave
-    // variant 0 as the backup and variant 1 as the file; then the file is
-    // damaged. With its backup the store reads variant 0; without, nothing
-    // of the file (a fresh store's defaults stay). The damaged file is moved
-    // aside, one journal line each, and the next save writes a new file.
+    // variant 0 as the backup (the previous save) and variant 1 as the file
+    // and its copy; then the file is damaged, or the file and its copy, with
+    // or without the backup. The store reads the copy (variant 1), else the
+    // backup (variant 0), else nothing of them (a fresh store's defaults
+    // stay). What is damaged is moved aside, one journal line each, and the
+    // next save writes the files again.
     const std::string name = VariableBank::kVariableFileName;
-    const std::string file = path(name);
     const struct {
         const char* damage;
-        std::function<void()> apply;
+        std::function<void(const std::string&)> apply; // to the file of that name
     } damages[] = {
-        {"cut short", [&] { sandbox.folder.write("data/" + name, bytesOf(name).substr(0, 300)); }},
-        {"not a property list", [&] { sandbox.folder.write("data/" + name, "garbage"); }},
-        {"empty", [&] { sandbox.folder.write("data/" + name, ""); }},
+        {"cut short",
+         [&](const std::string& file) { sandbox.folder.write("data/" + file, bytesOf(file).substr(0, 300)); }},
+        {"not a property list", [&](const std::string& file) { sandbox.folder.write("data/" + file, "garbage"); }},
+        {"empty", [&](const std::string& file) { sandbox.folder.write("data/" + file, ""); }},
         {"another save file in its place",
-         [&] { sandbox.folder.write("data/" + name, bytesOf(VariableBank::kLevelScoreFileName)); }},
+         [&](const std::string& file) {
+             sandbox.folder.write("data/" + file, bytesOf(VariableBank::kLevelScoreFileName));
+         }},
         {"a folder",
-         [&] {
-             std::filesystem::remove(file);
-             std::filesystem::create_directories(file + "/inside");
+         [&](const std::string& file) {
+             std::filesystem::remove(path(file));
+             std::filesystem::create_directories(path(file) + "/inside");
          }},
     };
+    const struct {
+        const char* what;
+        std::vector<std::string> damaged;
+        bool backup;
+        int level;
+        int coins;
+        const char* recovered;
+    } reads[] = {
+        {"the file", {name}, true, 8, 501, "copy"},
+        {"the file and its copy", {name, name + ".copy"}, true, 7, 500, "backup"},
+        {"the file and its copy, no backup", {name, name + ".copy"}, false, 0, 0, "defaults"},
+    };
     for (const auto& d : damages) {
-        for (const bool backup : {true, false}) {
-            SCOPED_TRACE(std::string(d.damage) + (backup ? ", with its backup" : ", without a backup"));
+        for (const auto& r : reads) {
+            SCOPED_TRACE(std::string(d.damage) + ": " + r.what);
             platformtest::JournalCapture journal;
             std::filesystem::remove_all(path(""));
             std::filesystem::create_directories(path(""));
@@ -530,66 +551,163 @@ TEST_F(SaveFilesTest, DamagedFilesAreReadFromTheirBackupsAndSetAside)
                 fill(saved, variant);
                 ASSERT_TRUE(saved.saveInfoToFile());
             }
-            if (!backup)
-                std::filesystem::remove(file + ".bak");
-            d.apply();
-            const std::string damagedBytes = std::filesystem::is_regular_file(file) ? bytesOf(name) : "";
+            if (!r.backup)
+                std::filesystem::remove(path(name + ".bak"));
+            std::vector<std::string> lines;
+            std::map<std::string, std::string> damagedBytes;
+            for (const std::string& file : r.damaged) {
+                d.apply(file);
+                damagedBytes[file] = std::filesystem::is_regular_file(path(file)) ? bytesOf(file) : "";
+                lines.push_back("save_damaged file=" + file + " recovered=" + r.recovered);
+            }
 
             VariableBank loaded;
             loaded.resetInfoFromFile();
-            EXPECT_EQ(loaded.getLevel(), backup ? 7 : 0);
-            EXPECT_EQ(loaded.getCoins(), backup ? 500 : 0);
+            EXPECT_EQ(loaded.getLevel(), r.level);
+            EXPECT_EQ(loaded.getCoins(), r.coins);
             EXPECT_EQ(loaded.getLevelScore(6), 1501) << "the record files are untouched";
-            EXPECT_EQ(journal.lines("game"),
-                      (std::vector<std::string>{"save_damaged file=" + name +
-                                                " recovered=" + (backup ? "backup" : "defaults")}));
-            EXPECT_FALSE(std::filesystem::exists(file));
-            if (std::string(d.damage) == "a folder")
-                EXPECT_TRUE(std::filesystem::is_directory(file + ".damaged/inside"));
-            else
-                EXPECT_EQ(bytesOf(name + ".damaged"), damagedBytes);
+            EXPECT_EQ(journal.lines("game"), lines);
+            for (const std::string& file : r.damaged) {
+                EXPECT_FALSE(std::filesystem::exists(path(file))) << file;
+                if (std::string(d.damage) == "a folder")
+                    EXPECT_TRUE(std::filesystem::is_directory(path(file) + ".damaged/inside")) << file;
+                else
+                    EXPECT_EQ(bytesOf(file + ".damaged"), damagedBytes[file]) << file;
+            }
 
-            // The next save writes the file again; what was set aside stays.
+            // The next save writes the files again; what was set aside stays.
             ASSERT_TRUE(loaded.saveInfoToFile());
             VariableBank again;
             again.resetInfoFromFile();
             EXPECT_EQ(again.getLevel(), loaded.getLevel());
-            EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
+            for (const std::string& file : r.damaged)
+                EXPECT_TRUE(std::filesystem::exists(path(file) + ".damaged")) << file;
         }
     }
 }
 
-TEST_F(SaveFilesTest, DamagedValuesTakeTheirDefaultsAndTheTargetFollowsTheLevel)
+TEST_F(SaveFilesTest, AnyChangedValueMakesTheWholeFileDamaged)
 {
-    // Bytes flipped inside enciphered values: those values take their
-    // defaults, the rest reads as saved. The level's target and colour rate
-    // come from the level, whatever the file says.
+    // Each value changed for another that reads well (a value of the same
+    // file, or another number): the file's digest no longer matches, so the
+    // file is damaged as a whole and the copy (or a record file's backup)
+    // is read; nothing of the changed file is taken. A file from before the
+    // digests, without one, reads as it stands.
+    VariableBank saved;
+    fill(saved, 0);
+    saved.setSaveNumber(4);
+    ASSERT_TRUE(saved.saveInfoToFile());
+    fill(saved, 1);
+    ASSERT_TRUE(saved.saveInfoToFile());
+    const struct {
+        const char* name;
+        const char* file;
+        const char* key;
+        const char* text;
+        bool withDigest;
+        const char* line;
+        int coins;
+        int levelScore;
+    } cases[] = {
+        {"the coins, as many as another save had", VariableBank::kVariableFileName, "coins", "400", true,
+         "save_damaged file=variable_info_file.plist recovered=copy", 501, 1501},
+        {"the save number", VariableBank::kVariableFileName, "saveNumber", "4", true,
+         "save_damaged file=variable_info_file.plist recovered=copy", 501, 1501},
+        {"a step list cut short", VariableBank::kVariableFileName, "scoreStepsLevel", "980_0", true,
+         "save_damaged file=variable_info_file.plist recovered=copy", 501, 1501},
+        {"a level's record", VariableBank::kLevelScoreFileName, "level_score_6", "99999", true,
+         "save_damaged file=levelscore_info_file.plist recovered=backup", 501, 1500},
+        {"the coins of a file without a digest", VariableBank::kVariableFileName, "coins", "400", false, nullptr,
+         500, 1501},
+    };
+    const std::string original = bytesOf(VariableBank::kVariableFileName);
+    const std::string records = bytesOf(VariableBank::kLevelScoreFileName);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platformtest::JournalCapture journal;
+        sandbox.folder.write(std::string("data/") + VariableBank::kVariableFileName, original);
+        sandbox.folder.write(std::string("data/") + VariableBank::kLevelScoreFileName, records);
+        TSDictionary* file = TSDictionary::createWithContentsOfFile(path(c.file).c_str());
+        ASSERT_NE(file, nullptr);
+        file->setObject(TSString::create(encodeString(c.text, kSaveDataKey)), encodeString(c.key, kSaveDataKey));
+        if (!c.withDigest)
+            file->removeObjectForKey(encodeString("digest", kSaveDataKey));
+        ASSERT_TRUE(file->writeToFile(path(c.file).c_str()));
+
+        VariableBank loaded;
+        loaded.resetInfoFromFile();
+        EXPECT_EQ(loaded.getCoins(), c.coins);
+        EXPECT_EQ(loaded.getLevel(), 8);
+        EXPECT_EQ(loaded.scoreStepsLevel(), (std::vector<int>{980, 0, 1280}));
+        EXPECT_EQ(loaded.getSaveNumber(), 5);
+        EXPECT_EQ(loaded.getLevelScore(6), c.levelScore);
+        EXPECT_EQ(journal.lines("game"), c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(SaveFilesTest, DamagedValuesTakeTheCopyElseTheirDefaultsAndTheTargetFollowsTheLevel)
+{
+    // Bytes flipped inside enciphered values of the file: the copy is read
+    // whole. With the copy damaged the same way and no backup, the values
+    // that read are kept and the damaged ones take their defaults,
+    // journaled by key. The level's target and colour rate come from the
+    // level, whatever the file says.
     VariableBank saved;
     fill(saved, 0);
     ASSERT_TRUE(saved.saveInfoToFile());
-    TSDictionary* file = TSDictionary::createWithContentsOfFile(path(VariableBank::kVariableFileName).c_str());
-    ASSERT_NE(file, nullptr);
-    for (const char* key : {"levelTargetScore", "coins", "bombTimes", "isPlaySounds"}) {
-        const std::string enciphered = encodeString(key, kSaveDataKey);
-        auto* value = dynamic_cast<TSString*>(file->objectForKey(enciphered));
-        ASSERT_NE(value, nullptr) << key;
-        std::string text = value->getString();
-        for (const size_t at : {size_t(2), size_t(5), size_t(9)})
-            text[at] = text[at] == 'A' ? 'B' : 'A';
-        file->setObject(TSString::create(text), enciphered);
+    const std::string name = VariableBank::kVariableFileName;
+    auto flip = [this](const std::string& file) {
+        TSDictionary* dict = TSDictionary::createWithContentsOfFile(path(file).c_str());
+        ASSERT_NE(dict, nullptr);
+        for (const char* key : {"levelTargetScore", "coins", "bombTimes", "isPlaySounds"}) {
+            const std::string enciphered = encodeString(key, kSaveDataKey);
+            auto* value = dynamic_cast<TSString*>(dict->objectForKey(enciphered));
+            ASSERT_NE(value, nullptr) << key;
+            std::string text = value->getString();
+            for (const size_t at : {size_t(2), size_t(5), size_t(9)})
+                text[at] = text[at] == 'A' ? 'B' : 'A';
+            dict->setObject(TSString::create(text), enciphered);
+        }
+        ASSERT_TRUE(dict->writeToFile(path(file).c_str()));
+    };
+    {
+        platformtest::JournalCapture journal;
+        flip(name);
+        VariableBank loaded;
+        loaded.resetInfoFromFile();
+        EXPECT_EQ(loaded.getCoins(), 500);
+        EXPECT_EQ(loaded.getBombTimes(), 1);
+        EXPECT_FALSE(loaded.getIsPlaySounds());
+        EXPECT_EQ(journal.lines("game"),
+                  (std::vector<std::string>{"save_damaged file=" + name + " recovered=copy"}));
+        ASSERT_TRUE(loaded.saveInfoToFile());
     }
-    ASSERT_TRUE(file->writeToFile(path(VariableBank::kVariableFileName).c_str()));
-    VariableBank loaded;
-    loaded.resetInfoFromFile();
-    EXPECT_EQ(loaded.getLevelTargetScore(), VariableBank::targetScoreForLevel(7));
-    EXPECT_EQ(loaded.getCoins(), 0);
-    EXPECT_EQ(loaded.getBombTimes(), 0);
-    EXPECT_TRUE(loaded.getIsPlaySounds());
-    EXPECT_EQ(loaded.getLevel(), 7);
-    EXPECT_EQ(loaded.getScoreLevel(), 2460);
-    EXPECT_EQ(loaded.getUndoTimesAll(), 12);
+    {
+        platformtest::JournalCapture journal;
+        flip(name);
+        flip(name + ".copy");
+        VariableBank loaded;
+        loaded.resetInfoFromFile();
+        EXPECT_EQ(loaded.getLevelTargetScore(), VariableBank::targetScoreForLevel(7));
+        EXPECT_EQ(loaded.getCoins(), 0);
+        EXPECT_EQ(loaded.getBombTimes(), 0);
+        EXPECT_TRUE(loaded.getIsPlaySounds());
+        EXPECT_EQ(loaded.getLevel(), 7);
+        EXPECT_EQ(loaded.getScoreLevel(), 2460);
+        EXPECT_EQ(loaded.getUndoTimesAll(), 12);
+        EXPECT_EQ(
+            journal.lines("game"),
+            (std::vector<std::string>{
+                "save_damaged file=" + name +
+                    " recovered=readable_values keys=levelTargetScore:defaults,bombTimes:defaults,coins:defaults,"
+                    "isPlaySounds:defaults",
+                "save_damaged file=" + name + ".copy recovered=defaults"}));
+    }
 
-    // Hand-edited extremes: counts that cannot be negative, a negative total.
+    // Hand-edited extremes, with neither copy nor backup: counts that cannot
+    // be negative, a negative total.
+    std::filesystem::remove(path(name + ".copy"));
+    std::filesystem::remove(path(name + ".bak"));
     const struct {
         const char* key;
         const char* text;
@@ -631,6 +749,7 @@ TEST_F(SaveFilesTest, AFallbackToTheBackupKeepsWhatThePlayerHas)
             TSDictionary* plain = decodeDictionary(
                 TSDictionary::createWithContentsOfFile(path(VariableBank::kVariableFileName).c_str()));
             plain->removeObjectForKey("coinsReceived");
+            plain->removeObjectForKey("digest"); // nor a digest
             ASSERT_TRUE(encodeDictionary(plain)->writeToFile(path(VariableBank::kVariableFileName).c_str()));
         }
         saved.setSaveNumber(6);

@@ -238,19 +238,16 @@ TEST_F(VariableBankTest, StepListsWriteAndReadBack)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VariableBank::formatStepList(c.list), c.text);
-        EXPECT_EQ(VariableBank::parseStepList(c.text), c.list) << '"' << c.text << '"';
+        std::vector<int> read = {9};
+        EXPECT_TRUE(VariableBank::parseStepList(c.text, read)) << '"' << c.text << '"';
+        EXPECT_EQ(read, c.list) << '"' << c.text << '"';
     }
 
-    // Damaged text: numbers out of range are clamped, pieces without one read 0.
-    const struct {
-        const char* text;
-        std::vector<int> list;
-    } damaged[] = {
-        {"99999999999_1", {INT_MAX, 1}},
-        {"-99999999999", {INT_MIN}},
-        {"x_2", {0, 2}},
-        {"3__4", {3, 0, 4}},
-    };
-    for (const auto& c : damaged)
-        EXPECT_EQ(VariableBank::parseStepList(c.text), c.list) << '"' << c.text << '"';
+    // Damaged text: a piece that is not a whole number in the int range
+    // makes the list damaged, read as no list at all.
+    for (const char* damaged : {"99999999999_1", "-99999999999", "x_2", "3__4", "4_", "_4", "1_2x", " 3"}) {
+        std::vector<int> read = {9};
+        EXPECT_FALSE(VariableBank::parseStepList(damaged, read)) << '"' << damaged << '"';
+        EXPECT_TRUE(read.empty()) << '"' << damaged << '"';
+    }
 }
