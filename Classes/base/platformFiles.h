@@ -3,6 +3,12 @@
 
 #include <string>
 
+/**
+ * The file in the writable folder whose lock says that a program plays on
+ * the folder (the shell takes it at launch; one program per folder).
+ */
+inline constexpr char kWritableFolderLockName[] = "tessera-stars.lock";
+
 /** Makes the folder and its parents; false with the reason in `error`. */
 bool makeFolders(const std::string& folder, std::string* error);
 

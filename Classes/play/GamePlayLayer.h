@@ -239,10 +239,9 @@ public:
     // The game in progress, saved beside the state store (GamePlayLayerSave.cpp).
     /**
      * The save of the game in progress: the coins still flying become coins
-     * still to add, then the board and the flying scores are written under
-     * the next save number and, only when both were written, the state store
-     * with that number. Returns whether every file was written; on failure
-     * the state file keeps its previous save (SaveFiles.h).
+     * still to add, then the board, the flying scores and the state store
+     * are written as one save (state/SavedGame.h), switched in whole or not
+     * at all. Returns whether it was written.
      */
     bool saveGame();
     /** The play layer of the running scene; null when the play scene does not run. */
@@ -254,55 +253,54 @@ public:
      */
     static bool saveRunningGame();
     /**
-     * Writes every star of the board's cell array, in array order, to
-     * kCellInfoFileName in the writable folder: "cellsprite_<i>" its state
-     * and "steps_<i>" its undo history, each enciphered, and under "save" the
-     * state store's save number and game. The file is replaced whole or not
-     * at all; false when it was not written.
+     * Saves the game with the board as it is now (state/SavedGame.h): every
+     * star of the board's cell array, in array order, as kCellInfoFileName,
+     * "cellsprite_<i>" its state and "steps_<i>" its undo history, each
+     * enciphered, and under "save" the save's number and game; the flying
+     * scores of the save before are carried. False when it was not written.
      */
     bool saveCellsInfo();
     /**
-     * Writes the flying scores among the cell layer's children, in child
-     * order, to kScoresInfoFileName: "score_<n>" each, enciphered, and the
-     * save number as above; no "score_" entry when none flies.
+     * Saves the game with the flying scores as they are now: those among the
+     * cell layer's children, in child order, as kScoresInfoFileName,
+     * "score_<n>" each, enciphered, and the stamp as above; no "score_" entry
+     * when none flies. The board of the save before is carried.
      */
     bool saveScoresInfo();
     /**
      * Rebuilds the saved board of a continued game: the cell array replaced
      * by the saved stars, in their order, with their histories; the visible
      * ones of the places generated so far go on the cell layer unless the
-     * level's end was reached. The file (or else its backup) must carry the
-     * state store's save number and game and hold the stars 0 to n - 1 with nothing
-     * after them, n being 100, or while the board falls in ten per generated
-     * row (or 100, the array of a replayed level), star i made on place i,
-     * every value in its form and range. False, changing nothing, when no
-     * such file is there.
+     * level's end was reached. The save the game stands on must be whole,
+     * its board of the state's game, holding the stars 0 to n - 1 with
+     * nothing after them, n being 100, or while the board falls in ten per
+     * generated row (or 100, the array of a replayed level), star i made on
+     * place i, every value in its form and range. False, changing nothing,
+     * when it is not so.
      */
     bool resetCellsInfo();
     /**
      * Puts the saved flying scores back on the cell layer, flying on. With
      * none saved the state store's bonus-added flag is cleared. False,
-     * changing nothing, when a file is there but neither it nor its backup
-     * carries the state's save number and game and holds only sound flying
-     * scores.
+     * changing nothing, when the save's file holds other than sound flying
+     * scores of the state's game.
      */
     bool resetScoresInfo();
     /**
      * The board and the flying scores of a continued game, from one save
-     * (state/SavedGame.h): the state's own, else the previous save whole
-     * (the state, board and scores backups, their numbers matching; the
-     * wallet and what else the player keeps stay, see
-     * VariableBank::resetInfoFromBackup), saved again at once; false when
-     * neither is whole. A damaged file is journaled as recovered from the
-     * backup, or from the defaults when false.
+     * (state/SavedGame.h): the one the game stands on, else the newest
+     * whole one before it of the same game (the wallet and what else the
+     * player keeps stay, see VariableBank::goBackTo), saved again at once;
+     * false when neither is whole. A damaged file is journaled as recovered
+     * from the backup, or from the defaults when false.
      */
     bool restoreSavedGame();
-    // The same on any cell layer, without the rest of the play layer (what
-    // the members above run on the layer's own), with the save number given.
-    static bool writeCellsInfo(int saveNumber);
-    static bool writeScoresInfo(tessera::TSNode* cellLayer, int saveNumber);
-    // With `damaged` given, a file of the state's save that does not read or
-    // holds what cannot be restored is told of there instead of journaled.
+    // The files of a save as the play layer writes them, and the reading of
+    // them on any cell layer, without the rest of the play layer.
+    static tessera::TSDictionary* cellsInfo();
+    static tessera::TSDictionary* scoresInfo(tessera::TSNode* cellLayer);
+    // With `damaged` given, a file of the save that does not read or holds
+    // what cannot be restored is told of there instead of journaled.
     static bool readCellsInfo(tessera::TSNode* cellLayer, bool* damaged = nullptr);
     static bool readScoresInfo(tessera::TSNode* cellLayer, bool* damaged = nullptr);
     /** The coins flying to the coin button land at once, as coins still to add. */

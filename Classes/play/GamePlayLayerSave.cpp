@@ -1,8 +1,8 @@
 // The game in progress on disk, beside the state store: the board with every
 // star's motion and undo history, and the scores still flying to the
 // counter. Top-level keys are plain; every value is an enciphered dictionary.
-// Both files carry the stamp of their save (state/SavedGame.h), which
-// chooses the save a continued game goes on from.
+// Both are files of a save (state/SavedGame.h), whose stamp names the game
+// they are of.
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -37,13 +37,6 @@ const char kScoreKey[] = "score_";
 std::string numberedKey(const char* prefix, unsigned int n)
 {
     return prefix + std::to_string(n);
-}
-
-/** Writes the board or flying-score file `name` of save `number`, the file on disk becoming the backup. */
-bool writeSaveFile(TSDictionary* file, const char* name, int number)
-{
-    SavedGame::stamp(file, number);
-    return SaveFiles::write(file, name);
 }
 
 /**
@@ -90,7 +83,7 @@ int placedStars(const VariableBank& state)
  * far only, or of a replayed level all 100, the rows still to come waiting
  * in the array for their places.
  */
-SaveFiles::Verdict parseBoard(TSDictionary* file, const VariableBank& state, std::vector<CellSprite*>& stars)
+SavedGame::Verdict parseBoard(TSDictionary* file, const VariableBank& state, std::vector<CellSprite*>& stars)
 {
     stars.clear();
     const int places = kBoardSize * kBoardSize;
@@ -105,19 +98,19 @@ SaveFiles::Verdict parseBoard(TSDictionary* file, const VariableBank& state, std
         TSObject* entry = file->objectForKey(numberedKey(kStarKey, key));
         if (index >= expected) {
             if (entry)
-                return SaveFiles::Verdict::kDamaged;
+                return SavedGame::Verdict::kDamaged;
             continue;
         }
         CellSprite* star = restoreStar(entry, file->objectForKey(numberedKey(kStepsKey, key)), index);
         if (!star)
-            return SaveFiles::Verdict::kDamaged;
+            return SavedGame::Verdict::kDamaged;
         stars.push_back(star);
     }
-    return SaveFiles::Verdict::kTake;
+    return SavedGame::Verdict::kTake;
 }
 
 /** Reads a flying-score file into `flying`. */
-SaveFiles::Verdict parseScores(TSDictionary* file, std::vector<ScoreSprite*>& flying)
+SavedGame::Verdict parseScores(TSDictionary* file, std::vector<ScoreSprite*>& flying)
 {
     flying.clear();
     TSDICT_FOREACH(file, element)
@@ -126,18 +119,18 @@ SaveFiles::Verdict parseScores(TSDictionary* file, std::vector<ScoreSprite*>& fl
             continue;
         auto* saved = dynamic_cast<TSDictionary*>(element->getObject());
         if (!saved)
-            return SaveFiles::Verdict::kDamaged;
+            return SavedGame::Verdict::kDamaged;
         TSDictionary* info = decodeDictionary(saved);
         const auto* bonusText = dynamic_cast<const TSString*>(info->objectForKey("isBonus"));
         bool isBonus = false;
         if (!bonusText || !readBoolText(bonusText->getString(), isBonus))
-            return SaveFiles::Verdict::kDamaged;
+            return SavedGame::Verdict::kDamaged;
         ScoreSprite* sprite = ScoreSprite::create(isBonus);
         if (!sprite || !sprite->resetInfoFromDictionary(info))
-            return SaveFiles::Verdict::kDamaged;
+            return SavedGame::Verdict::kDamaged;
         flying.push_back(sprite);
     }
-    return SaveFiles::Verdict::kTake;
+    return SavedGame::Verdict::kTake;
 }
 
 SavedGame::Part boardPart(std::vector<CellSprite*>& stars)
@@ -188,27 +181,18 @@ void installScores(TSNode* cellLayer, const std::vector<ScoreSprite*>& flying)
 
 bool GamePlayLayer::saveCellsInfo()
 {
-    return writeCellsInfo(VariableBank::sharedVariableBank()->getSaveNumber());
+    return SavedGame::save(*VariableBank::sharedVariableBank(), cellsInfo());
 }
 
 bool GamePlayLayer::saveScoresInfo()
 {
-    return writeScoresInfo(m_cellLayer, VariableBank::sharedVariableBank()->getSaveNumber());
+    return SavedGame::save(*VariableBank::sharedVariableBank(), nullptr, scoresInfo(m_cellLayer));
 }
 
 bool GamePlayLayer::saveGame()
 {
-    VariableBank* bank = VariableBank::sharedVariableBank();
     landFlyingCoins();
-    // The board and the scores first: the state file names their number only
-    // once both are written, so that it never runs ahead of them.
-    const int number = bank->getSaveNumber() == INT_MAX ? 1 : bank->getSaveNumber() + 1;
-    if (!writeCellsInfo(number) || !writeScoresInfo(m_cellLayer, number)) {
-        SaveFiles::setLastSaveSucceeded(false);
-        return false;
-    }
-    bank->setSaveNumber(number);
-    return bank->saveInfoToFile();
+    return SavedGame::save(*VariableBank::sharedVariableBank(), cellsInfo(), scoresInfo(m_cellLayer));
 }
 
 GamePlayLayer* GamePlayLayer::running()
@@ -260,7 +244,7 @@ bool GamePlayLayer::restoreSavedGame()
     return true;
 }
 
-bool GamePlayLayer::writeCellsInfo(int number)
+TSDictionary* GamePlayLayer::cellsInfo()
 {
     TSDictionary* file = TSDictionary::create();
     if (TSArray* all = VariableCell::sharedVariableCell()->getArrayCell()) {
@@ -272,10 +256,10 @@ bool GamePlayLayer::writeCellsInfo(int number)
             ++index;
         }
     }
-    return writeSaveFile(file, kCellInfoFileName, number);
+    return file;
 }
 
-bool GamePlayLayer::writeScoresInfo(TSNode* cellLayer, int number)
+TSDictionary* GamePlayLayer::scoresInfo(TSNode* cellLayer)
 {
     TSDictionary* file = TSDictionary::create();
     unsigned int count = 0;
@@ -285,7 +269,7 @@ bool GamePlayLayer::writeScoresInfo(TSNode* cellLayer, int number)
                 file->setObject(encodeDictionary(flying->saveInfoToDictionary()), numberedKey(kScoreKey, count++));
         }
     }
-    return writeSaveFile(file, kScoresInfoFileName, number);
+    return file;
 }
 
 bool GamePlayLayer::readCellsInfo(TSNode* cellLayer, bool* damaged)

@@ -300,6 +300,9 @@ const std::vector<std::string>& RecommendManage::ownFileNames()
         VariableBank::kLevelStarFileName,
         SaveFiles::kBoardFileName,
         SaveFiles::kFlyingScoresFileName,
+        // The saves and the lock of the program playing on the folder.
+        "saves",
+        kWritableFolderLockName,
         kCacheFileName,
         // The user defaults, as stored now and in their old form.
         "UserDefaults.plist",

@@ -1,7 +1,10 @@
 #include "shell/LinuxShell.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -312,6 +315,9 @@ int LinuxShell::setUp(int argc, char** argv)
         writable = CommandLine::absolutePath(writable);
         TSFileUtilsLinux::setWritablePath(writable);
     }
+    const int refused = lockWritableFolder(writable);
+    if (refused >= 0)
+        return refused;
     std::string journalPath = m_options.journal;
     if (journalPath.empty()) {
         const std::string folder = platformFolder(&error);
@@ -380,6 +386,39 @@ int LinuxShell::setUp(int argc, char** argv)
          {"seed", m_options.seeded ? std::to_string(m_options.seed) : std::string("time")},
          {"fixed_dt", m_options.fixedFrameTime}});
     return -1;
+}
+
+int LinuxShell::lockWritableFolder(const std::string& folder)
+{
+    const std::string writable = folder.back() == '/' ? folder : folder + "/";
+    const std::string path = writable + kWritableFolderLockName;
+    m_lock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (m_lock < 0)
+        return startError("cannot lock the writable folder " + writable + ": " + std::strerror(errno));
+    if (flock(m_lock, LOCK_EX | LOCK_NB) == 0)
+        return -1;
+    const int error = errno;
+    ::close(m_lock);
+    m_lock = -1;
+    if (error != EWOULDBLOCK)
+        return startError("cannot lock the writable folder " + writable + ": " + std::strerror(error));
+
+    // Another program plays on this folder: two would save over each other.
+    const std::string message = "Tessera Stars is already running on the save folder " + writable +
+                                ". Only one copy of the game can play on it at a time.";
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    const bool display = !m_options.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
+    if (display)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tessera Stars", message.c_str(), nullptr);
+    std::string journalPath = m_options.journal;
+    std::string ignored;
+    if (journalPath.empty())
+        journalPath = writable + "platform/journal.log";
+    if (Journal::sharedJournal()->open(journalPath, &ignored)) {
+        Journal::sharedJournal()->write("app", "folder_in_use", {{"folder", writable}});
+        Journal::sharedJournal()->write("app", "exit", {{"status", kFolderInUse}});
+    }
+    return kFolderInUse;
 }
 
 void LinuxShell::quit(const char* reason)

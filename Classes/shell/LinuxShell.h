@@ -40,15 +40,27 @@ public:
      * Runs the program; returns its exit status: 0 after a quit, 1 when the
      * game did not start or a screenshot failed, 2 for bad options or input
      * and when the window or its GL context cannot be made, 3 when the last
-     * save before the end was not written.
+     * save before the end was not written, 4 when another program plays on
+     * the same writable folder (this one then writes nothing there but a
+     * journal line).
      */
     int main(int argc, char** argv);
+
+    /** The exit status of a program refused the writable folder. */
+    static constexpr int kFolderInUse = 4;
 
     /** The frame being run: the frame timer's ticks so far. */
     unsigned long getFrame() const { return m_frame; }
 
 private:
     int setUp(int argc, char** argv);
+    /**
+     * Takes the writable folder for this program alone (kWritableFolderLockName in it,
+     * locked until the program ends; the system lets go of it when the
+     * program dies): -1 when taken, else the exit status of a program that
+     * may not play on it.
+     */
+    int lockWritableFolder(const std::string& writable);
     void quit(const char* reason);
     void beforeTick();
     void afterTick();
@@ -78,6 +90,8 @@ private:
     unsigned long m_awaitFrames = 0;
     bool m_quitting = false;
     bool m_failed = false;
+    /** The open lock file of the writable folder (lockWritableFolder); -1 before it is taken. */
+    int m_lock = -1;
 };
 
 #endif

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "files/TSFileUtils.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "state/SaveDataCipher.h"
+#include "state/SaveGenerations.h"
 
 using namespace tessera;
 
@@ -27,69 +27,7 @@ namespace {
 
 bool s_lastSaveSucceeded = true;
 
-const char kBackupSuffix[] = ".bak";
-const char kDamagedSuffix[] = ".damaged";
 const char kDigestKey[] = "digest";
-
-std::string errorText(int error)
-{
-    return error != 0 ? std::strerror(error) : "the file could not be written";
-}
-
-void saveFailed(const std::string& name, const std::string& error)
-{
-    Journal::sharedJournal()->write("game", "save_failed", {{"file", name}, {"error", error}});
-}
-
-/** Whether something (a file, a folder, ...) stands at path. */
-bool present(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-/**
- * Gives the file at `from` also the name `to`: a second name for the same
- * bytes, put in place in one step; a copy where the folder takes no second
- * names. The temporary name carries the mark removeLeftovers knows.
- */
-bool secondName(const std::string& from, const std::string& to, const std::string& path)
-{
-    const std::string temporary = TSFileUtilsLinux::temporaryPathFor(path + kBackupSuffix, "link");
-    unlink(temporary.c_str());
-    if (link(from.c_str(), temporary.c_str()) == 0) {
-        const bool renamed = rename(temporary.c_str(), to.c_str()) == 0;
-        // A name that already is the file (a save that failed after keeping
-        // its backup) takes no rename, and the second name stays.
-        unlink(temporary.c_str());
-        return renamed;
-    }
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in)
-        return false;
-    std::string bytes;
-    char buffer[8192];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        bytes.append(buffer, got);
-    const bool read = !std::ferror(in);
-    std::fclose(in);
-    return read && TSFileUtilsLinux::writeDataAtomically(to, bytes.data(), bytes.size());
-}
-
-/** Makes the file at path also the backup. */
-bool keepBackup(const std::string& path)
-{
-    if (!isRegularFile(path))
-        return true; // nothing to keep
-    return secondName(path, path + kBackupSuffix, path);
-}
 
 // ---------------------------------------------------------------------------
 // Digests
@@ -173,218 +111,150 @@ std::string digestOf(TSDictionary* file)
     return hex;
 }
 
-/** Puts the digest of what the file holds into it. */
-void sign(TSDictionary* file)
-{
-    file->removeObjectForKey(digestKey());
-    file->setObject(TSString::create(encodeString(digestOf(file), kSaveDataKey)), digestKey());
-}
 
 /**
  * Takes the digest entry out of the file; false when there is one and it
  * does not match what the rest holds. A file without one is taken as it is.
  */
-bool takeDigest(TSDictionary* file)
+bool takeDigest(TSDictionary* file, std::string* digest)
 {
     TSObject* entry = file->getKeyType() == kDictKeyInt ? nullptr : file->objectForKey(digestKey());
+    if (digest)
+        digest->clear();
     if (!entry)
         return true;
     auto* text = dynamic_cast<TSString*>(entry);
     const std::string saved = text ? decodeString(text->getString(), kSaveDataKey) : std::string();
     const bool matches = !saved.empty() && saved == digestOf(file);
     file->removeObjectForKey(digestKey());
+    if (matches && digest)
+        *digest = saved;
     return matches;
 }
 
-/** The dictionary at path (autoreleased); null when it is not a file that reads as one. */
-TSDictionary* readDictionary(const std::string& path)
-{
-    if (!isRegularFile(path))
-        return nullptr;
-    return TSDictionary::createWithContentsOfFile(path.c_str());
-}
 
-/** The dictionary at path whose digest matches (autoreleased), without it; null when there is none such. */
-TSDictionary* readSound(const std::string& path)
+/** The names of the game's temporary files in `folder` (ending with '/'), sorted; `folders` the temporary folders. */
+std::vector<std::string> leftoversIn(const std::string& folder, bool folders)
 {
-    TSDictionary* dict = readDictionary(path);
-    return dict && takeDigest(dict) ? dict : nullptr;
-}
-
-/** Moves the damaged file at path aside, in place of the one moved aside before. */
-void moveAside(const std::string& path)
-{
-    const std::string aside = path + kDamagedSuffix;
-    struct stat info;
-    if (lstat(aside.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-        unlink(aside.c_str());
-    if (rename(path.c_str(), aside.c_str()) != 0)
-        Journal::sharedJournal()->write("game", "save_aside_failed",
-                                        {{"file", path}, {"error", errorText(errno)}});
-}
-
-/** Writes the signed file at path; false (journaled under `name`) when it was not written. */
-bool writeAt(TSDictionary* file, const std::string& name, const std::string& path)
-{
-    errno = 0;
-    if (!file->writeToFile(path.c_str())) {
-        saveFailed(name, errorText(errno));
-        return false;
+    std::vector<std::string> found;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return found;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat info;
+        if (!TSFileUtilsLinux::isTemporaryName(name) || lstat((folder + name).c_str(), &info) != 0)
+            continue;
+        if (folders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode))
+            found.push_back(name);
     }
-    return true;
+    closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
-/** Whether anything but a regular file stands at path: a folder in a file's place is not replaced. */
-bool blocked(const std::string& path)
+void journalRemoved(const std::string& name)
 {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    Journal::sharedJournal()->write("game", "leftover_removed", {{"file", name}});
 }
 
 } // namespace
 
 namespace SaveFiles {
 
-std::string pathOf(const std::string& name)
+std::string sign(TSDictionary* file)
 {
-    return TSFileUtils::sharedFileUtils()->getWritablePath() + name;
+    file->removeObjectForKey(digestKey());
+    std::string digest = digestOf(file);
+    file->setObject(TSString::create(encodeString(digest, kSaveDataKey)), digestKey());
+    return digest;
 }
 
-bool write(TSDictionary* file, const std::string& name, bool rotate, bool withCopy)
+TSDictionary* readSound(const std::string& path, std::string* digest)
 {
-    const std::string path = pathOf(name);
-    const std::string copy = path + kCopySuffix;
+    if (digest)
+        digest->clear();
+    if (!isRegularFile(path))
+        return nullptr;
+    TSDictionary* file = TSDictionary::createWithContentsOfFile(path.c_str());
+    return file && takeDigest(file, digest) ? file : nullptr;
+}
+
+TSDictionary* readAsItStands(const std::string& path)
+{
+    TSDictionary* file = isRegularFile(path) ? TSDictionary::createWithContentsOfFile(path.c_str()) : nullptr;
+    if (file)
+        takeDigest(file, nullptr);
+    return file;
+}
+
+bool writeSigned(TSDictionary* file, const std::string& path, const std::string& name, std::string* digest)
+{
     if (!file) {
-        saveFailed(name, errorText(0));
+        journalFailed(name, errorText(0));
         return false;
     }
-    for (const std::string* place : {&path, withCopy ? &copy : nullptr}) {
-        if (place && blocked(*place)) {
-            saveFailed(place == &path ? name : name + kCopySuffix, "not a file");
-            return false;
-        }
-    }
-    if (rotate && !keepBackup(path)) {
-        saveFailed(name, "the backup could not be kept: " + errorText(errno));
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        // A folder (or anything else) in a file's place is not replaced.
+        journalFailed(name, "not a file");
         return false;
     }
-    sign(file);
-    return writeAt(file, name, path) && (!withCopy || writeAt(file, name + kCopySuffix, copy));
-}
-
-TSDictionary* read(const std::string& name, Found& found, const Check& check, Damage* damageOut)
-{
-    found = Found::kNone;
-    const std::string path = pathOf(name);
-    Damage damage;
-    // The file, its copy and its backup in turn; only the first two are moved aside.
-    const struct {
-        std::string path;
-        Found found;
-        bool* damaged;
-    } places[] = {
-        {path, Found::kFile, &damage.file},
-        {path + kCopySuffix, Found::kCopy, &damage.copy},
-        {path + kBackupSuffix, Found::kBackup, nullptr},
-    };
-    TSDictionary* taken = nullptr;
-    for (const auto& place : places) {
-        if (!present(place.path))
-            continue;
-        TSDictionary* dict = readSound(place.path);
-        const Verdict verdict = !dict ? Verdict::kDamaged : check ? check(dict) : Verdict::kTake;
-        if (verdict == Verdict::kTake) {
-            found = place.found;
-            taken = dict;
-            break;
-        }
-        if (verdict == Verdict::kDamaged && place.damaged) {
-            *place.damaged = true;
-            moveAside(place.path);
-        }
+    const std::string signature = sign(file);
+    errno = 0;
+    if (!file->writeToFile(path.c_str())) {
+        journalFailed(name, errorText(errno));
+        return false;
     }
-    if (damageOut) {
-        *damageOut = damage;
-    } else {
-        if (damage.file)
-            journalDamaged(name, placeName(found));
-        if (damage.copy)
-            journalDamaged(name + kCopySuffix, placeName(found));
-    }
-    return taken;
+    if (digest)
+        *digest = signature;
+    return true;
 }
 
-TSDictionary* peek(const std::string& name, bool backup)
+void journalFailed(const std::string& name, const std::string& error)
 {
-    const std::string path = pathOf(name) + (backup ? kBackupSuffix : "");
-    return present(path) ? readSound(path) : nullptr;
+    Journal::sharedJournal()->write("game", "save_failed", {{"file", name}, {"error", error}});
 }
 
-TSDictionary* peekDamaged(const std::string& name, bool copy)
+std::string errorText(int error)
 {
-    TSDictionary* dict = readDictionary(pathOf(name) + (copy ? kCopySuffix : "") + kDamagedSuffix);
-    if (dict)
-        takeDigest(dict);
-    return dict;
+    return error != 0 ? std::strerror(error) : "the file could not be written";
 }
 
-const char* placeName(Found found)
+void journalDamaged(const std::string& name, int generation, const std::string& recovered, const std::string& keys)
 {
-    switch (found) {
-    case Found::kFile:
-        return "file";
-    case Found::kCopy:
-        return "copy";
-    case Found::kBackup:
-        return "backup";
-    default:
-        return "defaults";
-    }
+    std::vector<Journal::Field> fields = {{"file", name}, {"generation", generation}, {"recovered", recovered}};
+    if (!keys.empty())
+        fields.emplace_back("keys", keys);
+    Journal::sharedJournal()->write("game", "save_damaged", fields.data(), fields.size());
 }
 
-void journalDamaged(const std::string& name, const std::string& recovered, const std::string& keys)
+bool present(const std::string& path)
 {
-    if (keys.empty())
-        Journal::sharedJournal()->write("game", "save_damaged", {{"file", name}, {"recovered", recovered}});
-    else
-        Journal::sharedJournal()->write("game", "save_damaged",
-                                        {{"file", name}, {"recovered", recovered}, {"keys", keys}});
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
 }
 
-bool exists(const std::string& name)
+bool isRegularFile(const std::string& path)
 {
-    const std::string path = pathOf(name);
-    return present(path) || present(path + kCopySuffix) || present(path + kBackupSuffix);
-}
-
-bool isThere(const std::string& name)
-{
-    return present(pathOf(name));
-}
-
-bool putBackupInPlace(const std::string& name)
-{
-    const std::string path = pathOf(name);
-    return isRegularFile(path + kBackupSuffix) && secondName(path + kBackupSuffix, path, path);
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void removeLeftovers()
 {
-    const std::string folder = TSFileUtils::sharedFileUtils()->getWritablePath();
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return;
-    std::vector<std::string> leftovers;
-    while (dirent* entry = readdir(dir)) {
-        const std::string file = entry->d_name;
-        if (TSFileUtilsLinux::isTemporaryName(file) && isRegularFile(folder + file))
-            leftovers.push_back(file);
-    }
-    closedir(dir);
-    std::sort(leftovers.begin(), leftovers.end());
-    for (const std::string& file : leftovers)
-        if (unlink((folder + file).c_str()) == 0)
-            Journal::sharedJournal()->write("game", "leftover_removed", {{"file", file}});
+    const std::string writable = TSFileUtils::sharedFileUtils()->getWritablePath();
+    for (const std::string& name : leftoversIn(writable, false))
+        if (unlink((writable + name).c_str()) == 0)
+            journalRemoved(name);
+    // Saves cut short before they were switched in: their folders and what they hold.
+    const std::string saves = SaveGenerations::folder();
+    for (const std::string& name : leftoversIn(saves, true))
+        if (SaveGenerations::removeFolder(saves + name))
+            journalRemoved(std::string(SaveGenerations::kFolderName) + name);
+    for (const std::string& name : leftoversIn(saves, false))
+        if (unlink((saves + name).c_str()) == 0)
+            journalRemoved(std::string(SaveGenerations::kFolderName) + name);
 }
 
 void setLastSaveSucceeded(bool succeeded)

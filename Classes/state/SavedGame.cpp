@@ -1,11 +1,19 @@
 #include "state/SavedGame.h"
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "base/Journal.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
+#include "files/TSFileUtils.h"
 #include "state/GameUtilities.h"
 #include "state/SaveDataCipher.h"
+#include "state/SaveFiles.h"
+#include "state/SaveGenerations.h"
 #include "state/VariableBank.h"
 
 using namespace tessera;
@@ -14,83 +22,433 @@ namespace {
 
 const char kNumberKey[] = "number";
 const char kGameKey[] = "game";
+/** The state names each other file of its save with its digest under this prefix and the file's name. */
+const char kDigestPrefix[] = "digest:";
+const char kBackupSuffix[] = ".bak";
 
-/** The save that parts are read for: its number and game, and its state. */
-struct Wanted {
-    int number;
-    std::string game;
-    const VariableBank* state;
-};
+/** The save files of the records, the board and the flying scores. */
+const char* const kRecordNames[] = {VariableBank::kLevelScoreFileName, VariableBank::kLevelStarFileName};
+const char* const kBoardSideNames[] = {SaveFiles::kBoardFileName, SaveFiles::kFlyingScoresFileName};
 
-/** Whether the file is one of the wanted save (see SavedGame.h). */
-SaveFiles::Verdict ofSave(TSDictionary* file, const Wanted& wanted)
+bool isRecord(const std::string& name)
 {
-    const SavedGame::Stamp stamp = SavedGame::stampOf(file);
-    if (stamp.number < 0)
-        return SaveFiles::Verdict::kDamaged;
-    if (stamp.number != wanted.number)
-        return SaveFiles::Verdict::kRefuse;
-    return stamp.game == wanted.game ? SaveFiles::Verdict::kTake : SaveFiles::Verdict::kDamaged;
+    return name == VariableBank::kLevelScoreFileName || name == VariableBank::kLevelStarFileName;
 }
 
-/** How one part was read. */
-struct Reading {
-    SaveFiles::Found found = SaveFiles::Found::kNone;
-    bool damaged = false;
-};
-
-/** Reads the part of the wanted save into `reading`; false when it is not there. */
-bool readOf(const SavedGame::Part& part, const Wanted& wanted, Reading& reading)
+std::string writable()
 {
-    reading.found = SaveFiles::Found::kNone;
-    if (part.mayBeAbsent && !SaveFiles::exists(part.name))
-        return true;
-    auto check = [&part, &wanted](TSDictionary* file) {
-        const SaveFiles::Verdict save = ofSave(file, wanted);
-        return save == SaveFiles::Verdict::kTake ? part.parse(file, *wanted.state) : save;
-    };
-    SaveFiles::Damage damage;
-    const bool read = SaveFiles::read(part.name, reading.found, check, &damage) != nullptr;
-    reading.damaged = reading.damaged || damage.file;
-    return read;
-}
-
-/** Reads every part of the wanted save (all of them, so that every damage is found); false when one is missing. */
-bool readAll(const std::vector<SavedGame::Part>& parts, const Wanted& wanted, std::vector<Reading>& readings)
-{
-    bool whole = true;
-    for (size_t i = 0; i < parts.size(); ++i)
-        whole = readOf(parts[i], wanted, readings[i]) && whole;
-    return whole;
+    return TSFileUtils::sharedFileUtils()->getWritablePath();
 }
 
 /**
- * A part taken from its backup while a file of another save stands in its
- * place (one cut short before its state, or a newer one given up): the
- * backup takes the file's place again.
+ * Where a save is and what its state says of it. Numbers from 1 are the
+ * folders of the saves; 0 and -1 the earlier layout's save and its backup,
+ * whose files of a board are chosen by their stamp.
  */
-void settle(const SavedGame::Part& part, SaveFiles::Found found)
+struct Place {
+    int number = 0;
+    /** The game the state is of. */
+    std::string game;
+    /** Of a folder: the digest the state names for each other file. */
+    std::map<std::string, std::string> digests;
+    /** Of the earlier layout: the save number the state holds, which its board's stamp carries. */
+    int stampNumber = 0;
+
+    bool earlier() const { return number <= 0; }
+};
+
+/** The save the game stands on: the one this program chose or wrote last. */
+struct Standing {
+    bool known = false;
+    std::string writable;
+    Place place;
+    /** Whether it is whole: only then are its board and flying scores carried and read. */
+    bool whole = false;
+};
+
+Standing& standing()
 {
-    if (found == SaveFiles::Found::kBackup && SaveFiles::isThere(part.name))
-        SaveFiles::putBackupInPlace(part.name);
+    static Standing s_standing;
+    if (s_standing.known && s_standing.writable != writable())
+        s_standing = Standing();
+    return s_standing;
 }
 
-/** The number of the save file `name` (or its backup); -1 when it has none. */
-int numberIn(const char* name, bool backup)
+/** A save read on the way to the choice. */
+struct Candidate {
+    Place place;
+    /** The state's places: the name (as the journal gives it) and the path. */
+    std::vector<std::pair<std::string, std::string>> holders;
+    bool stateRead = false;
+    /** The deciphered state, sound; null when no place of it is. */
+    TSDictionary* properties = nullptr;
+    /** The state read into a store of its own (for the parts' parse). */
+    std::shared_ptr<VariableBank> state;
+    /** Which place it came from: "file", "copy", "manifest" or "backup". */
+    std::string holder;
+    bool checked = false;
+    bool whole = false;
+    /** The files found damaged: the state's places first, then the others. */
+    std::vector<std::string> damagedStates;
+    std::vector<std::string> damagedFiles;
+};
+
+/** The names as the journal gives the state's places. */
+const char* placeWord(size_t index, bool earlier)
 {
-    TSDictionary* file = SaveFiles::peek(name, backup);
-    return file ? SavedGame::stampOf(file).number : -1;
+    static const char* const kFolder[] = {"file", "copy", "manifest"};
+    static const char* const kEarlier[] = {"file", "copy"};
+    return earlier ? kEarlier[index] : kFolder[index];
+}
+
+/** The saves there are, newest first: the folders, then the earlier layout's save and its backup. */
+std::vector<Candidate> candidates()
+{
+    std::vector<Candidate> list;
+    const std::vector<std::string> names = SaveGenerations::stateNames(VariableBank::kVariableFileName);
+    for (int number : SaveGenerations::numbers()) {
+        Candidate candidate;
+        candidate.place.number = number;
+        for (const std::string& name : names)
+            candidate.holders.emplace_back(name, SaveGenerations::folderOf(number) + name);
+        list.push_back(std::move(candidate));
+    }
+    const std::string root = writable();
+    const std::string state = VariableBank::kVariableFileName;
+    const std::string copy = state + SaveGenerations::kCopySuffix;
+    if (SaveFiles::present(root + state) || SaveFiles::present(root + copy)) {
+        Candidate candidate;
+        candidate.place.number = 0;
+        candidate.holders = {{state, root + state}, {copy, root + copy}};
+        list.push_back(std::move(candidate));
+    }
+    if (SaveFiles::present(root + state + kBackupSuffix)) {
+        Candidate candidate;
+        candidate.place.number = -1;
+        candidate.holders = {{state + kBackupSuffix, root + state + kBackupSuffix}};
+        list.push_back(std::move(candidate));
+    }
+    return list;
+}
+
+/** The places of the state of the save at `place` (see candidates). */
+std::vector<std::pair<std::string, std::string>> holdersOf(const Place& place)
+{
+    for (Candidate& candidate : candidates())
+        if (candidate.place.number == place.number)
+            return candidate.holders;
+    return {};
+}
+
+/** The number a deciphered state holds; -1 when none reads. */
+int numberIn(TSDictionary* properties)
+{
+    const auto* text = dynamic_cast<const TSString*>(properties->objectForKey("saveNumber"));
+    int number = -1;
+    if (!text || !readIntText(text->getString(), number) || number < 0)
+        return -1;
+    return number;
+}
+
+/** Reads the state of the candidate: the first of its places that is sound and of its save. */
+void readState(Candidate& candidate)
+{
+    if (candidate.stateRead)
+        return;
+    candidate.stateRead = true;
+    const bool earlier = candidate.place.earlier();
+    for (size_t i = 0; i < candidate.holders.size(); ++i) {
+        const auto& [name, path] = candidate.holders[i];
+        // The earlier layout had no copy at first: a missing one is no damage.
+        if (!SaveFiles::present(path) && earlier)
+            continue;
+        TSDictionary* file = SaveFiles::readSound(path);
+        TSDictionary* properties = file ? decodeDictionary(file) : nullptr;
+        const bool sound = properties && VariableBank::isSoundState(properties) &&
+                           (earlier || numberIn(properties) == candidate.place.number);
+        if (!sound) {
+            candidate.damagedStates.push_back(name);
+            continue;
+        }
+        candidate.properties = properties;
+        candidate.holder = candidate.place.number < 0 ? "backup" : placeWord(i, earlier);
+        candidate.state = std::make_shared<VariableBank>();
+        candidate.state->restoreProperties(properties);
+        candidate.place.game = candidate.state->getGameIdentity();
+        candidate.place.stampNumber = candidate.state->getSaveNumber();
+        if (!earlier) {
+            for (TSDictElement* element = properties->firstElement(); element;
+                 element = TSDictionary::nextElement(element)) {
+                const std::string key = element->getStringKey();
+                const auto* digest = dynamic_cast<const TSString*>(element->getObject());
+                if (digest && key.compare(0, sizeof kDigestPrefix - 1, kDigestPrefix) == 0)
+                    candidate.place.digests[key.substr(sizeof kDigestPrefix - 1)] = digest->getString();
+            }
+        }
+        return;
+    }
+}
+
+/** How fileOf found a file. */
+struct Finding {
+    bool absent = false;
+    bool damaged = false;
+};
+
+/**
+ * The file `name` of the save at `place` (autoreleased, without its digest
+ * entry): of a folder, the one whose digest the state names; of the earlier
+ * layout, the records from the save's own file (its backup's for -1) and a
+ * board-side file, the file or its backup, from the one whose stamp names
+ * the state's number (another number is another save) and game.
+ */
+TSDictionary* fileOf(const Place& place, const std::string& name, Finding& finding)
+{
+    finding = Finding();
+    if (!place.earlier()) {
+        const auto named = place.digests.find(name);
+        if (named == place.digests.end()) {
+            finding.absent = true;
+            return nullptr;
+        }
+        std::string digest;
+        TSDictionary* file = SaveFiles::readSound(SaveGenerations::folderOf(place.number) + name, &digest);
+        if (file && digest == named->second)
+            return file;
+        finding.damaged = true;
+        return nullptr;
+    }
+    const std::string root = writable() + name;
+    const bool record = isRecord(name);
+    std::vector<std::string> paths;
+    if (record)
+        paths.push_back(place.number < 0 ? root + kBackupSuffix : root);
+    else
+        paths = {root, root + kBackupSuffix};
+    finding.absent = true;
+    for (const std::string& path : paths) {
+        if (!SaveFiles::present(path))
+            continue;
+        finding.absent = false;
+        TSDictionary* file = SaveFiles::readSound(path);
+        if (!file) {
+            finding.damaged = finding.damaged || path == root;
+            continue;
+        }
+        if (record)
+            return file;
+        const SavedGame::Stamp stamp = SavedGame::stampOf(file);
+        if (stamp.number == place.stampNumber && stamp.game == place.game)
+            return file;
+        // Another number is another save; a stamp that does not read, or
+        // another game under this number, is damage.
+        if (stamp.number < 0 || stamp.number == place.stampNumber)
+            finding.damaged = finding.damaged || path == root;
+    }
+    return nullptr;
+}
+
+/** Checks whether the candidate (its state read) is whole; the damaged files are noted. */
+void checkWhole(Candidate& candidate)
+{
+    if (candidate.checked)
+        return;
+    candidate.checked = true;
+    readState(candidate);
+    if (!candidate.properties)
+        return;
+    bool whole = true;
+    const Place& place = candidate.place;
+    const bool needsBoard = candidate.state->needsBoard();
+    if (!place.earlier()) {
+        // The records are not the game's: they come from the newest save in which they are sound.
+        for (const auto& [name, digest] : place.digests) {
+            Finding finding;
+            if (!isRecord(name) && !fileOf(place, name, finding)) {
+                candidate.damagedFiles.push_back(name);
+                whole = false;
+            }
+        }
+        whole = whole && (!needsBoard || place.digests.count(SaveFiles::kBoardFileName));
+    } else if (needsBoard) {
+        // The board of the state's save, and its flying scores unless there
+        // is no such file at all (a save from before it: nothing was flying).
+        for (const char* name : kBoardSideNames) {
+            Finding finding;
+            if (fileOf(place, name, finding))
+                continue;
+            if (finding.damaged)
+                candidate.damagedFiles.push_back(name);
+            whole = whole && finding.absent && name == std::string(SaveFiles::kFlyingScoresFileName);
+        }
+    }
+    candidate.whole = whole;
+}
+
+/** The game a file of the board side of the save tells of, when one of them reads; empty when none does. */
+std::string boardSideGame(const Candidate& candidate)
+{
+    const std::string root = candidate.place.earlier() ? writable() : SaveGenerations::folderOf(candidate.place.number);
+    for (const char* name : kBoardSideNames)
+        if (TSDictionary* file = SaveFiles::readSound(root + name))
+            if (!SavedGame::stampOf(file).game.empty())
+                return SavedGame::stampOf(file).game;
+    return std::string();
+}
+
+/**
+ * The records from the newest save in which they are sound (autoreleased,
+ * deciphered); null when none is. The damaged ones on the way are journaled.
+ */
+TSDictionary* newestRecords(std::vector<Candidate>& list, const char* name)
+{
+    std::vector<const Candidate*> damaged;
+    TSDictionary* found = nullptr;
+    for (Candidate& candidate : list) {
+        readState(candidate);
+        Finding finding;
+        TSDictionary* file = nullptr;
+        if (candidate.properties || candidate.place.earlier()) {
+            file = fileOf(candidate.place, name, finding);
+        } else if (!candidate.damagedStates.empty()) {
+            // The state of the save is damaged: its records as they stand, sound by their own digest.
+            file = SaveFiles::readSound(SaveGenerations::folderOf(candidate.place.number) + name);
+            finding.damaged = !file && SaveFiles::present(SaveGenerations::folderOf(candidate.place.number) + name);
+        }
+        if (file) {
+            found = decodeDictionary(file);
+            break;
+        }
+        if (finding.damaged)
+            damaged.push_back(&candidate);
+    }
+    for (const Candidate* candidate : damaged)
+        SaveFiles::journalDamaged(name, candidate->place.number, found ? "backup" : "defaults");
+    return found;
+}
+
+/** Takes the readable values of the newest state place that reads, when none is sound; false when none reads. */
+bool takeReadableValues(std::vector<Candidate>& list, VariableBank& bank)
+{
+    for (Candidate& candidate : list) {
+        for (const auto& [name, path] : candidate.holders) {
+            TSDictionary* file = SaveFiles::readAsItStands(path);
+            TSDictionary* readable = file ? decodeDictionary(file) : nullptr;
+            if (!readable || !VariableBank::holdsSavedKeys(readable))
+                continue;
+            const std::string keys = bank.restoreProperties(readable);
+            for (Candidate& other : list)
+                for (const std::string& damaged : other.damagedStates)
+                    if (&other != &candidate || damaged != name)
+                        SaveFiles::journalDamaged(damaged, other.place.number, "defaults");
+            SaveFiles::journalDamaged(name, candidate.place.number, "readable_values", keys);
+            return true;
+        }
+    }
+    return false;
+}
+
+void journalLoaded(const Candidate& chosen, bool whole)
+{
+    Journal::sharedJournal()->write(
+        "game", "save_loaded",
+        {{"generation", chosen.place.number}, {"state", chosen.holder}, {"whole", whole}});
+}
+
+/** Reads the state again from the save the game stands on; false, nothing changed, when none of its places is sound. */
+bool reload(VariableBank& bank, const Standing& on)
+{
+    Candidate candidate;
+    candidate.place = on.place;
+    candidate.holders = holdersOf(on.place);
+    readState(candidate);
+    for (const std::string& name : candidate.damagedStates)
+        SaveFiles::journalDamaged(name, on.place.number, candidate.properties ? candidate.holder : "memory");
+    if (!candidate.properties)
+        return false;
+    bank.restoreProperties(candidate.properties);
+    TSDictionary* records[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+        Finding finding;
+        if (TSDictionary* file = fileOf(on.place, kRecordNames[i], finding))
+            records[i] = decodeDictionary(file);
+    }
+    if (records[0] && records[1])
+        bank.setRecords(records[0], records[1]);
+    return true;
+}
+
+/** How the parts of a save read. */
+struct PartsReading {
+    bool whole = true;
+    std::vector<std::string> damaged;
+};
+
+/** Reads every part of the save at `place` whose state is `state` (all of them, so that every damage is found). */
+PartsReading readParts(const std::vector<SavedGame::Part>& parts, const Place& place, const VariableBank& state)
+{
+    PartsReading reading;
+    for (const SavedGame::Part& part : parts) {
+        Finding finding;
+        TSDictionary* file = fileOf(place, part.name, finding);
+        if (!file) {
+            if (finding.damaged)
+                reading.damaged.push_back(part.name);
+            reading.whole = reading.whole && finding.absent && part.mayBeAbsent;
+            continue;
+        }
+        // A board carried into a later save keeps the number of the save
+        // that wrote it: only its game must be the state's.
+        const SavedGame::Stamp stamp = SavedGame::stampOf(file);
+        if (stamp.number < 0 || stamp.game != state.getGameIdentity() ||
+            part.parse(file, state) != SavedGame::Verdict::kTake) {
+            reading.damaged.push_back(part.name);
+            reading.whole = false;
+        }
+    }
+    return reading;
+}
+
+void journalParts(const PartsReading& reading, int number, const char* recovered)
+{
+    for (const std::string& name : reading.damaged)
+        SaveFiles::journalDamaged(name, number, recovered);
+}
+
+/** Removes the earlier layout's files: its five files, the state's copy, the backups and what was set aside. */
+void removeEarlierLayout()
+{
+    const std::string root = writable();
+    const std::vector<std::string> names = {VariableBank::kVariableFileName, VariableBank::kLevelScoreFileName,
+                                            VariableBank::kLevelStarFileName, SaveFiles::kBoardFileName,
+                                            SaveFiles::kFlyingScoresFileName};
+    for (const std::string& name : names)
+        for (const char* suffix : {"", ".copy", ".bak", ".damaged", ".copy.damaged"})
+            if (SaveFiles::isRegularFile(root + name + suffix))
+                unlink((root + name + suffix).c_str());
+}
+
+/** Writes into the save the board-side file of the save the game stands on, when it is whole and of `game`. */
+void carry(SaveGenerations::Commit& commit, const std::string& name, const std::string& game)
+{
+    const Standing& on = standing();
+    if (!on.known || !on.whole || on.place.game != game)
+        return;
+    Finding finding;
+    if (TSDictionary* file = fileOf(on.place, name, finding))
+        commit.write(name, file);
+    else if (finding.damaged)
+        SaveFiles::journalDamaged(name, on.place.number, "defaults");
 }
 
 } // namespace
 
 namespace SavedGame {
 
-void stamp(TSDictionary* file, int number)
+void stamp(TSDictionary* file, int number, const std::string& game)
 {
     TSDictionary* stamp = TSDictionary::create();
     stamp->setObject(TSString::createWithFormat("%d", number), kNumberKey);
-    const std::string game = VariableBank::sharedVariableBank()->getGameIdentity();
     if (!game.empty())
         stamp->setObject(TSString::create(game), kGameKey);
     file->setObject(encodeDictionary(stamp), kStampKey);
@@ -122,56 +480,181 @@ Stamp stampOf(TSDictionary* file)
     return stamp;
 }
 
-From restore(const std::vector<Part>& parts)
+bool save(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
 {
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    std::vector<Reading> newer(parts.size());
-    std::vector<Reading> older(parts.size());
-    // The parts whose places the save chosen may settle: none for a save in its intro.
-    const std::vector<Reading>* settled = &newer;
-    From from = From::kNone;
-    if (readAll(parts, {bank->getSaveNumber(), bank->getGameIdentity(), bank}, newer)) {
-        from = From::kNewer;
-    } else {
-        // The previous save, whole and of the same game; a game given up for
-        // a new one is not brought back.
-        VariableBank previous;
-        if (VariableBank::readPreviousSave(previous) && previous.getSaveNumber() != bank->getSaveNumber() &&
-            previous.getGameIdentity() == bank->getGameIdentity()) {
-            const bool intro = previous.getGameState() == kGameStateIntro;
-            if (intro ||
-                readAll(parts, {previous.getSaveNumber(), previous.getGameIdentity(), &previous}, older)) {
-                int highest = std::max(bank->getSaveNumber(), previous.getSaveNumber());
-                for (const Part& part : parts)
-                    highest = std::max({highest, numberIn(part.name, false), numberIn(part.name, true)});
-                bank->resetInfoFromBackup();
-                bank->setSaveNumber(highest);
-                settled = intro ? nullptr : &older;
-                from = From::kPrevious;
-            }
+    Standing& on = standing();
+    SaveGenerations::Commit commit;
+    const int number = commit.number();
+    const std::string game = bank.getGameIdentity();
+    TSDictionary* given[] = {board, scores};
+    for (int i = 0; i < 2; ++i) {
+        if (given[i]) {
+            stamp(given[i], number, game);
+            commit.write(kBoardSideNames[i], given[i]);
+        } else {
+            carry(commit, kBoardSideNames[i], game);
         }
     }
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (from != From::kNone && settled)
-            settle(parts[i], (*settled)[i].found);
-        if (newer[i].damaged || older[i].damaged)
-            SaveFiles::journalDamaged(parts[i].name, from != From::kNone ? "backup" : "defaults");
+    commit.write(VariableBank::kLevelScoreFileName, encodeDictionary(bank.getLevelScoreRecords()));
+    commit.write(VariableBank::kLevelStarFileName, encodeDictionary(bank.getLevelStarRecords()));
+    bank.setSaveNumber(number);
+    TSDictionary* properties = bank.savedProperties();
+    for (const auto& [name, digest] : commit.digests())
+        properties->setObject(TSString::create(digest), kDigestPrefix + name);
+    commit.writeState(VariableBank::kVariableFileName, encodeDictionary(properties));
+    // Without a save to stand on the newest one there stays as the backup.
+    const std::vector<int> there = SaveGenerations::numbers();
+    const int kept = on.known ? on.place.number : there.empty() ? 0 : there.front();
+    const bool saved = !commit.failed() && commit.finish(kept);
+    if (saved) {
+        if (on.known && !on.place.earlier())
+            removeEarlierLayout();
+        Standing now;
+        now.known = true;
+        now.writable = writable();
+        now.place.number = number;
+        now.place.game = game;
+        now.place.digests = commit.digests();
+        now.whole = !bank.needsBoard() || now.place.digests.count(SaveFiles::kBoardFileName);
+        on = now;
     }
-    return from;
+    SaveFiles::setLastSaveSucceeded(saved);
+    return saved;
+}
+
+void load(VariableBank& bank)
+{
+    Standing& on = standing();
+    if (on.known) {
+        reload(bank, on);
+        return;
+    }
+    std::vector<Candidate> list = candidates();
+    if (list.empty()) {
+        // No save yet: the defaults stay and the records start empty.
+        bank.setRecords(nullptr, nullptr);
+        return;
+    }
+    Candidate* newest = nullptr; // the newest save whose state is sound
+    Candidate* whole = nullptr;  // the newest whole one
+    for (Candidate& candidate : list) {
+        checkWhole(candidate);
+        if (!candidate.properties)
+            continue;
+        if (!newest)
+            newest = &candidate;
+        if (candidate.whole) {
+            whole = &candidate;
+            break;
+        }
+    }
+    if (!newest) {
+        // No state is sound: the values that read of the newest one, the defaults for the rest.
+        if (!takeReadableValues(list, bank))
+            for (const Candidate& candidate : list)
+                for (const std::string& name : candidate.damagedStates)
+                    SaveFiles::journalDamaged(name, candidate.place.number, "defaults");
+        bank.setRecords(newestRecords(list, VariableBank::kLevelScoreFileName),
+                        newestRecords(list, VariableBank::kLevelStarFileName));
+        return;
+    }
+    Candidate* chosen = newest;
+    if (!newest->whole && whole && whole->place.game == newest->place.game)
+        chosen = whole;
+    // A newer save (its state damaged) of another game: the chosen one's game was given up.
+    bool givenUp = false;
+    for (Candidate& candidate : list) {
+        if (&candidate == newest)
+            break;
+        const std::string game = boardSideGame(candidate);
+        givenUp = givenUp || (!game.empty() && game != chosen->place.game);
+    }
+
+    bank.restoreProperties(newest->properties);
+    if (chosen != newest)
+        bank.goBackTo(chosen->properties);
+    if (givenUp)
+        bank.setIsPlayingGame(false);
+
+    // What was found damaged on the way to the choice.
+    for (Candidate& candidate : list) {
+        const bool isChosen = &candidate == chosen;
+        for (const std::string& name : candidate.damagedStates)
+            SaveFiles::journalDamaged(name, candidate.place.number, isChosen ? chosen->holder : "backup");
+        for (const std::string& name : candidate.damagedFiles)
+            SaveFiles::journalDamaged(name, candidate.place.number, isChosen ? "defaults" : "backup");
+        if (isChosen)
+            break;
+    }
+    bank.setRecords(newestRecords(list, VariableBank::kLevelScoreFileName),
+                    newestRecords(list, VariableBank::kLevelStarFileName));
+
+    on.known = true;
+    on.writable = writable();
+    on.place = chosen->place;
+    on.whole = chosen->whole && !givenUp;
+    journalLoaded(*chosen, on.whole);
+}
+
+void forget()
+{
+    standing() = Standing();
+    SaveGenerations::forgetTakenNumbers();
+}
+
+From restore(const std::vector<Part>& parts)
+{
+    Standing& on = standing();
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    if (!on.known)
+        return From::kNone;
+    PartsReading newer;
+    if (on.whole) {
+        newer = readParts(parts, on.place, *bank);
+        if (newer.whole) {
+            journalParts(newer, on.place.number, "backup");
+            return From::kNewer;
+        }
+    }
+    // The newest whole save before it of the same game; a game given up for
+    // a new one is not brought back.
+    for (Candidate& candidate : candidates()) {
+        if (candidate.place.number >= on.place.number)
+            continue;
+        checkWhole(candidate);
+        if (!candidate.whole || candidate.place.game != bank->getGameIdentity())
+            continue;
+        // A save still in its level's intro needs no board: the intro runs again.
+        PartsReading older;
+        if (candidate.state->needsBoard())
+            older = readParts(parts, candidate.place, *candidate.state);
+        if (!older.whole) {
+            journalParts(older, candidate.place.number, "defaults");
+            continue;
+        }
+        bank->goBackTo(candidate.properties);
+        journalParts(newer, on.place.number, "backup");
+        on.place = candidate.place;
+        on.whole = true;
+        journalLoaded(candidate, true);
+        return From::kPrevious;
+    }
+    journalParts(newer, on.place.number, "defaults");
+    return From::kNone;
 }
 
 bool readPart(const Part& part, bool* damaged)
 {
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    Reading reading;
-    const bool read = readOf(part, {bank->getSaveNumber(), bank->getGameIdentity(), bank}, reading);
-    if (read)
-        settle(part, reading.found);
+    const Standing& on = standing();
+    PartsReading reading;
+    reading.whole = false;
+    if (on.known && on.whole)
+        reading = readParts({part}, on.place, *VariableBank::sharedVariableBank());
     if (damaged)
-        *damaged = reading.damaged;
-    else if (reading.damaged)
-        SaveFiles::journalDamaged(part.name, read ? "backup" : "defaults");
-    return read;
+        *damaged = !reading.damaged.empty();
+    else
+        journalParts(reading, on.place.number, "defaults");
+    return reading.whole;
 }
 
 } // namespace SavedGame

@@ -5,30 +5,44 @@
 #include <string>
 #include <vector>
 
-#include "state/SaveFiles.h"
-
 namespace tessera {
 class TSDictionary;
 }
 class VariableBank;
 
 /**
- * A save of the game in progress read as one: the state store with the
- * board-side files (the board, the flying scores) written under its save
- * number, and the choice of the save a continued game goes on from.
+ * The game's saves: what one save holds, which save the game goes on from,
+ * and what the player keeps whichever save that is.
  *
- * The board-side files carry, under kStampKey, the number of the save that
- * wrote them and the identity of their game: a file is of a save when both
- * are the state's. Another number is another save (refused: one cut short
- * before its state, or an older one); a stamp that does not read, or
- * another game's under the same number, is damage.
+ * A save (SaveGenerations.h) holds the state store (three times: the state
+ * file, its copy, the manifest, each naming the digest of every other file
+ * of the save), the level records and, once a game is played, the board
+ * and its flying scores, whose stamp (kStampKey) names the game they are
+ * of and the number of the save that wrote them. A save made while the
+ * play scene does not run carries the board and the flying scores of the
+ * save the game stands on, when they are of the same game.
  *
- * A continued game goes on from one save, never a mix of two: the state's
- * own save when every board-side file of it is found (the file, else its
- * backup); else the previous save whole, the state file's backup with the
- * board-side files of its number, when it is of the same game; else from
- * none (the level starts again). What the player keeps whatever save the
- * game goes back to is VariableBank::resetInfoFromBackup's.
+ * A save is whole when one of its state's places is sound (its digest
+ * matches, every value reads and it names its own number), every file it
+ * names is there with that digest, and it has a board when its game needs
+ * one (a game in progress past its intro). The game goes on from the
+ * newest save whose state is sound: from it when it is whole; else from the
+ * newest whole save before it of the same game (the files of the newer one
+ * damaged), keeping what the player has (VariableBank::goBackTo); else from
+ * its state alone, the level starting again. A game given up for another
+ * (a newer save, any of whose files tells of another game) never comes
+ * back. The level records come from the newest save in which they are
+ * sound. The files of the earlier layout (the five files in the writable
+ * folder, the state's copy, the backups) are read as two more saves, older
+ * than every folder: the save and its backup, each file of a board chosen
+ * by its stamp; they are removed once a save in the new layout has its
+ * backup in the new layout too.
+ *
+ * Journal lines: "game save_loaded generation=<n> state=<file|copy|manifest>
+ * whole=<true|false>" for the save chosen (0 and -1: the earlier layout's
+ * save and backup); "game save_damaged file=<name> generation=<n>
+ * recovered=<copy|manifest|backup|defaults|readable_values>" for each
+ * damaged file found on the way.
  *
  * Main thread only.
  */
@@ -45,10 +59,36 @@ struct Stamp {
     std::string game;
 };
 
-/** Marks the file as one of save `number` of the shared store's game. */
-void stamp(tessera::TSDictionary* file, int number);
+/** Marks the file as one of save `number` of the game `game`. */
+void stamp(tessera::TSDictionary* file, int number, const std::string& game);
 /** The stamp a board-side file carries. */
 Stamp stampOf(tessera::TSDictionary* file);
+
+/**
+ * Writes a save of `bank` with the board and the flying scores given (the
+ * files as they are saved, stamped here) or, for those null, carried from
+ * the save the game stands on. Becomes the save the game stands on; false
+ * (journaled, nothing changed on disk) when it could not be made. Also the
+ * outcome of the last save (SaveFiles::lastSaveSucceeded).
+ */
+bool save(VariableBank& bank, tessera::TSDictionary* board = nullptr, tessera::TSDictionary* scores = nullptr);
+
+/**
+ * Reads `bank` from the saves: at the first call of a program (or after
+ * forget) the save chosen as above, which the game then stands on; later
+ * again from the save the game stands on, which this program wrote or
+ * chose (the state, else nothing changes). Without any save nothing
+ * changes but the level records, which become empty.
+ */
+void load(VariableBank& bank);
+/**
+ * Forgets the save the game stands on and the numbers taken: the next load
+ * chooses again, as a new launch does (for tests).
+ */
+void forget();
+
+/** What a caller makes of a board-side file of the wanted save. */
+enum class Verdict { kTake, kDamaged };
 
 /** A board-side file of a save and how what it holds is read. */
 struct Part {
@@ -59,8 +99,8 @@ struct Part {
      * it holds what cannot be restored. The last call that took a file is
      * the one whose content the caller installs.
      */
-    std::function<SaveFiles::Verdict(tessera::TSDictionary* file, const VariableBank& state)> parse;
-    /** No file at all (nor backup): nothing of it was saved, as in a save from before the file. */
+    std::function<Verdict(tessera::TSDictionary* file, const VariableBank& state)> parse;
+    /** No file in the save: nothing of it was saved (a save from before the file). */
     bool mayBeAbsent = false;
 };
 
@@ -68,24 +108,18 @@ struct Part {
 enum class From { kNewer, kPrevious, kNone };
 
 /**
- * Chooses the save a continued game goes on from (see above) and reads its
- * board-side parts through their parse. With kPrevious the shared store has
- * gone back to the previous save (VariableBank::resetInfoFromBackup) and its
- * save number is the highest any save file holds, so that the next save is
- * under a number never used; a previous save still in its level's intro
- * needs no board. A part taken from its backup while a file of another save
- * stands in its place has the backup put in its place again, so that the
- * next save keeps this save's file as its backup. A damaged part is moved
- * aside and journaled as recovered from its backup, or from its defaults
- * with kNone.
+ * Reads the board-side parts of a continued game through their parse: from
+ * the save the game stands on when it is whole; else from the newest whole
+ * save before it of the same game, to which the shared store goes back
+ * (VariableBank::goBackTo) and which the game then stands on (kPrevious:
+ * the caller saves at once); else none.
  */
 From restore(const std::vector<Part>& parts);
 
 /**
- * Reads one part of the shared store's own save (the file, else its
- * backup), as restore does; false when neither is of that save and sound.
- * With `damaged` given, a damaged file is told of there instead of
- * journaled.
+ * Reads one part of the save the game stands on, as restore does; false
+ * when it is not there or not sound. With `damaged` given, a damaged file
+ * is told of there instead of journaled.
  */
 bool readPart(const Part& part, bool* damaged = nullptr);
 

@@ -15,7 +15,7 @@
 #include "platform/TSCommon.h"
 #include "state/GameUtilities.h"
 #include "state/SaveDataCipher.h"
-#include "state/SaveFiles.h"
+#include "state/SavedGame.h"
 
 using namespace tessera;
 
@@ -102,7 +102,7 @@ struct SavedProperty {
      * in its form or out of range. Empty for a property that is written only.
      */
     std::function<bool(VariableBank&, const TSString&)> restore;
-    /** Kept by a fallback to an earlier save (resetInfoFromBackup): the player's, not the game's. */
+    /** Kept by a fallback to an earlier save (goBackTo): the player's, not the game's. */
     bool lasting = false;
     /** The written form a damaged value takes when the backup has none; null: the default's. */
     const char* damagedDefault = nullptr;
@@ -223,7 +223,7 @@ SavedProperty stepList(const char* key, std::vector<int>& (VariableBank::*list)(
 }
 
 /** The keys of the properties file, in the order they are written. */
-const std::vector<SavedProperty>& savedProperties()
+const std::vector<SavedProperty>& propertyTable()
 {
     using B = VariableBank;
     static const std::vector<SavedProperty> s_properties = {
@@ -290,29 +290,6 @@ const std::vector<SavedProperty>& savedProperties()
         lasting(bounded("coinsReceived", &B::getCoinsReceived, &B::setCoinsReceived, 0)),
     };
     return s_properties;
-}
-
-/** Enciphers the dictionary (null: an empty one) and writes it as the save file `name`. */
-bool writeEnciphered(TSDictionary* dict, const char* name)
-{
-    return SaveFiles::write(encodeDictionary(dict), name);
-}
-
-/** The deciphered save file (or its backup; autoreleased), or null when neither reads as a dictionary. */
-TSDictionary* readEnciphered(const char* name)
-{
-    SaveFiles::Found found = SaveFiles::Found::kNone;
-    TSDictionary* file = SaveFiles::read(name, found);
-    return file ? decodeDictionary(file) : nullptr;
-}
-
-/** Whether the deciphered file holds any key the store writes: none, and it is another file. */
-bool holdsStateKeys(TSDictionary* properties)
-{
-    for (const SavedProperty& property : savedProperties())
-        if (properties->objectForKey(property.key))
-            return true;
-    return false;
 }
 
 /** The store holding the defaults, from which damaged values are restored. */
@@ -634,89 +611,32 @@ bool VariableBank::parseStepList(const std::string& text, std::vector<int>& step
 
 bool VariableBank::saveInfoToFile()
 {
-    auto* properties = new TSDictionary();
-    for (const SavedProperty& property : savedProperties())
-        properties->setObject(TSString::create(property.save(*this)), property.key);
-    // A state saved again under the same number is a newer version of the
-    // same save: the backup keeps the previous save, whole with its board.
-    // After a fall back to the previous save the backup is that save, and
-    // the state on disk (whose board was lost) is not kept.
-    const int onDisk = savedNumberIn(SaveFiles::peek(kVariableFileName, false));
-    const int previous = savedNumberIn(SaveFiles::peek(kVariableFileName, true));
-    const bool keepPrevious =
-        m_backupIsBase || (onDisk == m_saveNumber && previous >= 0 && previous != m_saveNumber);
-    // Written twice, so that one damaged file never takes the game back.
-    bool saved = SaveFiles::write(encodeDictionary(properties), kVariableFileName, !keepPrevious, true);
-    properties->release();
-    if (saved)
-        m_backupIsBase = false;
-    saved = writeEnciphered(m_levelScoreDict, kLevelScoreFileName) && saved;
-    saved = writeEnciphered(m_levelStarDict, kLevelStarFileName) && saved;
-    SaveFiles::setLastSaveSucceeded(saved);
-    return saved;
+    return SavedGame::save(*this);
 }
 
 void VariableBank::resetInfoFromFile()
 {
-    m_backupIsBase = false;
-    if (!SaveFiles::exists(kVariableFileName)) {
-        // No save yet: the defaults stay and the records start empty.
-        replaceRecords(m_levelScoreDict, nullptr);
-        replaceRecords(m_levelStarDict, nullptr);
-        return;
-    }
-    // The state file, else its copy (the same save), else its backup (the
-    // previous save), whichever is first sound: a file that holds none of
-    // the state's keys is another file in its place, and one with a value
-    // out of its form or range is damaged as a whole.
-    TSDictionary* properties = nullptr;
-    auto soundState = [&properties](TSDictionary* file) {
-        properties = decodeDictionary(file);
-        return isSoundState(properties) ? SaveFiles::Verdict::kTake : SaveFiles::Verdict::kDamaged;
-    };
-    SaveFiles::Found found = SaveFiles::Found::kNone;
-    SaveFiles::Damage damage;
-    if (SaveFiles::read(kVariableFileName, found, soundState, &damage)) {
-        restoreProperties(properties);
-    } else if (damage.file || damage.copy) {
-        // Nothing sound is left: the newest damaged one's values that read,
-        // the defaults for the rest, rather than nothing at all.
-        TSDictionary* damaged = SaveFiles::peekDamaged(kVariableFileName, !damage.file);
-        TSDictionary* readable = damaged ? decodeDictionary(damaged) : nullptr;
-        if (readable && holdsStateKeys(readable)) {
-            const std::string keys = restoreProperties(readable);
-            const std::string name = std::string(kVariableFileName) + (damage.file ? "" : SaveFiles::kCopySuffix);
-            SaveFiles::journalDamaged(name, "readable_values", keys);
-            // That one is told of; the other, when both were damaged, below.
-            if (damage.file)
-                damage.file = false;
-            else
-                damage.copy = false;
-        }
-    }
-    if (damage.file)
-        SaveFiles::journalDamaged(kVariableFileName, SaveFiles::placeName(found));
-    if (damage.copy)
-        SaveFiles::journalDamaged(std::string(kVariableFileName) + SaveFiles::kCopySuffix,
-                                  SaveFiles::placeName(found));
-    replaceRecords(m_levelScoreDict, readEnciphered(kLevelScoreFileName));
-    replaceRecords(m_levelStarDict, readEnciphered(kLevelStarFileName));
+    SavedGame::load(*this);
 }
 
-bool VariableBank::resetInfoFromBackup()
+TSDictionary* VariableBank::savedProperties()
 {
-    TSDictionary* previous = stateBackup();
-    if (!previous)
-        return false;
+    TSDictionary* properties = TSDictionary::create();
+    for (const SavedProperty& property : propertyTable())
+        properties->setObject(TSString::create(property.save(*this)), property.key);
+    return properties;
+}
+
+void VariableBank::goBackTo(TSDictionary* properties)
+{
     std::vector<std::pair<const SavedProperty*, std::string>> kept;
-    for (const SavedProperty& property : savedProperties())
+    for (const SavedProperty& property : propertyTable())
         if (property.lasting)
             kept.emplace_back(&property, property.save(*this));
     const int coins = getCoins();
     const int received = m_coinsReceived;
-    restoreProperties(previous);
-    m_backupIsBase = true;
-    // A backup from before the count knows of nothing received since.
+    restoreProperties(properties);
+    // An earlier save from before the count knows of nothing received since.
     const int receivedSince = std::max(saturatingAdd(received, -static_cast<long long>(m_coinsReceived)), 0);
     for (const auto& [property, text] : kept)
         property->restore(*this, TSString(text));
@@ -725,31 +645,26 @@ bool VariableBank::resetInfoFromBackup()
         journalCoins(static_cast<int>(static_cast<long long>(getCoins()) - coins), "save_fallback");
         tellCoinsChanged(this);
     }
-    return true;
 }
 
-bool VariableBank::readPreviousSave(VariableBank& previous)
+bool VariableBank::holdsSavedKeys(TSDictionary* properties)
 {
-    TSDictionary* properties = stateBackup();
-    if (properties)
-        previous.restoreProperties(properties);
-    return properties != nullptr;
+    for (const SavedProperty& property : propertyTable())
+        if (properties->objectForKey(property.key))
+            return true;
+    return false;
 }
 
-int VariableBank::savedNumberIn(TSDictionary* file)
+void VariableBank::setRecords(TSDictionary* levelScores, TSDictionary* levelStars)
 {
-    const auto* text =
-        file ? dynamic_cast<const TSString*>(decodeDictionary(file)->objectForKey("saveNumber")) : nullptr;
-    int number = -1;
-    if (!text || !readIntText(text->getString(), number) || number < 0)
-        return -1;
-    return number;
+    replaceRecords(m_levelScoreDict, levelScores);
+    replaceRecords(m_levelStarDict, levelStars);
 }
 
 std::string VariableBank::restoreProperties(TSDictionary* properties)
 {
     std::string fellBack;
-    for (const SavedProperty& property : savedProperties()) {
+    for (const SavedProperty& property : propertyTable()) {
         if (!property.restore)
             continue;
         const auto* text = dynamic_cast<const TSString*>(properties->objectForKey(property.key));
@@ -778,12 +693,5 @@ std::string VariableBank::restoreProperties(TSDictionary* properties)
 bool VariableBank::isSoundState(TSDictionary* properties)
 {
     VariableBank scratch;
-    return holdsStateKeys(properties) && scratch.restoreProperties(properties).empty();
-}
-
-TSDictionary* VariableBank::stateBackup()
-{
-    TSDictionary* file = SaveFiles::peek(kVariableFileName, true);
-    TSDictionary* properties = file ? decodeDictionary(file) : nullptr;
-    return properties && isSoundState(properties) ? properties : nullptr;
+    return holdsSavedKeys(properties) && scratch.restoreProperties(properties).empty();
 }

@@ -279,14 +279,13 @@ public:
 
     // Save files. Every key and value in them is enciphered (SaveDataCipher.h).
     /**
-     * Writes the three save files (SaveFiles.h): the saved properties (the
-     * score and coins in their masked form; the file and its copy), the
-     * level scores and the level stars. Each file is replaced as a whole in
-     * one step, so a crash leaves the old or the new version; a file that
-     * cannot be written keeps its old version. The state file's backup is
-     * the previous save: a state saved again under the same number leaves
-     * it as it is. Returns whether all were written, which is also the
-     * outcome of the last save (SaveFiles::lastSaveSucceeded).
+     * Writes a save of the store (state/SavedGame.h): the saved properties
+     * (the score and coins in their masked form), the level scores and the
+     * level stars, with the board and flying scores of the save the game
+     * stands on when they are of its game. The save is written whole under
+     * a new number and switched in at once, so a crash or a failed write
+     * leaves the saves as they were. Returns whether it was written, which
+     * is also the outcome of the last save (SaveFiles::lastSaveSucceeded).
      */
     bool saveInfoToFile();
     /**
@@ -294,65 +293,57 @@ public:
      * purchase, the rating's reward, a won level): the whole running game
      * through the saver the play scene installs, which keeps the board and
      * the state one save; without a saver the state store alone. Returns
-     * whether every file was written.
+     * whether it was written.
      */
     static bool saveRunningGame();
     /** Installs the running game's saver (null: none). */
     static void setRunningGameSaver(bool (*saver)());
     /**
-     * Reads the three save files back. The properties come whole from one
-     * file: the state file, else its copy (the same save), else its backup
-     * (the previous save), the first that is sound. A file that does not
-     * read, whose digest does not match, that holds none of the keys the
-     * store writes (another file in its place) or a value not in its
-     * written form or outside its range is damaged as a whole (SaveFiles.h).
-     * Only when none is sound are the values of the newest damaged one that
-     * read taken, the others their defaults (for the level a playable one,
-     * 1), journaled as "recovered=readable_values keys=<key>:defaults,...".
-     * Without a properties file (nor its copy or backup) nothing changes but
-     * the level records, which become empty. A property whose key is
-     * missing keeps its value, as do the unsaved ones (focusLayerTag,
-     * levelPassTime, countDown) and fallControlKeepTime, which is written
-     * only; the level's target score and same-colour rate follow from the
-     * level. The record files are read each from its backup when it does
-     * not read; a missing or unreadable one gives empty records.
+     * Reads the store back from the saves (SavedGame::load): at a launch
+     * from the save the game goes on from, later from the one it stands
+     * on. A property whose key is missing keeps its value, as do the
+     * unsaved ones (focusLayerTag, levelPassTime, countDown) and
+     * fallControlKeepTime, which is written only; the level's target score
+     * and same-colour rate follow from the level. Without any save nothing
+     * changes but the level records, which become empty.
      */
     void resetInfoFromFile();
-    /**
-     * Goes back to the previous save: the saved properties read from the
-     * state file's backup, as resetInfoFromFile does, except what the player
-     * keeps whatever save the game goes back to: the settings, the launch
-     * count, the rating, the daily bonus's dates and count, the highest
-     * level and score, and the wallet, which is the previous save's coins
-     * and the coins received since (the coins the older board and level pay
-     * again are not kept twice, the items they charge again not paid
-     * twice). A change that makes to the coins in memory is journaled as
-     * "game coins reason=save_fallback". The next save of the state keeps
-     * the backup as it is (the state on disk, whose board was lost, is not
-     * kept). False, changing nothing, when the backup is not there or is
-     * not a sound state file.
-     */
-    bool resetInfoFromBackup();
-    /**
-     * Reads the state file's backup, the previous save, into `previous` (its
-     * saved properties only, nothing journaled); false, changing nothing,
-     * when it is not there or is not sound.
-     */
-    static bool readPreviousSave(VariableBank& previous);
 
-private:
-    /** The save number the enciphered state file holds; -1 when there is none or no file. */
-    static int savedNumberIn(tessera::TSDictionary* file);
+    // The store's side of the saves (state/SavedGame.h).
+    /** The saved properties in their plain written forms (autoreleased), in file order. */
+    tessera::TSDictionary* savedProperties();
     /**
      * Sets the properties the deciphered `properties` hold (see
      * resetInfoFromFile), a value out of its form or range taking its
-     * default; returns those as "<key>:defaults,...".
+     * default (for the level a playable one, 1); returns those as
+     * "<key>:defaults,...".
      */
     std::string restoreProperties(tessera::TSDictionary* properties);
-    /** Whether the deciphered file is a state file every value of which reads. */
+    /**
+     * Goes back to an earlier save, whose deciphered state is `properties`,
+     * keeping what the player has whatever save the game goes back to: the
+     * settings, the launch count, the rating, the first game's gift, the
+     * daily bonus's dates and count, the highest level and score, and the
+     * wallet, which is the earlier save's coins and the coins received
+     * since (the coins the older board and level pay again are not kept
+     * twice, the items they charge again not paid twice). A change that
+     * makes to the coins in memory is journaled as "game coins
+     * reason=save_fallback".
+     */
+    void goBackTo(tessera::TSDictionary* properties);
+    /** Whether the deciphered file holds a state every value of which reads. */
     static bool isSoundState(tessera::TSDictionary* properties);
-    /** The deciphered state file's backup (autoreleased); null when it is not there or is not sound. */
-    static tessera::TSDictionary* stateBackup();
+    /** Whether the deciphered file holds any key the store writes: none, and it is another file. */
+    static bool holdsSavedKeys(tessera::TSDictionary* properties);
+    /** Whether the saved game needs its board to go on: a game in progress past its level's intro. */
+    bool needsBoard() const { return m_isPlayingGame && m_gameState != kGameStateIntro; }
+    /** The level records as saved (null: none yet). */
+    tessera::TSDictionary* getLevelScoreRecords() const { return m_levelScoreDict; }
+    tessera::TSDictionary* getLevelStarRecords() const { return m_levelStarDict; }
+    /** Makes the deciphered records the store's (null: empty ones). */
+    void setRecords(tessera::TSDictionary* levelScores, tessera::TSDictionary* levelStars);
+
+private:
     static int recordOf(const tessera::TSDictionary* records, const char* prefix, int level);
     static void storeRecord(tessera::TSDictionary*& records, const char* prefix, int level, int value);
 
@@ -415,12 +406,6 @@ private:
     int m_levelStartScore = -1;
     std::string m_gameIdentity;
     int m_coinsReceived = 0;
-    /**
-     * The store went back to the previous save (resetInfoFromBackup): the
-     * state file's backup is what it stands on, and the next save of the
-     * state keeps it as the backup instead of the state on disk.
-     */
-    bool m_backupIsBase = false;
 
     /** Best score per level: "level_score_<n>" -> "%d" text. Null until the first record or restore. */
     tessera::TSDictionary* m_levelScoreDict = nullptr;

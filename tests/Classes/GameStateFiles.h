@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/TSAutoreleasePool.h"
 #include "core/TSDictionary.h"
@@ -15,17 +16,25 @@
 #include "files/TSUserDefault.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "state/SaveDataCipher.h"
+#include "state/SaveGenerations.h"
+#include "state/SavedGame.h"
 #include "state/VariableBank.h"
 
 namespace tessera_test {
 
-/** Runs `use` with the file utilities' writable folder at `writable` (made when missing). */
+/**
+ * Runs `use` with the file utilities' writable folder at `writable` (made
+ * when missing), as a launch of the game would see it: the saves are chosen
+ * anew.
+ */
 inline void inWritableFolder(const std::string& writable, const std::function<void()>& use)
 {
     std::filesystem::create_directories(writable);
     tessera::TSFileUtils::purgeFileUtils();
     tessera::TSFileUtilsLinux::setWritablePath(writable);
+    SavedGame::forget();
     use();
+    SavedGame::forget();
     tessera::UserDefault::purgeSharedUserDefault();
     tessera::AutoreleasePoolManager::sharedPoolManager()->pop();
     tessera::TSFileUtils::purgeFileUtils();
@@ -41,6 +50,21 @@ inline void editState(const std::string& writable, const std::function<void(Vari
         edit(bank);
         bank.saveInfoToFile();
     });
+}
+
+/**
+ * The path of the save file `name` in the newest save of the writable folder
+ * (a folder of "saves/"); "" when there is none.
+ */
+inline std::string savedFile(const std::string& writable, const std::string& name)
+{
+    std::string path;
+    inWritableFolder(writable, [&] {
+        const std::vector<int> numbers = SaveGenerations::numbers();
+        if (!numbers.empty())
+            path = SaveGenerations::folderOf(numbers.front()) + name;
+    });
+    return path;
 }
 
 /** Hands the saved state to `check`. */

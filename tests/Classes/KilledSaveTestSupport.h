@@ -34,7 +34,7 @@ inline std::string bytesOf(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-/** Whether a file is being written in `folder`: beside its place as "." and its name, then renamed. */
+/** Whether a file (or folder) is being written in `folder`: beside its place as "." and its name, then renamed. */
 inline bool writing(const std::string& folder)
 {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -50,7 +50,7 @@ inline bool writing(const std::string& folder)
  * is killed: in even rounds after a pause spread over about two saves' time,
  * in odd rounds as soon as a file is being written. Each file must then be
  * one whole version, and loads() must take what is left. The temporary
- * files left behind, kills that came mid-write, are counted into
+ * files or folders left behind, kills that came mid-write, are counted into
  * `interruptedWrites` and removed.
  */
 inline void killWhileSaving(const std::string& folder, const std::vector<std::string>& files, int rounds,
@@ -115,7 +115,7 @@ inline void killWhileSaving(const std::string& folder, const std::vector<std::st
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             if (entry.path().filename().string()[0] == '.') {
                 ++interruptedWrites;
-                std::filesystem::remove(entry.path());
+                std::filesystem::remove_all(entry.path());
             }
         }
     }

@@ -17,6 +17,7 @@
 #include "files/TSFileUtils.h"
 #include "play/GamePlayLayer.h"
 #include "scene/TSScene.h"
+#include "state/SavedGame.h"
 #include "state/VariableBank.h"
 
 namespace playtest {
@@ -55,6 +56,7 @@ protected:
      */
     static void forgetSaves()
     {
+        SavedGame::forget();
         const std::string folder = tessera::TSFileUtils::sharedFileUtils()->getWritablePath();
         if (folder.empty())
             return;

@@ -43,7 +43,9 @@ inline ToolRun runTool(const std::vector<std::string>& files)
 
 /**
  * The tool's "key = value" lines of one file, but the file's digest
- * ("digest = <hex>"), which says nothing of the game.
+ * ("digest = <hex>", "digest_check = ...") and the digests a save's state
+ * names of its other files ("digest:<file> = <hex>"), which say nothing of
+ * the game.
  */
 inline Lines decoded(const std::string& file)
 {
@@ -56,7 +58,8 @@ inline Lines decoded(const std::string& file)
         const std::string line = run.output.substr(start, end - start);
         const size_t equals = line.find(" = ");
         EXPECT_NE(equals, std::string::npos) << line;
-        if (equals != std::string::npos && line.substr(0, equals) != "digest")
+        const std::string key = equals != std::string::npos ? line.substr(0, equals) : std::string();
+        if (equals != std::string::npos && key != "digest" && key != "digest_check" && key.rfind("digest:", 0) != 0)
             lines.emplace_back(line.substr(0, equals), line.substr(equals + 3));
         start = end == std::string::npos ? run.output.size() : end + 1;
     }

@@ -1,14 +1,16 @@
 // Board and flying-score files of a continued game: any bytes, taken as the
-// board file (with a whole board in play, and with some rows falling in) and
-// as the flying-score file, are restored whole or refused with nothing
-// changed; a board restored holds only stars of the board's places, colours
-// and motion states; what is restored saves to files that restore and save
-// to the very same bytes. Stars are sprites: runs on a headless GL context
-// of its own, with a frame of every colour cut from one small texture.
+// board file of a save (with a whole board in play, and with some rows
+// falling in) and as its flying-score file, the save's state naming them,
+// are restored whole or refused with nothing changed; a board restored
+// holds only stars of the board's places, colours and motion states; what
+// is restored saves to files that restore and save to the very same
+// content. Stars are sprites: runs on a headless GL context of its own,
+// with a frame of every colour cut from one small texture.
 #include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "board/CellSprite.h"
@@ -24,6 +26,10 @@
 #include "play/GamePlayLayer.h"
 #include "scene/TSLayer.h"
 #include "sprites/TSSpriteFrameCache.h"
+#include "state/SaveDataCipher.h"
+#include "state/SaveFiles.h"
+#include "state/SaveGenerations.h"
+#include "state/SavedGame.h"
 #include "state/VariableBank.h"
 #include "textures/TSTexture2D.h"
 
@@ -65,7 +71,11 @@ void addStarFrames()
 TSLayer* setUp()
 {
     fuzz::requireGLContext("fuzz_board_files");
-    TSFileUtilsLinux::setWritablePath(fuzz::scratchFolder("board_files"));
+    // Every save syncs the files it writes: on a memory file system, where
+    // there is one, that costs nothing.
+    std::error_code ec;
+    TSFileUtilsLinux::setWritablePath(
+        fuzz::scratchFolder("board_files", std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp"));
     addStarFrames();
     auto* cellLayer = new TSLayer();
     cellLayer->init();
@@ -104,26 +114,68 @@ void checkBoard(TSLayer* cellLayer, unsigned int expected, unsigned int placed)
     check(cellLayer->getChildrenCount() == shown);
 }
 
+/**
+ * A save of the shared store with `bytes` as its file `name` (the other
+ * board-side file none), its state naming the file's digest, made the save
+ * the game stands on.
+ */
+void saveWith(const char* name, const std::string& bytes)
+{
+    std::filesystem::remove_all(SaveGenerations::folder());
+    SavedGame::forget();
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    // A stamp that reads names the game the state must be of.
+    const std::string folder = SaveGenerations::folder();
+    std::filesystem::create_directories(folder);
+    fuzz::writeFile(folder + "input.plist", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    TSDictionary* input = SaveFiles::readAsItStands(folder + "input.plist");
+    bank->setGameIdentity(input ? SavedGame::stampOf(input).game : std::string());
+    check(SavedGame::save(*bank));
+    const std::string save = SaveGenerations::folderOf(SaveGenerations::numbers().front());
+    fuzz::writeFile(save + name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::string digest;
+    if (!SaveFiles::readSound(save + name, &digest))
+        digest = "not the file's";
+    for (const std::string& holder : SaveGenerations::stateNames(VariableBank::kVariableFileName)) {
+        TSDictionary* plain = decodeDictionary(SaveFiles::readAsItStands(save + holder));
+        plain->setObject(TSString::create(digest), std::string("digest:") + name);
+        TSDictionary* state = encodeDictionary(plain);
+        SaveFiles::sign(state);
+        check(state->writeToFile((save + holder).c_str()));
+    }
+    SavedGame::forget();
+    VariableBank scratch;
+    scratch.resetInfoFromFile();
+}
+
+/** The file as written by the engine, for comparing content. */
+std::string bytesOf(TSDictionary* file)
+{
+    const std::string path = fuzz::scratchFolder("board_files") + "written.plist";
+    check(file->writeToFile(path.c_str()));
+    return fuzz::readFile(path);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TSLayer* const s_cellLayer = setUp();
-    const std::string folder = fuzz::scratchFolder("board_files");
-    const std::string boardPath = folder + GamePlayLayer::kCellInfoFileName;
-    const std::string scoresPath = folder + GamePlayLayer::kScoresInfoFileName;
     AutoreleasePoolManager::sharedPoolManager()->push();
     VariableBank* bank = VariableBank::sharedVariableBank();
+    bank->setIsPlayingGame(true);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     // A whole board in play; the rows generated so far while a board falls in.
     for (const int rows : {-1, static_cast<int>(size % 11)}) {
-        // Only the file itself: no backup to fall back on.
-        std::remove((boardPath + ".bak").c_str());
-        if (!fuzz::writeFile(boardPath, data, size))
-            break;
+        auto setState = [bank, rows] {
+            bank->setGameState(rows < 0 ? kGameStatePlaying : kGameStateGenerate);
+            bank->setGenerateRow(rows < 0 ? 10 : rows);
+        };
+        setState();
+        saveWith(GamePlayLayer::kCellInfoFileName, bytes);
         clear(s_cellLayer);
-        bank->setGameState(rows < 0 ? kGameStatePlaying : kGameStateGenerate);
-        bank->setGenerateRow(rows < 0 ? 10 : rows);
+        setState();
         const unsigned int expected = rows < 0 ? 100u : 10u * static_cast<unsigned int>(rows);
         if (!GamePlayLayer::readCellsInfo(s_cellLayer)) {
             check(VariableCell::sharedVariableCell()->getArrayCell()->count() == 0);
@@ -131,35 +183,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         }
         checkBoard(s_cellLayer, expected, expected);
-        GamePlayLayer::writeCellsInfo(bank->getSaveNumber());
-        const std::string saved = fuzz::readFile(boardPath);
+        const std::string saved = bytesOf(GamePlayLayer::cellsInfo());
+        saveWith(GamePlayLayer::kCellInfoFileName, saved);
         clear(s_cellLayer);
+        setState();
         check(GamePlayLayer::readCellsInfo(s_cellLayer));
         checkBoard(s_cellLayer, expected, expected);
-        GamePlayLayer::writeCellsInfo(bank->getSaveNumber());
-        check(fuzz::readFile(boardPath) == saved);
+        check(bytesOf(GamePlayLayer::cellsInfo()) == saved);
     }
     clear(s_cellLayer);
 
-    std::remove((scoresPath + ".bak").c_str());
-    if (fuzz::writeFile(scoresPath, data, size)) {
-        bank->setIsBonusAdded(true);
-        if (GamePlayLayer::readScoresInfo(s_cellLayer)) {
-            const unsigned int flying = s_cellLayer->getChildrenCount();
-            check(flying > 0 || !bank->getIsBonusAdded());
-            GamePlayLayer::writeScoresInfo(s_cellLayer, bank->getSaveNumber());
-            const std::string saved = fuzz::readFile(scoresPath);
-            clear(s_cellLayer);
-            check(GamePlayLayer::readScoresInfo(s_cellLayer));
-            check(s_cellLayer->getChildrenCount() == flying);
-            GamePlayLayer::writeScoresInfo(s_cellLayer, bank->getSaveNumber());
-            check(fuzz::readFile(scoresPath) == saved);
-        } else {
-            check(s_cellLayer->getChildrenCount() == 0);
-            check(bank->getIsBonusAdded());
-        }
+    // Flying scores alone: a save whose game needs no board.
+    bank->setIsPlayingGame(false);
+    saveWith(GamePlayLayer::kScoresInfoFileName, bytes);
+    bank->setIsBonusAdded(true);
+    if (GamePlayLayer::readScoresInfo(s_cellLayer)) {
+        const unsigned int flying = s_cellLayer->getChildrenCount();
+        check(flying > 0 || !bank->getIsBonusAdded());
+        const std::string saved = bytesOf(GamePlayLayer::scoresInfo(s_cellLayer));
+        saveWith(GamePlayLayer::kScoresInfoFileName, saved);
         clear(s_cellLayer);
+        check(GamePlayLayer::readScoresInfo(s_cellLayer));
+        check(s_cellLayer->getChildrenCount() == flying);
+        check(bytesOf(GamePlayLayer::scoresInfo(s_cellLayer)) == saved);
+    } else {
+        check(s_cellLayer->getChildrenCount() == 0);
+        check(bank->getIsBonusAdded());
     }
+    clear(s_cellLayer);
     AutoreleasePoolManager::sharedPoolManager()->pop();
     return 0;
 }

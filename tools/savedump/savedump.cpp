@@ -1,6 +1,8 @@
-// savedump: prints the game's save files as plain "key = value" lines.
+// savedump: prints the game's save files as plain "key = value" lines, and
+// checks the saves in a folder.
 //
 //   savedump FILE...
+//   savedump FOLDER
 //
 // In a save file every key and every text value is base64 of AES-128-CBC
 // ciphertext (the game's fixed key, also its IV) of the text filled up with
@@ -11,16 +13,39 @@
 // ("\n", "\\", "\xNN"). With more than one file, each starts with a
 // "== FILE ==" line.
 //
-// Exit status: 0 when every file read, 1 when one did not, 2 for no file.
+// A file's "digest" entry (the SHA-256 of its other entries, their keys in
+// byte order, each text after its length) prints as "digest = <hex>" and is
+// checked: "digest_check = matches|differs".
+//
+// A FOLDER (the game's writable folder, its "saves" folder or the folder
+// of one save) prints each save in it, the newest first, as
+// "== save N ==" and the lines
+//   <file> = sound|damaged|missing      every place of the state, then every
+//                                       file the state names (with its digest)
+//   state = file|copy|manifest|none     the first place of the state that is
+//                                       sound: it reads, its digest matches
+//                                       and it holds "saveNumber" N
+//   whole = true|false                  the state is sound, every file it
+//                                       names is there with that digest, and
+//                                       a game in progress past its intro has
+//                                       its board
+//
+// Exit status: 0 when every file read (for a FOLDER: when its newest save is
+// whole), 1 when one did not, 2 for no file.
 
+#include <dirent.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/TSArray.h"
@@ -82,6 +107,98 @@ std::string printable(const std::string& text)
     return out;
 }
 
+/** The plain name of the file's digest entry, which holds its digest enciphered. */
+const char kDigestName[] = "digest";
+
+/** Feeds a length, then the bytes. */
+void feed(EVP_MD_CTX* context, const std::string& bytes)
+{
+    const uint64_t length = bytes.size();
+    unsigned char size[8];
+    for (int i = 0; i < 8; ++i)
+        size[i] = static_cast<unsigned char>(length >> (8 * i));
+    EVP_DigestUpdate(context, size, sizeof size);
+    EVP_DigestUpdate(context, bytes.data(), bytes.size());
+}
+
+void feedDictionary(EVP_MD_CTX* context, TSDictionary* dict, bool top, int depth);
+
+void feedObject(EVP_MD_CTX* context, TSObject* object, int depth)
+{
+    if (depth > 64) {
+        feed(context, "deep");
+    } else if (auto* text = dynamic_cast<TSString*>(object)) {
+        feed(context, "s");
+        feed(context, text->getString());
+    } else if (auto* dict = dynamic_cast<TSDictionary*>(object)) {
+        feedDictionary(context, dict, false, depth);
+    } else if (auto* array = dynamic_cast<TSArray*>(object)) {
+        feed(context, "a" + std::to_string(array->count()));
+        for (TSObject* item : *array)
+            feedObject(context, item, depth + 1);
+    } else {
+        feed(context, "o");
+    }
+}
+
+/** The keys of a dictionary as the file holds them. */
+std::string keyText(TSDictionary* dict, TSDictElement* element)
+{
+    return dict->getKeyType() == kDictKeyInt ? std::to_string(element->getIntKey()) : element->getStringKey();
+}
+
+/** Whether an entry of a file's top level is its digest. */
+bool isDigestEntry(TSDictionary* dict, TSDictElement* element)
+{
+    return dict->getKeyType() != kDictKeyInt && decipher(element->getStringKey()) == kDigestName;
+}
+
+void feedDictionary(EVP_MD_CTX* context, TSDictionary* dict, bool top, int depth)
+{
+    std::vector<std::pair<std::string, TSObject*>> entries;
+    for (TSDictElement* element = dict->firstElement(); element; element = TSDictionary::nextElement(element))
+        if (!(top && isDigestEntry(dict, element)))
+            entries.emplace_back(keyText(dict, element), element->getObject());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    feed(context, "d" + std::to_string(entries.size()));
+    for (const auto& [key, value] : entries) {
+        feed(context, key);
+        feedObject(context, value, depth + 1);
+    }
+}
+
+/** The SHA-256 of the file's entries but its digest's, in hexadecimal. */
+std::string digestOf(TSDictionary* file)
+{
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    unsigned char sum[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return std::string();
+    feedDictionary(context.get(), file, true, 0);
+    if (EVP_DigestFinal_ex(context.get(), sum, &length) != 1)
+        return std::string();
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[sum[i] >> 4];
+        hex += kHex[sum[i] & 15];
+    }
+    return hex;
+}
+
+/** The digest the file carries, deciphered; empty when it has none. */
+std::string carriedDigest(TSDictionary* file)
+{
+    if (file->getKeyType() == kDictKeyInt)
+        return std::string();
+    for (TSDictElement* element = file->firstElement(); element; element = TSDictionary::nextElement(element))
+        if (isDigestEntry(file, element))
+            if (auto* text = dynamic_cast<TSString*>(element->getObject()))
+                return decipher(text->getString());
+    return std::string();
+}
+
 void printDictionary(TSDictionary* dict, const std::string& prefix)
 {
     const bool intKeys = dict->getKeyType() == kDictKeyInt;
@@ -109,12 +226,139 @@ std::string absolutePath(const std::string& path)
     return getcwd(folder, sizeof folder) ? std::string(folder) + "/" + path : path;
 }
 
+bool isFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+/** The property list at path (released by the caller); null when it does not read. */
+TSDictionary* readFile(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    return TSDictionary::createWithContentsOfFile(absolutePath(path).c_str());
+}
+
+/** The file's entries deciphered (its plain top-level texts), digest left out. */
+std::map<std::string, std::string> plainTexts(TSDictionary* file)
+{
+    std::map<std::string, std::string> texts;
+    if (file->getKeyType() == kDictKeyInt)
+        return texts;
+    for (TSDictElement* element = file->firstElement(); element; element = TSDictionary::nextElement(element))
+        if (auto* text = dynamic_cast<TSString*>(element->getObject()))
+            texts[decipher(element->getStringKey())] = decipher(text->getString());
+    texts.erase(kDigestName);
+    return texts;
+}
+
+/** What a file of a save is: "sound" (its digest is there and matches), "damaged" or "missing". */
+std::string soundness(const std::string& path, TSDictionary** kept = nullptr)
+{
+    TSDictionary* file = readFile(path);
+    if (!file)
+        return access(path.c_str(), F_OK) == 0 ? "damaged" : "missing";
+    const std::string carried = carriedDigest(file);
+    const bool sound = !carried.empty() && carried == digestOf(file);
+    if (sound && kept)
+        *kept = file;
+    else
+        file->release();
+    return sound ? "sound" : "damaged";
+}
+
+/** Checks one save (see the top of the file); whether it is whole. */
+bool checkSave(const std::string& folder, int number)
+{
+    std::printf("== save %d ==\n", number);
+    const std::string state = "variable_info_file.plist";
+    const char* const places[][2] = {{"file", ""}, {"copy", ".copy"}, {"manifest", nullptr}};
+    std::map<std::string, std::string> texts;
+    std::string from = "none";
+    for (const auto& place : places) {
+        const std::string name = place[1] ? state + place[1] : std::string("manifest.plist");
+        TSDictionary* file = nullptr;
+        std::string verdict = soundness(folder + name, &file);
+        if (file) {
+            std::map<std::string, std::string> read = plainTexts(file);
+            file->release();
+            if (read["saveNumber"] != std::to_string(number))
+                verdict = "damaged";
+            else if (from == "none") {
+                from = place[0];
+                texts = std::move(read);
+            }
+        }
+        std::printf("%s = %s\n", name.c_str(), verdict.c_str());
+    }
+    bool whole = from != "none";
+    bool board = false;
+    const std::string prefix = "digest:";
+    for (const auto& [key, digest] : texts) {
+        if (key.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string name = key.substr(prefix.size());
+        TSDictionary* file = nullptr;
+        std::string verdict = soundness(folder + name, &file);
+        if (file) {
+            if (carriedDigest(file) != digest)
+                verdict = "damaged";
+            file->release();
+        }
+        board = board || name == "cell_info_file.plist";
+        whole = whole && verdict == "sound";
+        std::printf("%s = %s digest=%s\n", printable(name).c_str(), verdict.c_str(), printable(digest).c_str());
+    }
+    const bool playing = texts["isPlayingGame"] != "" && texts["isPlayingGame"] != "0" && texts["isPlayingGame"] != "false";
+    const bool needsBoard = playing && texts["gameState"] != "1";
+    whole = whole && (board || !needsBoard);
+    std::printf("state = %s\nwhole = %s\n", from.c_str(), whole ? "true" : "false");
+    return whole;
+}
+
+/** The saves in a folder (see the top of the file), newest first; exit status 0 when the newest is whole. */
+int checkFolder(std::string folder)
+{
+    if (folder.back() != '/')
+        folder += '/';
+    if (isFolder(folder + "saves"))
+        folder += "saves/";
+    std::vector<std::pair<int, std::string>> saves;
+    if (access((folder + "manifest.plist").c_str(), F_OK) == 0) {
+        const std::string trimmed = folder.substr(0, folder.size() - 1);
+        const std::string name = trimmed.substr(trimmed.find_last_of('/') + 1);
+        saves.emplace_back(std::atoi(name.c_str()), folder);
+    } else if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (!name.empty() && name.size() < 10 && name[0] != '0' &&
+                name.find_first_not_of("0123456789") == std::string::npos && isFolder(folder + name))
+                saves.emplace_back(std::atoi(name.c_str()), folder + name + "/");
+        }
+        closedir(dir);
+    }
+    std::sort(saves.begin(), saves.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    bool newestWhole = false;
+    for (size_t i = 0; i < saves.size(); ++i) {
+        if (i > 0)
+            std::printf("\n");
+        const bool whole = checkSave(saves[i].second, saves[i].first);
+        if (i == 0)
+            newestWhole = whole;
+    }
+    if (saves.empty())
+        std::fprintf(stderr, "savedump: %s holds no save\n", folder.c_str());
+    return newestWhole ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE...\nprints the game's save files as plain key = value lines\n",
+        std::fprintf(stderr, "usage: %s FILE... | FOLDER\nprints the game's save files as plain key = value lines, or checks the saves in a folder\n",
                      argv[0]);
         return 2;
     }
@@ -122,6 +366,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (argc > 2)
             std::printf("%s== %s ==\n", i > 1 ? "\n" : "", argv[i]);
+        if (isFolder(argv[i])) {
+            status = std::max(status, checkFolder(argv[i]));
+            continue;
+        }
         TSDictionary* file = TSDictionary::createWithContentsOfFile(absolutePath(argv[i]).c_str());
         if (!file) {
             std::fprintf(stderr, "%s: %s does not read as a property-list dictionary\n", argv[0], argv[i]);
@@ -129,6 +377,9 @@ int main(int argc, char** argv)
             continue;
         }
         printDictionary(file, std::string());
+        const std::string carried = carriedDigest(file);
+        if (!carried.empty())
+            std::printf("digest_check = %s\n", carried == digestOf(file) ? "matches" : "differs");
         file->release();
     }
     return status;

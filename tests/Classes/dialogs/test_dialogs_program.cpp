@@ -125,7 +125,7 @@ TEST_F(Dialogs, AWonLevelShowsThreeStarsKeepsItsRecordsAndGoesOnOnceToTheNextLev
     EXPECT_EQ(saved.levelScores[2], 0);
     // The new board fell in whole: a hundred stars.
     size_t stars = 0;
-    for (const std::string& line : decodedLines(folder / "data/cell_info_file.plist"))
+    for (const std::string& line : decodedLines(tessera_test::savedFile(folder / "data", "cell_info_file.plist")))
         stars += line.rfind("cellsprite_", 0) == 0 && line.find(".oriCol = ") != std::string::npos;
     EXPECT_EQ(stars, 100u);
 }
@@ -471,7 +471,7 @@ TEST_F(Dialogs, PauseSwitchesMusicAndSoundAndItsMenuLeavesAGameThatContinuesOnTh
     EXPECT_FALSE(saved.sounds);
     EXPECT_TRUE(saved.playing);
     EXPECT_EQ(saved.gameState, kGameStatePlaying);
-    const std::vector<std::string> left = boardLines(folder / "data/cell_info_file.plist");
+    const std::vector<std::string> left = boardLines(tessera_test::savedFile(folder / "data", "cell_info_file.plist"));
     ASSERT_FALSE(left.empty());
     Screenshot dialog(folder / "pause.png");
     ASSERT_TRUE(dialog.ok());
@@ -482,7 +482,7 @@ TEST_F(Dialogs, PauseSwitchesMusicAndSoundAndItsMenuLeavesAGameThatContinuesOnTh
         continued(script("continue.txt", std::string("10 tap ") + tessera_test::menu::kContinue +
                                              "\n300 screenshot " + (folder / "continued.png") + "\n302 quit\n")));
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(boardLines(folder / "data/cell_info_file.plist"), left);
+    EXPECT_EQ(boardLines(tessera_test::savedFile(folder / "data", "cell_info_file.plist")), left);
     Screenshot before(folder / "before.png");
     Screenshot after(folder / "continued.png");
     ASSERT_TRUE(before.ok() && after.ok());

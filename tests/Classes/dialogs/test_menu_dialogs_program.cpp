@@ -83,7 +83,7 @@ TEST_F(MenuDialogs, StartOverASavedGameAsksAndContinueRestoresTheBoardWhileNewGa
     const SavedState before = readSaved(folder / "data");
     ASSERT_TRUE(before.playing);
     ASSERT_EQ(before.score, 5000);
-    const std::vector<std::string> stars = boardLines(folder / "data/cell_info_file.plist");
+    const std::vector<std::string> stars = boardLines(tessera_test::savedFile(folder / "data", "cell_info_file.plist"));
     ASSERT_FALSE(stars.empty());
     const std::filesystem::path saved = folder / "saved";
     std::filesystem::remove_all(saved);
@@ -118,13 +118,13 @@ TEST_F(MenuDialogs, StartOverASavedGameAsksAndContinueRestoresTheBoardWhileNewGa
         EXPECT_EQ(value(*dialogLines(run, "dialog_shown", "continue")[0], "buttons"), confirm::kButtons);
         const SavedState after = readSaved(folder / "data");
         if (c.lines[2] == "scene play from_type=3") {
-            EXPECT_EQ(boardLines(folder / "data/cell_info_file.plist"), stars);
+            EXPECT_EQ(boardLines(tessera_test::savedFile(folder / "data", "cell_info_file.plist")), stars);
             EXPECT_EQ(after.score, before.score);
             EXPECT_EQ(after.level, before.level);
         } else {
             EXPECT_EQ(after.level, 1);
             EXPECT_EQ(after.score, 0);
-            EXPECT_NE(boardLines(folder / "data/cell_info_file.plist"), stars);
+            EXPECT_NE(boardLines(tessera_test::savedFile(folder / "data", "cell_info_file.plist")), stars);
         }
     }
 }

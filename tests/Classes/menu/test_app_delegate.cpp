@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ TEST_F(Launch, TheFirstLaunchWritesTheStateFilesAndEveryLaunchIsCounted)
     ASSERT_EQ(first.status, 0) << first.err;
     for (const char* file :
          {VariableBank::kVariableFileName, VariableBank::kLevelScoreFileName, VariableBank::kLevelStarFileName})
-        EXPECT_TRUE(folder.exists(std::string("data/") + file)) << file;
+        EXPECT_TRUE(std::filesystem::exists(savedFile(folder / "data", file))) << file;
     readState(folder / "data", [](const VariableBank& bank) {
         EXPECT_EQ(bank.getLaunchTimes(), 1);
         EXPECT_TRUE(bank.getIsFirstTimeGame());
@@ -405,8 +406,6 @@ TEST_F(DailyBonusOpening, OpensOnlyOverTheMainMenu)
 
 TEST_F(Launch, BackgroundAndQuitSaveTheStateWithTheFrontLayer)
 {
-    const std::vector<std::string> state = {VariableBank::kVariableFileName, VariableBank::kLevelScoreFileName,
-                                            VariableBank::kLevelStarFileName};
     const struct {
         const char* name;
         const char* script;
@@ -424,8 +423,8 @@ TEST_F(Launch, BackgroundAndQuitSaveTheStateWithTheFrontLayer)
         editState(folder / "data", [](VariableBank& bank) { bank.setIsFirstTimeGame(false); });
         const int watcher = inotify_init1(IN_NONBLOCK);
         ASSERT_GE(watcher, 0);
-        // Every save file is written beside its place and renamed into it.
-        ASSERT_GE(inotify_add_watch(watcher, (folder / "data").c_str(), IN_MOVED_TO), 0);
+        // Every save is written beside its place and renamed into it, whole.
+        ASSERT_GE(inotify_add_watch(watcher, (folder / "data/saves").c_str(), IN_MOVED_TO), 0);
 
         const Outcome run = this->run(steady({"--script", script("life.txt", c.script)}));
         ASSERT_EQ(run.status, 0) << run.err;
@@ -440,27 +439,22 @@ TEST_F(Launch, BackgroundAndQuitSaveTheStateWithTheFrontLayer)
                 at += sizeof(inotify_event) + event->len;
             }
         close(watcher);
-        // The launch saves the state; the background and the quit save the
-        // board and the flying scores first when the play scene runs. Each
-        // file's previous version becomes its backup just before; the state
-        // file is written a second time as its copy.
-        std::vector<std::string> expected;
-        auto save = [&expected](const std::vector<std::string>& files, bool firstTime) {
-            for (const std::string& file : files) {
-                if (!firstTime)
-                    expected.push_back(file + ".bak");
-                expected.push_back(file);
-                if (file == VariableBank::kVariableFileName)
-                    expected.push_back(file + ".copy");
-            }
-        };
-        save(state, false); // over the state editState wrote
-        for (int again = 0; again < 2; ++again) {
-            if (std::string(c.board) == "true")
-                save({GamePlayLayer::kCellInfoFileName, GamePlayLayer::kScoresInfoFileName}, again == 0);
-            save(state, false);
-        }
-        EXPECT_EQ(placed, expected) << run.journalText;
+        // After the one editState wrote: the launch's save, the background's
+        // and the quit's, each under the next number; with the play scene
+        // running each holds the board and the flying scores too.
+        EXPECT_EQ(placed, (std::vector<std::string>{"2", "3", "4"})) << run.journalText;
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "data/saves/4"))
+            files.push_back(entry.path().filename());
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> expected = {"levelscore_info_file.plist", "levelstars_info_file.plist",
+                                             "manifest.plist", "variable_info_file.plist",
+                                             "variable_info_file.plist.copy"};
+        if (std::string(c.board) == "true")
+            expected = {"cell_info_file.plist",        "levelscore_info_file.plist", "levelstars_info_file.plist",
+                        "manifest.plist",              "scores_info_file.plist",     "variable_info_file.plist",
+                        "variable_info_file.plist.copy"};
+        EXPECT_EQ(files, expected);
 
         const auto saves = run.lines("game", "save");
         ASSERT_EQ(saves.size(), 2u);

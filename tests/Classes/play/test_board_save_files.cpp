@@ -27,6 +27,9 @@
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "scene/TSScene.h"
 #include "state/SaveDataCipher.h"
+#include "state/SaveFiles.h"
+#include "state/SaveGenerations.h"
+#include "state/SavedGame.h"
 
 using namespace tessera;
 
@@ -115,10 +118,52 @@ protected:
         PlaySceneTest::TearDown();
     }
 
-    std::string path(const char* name) const { return folder / ("data/" + std::string(name)); }
-    std::string bytesOf(const char* name) const { return folder.read("data/" + std::string(name)); }
+    /** The file `name` of the newest save. */
+    static std::string path(const char* name)
+    {
+        const std::vector<int> numbers = SaveGenerations::numbers();
+        return numbers.empty() ? std::string() : SaveGenerations::folderOf(numbers.front()) + name;
+    }
+    std::string bytesOf(const char* name) const { return folder.read(path(name).substr(folder.path().size())); }
     std::string boardBytes() const { return bytesOf(GamePlayLayer::kCellInfoFileName); }
     std::string scoresBytes() const { return bytesOf(GamePlayLayer::kScoresInfoFileName); }
+    /** What the newest save's file `name` holds, as the save tool prints it, but the number of the save that wrote it. */
+    static savedump_test::Lines content(const char* name)
+    {
+        savedump_test::Lines lines = savedump_test::decoded(path(name));
+        for (auto& [key, value] : lines)
+            if (key == "save.number")
+                value = "(the save's)";
+        return lines;
+    }
+
+    /**
+     * Puts `file` (signed) in the newest save as its file `name`, the save's
+     * state naming it, and makes that save the one the game stands on again
+     * (a launch's read into a store of its own: the shared one keeps what it
+     * holds). With `sign` false the file keeps whatever digest it carries,
+     * and the state is left as it is.
+     */
+    static void putInSave(const char* name, TSDictionary* file, bool sign = true)
+    {
+        const std::string place = path(name);
+        ASSERT_FALSE(place.empty());
+        if (sign) {
+            const std::string digest = SaveFiles::sign(file);
+            for (const std::string& holder : SaveGenerations::stateNames(VariableBank::kVariableFileName)) {
+                const std::string at = place.substr(0, place.rfind('/') + 1) + holder;
+                TSDictionary* plain = decodeDictionary(SaveFiles::readAsItStands(at));
+                plain->setObject(TSString::create(digest), std::string("digest:") + name);
+                TSDictionary* state = encodeDictionary(plain);
+                SaveFiles::sign(state);
+                ASSERT_TRUE(state->writeToFile(at.c_str()));
+            }
+        }
+        ASSERT_TRUE(file->writeToFile(place.c_str()));
+        SavedGame::forget();
+        VariableBank scratch;
+        scratch.resetInfoFromFile();
+    }
 
     /** What the application saves when it resigns active with the play scene running. */
     void saveGame() { ASSERT_TRUE(layer->saveGame()); }
@@ -130,6 +175,7 @@ protected:
         frame();
         VariableCell::sharedVariableCell()->resetArrayCell();
         resetBank();
+        SavedGame::forget();
         bank()->resetInfoFromFile();
         bank()->setFromType(kEnterContinue);
         TSScene* scene = GamePlayLayer::scene();
@@ -193,22 +239,21 @@ protected:
     }
 
     /**
-     * The board file as the save wrote it, changed by `change`: without its
-     * digest, as an older release would have written it, so that its values
-     * are read as they stand, or with the digest it had.
+     * The board file as the save wrote it, changed by `change` and put back
+     * in the save as a sound file of it, or with the digest it had.
      */
     void writeBoard(const std::string& saved, const Mutation& change, bool keepDigest = false)
     {
-        folder.write("data/" + std::string(GamePlayLayer::kCellInfoFileName), saved);
-        if (!change)
-            return;
-        TSDictionary* file =
-            TSDictionary::createWithContentsOfFile(path(GamePlayLayer::kCellInfoFileName).c_str());
+        folder.write(path(GamePlayLayer::kCellInfoFileName).substr(folder.path().size()), saved);
+        TSDictionary* file = SaveFiles::readAsItStands(path(GamePlayLayer::kCellInfoFileName));
         ASSERT_NE(file, nullptr);
-        change(file);
-        if (!keepDigest)
-            tessera_test::dropDigest(file);
-        ASSERT_TRUE(file->writeToFile(path(GamePlayLayer::kCellInfoFileName).c_str()));
+        if (change)
+            change(file);
+        if (keepDigest)
+            file = TSDictionary::createWithContentsOfFile(path(GamePlayLayer::kCellInfoFileName).c_str());
+        if (keepDigest && change)
+            change(file);
+        putInSave(GamePlayLayer::kCellInfoFileName, file, !keepDigest);
     }
 
     TempFolder folder;
@@ -262,8 +307,8 @@ TEST_F(BoardSave, AGameContinuedFromAnyMomentEndsAsTheUninterruptedOne)
             const size_t flying = flyingScores().size();
             const GameState state = bank()->getGameState();
             saveGame();
-            const std::string board = boardBytes();
-            const std::string scores = scoresBytes();
+            const savedump_test::Lines board = content(GamePlayLayer::kCellInfoFileName);
+            const savedump_test::Lines scores = content(GamePlayLayer::kScoresInfoFileName);
 
             continueGame();
             ASSERT_EQ(bank()->getGameState(), state);
@@ -275,10 +320,9 @@ TEST_F(BoardSave, AGameContinuedFromAnyMomentEndsAsTheUninterruptedOne)
                 }
             }
             // Saving the restored game writes the very same files.
-            layer->saveScoresInfo();
-            layer->saveCellsInfo();
-            EXPECT_EQ(boardBytes(), board);
-            EXPECT_EQ(scoresBytes(), scores);
+            saveGame();
+            EXPECT_EQ(content(GamePlayLayer::kCellInfoFileName), board);
+            EXPECT_EQ(content(GamePlayLayer::kScoresInfoFileName), scores);
         };
         for (int i = 0; i < 600 && bank()->getGameState() != kGameStatePlaying; ++i)
             advance([this] { step(); });
@@ -324,13 +368,13 @@ TEST_F(BoardSave, TheFilesHoldEveryStarAndEveryFlyingScoreInOrder)
     ScoreSprite* bonus = ScoreSprite::create(true);
     bonus->startFlight(2000, TSPoint(160.0f, 150.0f));
     layer->getCellLayer()->addChild(bonus, 3);
-    layer->saveCellsInfo();
-    layer->saveScoresInfo();
+    saveGame();
+    const std::string number = std::to_string(SaveGenerations::numbers().front());
 
     savedump_test::Lines board = savedump_test::decoded(path(GamePlayLayer::kCellInfoFileName));
     // Last, the number of the save and the game's identity (16 hexadecimal digits).
     ASSERT_GE(board.size(), 2u);
-    EXPECT_EQ(board[board.size() - 2], (std::pair<std::string, std::string>("save.number", "0")));
+    EXPECT_EQ(board[board.size() - 2], (std::pair<std::string, std::string>("save.number", number)));
     EXPECT_EQ(board.back().first, "save.game");
     EXPECT_EQ(board.back().second, bank()->getGameIdentity());
     EXPECT_EQ(board.back().second.size(), 16u);
@@ -413,7 +457,7 @@ TEST_F(BoardSave, TheFilesHoldEveryStarAndEveryFlyingScoreInOrder)
     // The flying scores numbered from 0, other nodes skipped.
     savedump_test::Lines scores = savedump_test::decoded(path(GamePlayLayer::kScoresInfoFileName));
     ASSERT_GE(scores.size(), 2u);
-    EXPECT_EQ(scores[scores.size() - 2], (std::pair<std::string, std::string>("save.number", "0")));
+    EXPECT_EQ(scores[scores.size() - 2], (std::pair<std::string, std::string>("save.number", number)));
     EXPECT_EQ(scores.back(), (std::pair<std::string, std::string>("save.game", bank()->getGameIdentity())));
     scores.resize(scores.size() - 2);
     ASSERT_EQ(scores.size(), 30u);
@@ -446,9 +490,9 @@ TEST_F(BoardSave, TheFilesHoldEveryStarAndEveryFlyingScoreInOrder)
     // With no star and no flying score both files hold the save's stamp only.
     VariableCell::sharedVariableCell()->resetArrayCell();
     layer->clearCellLayer();
-    layer->saveCellsInfo();
-    layer->saveScoresInfo();
-    const savedump_test::Lines stampOnly = {{"save.number", "0"}, {"save.game", bank()->getGameIdentity()}};
+    saveGame();
+    const savedump_test::Lines stampOnly = {{"save.number", std::to_string(SaveGenerations::numbers().front())},
+                                            {"save.game", bank()->getGameIdentity()}};
     EXPECT_EQ(savedump_test::decoded(path(GamePlayLayer::kCellInfoFileName)), stampOnly);
     EXPECT_EQ(savedump_test::decoded(path(GamePlayLayer::kScoresInfoFileName)), stampOnly);
 }
@@ -561,7 +605,8 @@ TEST_F(BoardSave, ABoardFileIsRestoredWholeOrNotAtAll)
 
     // A file that is not a property list, or none.
     const std::vector<CellSprite*> before = stars();
-    folder.write("data/" + std::string(GamePlayLayer::kCellInfoFileName), "<plist><dict><key>cellsprite_0");
+    folder.write(path(GamePlayLayer::kCellInfoFileName).substr(folder.path().size()),
+                 "<plist><dict><key>cellsprite_0");
     EXPECT_FALSE(layer->resetCellsInfo());
     std::filesystem::remove(path(GamePlayLayer::kCellInfoFileName));
     EXPECT_FALSE(layer->resetCellsInfo());
@@ -578,9 +623,14 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
     ScoreSprite* bonus = ScoreSprite::create(true);
     bonus->startFlight(2000, TSPoint(160.0f, 150.0f));
     layer->getCellLayer()->addChild(bonus, 3);
-    layer->saveScoresInfo();
+    saveGame();
     const std::string saved = scoresBytes();
+    const savedump_test::Lines savedContent = content(GamePlayLayer::kScoresInfoFileName);
     const std::string file = path(GamePlayLayer::kScoresInfoFileName);
+    auto restoreSaved = [&] {
+        folder.write(file.substr(folder.path().size()), saved);
+        putInSave(GamePlayLayer::kScoresInfoFileName, SaveFiles::readAsItStands(file));
+    };
 
     auto rename = [](TSDictionary* scores) {
         // Whatever the keys, the file's order.
@@ -617,14 +667,12 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        folder.write("data/" + std::string(GamePlayLayer::kScoresInfoFileName), saved);
-        if (c.change) {
-            TSDictionary* scores = TSDictionary::createWithContentsOfFile(file.c_str());
-            ASSERT_NE(scores, nullptr);
+        folder.write(file.substr(folder.path().size()), saved);
+        TSDictionary* scores = SaveFiles::readAsItStands(file);
+        ASSERT_NE(scores, nullptr);
+        if (c.change)
             c.change(scores);
-            tessera_test::dropDigest(scores); // its values read as they stand
-            ASSERT_TRUE(scores->writeToFile(file.c_str()));
-        }
+        putInSave(GamePlayLayer::kScoresInfoFileName, scores);
         layer->clearCellLayer();
         bank()->setIsBonusAdded(true);
         EXPECT_EQ(layer->resetScoresInfo(), c.restored);
@@ -636,7 +684,7 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
     }
 
     // As saved: each flies on from where it was, and saves the same again.
-    folder.write("data/" + std::string(GamePlayLayer::kScoresInfoFileName), saved);
+    restoreSaved();
     layer->clearCellLayer();
     ASSERT_TRUE(layer->resetScoresInfo());
     const std::vector<ScoreSprite*> back = flyingScores();
@@ -648,7 +696,7 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
     EXPECT_FLOAT_EQ(back[0]->getOriDistance(), star->getOriDistance());
     EXPECT_EQ(back[0]->getChildrenCount(), 1u) << "its number";
     layer->saveScoresInfo();
-    EXPECT_EQ(scoresBytes(), saved);
+    EXPECT_EQ(content(GamePlayLayer::kScoresInfoFileName), savedContent);
     // Their points arrive, once each, and the bonus clears its flag.
     bank()->setScoreWillAdd(0);
     step(90);
@@ -656,14 +704,25 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
     EXPECT_EQ(bank()->getScore() + bank()->getScoreWillAdd(), 2025);
     EXPECT_FALSE(bank()->getIsBonusAdded());
 
-    // No file (nor backup): nothing flies, the flag is cleared. A file that
-    // does not read, without a backup: refused.
+    // No file in the save: nothing flies, the flag is cleared. A file that
+    // does not read: refused.
     std::filesystem::remove(file);
-    std::filesystem::remove(file + ".bak");
+    for (const std::string& holder : SaveGenerations::stateNames(VariableBank::kVariableFileName)) {
+        const std::string at = file.substr(0, file.rfind('/') + 1) + holder;
+        TSDictionary* plain = decodeDictionary(SaveFiles::readAsItStands(at));
+        plain->removeObjectForKey(std::string("digest:") + GamePlayLayer::kScoresInfoFileName);
+        TSDictionary* state = encodeDictionary(plain);
+        SaveFiles::sign(state);
+        ASSERT_TRUE(state->writeToFile(at.c_str()));
+    }
+    SavedGame::forget();
+    VariableBank scratch;
+    scratch.resetInfoFromFile();
     bank()->setIsBonusAdded(true);
     EXPECT_TRUE(layer->resetScoresInfo());
     EXPECT_FALSE(bank()->getIsBonusAdded());
-    folder.write("data/" + std::string(GamePlayLayer::kScoresInfoFileName), "<plist><dict><key>score_0");
+    restoreSaved();
+    folder.write(file.substr(folder.path().size()), "<plist><dict><key>score_0");
     EXPECT_FALSE(layer->resetScoresInfo());
     EXPECT_TRUE(flyingScores().empty());
 }
@@ -696,7 +755,7 @@ TEST_F(BoardSave, AContinuedGameWithADamagedFileStartsItsLevelAgain)
         bank()->setCoinsLevel(12);
         bank()->setCoinsWillAdd(4);
         saveGame();
-        const std::string name = std::string("data/") + c.file;
+        const std::string name = path(c.file).substr(folder.path().size());
         std::string bytes = folder.read(name);
         const size_t at = bytes.rfind("</string>");
         ASSERT_NE(at, std::string::npos);
@@ -729,57 +788,67 @@ TEST_F(BoardSave, KilledWhileSavingLeavesALoadableGame)
     ASSERT_FALSE(flyingScores().empty());
     int interruptedWrites = 0;
     killedsave::killWhileSaving(
-        path(""), {GamePlayLayer::kCellInfoFileName, GamePlayLayer::kScoresInfoFileName}, 30,
+        SaveGenerations::folder(), {}, 30,
         [this](int variant) {
             cell(50)->setKeepTime(static_cast<float>(variant));
             flyingScores().front()->setPositionX(static_cast<float>(100 + variant));
-            layer->saveScoresInfo();
-            layer->saveCellsInfo();
+            layer->saveGame();
         },
         [this] {
             // The game loads from what is there (and goes on from it).
+            SavedGame::forget();
+            VariableBank scratch;
+            scratch.resetInfoFromFile();
             layer->clearCellLayer();
             ASSERT_TRUE(layer->resetCellsInfo());
             ASSERT_TRUE(layer->resetScoresInfo());
             const float keepTime = cell(50)->getKeepTime();
             EXPECT_TRUE(keepTime == 0.0f || keepTime == 1.0f) << keepTime;
+            EXPECT_EQ(flyingScores().front()->getPositionX(), 100.0f + keepTime) << "one save, whole";
         },
         interruptedWrites);
     EXPECT_GT(interruptedWrites, 0);
 }
 
-TEST_F(BoardSave, ASaveCutShortBeforeTheStateContinuesFromTheSaveBefore)
+TEST_F(BoardSave, ASaveCutShortBeforeItsSwitchContinuesFromTheSaveBefore)
 {
     // Saved with the pair intact; then the pair popped and a save killed
-    // after the board and scores files, before the state file, twice in a
-    // row (the second after continuing from the first). The continued game
-    // takes the board and scores of the state's save (the backups, which the
-    // second cut save leaves in place), so the pair is there again with the
-    // score as saved: nothing counted twice.
+    // after its board and scores files, before its state and its switch,
+    // twice in a row (the second after continuing from the first). The
+    // continued game takes the last save switched in, so the pair is there
+    // again with the score as saved: nothing counted twice.
     startGame(onePair);
     playNow();
     saveGame();
-    const int number = bank()->getSaveNumber();
-    const std::string board = boardBytes();
-    const std::string backup = std::string(GamePlayLayer::kCellInfoFileName) + ".bak";
+    const int number = SaveGenerations::numbers().front();
     for (int cut = 1; cut <= 2; ++cut) {
         SCOPED_TRACE("cut save " + std::to_string(cut));
         tap(0, 1);
         tap(0, 1);
         step(15);
         ASSERT_FALSE(flyingScores().empty());
-        ASSERT_TRUE(GamePlayLayer::writeCellsInfo(number + 1));
-        ASSERT_TRUE(GamePlayLayer::writeScoresInfo(layer->getCellLayer(), number + 1));
-        ASSERT_NE(boardBytes(), board);
-        EXPECT_TRUE(bytesOf(backup.c_str()) == board) << "the backup is no longer the state's board";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SaveGenerations::Commit commit;
+            const bool written = commit.write(GamePlayLayer::kCellInfoFileName, GamePlayLayer::cellsInfo()) &&
+                                 commit.write(GamePlayLayer::kScoresInfoFileName,
+                                              GamePlayLayer::scoresInfo(layer->getCellLayer()));
+            _exit(written ? 0 : 1); // killed: the save is not switched in
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
         continueGame();
-        EXPECT_EQ(bank()->getSaveNumber(), number);
+        EXPECT_EQ(SaveGenerations::numbers().front(), number + cut - 1);
         EXPECT_EQ(bank()->getGameState(), kGameStatePlaying);
         ASSERT_EQ(cellCount(), 100u);
         EXPECT_TRUE(cell(0)->isVisible() && cell(1)->isVisible());
         EXPECT_TRUE(flyingScores().empty());
         EXPECT_EQ(bank()->getScore(), 0);
+        // The continued game saves (as the launch does) under a new number.
+        saveGame();
     }
 }
 
@@ -819,25 +888,22 @@ TEST_F(BoardSave, AReplayedLevelSavedWhileItsStarsFallInComesBackTheSame)
 
 TEST_F(BoardSave, HandEditedExtremesRestartTheLevelWithoutOverflow)
 {
-    // The state file edited by hand to the ends of the int range (an older
-    // release's, without a digest, copy or backup), the board gone: the
-    // continued level starts again, its score never below 0.
+    // The state edited by hand to the ends of the int range (without a
+    // digest, as an older release wrote it), the board gone: the continued
+    // level starts again, its score never below 0.
     startGame(onePair);
     playNow();
     bank()->setScore(700);
     saveGame();
-    for (const std::string suffix : {"", ".bak"})
-        std::filesystem::remove(path((GamePlayLayer::kCellInfoFileName + suffix).c_str()));
-    for (const std::string suffix : {".copy", ".bak"})
-        std::filesystem::remove(path((VariableBank::kVariableFileName + suffix).c_str()));
-    TSDictionary* file =
-        decodeDictionary(TSDictionary::createWithContentsOfFile(path(VariableBank::kVariableFileName).c_str()));
-    file->removeObjectForKey("digest");
-    for (const char* key : {"scoreLevel", "coinsLevel", "levelStartScore"})
-        file->setObject(TSString::create("-2147483648"), key);
-    for (const char* key : {"scoreWillAdd", "coinsWillAdd"})
-        file->setObject(TSString::create("2147483647"), key);
-    ASSERT_TRUE(encodeDictionary(file)->writeToFile(path(VariableBank::kVariableFileName).c_str()));
+    std::filesystem::remove(path(GamePlayLayer::kCellInfoFileName));
+    for (const std::string& holder : SaveGenerations::stateNames(VariableBank::kVariableFileName)) {
+        TSDictionary* file = decodeDictionary(SaveFiles::readAsItStands(path(holder.c_str())));
+        for (const char* key : {"scoreLevel", "coinsLevel", "levelStartScore"})
+            file->setObject(TSString::create("-2147483648"), key);
+        for (const char* key : {"scoreWillAdd", "coinsWillAdd"})
+            file->setObject(TSString::create("2147483647"), key);
+        ASSERT_TRUE(encodeDictionary(file)->writeToFile(path(holder.c_str()).c_str()));
+    }
 
     continueGame();
     EXPECT_EQ(bank()->getGameState(), kGameStateIntro);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,7 +27,8 @@
 #include "services/PlatformOverlay.h"
 #include "services/PlatformWindow.h"
 #include "services/RootViewController.h"
-#include "state/SaveFiles.h"
+#include "state/SaveGenerations.h"
+#include "state/SavedGame.h"
 #include "state/VariableBank.h"
 
 using platformtest::JournalCapture;
@@ -597,11 +599,14 @@ TEST_F(GameCenterTest, NoFileInPlaceOfTheStandInFilesBlocksAndNoPlantedLinkIsWri
     EXPECT_EQ(rows(GameCenterService::kAchievementsFile), std::vector<std::string>{"stars|60"});
 
     // A save file's place too: a FIFO there holds no read.
-    const std::string save = SaveFiles::pathOf(VariableBank::kVariableFileName);
+    const std::string saveFolder = SaveGenerations::folderOf(1);
+    ASSERT_TRUE(std::filesystem::create_directories(saveFolder));
+    const std::string save = saveFolder + VariableBank::kVariableFileName;
     ASSERT_EQ(mkfifo(save.c_str(), 0600), 0);
     FifoUnblocker unblocker({save});
-    SaveFiles::Found found = SaveFiles::Found::kFile;
-    EXPECT_EQ(SaveFiles::read(VariableBank::kVariableFileName, found), nullptr);
-    EXPECT_EQ(found, SaveFiles::Found::kNone);
+    SavedGame::forget();
+    VariableBank bank;
+    bank.resetInfoFromFile();
+    EXPECT_EQ(bank.getLevel(), VariableBank().getLevel());
     EXPECT_FALSE(unblocker.finish()) << "the save's read waited on the file";
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "GameStateFiles.h"
 #include "GameProgram.h"
 #include "textures/TSImage.h"
 
@@ -134,7 +135,7 @@ TEST_F(Program, LaunchRunsItsStepsInOrderAndQuittingGoesThroughTheResignPath)
     EXPECT_EQ(value(run.line("lifecycle", "become_active"), "backgrounded"), "false");
     EXPECT_EQ(value(run.line("lifecycle", "director_pause"), "paused"), "true");
     EXPECT_EQ(value(run.line("app", "exit"), "status"), "0");
-    EXPECT_TRUE(folder.exists("data/variable_info_file.plist"));
+    EXPECT_TRUE(folder.exists(tessera_test::savedFile(folder / "data", "variable_info_file.plist").substr(folder.path().size())));
 }
 
 TEST_F(Program, SystemVersionDecidesHowTheViewIsInstalled)
@@ -324,7 +325,8 @@ TEST_F(Program, EveryQuitRunsTheResignPathFirst)
         expected.push_back("app exit");
         EXPECT_EQ(slice(lines, quit, expected.size()), expected) << run.journalText;
         EXPECT_EQ(lines.back(), "app exit");
-        EXPECT_TRUE(folder.exists("data/variable_info_file.plist"));
+        EXPECT_TRUE(folder.exists(
+            tessera_test::savedFile(folder / "data", "variable_info_file.plist").substr(folder.path().size())));
     }
 }
 

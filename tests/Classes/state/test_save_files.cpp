@@ -16,6 +16,8 @@
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "state/SaveDataCipher.h"
+#include "state/SaveGenerations.h"
+#include "state/SavedGame.h"
 #include "state/VariableBank.h"
 
 using namespace tessera;
@@ -102,12 +104,22 @@ void fill(VariableBank& bank, int variant)
 
 class SaveFilesTest : public ::testing::Test {
 protected:
-    void TearDown() override { AutoreleasePoolManager::sharedPoolManager()->pop(); }
+    void TearDown() override
+    {
+        SavedGame::forget();
+        AutoreleasePoolManager::sharedPoolManager()->pop();
+    }
 
     std::string path(const std::string& name) const { return sandbox.utils()->getWritablePath() + name; }
-    std::string bytesOf(const std::string& name) const { return sandbox.folder.read("data/" + name); }
+    /** The file `name` of the newest save. */
+    std::string saved(const std::string& name) const
+    {
+        const std::vector<int> numbers = SaveGenerations::numbers();
+        return numbers.empty() ? path(name) : SaveGenerations::folderOf(numbers.front()) + name;
+    }
+    std::string bytesOf(const std::string& file) const { return sandbox.folder.read(file.substr(sandbox.folder.path().size())); }
 
-    /** Writes a file as the game does: the plain entries, enciphered. */
+    /** Writes a file as the game's earlier layout did: the plain entries, enciphered, in the writable folder. */
     void writeEnciphered(const std::string& name, const Lines& entries) const
     {
         TSDictionary* plain = TSDictionary::create();
@@ -116,10 +128,18 @@ protected:
         ASSERT_TRUE(encodeDictionary(plain)->writeToFile(path(name).c_str()));
     }
 
-    /** The store after restoring from a properties file holding only `entries`. */
+    /** The store after a launch restoring from a properties file holding only `entries`. */
     void restoreFrom(VariableBank& bank, const Lines& entries) const
     {
         writeEnciphered(VariableBank::kVariableFileName, entries);
+        SavedGame::forget();
+        bank.resetInfoFromFile();
+    }
+
+    /** A new launch's read of the saves. */
+    static void load(VariableBank& bank)
+    {
+        SavedGame::forget();
         bank.resetInfoFromFile();
     }
 
@@ -191,35 +211,35 @@ TEST_F(SaveFilesTest, SavedStoreDecodesToTheValuesInMemory)
         {"dateSavedNum", "2"},
         {"coinsStepsLevel", "4_0_16"},
         {"scoreStepsLevel", "980_0_1280"},
-        {"saveNumber", "5"},
+        {"saveNumber", "1"}, // the save's own number
         {"levelStartScore", "2000"},
         {"gameIdentity", "0123456789abcdef"},
         {"coinsReceived", "5000"},
     };
-    EXPECT_EQ(decoded(path(VariableBank::kVariableFileName)), expected);
-    EXPECT_EQ(decoded(path(VariableBank::kLevelScoreFileName)),
+    EXPECT_EQ(decoded(saved(VariableBank::kVariableFileName)), expected);
+    EXPECT_EQ(decoded(saved(VariableBank::kLevelScoreFileName)),
               (Lines{{"level_score_6", "1500"}, {"level_score_7", "2460"}}));
-    EXPECT_EQ(decoded(path(VariableBank::kLevelStarFileName)),
+    EXPECT_EQ(decoded(saved(VariableBank::kLevelStarFileName)),
               (Lines{{"level_star_6", "3"}, {"level_star_7", "1"}}));
 
-    // The copy is the same bytes, in a file of its own.
-    EXPECT_EQ(bytesOf(std::string(VariableBank::kVariableFileName) + ".copy"),
-              bytesOf(VariableBank::kVariableFileName));
+    // The copy and the manifest are the same bytes, in files of their own.
+    const std::string raw = bytesOf(saved(VariableBank::kVariableFileName));
+    EXPECT_EQ(bytesOf(saved(std::string(VariableBank::kVariableFileName) + ".copy")), raw);
+    EXPECT_EQ(bytesOf(saved(SaveGenerations::kManifestName)), raw);
 
     // On disk nothing is readable.
-    const std::string raw = bytesOf(VariableBank::kVariableFileName);
     for (const char* plain : {"gameState", "coins", "2014-03-07", "4_0_16", "true"})
         EXPECT_EQ(raw.find(plain), std::string::npos) << plain;
 
     // A fresh store saves empty step lists as empty texts and no records.
     VariableBank fresh;
     fresh.saveInfoToFile();
-    const Lines freshLines = decoded(path(VariableBank::kVariableFileName));
+    const Lines freshLines = decoded(saved(VariableBank::kVariableFileName));
     ASSERT_EQ(freshLines.size(), expected.size());
     EXPECT_EQ(freshLines[freshLines.size() - 5], (std::pair<std::string, std::string>("scoreStepsLevel", "")));
     EXPECT_EQ(freshLines[freshLines.size() - 3], (std::pair<std::string, std::string>("levelStartScore", "-1")));
     EXPECT_EQ(freshLines[freshLines.size() - 2], (std::pair<std::string, std::string>("gameIdentity", "")));
-    EXPECT_TRUE(decoded(path(VariableBank::kLevelScoreFileName)).empty());
+    EXPECT_TRUE(decoded(saved(VariableBank::kLevelScoreFileName)).empty());
 }
 
 TEST_F(SaveFilesTest, RestoreThenSaveWritesTheSameFiles)
@@ -235,16 +255,16 @@ TEST_F(SaveFilesTest, RestoreThenSaveWritesTheSameFiles)
     }
     saved.setSteps(300);
     saved.saveInfoToFile();
-    std::map<std::string, std::string> files;
+    std::map<std::string, Lines> files;
     for (const char* name : kStateFiles)
-        files[name] = bytesOf(name);
+        files[name] = decoded(this->saved(name));
 
     VariableBank restored;
     restored.setFallControlKeepTime(0.05f); // written only: never read back
     restored.setFocusLayerTag(12);          // not saved at all
     restored.setLevelPassTime(33);
     restored.setCountDown(4);
-    restored.resetInfoFromFile();
+    load(restored);
 
     EXPECT_EQ(restored.getScore(), 0);
     EXPECT_EQ(restored.getCoins(), 500);
@@ -259,10 +279,17 @@ TEST_F(SaveFilesTest, RestoreThenSaveWritesTheSameFiles)
     EXPECT_EQ(restored.getLevelPassTime(), 33);
     EXPECT_EQ(restored.getCountDown(), 4);
 
-    // Every saved property came back: saving again writes the same bytes.
+    // Every saved property came back: saving again writes the same values,
+    // but the save's number.
     restored.saveInfoToFile();
-    for (const char* name : kStateFiles)
-        EXPECT_EQ(bytesOf(name), files[name]) << name;
+    for (const char* name : kStateFiles) {
+        Lines again = decoded(this->saved(name));
+        for (Lines* lines : {&again, &files[name]})
+            for (auto& [key, value] : *lines)
+                if (key == "saveNumber")
+                    value = "(the save's)";
+        EXPECT_EQ(again, files[name]) << name;
+    }
 }
 
 TEST_F(SaveFilesTest, SavedTextsReadBackByTheirForms)
@@ -382,60 +409,65 @@ TEST_F(SaveFilesTest, MissingOrDamagedFiles)
     VariableBank saved;
     fill(saved, 0);
     saved.saveInfoToFile();
+    const std::string state = VariableBank::kVariableFileName;
+    const std::vector<std::string> places = {state, state + ".copy", SaveGenerations::kManifestName};
 
-    // Without a properties file (nor its copy) the record files are not
-    // read: the store keeps its properties and starts with empty records.
-    std::filesystem::remove(path(VariableBank::kVariableFileName));
-    std::filesystem::remove(path(VariableBank::kVariableFileName) + ".copy");
+    // A save without its state in any place: the store keeps its
+    // properties; the records are read as they stand.
+    for (const std::string& place : places)
+        std::filesystem::remove(this->saved(place));
     VariableBank bank;
     fill(bank, 1);
-    bank.resetInfoFromFile();
-    EXPECT_EQ(bank.getLevel(), 8);
-    EXPECT_EQ(bank.getLevelScore(6), 0);
-    EXPECT_EQ(bank.getLevelStar(7), 0);
-
-    // A properties file that does not read keeps the properties; the record
-    // files are still read.
-    sandbox.folder.write(std::string("data/") + VariableBank::kVariableFileName, "<plist><dict><key>cut");
-    bank.resetInfoFromFile();
+    load(bank);
     EXPECT_EQ(bank.getLevel(), 8);
     EXPECT_EQ(bank.getCoins(), 501);
     EXPECT_EQ(bank.getLevelScore(6), 1500);
 
-    // Entries that are not texts, or decipher to nothing known, are ignored;
-    // a record file that does not read gives empty records.
+    // The state's places do not read: the same; a record file that does not
+    // read gives empty records.
+    for (const std::string& place : places)
+        sandbox.folder.write(this->saved(place).substr(sandbox.folder.path().size()), "<plist><dict><key>cut");
+    sandbox.folder.write(this->saved(VariableBank::kLevelStarFileName).substr(sandbox.folder.path().size()),
+                         "garbage");
+    load(bank);
+    EXPECT_EQ(bank.getLevel(), 8);
+    EXPECT_EQ(bank.getLevelScore(6), 1500);
+    EXPECT_EQ(bank.getLevelStar(6), 0);
+
+    // In the earlier layout: without a properties file the record files
+    // are not read; entries that are not texts, or decipher to nothing
+    // known, are ignored.
+    std::filesystem::remove_all(SaveGenerations::folder());
+    writeEnciphered(VariableBank::kLevelScoreFileName, {{"level_score_6", "1700"}});
+    load(bank);
+    EXPECT_EQ(bank.getLevelScore(6), 0);
     TSDictionary* odd = TSDictionary::create();
     odd->setObject(TSDictionary::create(), encodeString("level", kSaveDataKey));
     odd->setObject(TSString::create("not base64 at all"), "@@@");
     ASSERT_TRUE(odd->writeToFile(path(VariableBank::kVariableFileName).c_str()));
-    sandbox.folder.write(std::string("data/") + VariableBank::kLevelStarFileName, "garbage");
-    bank.resetInfoFromFile();
+    load(bank);
     EXPECT_EQ(bank.getLevel(), 8);
-    EXPECT_EQ(bank.getLevelScore(6), 1500);
-    EXPECT_EQ(bank.getLevelStar(6), 0);
+    EXPECT_EQ(bank.getLevelScore(6), 1700);
 }
 
 TEST_F(SaveFilesTest, KilledWhileSavingLeavesALoadableState)
 {
-    // Two states, each file's bytes in both: every file must always be one
-    // whole version, and the store must load.
+    // Two states saved in turn without pause until a kill: the store must
+    // load one of them whole, whatever the instant.
     VariableBank states[2];
     for (int variant = 0; variant < 2; ++variant)
         fill(states[variant], variant);
     int interruptedWrites = 0;
     killedsave::killWhileSaving(
-        path(""),
-        {VariableBank::kVariableFileName, std::string(VariableBank::kVariableFileName) + ".copy",
-         VariableBank::kLevelScoreFileName, VariableBank::kLevelStarFileName},
-        40, [&states](int variant) { states[variant].saveInfoToFile(); },
-        [] {
+        SaveGenerations::folder(), {}, 40, [&states](int variant) { states[variant].saveInfoToFile(); },
+        [this] {
             VariableBank loaded;
-            loaded.resetInfoFromFile();
+            load(loaded);
             const int variant = loaded.getLevel() - 7;
             ASSERT_TRUE(variant == 0 || variant == 1) << "level " << loaded.getLevel();
             EXPECT_EQ(loaded.getCoins(), 500 + variant);
-            EXPECT_TRUE(loaded.getLevelScore(6) == 1500 || loaded.getLevelScore(6) == 1501);
-            EXPECT_TRUE(loaded.getLevelStar(6) == 3 || loaded.getLevelStar(6) == 2);
+            EXPECT_EQ(loaded.getLevelScore(6), 1500 + variant);
+            EXPECT_EQ(loaded.getLevelStar(6), 3 - variant);
         },
         interruptedWrites);
     EXPECT_GT(interruptedWrites, 0);
@@ -500,50 +532,62 @@ TEST_F(SaveFilesTest, ToolDecodesNestedFiles)
     EXPECT_EQ(runTool({}).status, 2);
 }
 
-TEST_F(SaveFilesTest, DamagedFilesAreReadFromTheirCopyOrBackupAndSetAside)
+TEST_F(SaveFilesTest, DamagedStatesAreReadFromAnotherPlaceOfTheirSaveElseTheSaveBefore)
 {
-    // Damage -> what is read back -> what stays on disk. Two saves leave
-    // variant 0 as the backup (the previous save) and variant 1 as the file
-    // and its copy; then the file is damaged, or the file and its copy, with
-    // or without the backup. The store reads the copy (variant 1), else the
-    // backup (variant 0), else nothing of them (a fresh store's defaults
-    // stay). What is damaged is moved aside, one journal line each, and the
-    // next save writes the files again.
+    // Damage -> what is read back. Two saves: variant 0, then variant 1,
+    // each with its state in three places (the file, its copy, the
+    // manifest). The store reads the first sound place of the newest save
+    // (variant 1), else the save before (variant 0), else nothing of them
+    // (a fresh store's defaults stay). Each damaged place is journaled; the
+    // next save is written whole again.
     const std::string name = VariableBank::kVariableFileName;
+    const std::string copy = name + ".copy";
+    const std::string manifest = SaveGenerations::kManifestName;
     const struct {
         const char* damage;
-        std::function<void(const std::string&)> apply; // to the file of that name
+        std::function<void(const std::string&)> apply; // to the file at that path
     } damages[] = {
         {"cut short",
-         [&](const std::string& file) { sandbox.folder.write("data/" + file, bytesOf(file).substr(0, 300)); }},
-        {"not a property list", [&](const std::string& file) { sandbox.folder.write("data/" + file, "garbage"); }},
-        {"empty", [&](const std::string& file) { sandbox.folder.write("data/" + file, ""); }},
+         [&](const std::string& file) {
+             sandbox.folder.write(file.substr(sandbox.folder.path().size()), bytesOf(file).substr(0, 300));
+         }},
+        {"not a property list",
+         [&](const std::string& file) { sandbox.folder.write(file.substr(sandbox.folder.path().size()), "garbage"); }},
+        {"empty", [&](const std::string& file) { sandbox.folder.write(file.substr(sandbox.folder.path().size()), ""); }},
         {"another save file in its place",
          [&](const std::string& file) {
-             sandbox.folder.write("data/" + file, bytesOf(VariableBank::kLevelScoreFileName));
+             sandbox.folder.write(file.substr(sandbox.folder.path().size()),
+                                  bytesOf(saved(VariableBank::kLevelScoreFileName)));
+         }},
+        {"the state of another save",
+         [&](const std::string& file) {
+             const std::string before = SaveGenerations::folderOf(SaveGenerations::numbers().back()) + name;
+             sandbox.folder.write(file.substr(sandbox.folder.path().size()), bytesOf(before));
          }},
         {"a folder",
          [&](const std::string& file) {
-             std::filesystem::remove(path(file));
-             std::filesystem::create_directories(path(file) + "/inside");
+             std::filesystem::remove(file);
+             std::filesystem::create_directories(file + "/inside");
          }},
     };
     const struct {
         const char* what;
         std::vector<std::string> damaged;
-        bool backup;
+        bool before;
         int level;
         int coins;
         const char* recovered;
+        const char* from;
     } reads[] = {
-        {"the file", {name}, true, 8, 501, "copy"},
-        {"the file and its copy", {name, name + ".copy"}, true, 7, 500, "backup"},
-        {"the file and its copy, no backup", {name, name + ".copy"}, false, 0, 0, "defaults"},
+        {"the file", {name}, true, 8, 501, "copy", "copy"},
+        {"the file and its copy", {name, copy}, true, 8, 501, "manifest", "manifest"},
+        {"every place", {name, copy, manifest}, true, 7, 500, "backup", "file"},
+        {"every place, no save before", {name, copy, manifest}, false, 0, 0, "defaults", nullptr},
     };
     for (const auto& d : damages) {
         for (const auto& r : reads) {
             SCOPED_TRACE(std::string(d.damage) + ": " + r.what);
-            platformtest::JournalCapture journal;
+            SavedGame::forget();
             std::filesystem::remove_all(path(""));
             std::filesystem::create_directories(path(""));
             for (int variant = 0; variant < 2; ++variant) {
@@ -551,37 +595,36 @@ TEST_F(SaveFilesTest, DamagedFilesAreReadFromTheirCopyOrBackupAndSetAside)
                 fill(saved, variant);
                 ASSERT_TRUE(saved.saveInfoToFile());
             }
-            if (!r.backup)
-                std::filesystem::remove(path(name + ".bak"));
+            const std::vector<int> numbers = SaveGenerations::numbers();
+            ASSERT_EQ(numbers, (std::vector<int>{2, 1}));
+            if (!r.before && std::string(d.damage) != "the state of another save")
+                std::filesystem::remove_all(SaveGenerations::folderOf(1));
+            if (!r.before && std::string(d.damage) == "the state of another save")
+                continue;
+            platformtest::JournalCapture journal;
             std::vector<std::string> lines;
-            std::map<std::string, std::string> damagedBytes;
             for (const std::string& file : r.damaged) {
-                d.apply(file);
-                damagedBytes[file] = std::filesystem::is_regular_file(path(file)) ? bytesOf(file) : "";
-                lines.push_back("save_damaged file=" + file + " recovered=" + r.recovered);
+                d.apply(SaveGenerations::folderOf(2) + file);
+                lines.push_back("save_damaged file=" + file + " generation=2 recovered=" + r.recovered);
             }
+            // Its game in play past its intro, a save without a board is not whole.
+            if (r.from)
+                lines.push_back(std::string("save_loaded generation=") + (r.level == 8 ? "2" : "1") +
+                                " state=" + r.from + " whole=false");
 
             VariableBank loaded;
-            loaded.resetInfoFromFile();
+            load(loaded);
             EXPECT_EQ(loaded.getLevel(), r.level);
             EXPECT_EQ(loaded.getCoins(), r.coins);
-            EXPECT_EQ(loaded.getLevelScore(6), 1501) << "the record files are untouched";
+            EXPECT_EQ(loaded.getLevelScore(6), 1501) << "the records of the newest save";
             EXPECT_EQ(journal.lines("game"), lines);
-            for (const std::string& file : r.damaged) {
-                EXPECT_FALSE(std::filesystem::exists(path(file))) << file;
-                if (std::string(d.damage) == "a folder")
-                    EXPECT_TRUE(std::filesystem::is_directory(path(file) + ".damaged/inside")) << file;
-                else
-                    EXPECT_EQ(bytesOf(file + ".damaged"), damagedBytes[file]) << file;
-            }
 
-            // The next save writes the files again; what was set aside stays.
+            // The next save is sound again, the save it stood on kept as its backup.
             ASSERT_TRUE(loaded.saveInfoToFile());
             VariableBank again;
-            again.resetInfoFromFile();
+            load(again);
             EXPECT_EQ(again.getLevel(), loaded.getLevel());
-            for (const std::string& file : r.damaged)
-                EXPECT_TRUE(std::filesystem::exists(path(file) + ".damaged")) << file;
+            EXPECT_EQ(SaveGenerations::numbers(), (std::vector<int>{3, r.level == 7 ? 1 : 2}));
         }
     }
 }
@@ -590,74 +633,82 @@ TEST_F(SaveFilesTest, AnyChangedValueMakesTheWholeFileDamaged)
 {
     // Each value changed for another that reads well (a value of the same
     // file, or another number): the file's digest no longer matches, so the
-    // file is damaged as a whole and the copy (or a record file's backup)
-    // is read; nothing of the changed file is taken. A file from before the
-    // digests, without one, reads as it stands.
-    VariableBank saved;
-    fill(saved, 0);
-    saved.setSaveNumber(4);
-    ASSERT_TRUE(saved.saveInfoToFile());
-    fill(saved, 1);
-    ASSERT_TRUE(saved.saveInfoToFile());
+    // file is damaged as a whole and another place of the state (or the
+    // records of the save before) is read; nothing of the changed file is
+    // taken. A file of the earlier layout without a digest reads as it stands.
+    VariableBank bank;
+    fill(bank, 0);
+    ASSERT_TRUE(bank.saveInfoToFile());
+    fill(bank, 1);
+    ASSERT_TRUE(bank.saveInfoToFile());
     const struct {
         const char* name;
         const char* file;
         const char* key;
         const char* text;
-        bool withDigest;
         const char* line;
         int coins;
         int levelScore;
     } cases[] = {
-        {"the coins, as many as another save had", VariableBank::kVariableFileName, "coins", "400", true,
-         "save_damaged file=variable_info_file.plist recovered=copy", 501, 1501},
-        {"the save number", VariableBank::kVariableFileName, "saveNumber", "4", true,
-         "save_damaged file=variable_info_file.plist recovered=copy", 501, 1501},
-        {"a step list cut short", VariableBank::kVariableFileName, "scoreStepsLevel", "980_0", true,
-         "save_damaged file=variable_info_file.plist recovered=copy", 501, 1501},
-        {"a level's record", VariableBank::kLevelScoreFileName, "level_score_6", "99999", true,
-         "save_damaged file=levelscore_info_file.plist recovered=backup", 501, 1500},
-        {"the coins of a file without a digest", VariableBank::kVariableFileName, "coins", "400", false, nullptr,
-         500, 1501},
+        {"the coins, as many as another save had", VariableBank::kVariableFileName, "coins", "400",
+         "save_damaged file=variable_info_file.plist generation=2 recovered=copy", 501, 1501},
+        {"the save number", VariableBank::kVariableFileName, "saveNumber", "1",
+         "save_damaged file=variable_info_file.plist generation=2 recovered=copy", 501, 1501},
+        {"a step list cut short", VariableBank::kVariableFileName, "scoreStepsLevel", "980_0",
+         "save_damaged file=variable_info_file.plist generation=2 recovered=copy", 501, 1501},
+        {"a level's record", VariableBank::kLevelScoreFileName, "level_score_6", "99999",
+         "save_damaged file=levelscore_info_file.plist generation=2 recovered=backup", 501, 1500},
     };
-    const std::string original = bytesOf(VariableBank::kVariableFileName);
-    const std::string records = bytesOf(VariableBank::kLevelScoreFileName);
+    const std::string original = bytesOf(saved(VariableBank::kVariableFileName));
+    const std::string records = bytesOf(saved(VariableBank::kLevelScoreFileName));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         platformtest::JournalCapture journal;
-        sandbox.folder.write(std::string("data/") + VariableBank::kVariableFileName, original);
-        sandbox.folder.write(std::string("data/") + VariableBank::kLevelScoreFileName, records);
-        TSDictionary* file = TSDictionary::createWithContentsOfFile(path(c.file).c_str());
-        ASSERT_NE(file, nullptr);
-        file->setObject(TSString::create(encodeString(c.text, kSaveDataKey)), encodeString(c.key, kSaveDataKey));
-        if (!c.withDigest)
-            file->removeObjectForKey(encodeString("digest", kSaveDataKey));
-        ASSERT_TRUE(file->writeToFile(path(c.file).c_str()));
+        const std::string file = saved(c.file);
+        sandbox.folder.write(saved(VariableBank::kVariableFileName).substr(sandbox.folder.path().size()), original);
+        sandbox.folder.write(saved(VariableBank::kLevelScoreFileName).substr(sandbox.folder.path().size()),
+                             records);
+        TSDictionary* dict = TSDictionary::createWithContentsOfFile(file.c_str());
+        ASSERT_NE(dict, nullptr);
+        dict->setObject(TSString::create(encodeString(c.text, kSaveDataKey)), encodeString(c.key, kSaveDataKey));
+        ASSERT_TRUE(dict->writeToFile(file.c_str()));
 
         VariableBank loaded;
-        loaded.resetInfoFromFile();
+        load(loaded);
         EXPECT_EQ(loaded.getCoins(), c.coins);
         EXPECT_EQ(loaded.getLevel(), 8);
         EXPECT_EQ(loaded.scoreStepsLevel(), (std::vector<int>{980, 0, 1280}));
-        EXPECT_EQ(loaded.getSaveNumber(), 5);
+        EXPECT_EQ(loaded.getSaveNumber(), 2);
         EXPECT_EQ(loaded.getLevelScore(6), c.levelScore);
-        EXPECT_EQ(journal.lines("game"), c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+        const std::vector<std::string> lines = journal.lines("game");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), c.line);
     }
+
+    // The earlier layout's state file without a digest, one value changed.
+    std::filesystem::remove_all(SaveGenerations::folder());
+    TSDictionary* plain = bank.savedProperties();
+    plain->setObject(TSString::create("400"), "coins");
+    ASSERT_TRUE(encodeDictionary(plain)->writeToFile(path(VariableBank::kVariableFileName).c_str()));
+    VariableBank earlier;
+    load(earlier);
+    EXPECT_EQ(earlier.getCoins(), 500);
+    EXPECT_EQ(earlier.getLevel(), 8);
 }
 
-TEST_F(SaveFilesTest, DamagedValuesTakeTheCopyElseTheirDefaultsAndTheTargetFollowsTheLevel)
+TEST_F(SaveFilesTest, DamagedValuesTakeAnotherPlaceElseTheirDefaultsAndTheTargetFollowsTheLevel)
 {
-    // Bytes flipped inside enciphered values of the file: the copy is read
-    // whole. With the copy damaged the same way and no backup, the values
-    // that read are kept and the damaged ones take their defaults,
-    // journaled by key. The level's target and colour rate come from the
-    // level, whatever the file says.
+    // Bytes flipped inside enciphered values of the state: the copy is read
+    // whole. With every place of it damaged the same way and no save before,
+    // the values that read are kept and the damaged ones take their
+    // defaults, journaled by key. The level's target and colour rate come
+    // from the level, whatever the file says.
     VariableBank saved;
     fill(saved, 0);
     ASSERT_TRUE(saved.saveInfoToFile());
     const std::string name = VariableBank::kVariableFileName;
     auto flip = [this](const std::string& file) {
-        TSDictionary* dict = TSDictionary::createWithContentsOfFile(path(file).c_str());
+        TSDictionary* dict = TSDictionary::createWithContentsOfFile(file.c_str());
         ASSERT_NE(dict, nullptr);
         for (const char* key : {"levelTargetScore", "coins", "bombTimes", "isPlaySounds"}) {
             const std::string enciphered = encodeString(key, kSaveDataKey);
@@ -668,26 +719,28 @@ TEST_F(SaveFilesTest, DamagedValuesTakeTheCopyElseTheirDefaultsAndTheTargetFollo
                 text[at] = text[at] == 'A' ? 'B' : 'A';
             dict->setObject(TSString::create(text), enciphered);
         }
-        ASSERT_TRUE(dict->writeToFile(path(file).c_str()));
+        ASSERT_TRUE(dict->writeToFile(file.c_str()));
     };
     {
         platformtest::JournalCapture journal;
-        flip(name);
+        flip(this->saved(name));
         VariableBank loaded;
-        loaded.resetInfoFromFile();
+        load(loaded);
         EXPECT_EQ(loaded.getCoins(), 500);
         EXPECT_EQ(loaded.getBombTimes(), 1);
         EXPECT_FALSE(loaded.getIsPlaySounds());
         EXPECT_EQ(journal.lines("game"),
-                  (std::vector<std::string>{"save_damaged file=" + name + " recovered=copy"}));
+                  (std::vector<std::string>{"save_damaged file=" + name + " generation=1 recovered=copy",
+                                            "save_loaded generation=1 state=copy whole=false"}));
         ASSERT_TRUE(loaded.saveInfoToFile());
+        std::filesystem::remove_all(SaveGenerations::folderOf(1));
     }
     {
         platformtest::JournalCapture journal;
-        flip(name);
-        flip(name + ".copy");
+        for (const std::string& place : SaveGenerations::stateNames(name))
+            flip(this->saved(place));
         VariableBank loaded;
-        loaded.resetInfoFromFile();
+        load(loaded);
         EXPECT_EQ(loaded.getLevelTargetScore(), VariableBank::targetScoreForLevel(7));
         EXPECT_EQ(loaded.getCoins(), 0);
         EXPECT_EQ(loaded.getBombTimes(), 0);
@@ -695,19 +748,18 @@ TEST_F(SaveFilesTest, DamagedValuesTakeTheCopyElseTheirDefaultsAndTheTargetFollo
         EXPECT_EQ(loaded.getLevel(), 7);
         EXPECT_EQ(loaded.getScoreLevel(), 2460);
         EXPECT_EQ(loaded.getUndoTimesAll(), 12);
-        EXPECT_EQ(
-            journal.lines("game"),
-            (std::vector<std::string>{
-                "save_damaged file=" + name +
-                    " recovered=readable_values keys=levelTargetScore:defaults,bombTimes:defaults,coins:defaults,"
-                    "isPlaySounds:defaults",
-                "save_damaged file=" + name + ".copy recovered=defaults"}));
+        EXPECT_EQ(journal.lines("game"),
+                  (std::vector<std::string>{
+                      "save_damaged file=" + name + ".copy generation=2 recovered=defaults",
+                      "save_damaged file=manifest.plist generation=2 recovered=defaults",
+                      "save_damaged file=" + name +
+                          " generation=2 recovered=readable_values keys=levelTargetScore:defaults,bombTimes:defaults,"
+                          "coins:defaults,isPlaySounds:defaults"}));
     }
 
-    // Hand-edited extremes, with neither copy nor backup: counts that cannot
-    // be negative, a negative total.
-    std::filesystem::remove(path(name + ".copy"));
-    std::filesystem::remove(path(name + ".bak"));
+    // Hand-edited extremes in the earlier layout's state file: counts that
+    // cannot be negative, a negative total.
+    std::filesystem::remove_all(SaveGenerations::folder());
     const struct {
         const char* key;
         const char* text;
@@ -730,45 +782,33 @@ TEST_F(SaveFilesTest, DamagedValuesTakeTheCopyElseTheirDefaultsAndTheTargetFollo
     }
 }
 
-TEST_F(SaveFilesTest, AFallbackToTheBackupKeepsWhatThePlayerHas)
+TEST_F(SaveFilesTest, GoingBackToAnEarlierSaveKeepsWhatThePlayerHas)
 {
     // Save 5, then save 6 after 1000 coins bought, the rating, a launch and
     // a level played on. Going back to save 5 takes its game (the level, the
     // coins it held) but keeps the player's: the coins bought since, the
-    // rating, the launch count. A backup from before the count of coins
+    // rating, the launch count. A save from before the count of coins
     // received gives its own coins.
     for (const bool counted : {true, false}) {
-        SCOPED_TRACE(counted ? "the backup counts the coins received" : "a backup from before the count");
+        SCOPED_TRACE(counted ? "the save counts the coins received" : "a save from before the count");
         platformtest::JournalCapture journal;
-        std::filesystem::remove_all(path(""));
-        std::filesystem::create_directories(path(""));
         VariableBank saved;
         fill(saved, 0);
-        ASSERT_TRUE(saved.saveInfoToFile());
-        if (!counted) {
-            TSDictionary* plain = decodeDictionary(
-                TSDictionary::createWithContentsOfFile(path(VariableBank::kVariableFileName).c_str()));
-            plain->removeObjectForKey("coinsReceived");
-            plain->removeObjectForKey("digest"); // nor a digest
-            ASSERT_TRUE(encodeDictionary(plain)->writeToFile(path(VariableBank::kVariableFileName).c_str()));
-        }
-        saved.setSaveNumber(6);
+        TSDictionary* before = saved.savedProperties();
+        if (!counted)
+            before->removeObjectForKey("coinsReceived");
         saved.setLevel(8);
         saved.setCoins(6400);
         saved.setCoinsReceived(6000);
         saved.setIsRated(true);
         saved.setLaunchTimes(43);
-        ASSERT_TRUE(saved.saveInfoToFile());
 
-        VariableBank loaded;
-        loaded.resetInfoFromFile();
-        ASSERT_TRUE(loaded.resetInfoFromBackup());
-        EXPECT_EQ(loaded.getSaveNumber(), 5);
-        EXPECT_EQ(loaded.getLevel(), 7);
-        EXPECT_EQ(loaded.getCoins(), counted ? 1500 : 500);
-        EXPECT_EQ(loaded.getCoinsReceived(), 6000);
-        EXPECT_TRUE(loaded.getIsRated());
-        EXPECT_EQ(loaded.getLaunchTimes(), 43);
+        saved.goBackTo(before);
+        EXPECT_EQ(saved.getLevel(), 7);
+        EXPECT_EQ(saved.getCoins(), counted ? 1500 : 500);
+        EXPECT_EQ(saved.getCoinsReceived(), 6000);
+        EXPECT_TRUE(saved.getIsRated());
+        EXPECT_EQ(saved.getLaunchTimes(), 43);
         EXPECT_EQ(journal.lines("game"),
                   (std::vector<std::string>{counted ? "coins reason=save_fallback amount=-4900 coins=1500"
                                                     : "coins reason=save_fallback amount=-5900 coins=500"}));

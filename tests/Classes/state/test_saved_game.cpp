@@ -1,9 +1,11 @@
-// Which save a continued game goes on from, decided on the files alone: the
-// state's own save, the previous save whole, or none; never the state of one
-// save with the board of another.
+// Which save the game goes on from, decided on the files alone: the newest
+// whole one; else the newest whole one before it of the same game, keeping
+// what the player has; else the newest state alone. Never the state of one
+// save with the board of another, never a game given up.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "state/SaveFiles.h"
+#include "state/SaveGenerations.h"
 #include "state/SavedGame.h"
 #include "state/VariableBank.h"
 
@@ -21,75 +24,88 @@ using namespace tessera;
 namespace {
 
 const char kContentKey[] = "content";
+const std::string kState = VariableBank::kVariableFileName;
+const std::string kCopy = kState + ".copy";
+const std::string kManifest = SaveGenerations::kManifestName;
 const std::string kBoard = SaveFiles::kBoardFileName;
 const std::string kScores = SaveFiles::kFlyingScoresFileName;
+const std::string kRecords = VariableBank::kLevelScoreFileName;
 
-/** Where a file lies: the file's own place or its backup's. */
-enum class Place { kFile, kBackup };
-
-/** A state file of a save. */
-struct StateOf {
-    int number;
+/** One save of the game, written as a launch of the game writes it. */
+struct Save {
     const char* game;
     int coins;
     int received;
-    GameState state;
-    Place place;
+    GameState state = kGameStatePlaying;
+    /** The content of its board and flying scores; 0: none written (carried, if any). */
+    int content = 0;
+    bool rated = false;
+    int levelScore = 0;
 };
 
-/** A board-side file of a save; a null game writes a file that does not read. */
-struct PartOf {
+/** A file of a save, and what is done to it: the save, 0 the newest, 1 the one before. */
+struct Damage {
+    int save;
     std::string name;
-    int number;
-    const char* game;
-    Place place;
+    bool remove = false;
 };
 
 class SavedGameTest : public ::testing::Test {
 protected:
-    void TearDown() override { AutoreleasePoolManager::sharedPoolManager()->pop(); }
-
-    std::string path(const std::string& name) const { return sandbox.utils()->getWritablePath() + name; }
-
-    void writeState(const StateOf& s) const
+    void TearDown() override
     {
+        SavedGame::forget();
+        AutoreleasePoolManager::sharedPoolManager()->pop();
+    }
+
+    /** A launch that reads the saves, changes the state and saves it. */
+    static void write(const Save& s)
+    {
+        SavedGame::forget();
         VariableBank bank;
-        bank.setSaveNumber(s.number);
+        bank.resetInfoFromFile();
         bank.setGameIdentity(s.game);
         bank.setCoins(s.coins);
         bank.setCoinsReceived(s.received);
         bank.setGameState(s.state);
+        bank.setIsPlayingGame(true);
         bank.setLevel(1);
-        ASSERT_TRUE(bank.saveInfoToFile());
-        if (s.place == Place::kBackup) {
-            std::filesystem::rename(path(VariableBank::kVariableFileName),
-                                    path(std::string(VariableBank::kVariableFileName) + ".bak"));
-            std::filesystem::remove(path(std::string(VariableBank::kVariableFileName) + ".copy"));
+        bank.setIsRated(s.rated);
+        if (s.levelScore)
+            bank.setLevelScore(s.levelScore);
+        TSDictionary* parts[2] = {nullptr, nullptr};
+        if (s.content) {
+            for (TSDictionary*& part : parts) {
+                part = TSDictionary::create();
+                part->setObject(TSString::createWithFormat("%d", s.content), kContentKey);
+            }
         }
+        ASSERT_TRUE(SavedGame::save(bank, parts[0], parts[1]));
     }
 
-    /** A board-side file that says which save wrote it, stamped as the play scene stamps it. */
-    void writePart(const PartOf& p) const
+    /** The numbers of the saves on disk, newest first. */
+    static std::vector<int> saves() { return SaveGenerations::numbers(); }
+
+    void damage(const Damage& d) const
     {
-        const std::string name = p.name + (p.place == Place::kBackup ? ".bak" : "");
-        if (!p.game) {
-            sandbox.folder.write("data/" + name, "<plist><dict><key>cut");
-            return;
-        }
-        VariableBank* shared = VariableBank::sharedVariableBank();
-        shared->setGameIdentity(p.game);
-        TSDictionary* file = TSDictionary::create();
-        file->setObject(TSString::createWithFormat("%d", p.number), kContentKey);
-        SavedGame::stamp(file, p.number);
-        ASSERT_TRUE(SaveFiles::write(file, name, false));
+        const std::string path = SaveGenerations::folderOf(saves().at(static_cast<size_t>(d.save))) + d.name;
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        if (d.remove)
+            std::filesystem::remove(path);
+        else
+            sandbox.folder.write(path.substr(sandbox.folder.path().size()), "<plist><dict><key>cut");
     }
 
-    /** The number in the file `name` as it now stands (-1: none that reads). */
-    static int contentOf(const std::string& name, bool backup)
+    /** A reader of the content of a part, which it keeps in `read`; a content of -1 holds what cannot be restored. */
+    static SavedGame::Part part(const std::string& name, int& read)
     {
-        TSDictionary* file = SaveFiles::peek(name, backup);
-        const auto* text = file ? dynamic_cast<const TSString*>(file->objectForKey(kContentKey)) : nullptr;
-        return text ? text->intValue() : -1;
+        return {name == kBoard ? SaveFiles::kBoardFileName : SaveFiles::kFlyingScoresFileName,
+                [&read](TSDictionary* file, const VariableBank&) {
+                    const auto* text = dynamic_cast<const TSString*>(file->objectForKey(kContentKey));
+                    read = text ? text->intValue() : -2;
+                    return read >= 0 ? SavedGame::Verdict::kTake : SavedGame::Verdict::kDamaged;
+                },
+                name == kScores};
     }
 
     FileUtilsSandbox sandbox;
@@ -97,165 +113,249 @@ protected:
 
 } // namespace
 
-TEST_F(SavedGameTest, AContinuedGameGoesOnFromOneWholeSave)
+TEST_F(SavedGameTest, TheGameGoesOnFromTheNewestWholeSaveKeepingWhatThePlayerHas)
 {
-    // Save 1 holds 100 coins, 0 received; save 2 holds 40 (an item bought
-    // with 60) after 500 received since (so 540). Whatever the files, the
-    // parts read come from the save chosen, and going back to save 1 keeps
-    // the 500 received.
+    // Save 1 holds 100 coins, none received; save 2 holds 540: 500 bought
+    // since and an item for 60. Going back to save 1 keeps the 500 and
+    // what else the player has (the rating, the records); a game given up
+    // does not come back.
+    const Save first = {"a1", 100, 0, kGameStatePlaying, 1};
+    const Save second = {"a1", 540, 500, kGameStatePlaying, 2, true, 900};
     const struct {
         const char* name;
-        std::vector<StateOf> states;
-        std::vector<PartOf> parts;
-        SavedGame::From from;
-        int board;      // the save whose board was read last; -1: none
-        int coins;      // after
-        int number;     // the store's save number after
-        int boardAfter; // the board file's save after (-1: none)
+        std::vector<Save> saves;
+        std::vector<Damage> damages;
+        int generation; // chosen
+        const char* state; // the place of its state taken
+        bool whole;
+        int coins;
+        bool rated;
+        bool playing;
+        int levelScore;
         std::vector<std::string> lines;
     } cases[] = {
-        {"the state's own save",
-         {{1, "a1", 100, 0, kGameStatePlaying, Place::kBackup},
-          {2, "a1", 540, 500, kGameStatePlaying, Place::kFile}},
-         {{kBoard, 2, "a1", Place::kFile},
-          {kBoard, 1, "a1", Place::kBackup},
-          {kScores, 2, "a1", Place::kFile},
-          {kScores, 1, "a1", Place::kBackup}},
-         SavedGame::From::kNewer,
+        {"nothing damaged", {first, second}, {}, 2, "file", true, 540, true, true, 900, {}},
+        {"the state file damaged: its copy",
+         {first, second},
+         {{0, kState}},
          2,
+         "copy",
+         true,
          540,
+         true,
+         true,
+         900,
+         {"save_damaged file=variable_info_file.plist generation=2 recovered=copy"}},
+        {"the state file and its copy damaged together: the manifest",
+         {first, second},
+         {{0, kState}, {0, kCopy, true}},
          2,
-         2,
-         {}},
-        {"the state's board in its backup, a later one cut short before its state",
-         {{1, "a1", 100, 0, kGameStatePlaying, Place::kBackup},
-          {2, "a1", 540, 500, kGameStatePlaying, Place::kFile}},
-         {{kBoard, 3, "a1", Place::kFile},
-          {kBoard, 2, "a1", Place::kBackup},
-          {kScores, 3, "a1", Place::kFile},
-          {kScores, 2, "a1", Place::kBackup}},
-         SavedGame::From::kNewer,
-         2,
+         "manifest",
+         true,
          540,
-         2,
-         2,
-         {}},
-        {"the state's board damaged",
-         {{1, "a1", 100, 0, kGameStatePlaying, Place::kBackup},
-          {2, "a1", 540, 500, kGameStatePlaying, Place::kFile}},
-         {{kBoard, 2, nullptr, Place::kFile},
-          {kBoard, 1, "a1", Place::kBackup},
-          {kScores, 2, "a1", Place::kFile},
-          {kScores, 1, "a1", Place::kBackup}},
-         SavedGame::From::kPrevious,
+         true,
+         true,
+         900,
+         {"save_damaged file=variable_info_file.plist generation=2 recovered=manifest",
+          "save_damaged file=variable_info_file.plist.copy generation=2 recovered=manifest"}},
+        {"the board damaged: the save before, keeping the wallet and the rating",
+         {first, second},
+         {{0, kBoard}},
          1,
+         "file",
+         true,
          600,
-         2,
-         -1, // set aside; the backup stays for the next save to keep
+         true,
+         true,
+         900,
          {"coins reason=save_fallback amount=60 coins=600",
-          "save_damaged file=cell_info_file.plist recovered=backup"}},
-        {"the fall back's own save killed before its state: no board of the state's save",
-         {{1, "a1", 100, 0, kGameStatePlaying, Place::kBackup},
-          {2, "a1", 540, 500, kGameStatePlaying, Place::kFile}},
-         {{kBoard, 3, "a1", Place::kFile},
-          {kBoard, 1, "a1", Place::kBackup},
-          {kScores, 3, "a1", Place::kFile},
-          {kScores, 1, "a1", Place::kBackup}},
-         SavedGame::From::kPrevious,
+          "save_damaged file=cell_info_file.plist generation=2 recovered=backup"}},
+        {"the board missing: the same",
+         {first, second},
+         {{0, kBoard, true}},
          1,
+         "file",
+         true,
          600,
-         3,
-         1,
-         {"coins reason=save_fallback amount=60 coins=600"}},
-        {"the previous save another game's",
-         {{1, "a1", 100, 0, kGameStatePlaying, Place::kBackup},
-          {2, "b2", 540, 500, kGameStatePlaying, Place::kFile}},
-         {{kBoard, 2, nullptr, Place::kFile}, {kBoard, 1, "a1", Place::kBackup}},
-         SavedGame::From::kNone,
-         -1,
-         540,
-         2,
-         -1,
-         {"save_damaged file=cell_info_file.plist recovered=defaults"}},
-        {"the previous save in its level's intro, with no board",
-         {{1, "a1", 100, 0, kGameStateIntro, Place::kBackup},
-          {2, "a1", 540, 500, kGameStatePlaying, Place::kFile}},
-         {{kBoard, 2, nullptr, Place::kFile}},
-         SavedGame::From::kPrevious,
-         -1,
-         600,
-         2,
-         -1,
+         true,
+         true,
+         900,
          {"coins reason=save_fallback amount=60 coins=600",
-          "save_damaged file=cell_info_file.plist recovered=backup"}},
-        {"no previous save",
-         {{2, "a1", 540, 500, kGameStatePlaying, Place::kFile}},
-         {{kBoard, 2, nullptr, Place::kFile}, {kScores, 2, "a1", Place::kFile}},
-         SavedGame::From::kNone,
-         -1,
-         540,
+          "save_damaged file=cell_info_file.plist generation=2 recovered=backup"}},
+        {"the board damaged, the save before another game's: the state alone",
+         {{"b2", 100, 0, kGameStatePlaying, 1}, second},
+         {{0, kBoard}},
          2,
-         -1,
-         {"save_damaged file=cell_info_file.plist recovered=defaults"}},
+         "file",
+         false,
+         540,
+         true,
+         true,
+         900,
+         {"save_damaged file=cell_info_file.plist generation=2 recovered=defaults"}},
+        {"every place of the state damaged: the save before, as it is",
+         {first, second},
+         {{0, kState}, {0, kCopy}, {0, kManifest}},
+         1,
+         "file",
+         true,
+         100,
+         false,
+         true,
+         900,
+         {"save_damaged file=variable_info_file.plist generation=2 recovered=backup",
+          "save_damaged file=variable_info_file.plist.copy generation=2 recovered=backup",
+          "save_damaged file=manifest.plist generation=2 recovered=backup"}},
+        {"every place of the state damaged, its board another game's: the game before was given up",
+         {{"b2", 100, 0, kGameStatePlaying, 1}, second},
+         {{0, kState}, {0, kCopy}, {0, kManifest}},
+         1,
+         "file",
+         false,
+         100,
+         false,
+         false,
+         900,
+         {"save_damaged file=variable_info_file.plist generation=2 recovered=backup",
+          "save_damaged file=variable_info_file.plist.copy generation=2 recovered=backup",
+          "save_damaged file=manifest.plist generation=2 recovered=backup"}},
+        {"the records damaged: those of the save before",
+         {{"a1", 100, 0, kGameStatePlaying, 1, false, 700}, second},
+         {{0, kRecords}},
+         2,
+         "file",
+         true,
+         540,
+         true,
+         true,
+         700,
+         {"save_damaged file=levelscore_info_file.plist generation=2 recovered=backup"}},
+        {"a save in its level's intro needs no board", {{"a1", 540, 0, kGameStateIntro}}, {}, 1, "file", true, 540,
+         false, true, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(path(""));
-        std::filesystem::create_directories(path(""));
-        for (const StateOf& state : c.states)
-            writeState(state);
-        for (const PartOf& part : c.parts)
-            writePart(part);
-        VariableBank* bank = VariableBank::sharedVariableBank();
-        bank->resetInfoFromFile();
+        std::filesystem::remove_all(sandbox.utils()->getWritablePath());
+        std::filesystem::create_directories(sandbox.utils()->getWritablePath());
+        for (const Save& save : c.saves)
+            write(save);
+        for (const Damage& d : c.damages)
+            damage(d);
         platformtest::JournalCapture journal;
-
-        int board = -1;
-        int lastState = -1;
-        auto read = [&board, &lastState](const std::string& name) {
-            return [&board, &lastState, name](TSDictionary* file, const VariableBank& state) {
-                const auto* text = dynamic_cast<const TSString*>(file->objectForKey(kContentKey));
-                if (name == kBoard)
-                    board = text ? text->intValue() : -1;
-                lastState = state.getSaveNumber();
-                return text ? SaveFiles::Verdict::kTake : SaveFiles::Verdict::kDamaged;
-            };
-        };
-        const SavedGame::From from = SavedGame::restore(
-            {{SaveFiles::kBoardFileName, read(kBoard)}, {SaveFiles::kFlyingScoresFileName, read(kScores), true}});
-        EXPECT_EQ(from, c.from);
-        if (c.from != SavedGame::From::kNone) {
-            EXPECT_EQ(board, c.board);
-            if (c.board >= 0) {
-                EXPECT_EQ(lastState, c.board) << "the parts are read for their own save's state";
-            }
-        }
-        EXPECT_EQ(bank->getCoins(), c.coins);
-        EXPECT_EQ(bank->getSaveNumber(), c.number);
-        EXPECT_EQ(contentOf(kBoard, false), c.boardAfter);
-        EXPECT_EQ(journal.lines("game"), c.lines);
+        SavedGame::forget();
+        VariableBank bank;
+        bank.resetInfoFromFile();
+        EXPECT_EQ(bank.getCoins(), c.coins);
+        EXPECT_EQ(bank.getIsRated(), c.rated);
+        EXPECT_EQ(bank.getIsPlayingGame(), c.playing);
+        EXPECT_EQ(bank.getLevelScore(1), c.levelScore);
+        std::vector<std::string> lines = c.lines;
+        lines.push_back("save_loaded generation=" + std::to_string(c.generation) + " state=" + c.state +
+                        " whole=" + (c.whole ? "true" : "false"));
+        EXPECT_EQ(journal.lines("game"), lines);
     }
 }
 
-TEST_F(SavedGameTest, AfterAFallBackTheNextSaveKeepsThePreviousSaveAsTheStatesBackup)
+TEST_F(SavedGameTest, AContinuedGameReadsTheBoardOfItsOwnSaveElseTheWholeSaveBefore)
 {
-    // Back to save 1 from save 2 (its board damaged), then saved as save 3:
-    // the state's backup stays save 1, whose board is whole, not save 2,
-    // whose board is lost.
-    writeState({1, "a1", 100, 0, kGameStatePlaying, Place::kBackup});
-    writeState({2, "a1", 540, 500, kGameStatePlaying, Place::kFile});
-    writePart({kBoard, 2, nullptr, Place::kFile});
-    writePart({kBoard, 1, "a1", Place::kBackup});
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    bank->resetInfoFromFile();
-    auto take = [](TSDictionary*, const VariableBank&) { return SaveFiles::Verdict::kTake; };
-    ASSERT_EQ(SavedGame::restore({{SaveFiles::kBoardFileName, take}}), SavedGame::From::kPrevious);
-    bank->setSaveNumber(bank->getSaveNumber() + 1);
-    writePart({kBoard, 3, "a1", Place::kFile});
-    ASSERT_TRUE(bank->saveInfoToFile());
+    const struct {
+        const char* name;
+        std::vector<Save> saves;
+        bool badBoard; // the newest board holds what cannot be restored
+        SavedGame::From from;
+        int board;
+        int coins;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"its own save", {{"a1", 100, 0, kGameStatePlaying, 1}, {"a1", 540, 500, kGameStatePlaying, 2}}, false,
+         SavedGame::From::kNewer, 2, 540, {}},
+        {"the board of its save cannot be restored: the save before",
+         {{"a1", 100, 0, kGameStatePlaying, 1}, {"a1", 540, 500, kGameStatePlaying, -1}},
+         true,
+         SavedGame::From::kPrevious,
+         1,
+         600,
+         {"coins reason=save_fallback amount=60 coins=600",
+          "save_damaged file=cell_info_file.plist generation=2 recovered=backup",
+          "save_damaged file=scores_info_file.plist generation=2 recovered=backup",
+          "save_loaded generation=1 state=file whole=true"}},
+        {"the save before in its level's intro: no board to read",
+         {{"a1", 100, 0, kGameStateIntro}, {"a1", 540, 500, kGameStatePlaying, -1}},
+         true,
+         SavedGame::From::kPrevious,
+         -2,
+         600,
+         {"coins reason=save_fallback amount=60 coins=600",
+          "save_damaged file=cell_info_file.plist generation=2 recovered=backup",
+          "save_damaged file=scores_info_file.plist generation=2 recovered=backup",
+          "save_loaded generation=1 state=file whole=true"}},
+        {"the save before another game's: none",
+         {{"b2", 100, 0, kGameStatePlaying, 1}, {"a1", 540, 500, kGameStatePlaying, -1}},
+         true,
+         SavedGame::From::kNone,
+         -2,
+         540,
+         {"save_damaged file=cell_info_file.plist generation=2 recovered=defaults",
+          "save_damaged file=scores_info_file.plist generation=2 recovered=defaults"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(sandbox.utils()->getWritablePath());
+        std::filesystem::create_directories(sandbox.utils()->getWritablePath());
+        for (const Save& save : c.saves)
+            write(save);
+        SavedGame::forget();
+        VariableBank* bank = VariableBank::sharedVariableBank();
+        bank->resetInfoFromFile();
+        platformtest::JournalCapture journal;
+        int board = -2;
+        int scores = -2;
+        EXPECT_EQ(SavedGame::restore({part(kBoard, board), part(kScores, scores)}), c.from);
+        if (c.from != SavedGame::From::kPrevious || c.board != -2)
+            EXPECT_EQ(board, c.badBoard && c.from == SavedGame::From::kNone ? -1 : c.board);
+        EXPECT_EQ(bank->getCoins(), c.coins);
+        EXPECT_EQ(journal.lines("game"), c.lines);
+        if (c.from == SavedGame::From::kPrevious) {
+            // The next save keeps the save gone back to as its backup; the other goes.
+            ASSERT_TRUE(bank->saveInfoToFile());
+            EXPECT_EQ(saves(), (std::vector<int>{3, 1}));
+        }
+    }
+}
 
-    VariableBank previous;
-    ASSERT_TRUE(VariableBank::readPreviousSave(previous));
-    EXPECT_EQ(previous.getSaveNumber(), 1);
-    EXPECT_EQ(previous.getCoins(), 100);
+TEST_F(SavedGameTest, ASaveThatFailsLeavesTheSavesAsTheyWereAndTheNextTakesANewNumber)
+{
+    write({"a1", 100, 0, kGameStatePlaying, 1});
+    write({"a1", 200, 0, kGameStatePlaying, 2});
+    ASSERT_EQ(saves(), (std::vector<int>{2, 1}));
+    SavedGame::forget();
+    VariableBank bank;
+    bank.resetInfoFromFile();
+    bank.setCoins(300);
+
+    // A file in the place of the next save's folder: the switch fails.
+    const std::string inTheWay = SaveGenerations::folderOf(3);
+    sandbox.folder.write(inTheWay.substr(sandbox.folder.path().size(), inTheWay.size() - sandbox.folder.path().size() - 1),
+                         "in the way");
+    platformtest::JournalCapture journal;
+    EXPECT_FALSE(bank.saveInfoToFile());
+    EXPECT_FALSE(SaveFiles::lastSaveSucceeded());
+    ASSERT_EQ(journal.lines("game").size(), 1u);
+    EXPECT_EQ(journal.lines("game")[0].rfind("save_failed file=saves/3 error=", 0), 0u) << journal.lines("game")[0];
+    std::filesystem::remove(inTheWay.substr(0, inTheWay.size() - 1));
+    EXPECT_EQ(saves(), (std::vector<int>{2, 1}));
+    for (const auto& entry : std::filesystem::directory_iterator(SaveGenerations::folder()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary folder left: " << entry.path();
+
+    // The next save takes number 4, and the saves it stood on stay its backup.
+    EXPECT_TRUE(bank.saveInfoToFile());
+    EXPECT_TRUE(SaveFiles::lastSaveSucceeded());
+    EXPECT_EQ(saves(), (std::vector<int>{4, 2}));
+    SavedGame::forget();
+    VariableBank loaded;
+    loaded.resetInfoFromFile();
+    EXPECT_EQ(loaded.getCoins(), 300);
+    int board = -2;
+    EXPECT_EQ(SavedGame::restore({part(kBoard, board)}), SavedGame::From::kNewer);
+    EXPECT_EQ(board, 2) << "the board is carried into a save made without it";
 }

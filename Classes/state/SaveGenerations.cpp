@@ -1,0 +1,208 @@
+#include "state/SaveGenerations.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <random>
+
+#include "core/TSDictionary.h"
+#include "files/TSFileUtils.h"
+#include "platform/linux/TSFileUtilsLinux.h"
+#include "state/SaveFiles.h"
+
+using namespace tessera;
+
+namespace {
+
+/** The highest number this program took for a save, kept by folder: a failed save's number is not taken again. */
+std::map<std::string, int>& takenNumbers()
+{
+    static std::map<std::string, int> s_taken;
+    return s_taken;
+}
+
+/** The number a folder's name gives: digits without a leading zero; 0 when it is not one. */
+int numberOf(const std::string& name)
+{
+    if (name.empty() || name.size() > 9 || name[0] == '0')
+        return 0;
+    int number = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9')
+            return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+/** Six letters or digits, different at every call. */
+std::string uniqueText()
+{
+    static std::mt19937 s_random{std::random_device{}()};
+    static const char kCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::uniform_int_distribution<size_t> pick(0, sizeof kCharacters - 2);
+    std::string text;
+    for (int i = 0; i < 6; ++i)
+        text += kCharacters[pick(s_random)];
+    return text;
+}
+
+/** Makes what was renamed into or out of the folder durable; some file systems cannot sync a folder. */
+void syncFolder(const std::string& path)
+{
+    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        ::close(dir);
+    }
+}
+
+} // namespace
+
+namespace SaveGenerations {
+
+std::string folder()
+{
+    return TSFileUtils::sharedFileUtils()->getWritablePath() + kFolderName;
+}
+
+std::string folderOf(int number)
+{
+    return folder() + std::to_string(number) + "/";
+}
+
+std::vector<int> numbers()
+{
+    std::vector<int> found;
+    const std::string saves = folder();
+    DIR* dir = opendir(saves.c_str());
+    if (!dir)
+        return found;
+    while (dirent* entry = readdir(dir)) {
+        const int number = numberOf(entry->d_name);
+        struct stat info;
+        if (number > 0 && lstat((saves + entry->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            found.push_back(number);
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end(), [](int a, int b) { return a > b; });
+    return found;
+}
+
+bool removeFolder(const std::string& path)
+{
+    // Whatever it holds, also what was put in a file's place.
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error;
+}
+
+void forgetTakenNumbers()
+{
+    takenNumbers().clear();
+}
+
+std::vector<std::string> stateNames(const std::string& stateName)
+{
+    return {stateName, stateName + kCopySuffix, kManifestName};
+}
+
+Commit::Commit()
+{
+    const std::string saves = folder();
+    const std::vector<int> there = numbers();
+    int& taken = takenNumbers()[saves];
+    const int highest = std::max(there.empty() ? 0 : there.front(), taken);
+    if (highest >= INT_MAX - 1) {
+        m_failed = true;
+        return;
+    }
+    m_number = highest + 1;
+    taken = m_number;
+}
+
+Commit::~Commit()
+{
+    if (!m_finished && !m_partial.empty())
+        removeFolder(m_partial);
+}
+
+bool Commit::open()
+{
+    if (m_failed)
+        return false;
+    if (!m_partial.empty())
+        return true;
+    const std::string saves = folder();
+    struct stat info;
+    errno = 0;
+    if (stat(saves.c_str(), &info) != 0 && mkdir(saves.c_str(), 0755) != 0 && errno != EEXIST) {
+        SaveFiles::journalFailed(kFolderName, SaveFiles::errorText(errno));
+        m_failed = true;
+        return false;
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string partial =
+            TSFileUtilsLinux::temporaryPathFor(saves + std::to_string(m_number), uniqueText()) + "/";
+        errno = 0;
+        if (mkdir(partial.c_str(), 0755) == 0) {
+            m_partial = partial;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    SaveFiles::journalFailed(kFolderName + std::to_string(m_number), SaveFiles::errorText(errno));
+    m_failed = true;
+    return false;
+}
+
+bool Commit::write(const std::string& name, TSDictionary* file)
+{
+    if (!open())
+        return false;
+    std::string digest;
+    if (!SaveFiles::writeSigned(file, m_partial + name, name, &digest)) {
+        m_failed = true;
+        return false;
+    }
+    m_digests[name] = digest;
+    return true;
+}
+
+bool Commit::writeState(const std::string& name, TSDictionary* state)
+{
+    for (const std::string& place : stateNames(name))
+        if (!write(place, state))
+            return false;
+    return true;
+}
+
+bool Commit::finish(int kept)
+{
+    if (!open())
+        return false;
+    const std::string saves = folder();
+    const std::string target = folderOf(m_number);
+    errno = 0;
+    if (rename(m_partial.c_str(), target.c_str()) != 0) {
+        SaveFiles::journalFailed(kFolderName + std::to_string(m_number), SaveFiles::errorText(errno));
+        m_failed = true;
+        return false;
+    }
+    m_finished = true;
+    syncFolder(saves);
+    // The save is in: the others go, but the one kept as its backup.
+    for (int number : numbers())
+        if (number != m_number && number != kept)
+            removeFolder(folderOf(number));
+    return true;
+}
+
+} // namespace SaveGenerations
