@@ -111,7 +111,6 @@ std::string digestOf(TSDictionary* file)
     return hex;
 }
 
-
 /**
  * Takes the digest entry out of the file; false when there is one and it
  * does not match what the rest holds. A file without one is taken as it is.
@@ -131,7 +130,6 @@ bool takeDigest(TSDictionary* file, std::string* digest)
         *digest = saved;
     return matches;
 }
-
 
 /** The names of the game's temporary files in `folder` (ending with '/'), sorted; `folders` the temporary folders. */
 std::vector<std::string> leftoversIn(const std::string& folder, bool folders)

@@ -288,7 +288,8 @@ void checkWhole(Candidate& candidate)
 /** The game a file of the board side of the save tells of, when one of them reads; empty when none does. */
 std::string boardSideGame(const Candidate& candidate)
 {
-    const std::string root = candidate.place.earlier() ? writable() : SaveGenerations::folderOf(candidate.place.number);
+    const std::string root =
+        candidate.place.earlier() ? writable() : SaveGenerations::folderOf(candidate.place.number);
     for (const char* name : kBoardSideNames)
         if (TSDictionary* file = SaveFiles::readSound(root + name))
             if (!SavedGame::stampOf(file).game.empty())
@@ -313,7 +314,8 @@ TSDictionary* newestRecords(std::vector<Candidate>& list, const char* name)
         } else if (!candidate.damagedStates.empty()) {
             // The state of the save is damaged: its records as they stand, sound by their own digest.
             file = SaveFiles::readSound(SaveGenerations::folderOf(candidate.place.number) + name);
-            finding.damaged = !file && SaveFiles::present(SaveGenerations::folderOf(candidate.place.number) + name);
+            finding.damaged =
+                !file && SaveFiles::present(SaveGenerations::folderOf(candidate.place.number) + name);
         }
         if (file) {
             found = decodeDictionary(file);
@@ -351,8 +353,7 @@ bool takeReadableValues(std::vector<Candidate>& list, VariableBank& bank)
 void journalLoaded(const Candidate& chosen, bool whole)
 {
     Journal::sharedJournal()->write(
-        "game", "save_loaded",
-        {{"generation", chosen.place.number}, {"state", chosen.holder}, {"whole", whole}});
+        "game", "save_loaded", {{"generation", chosen.place.number}, {"state", chosen.holder}, {"whole", whole}});
 }
 
 /** Reads the state again from the save the game stands on; false, nothing changed, when none of its places is sound. */

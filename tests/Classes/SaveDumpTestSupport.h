@@ -59,7 +59,8 @@ inline Lines decoded(const std::string& file)
         const size_t equals = line.find(" = ");
         EXPECT_NE(equals, std::string::npos) << line;
         const std::string key = equals != std::string::npos ? line.substr(0, equals) : std::string();
-        if (equals != std::string::npos && key != "digest" && key != "digest_check" && key.rfind("digest:", 0) != 0)
+        if (equals != std::string::npos && key != "digest" && key != "digest_check" &&
+            key.rfind("digest:", 0) != 0)
             lines.emplace_back(line.substr(0, equals), line.substr(equals + 3));
         start = end == std::string::npos ? run.output.size() : end + 1;
     }

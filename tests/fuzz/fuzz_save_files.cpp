@@ -1,14 +1,17 @@
-// Save-file reader: any bytes, taken as each of the state store's three files
-// (with a digest or without), restore without crashing into values inside
-// their ranges; what is restored saves to files that restore and save to the
-// very same bytes. The bytes as
+// Save-file reader: any bytes, taken as each file of a save of the state
+// store (every place of its state, its records) and as each file of the
+// earlier layout (with a digest or without), restore without crashing into
+// values inside their ranges; what is restored saves to a save that restores
+// and saves to the very same content. The bytes as
 // one enciphered text decipher to a text that enciphers and deciphers back,
 // and every dictionary value among them deciphers as the board's entries do.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/TSAutoreleasePool.h"
 #include "core/TSDictionary.h"
@@ -16,14 +19,16 @@
 #include "fuzz_scratch.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "state/SaveDataCipher.h"
+#include "state/SaveFiles.h"
+#include "state/SaveGenerations.h"
+#include "state/SavedGame.h"
 #include "state/VariableBank.h"
 
 using namespace tessera;
 
 namespace {
 
-const char* const kFiles[] = {VariableBank::kVariableFileName, VariableBank::kLevelScoreFileName,
-                              VariableBank::kLevelStarFileName};
+const char* const kRecords[] = {VariableBank::kLevelScoreFileName, VariableBank::kLevelStarFileName};
 
 void check(bool condition)
 {
@@ -36,14 +41,35 @@ bool within(int value, int lowest, int highest)
     return value >= lowest && value <= highest;
 }
 
-/** The three files' bytes after the store saves itself. */
-std::string savedBytes(VariableBank& bank, const std::string& folder)
+/**
+ * What a save of the store holds after the store saves itself: its state's
+ * entries but the save's own number and the digests it names, then the
+ * records' bytes.
+ */
+std::string savedContent(VariableBank& bank)
 {
-    bank.saveInfoToFile();
+    check(bank.saveInfoToFile());
+    const std::string save = SaveGenerations::folderOf(SaveGenerations::numbers().front());
+    TSDictionary* state = decodeDictionary(SaveFiles::readSound(save + VariableBank::kVariableFileName));
+    std::map<std::string, std::string> entries;
+    for (TSDictElement* e = state->firstElement(); e; e = TSDictionary::nextElement(e))
+        if (auto* text = dynamic_cast<TSString*>(e->getObject()))
+            entries[e->getStringKey()] = text->getString();
+    entries.erase("saveNumber");
     std::string all;
-    for (const char* name : kFiles)
-        all += fuzz::readFile(folder + name) + '\0';
+    for (const auto& [key, value] : entries)
+        if (key.rfind("digest:", 0) != 0)
+            all += key + '=' + value + '\n';
+    for (const char* name : kRecords)
+        all += fuzz::readFile(save + name) + '\0';
     return all;
+}
+
+/** A launch's read of the saves. */
+void load(VariableBank& bank)
+{
+    SavedGame::forget();
+    bank.resetInfoFromFile();
 }
 
 } // namespace
@@ -61,17 +87,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)s_ready;
 
-    // The bytes as each file, with no copy or backup of an earlier input to
-    // fall back on: what is read is the input's.
-    for (const char* name : kFiles) {
-        for (const char* suffix : {".copy", ".bak"})
-            std::remove((folder + name + suffix).c_str());
-        if (!fuzz::writeFile(folder + name, data, size))
-            return 0;
-    }
-    {
+    // The bytes as each file of a save (every place of its state and its
+    // records), and as each file of the earlier layout, with nothing else
+    // to fall back on: what is read is the input's.
+    for (const bool earlier : {false, true}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove_all(entry.path(), ec);
+        std::vector<std::string> names = {VariableBank::kVariableFileName, VariableBank::kLevelScoreFileName,
+                                          VariableBank::kLevelStarFileName};
+        std::string place = folder;
+        if (!earlier) {
+            place = SaveGenerations::folderOf(1);
+            std::filesystem::create_directories(place, ec);
+            names.push_back(std::string(VariableBank::kVariableFileName) + SaveGenerations::kCopySuffix);
+            names.push_back(SaveGenerations::kManifestName);
+        }
+        for (const std::string& name : names)
+            if (!fuzz::writeFile(place + name, data, size))
+                return 0;
         VariableBank bank;
-        bank.resetInfoFromFile();
+        load(bank);
         check(within(bank.getGameState(), kGameStateNone, kGameStateLevelEnd));
         check(within(bank.getGenerateRow(), 0, 10));
         check(within(bank.getColorTag(), kCellYellow, kCellNone));
@@ -80,10 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(within(bank.getLevel(), 0, VariableBank::kLevelLimit));
         check(within(bank.getMaxLevel(), 1, VariableBank::kLevelLimit));
 
-        const std::string first = savedBytes(bank, folder);
+        const std::string first = savedContent(bank);
         VariableBank again;
-        again.resetInfoFromFile();
-        check(savedBytes(again, folder) == first);
+        load(again);
+        check(savedContent(again) == first);
     }
 
     const std::string text(reinterpret_cast<const char*>(data), size);

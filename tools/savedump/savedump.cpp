@@ -311,7 +311,8 @@ bool checkSave(const std::string& folder, int number)
         whole = whole && verdict == "sound";
         std::printf("%s = %s digest=%s\n", printable(name).c_str(), verdict.c_str(), printable(digest).c_str());
     }
-    const bool playing = texts["isPlayingGame"] != "" && texts["isPlayingGame"] != "0" && texts["isPlayingGame"] != "false";
+    const bool playing =
+        texts["isPlayingGame"] != "" && texts["isPlayingGame"] != "0" && texts["isPlayingGame"] != "false";
     const bool needsBoard = playing && texts["gameState"] != "1";
     whole = whole && (board || !needsBoard);
     std::printf("state = %s\nwhole = %s\n", from.c_str(), whole ? "true" : "false");
@@ -358,7 +359,9 @@ int checkFolder(std::string folder)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE... | FOLDER\nprints the game's save files as plain key = value lines, or checks the saves in a folder\n",
+        std::fprintf(stderr,
+                     "usage: %s FILE... | FOLDER\nprints the game's save files as plain key = value lines, or "
+                     "checks the saves in a folder\n",
                      argv[0]);
         return 2;
     }

@@ -471,7 +471,8 @@ TEST_F(Dialogs, PauseSwitchesMusicAndSoundAndItsMenuLeavesAGameThatContinuesOnTh
     EXPECT_FALSE(saved.sounds);
     EXPECT_TRUE(saved.playing);
     EXPECT_EQ(saved.gameState, kGameStatePlaying);
-    const std::vector<std::string> left = boardLines(tessera_test::savedFile(folder / "data", "cell_info_file.plist"));
+    const std::vector<std::string> left =
+        boardLines(tessera_test::savedFile(folder / "data", "cell_info_file.plist"));
     ASSERT_FALSE(left.empty());
     Screenshot dialog(folder / "pause.png");
     ASSERT_TRUE(dialog.ok());

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "GameStateFiles.h"
 #include "DialogProgramSupport.h"
 #include "GameSceneTestSupport.h"
+#include "GameStateFiles.h"
 #include "dialogs/HelpLayer.h"
 #include "gui/UILabelBMFont.h"
 #include "gui/UILayout.h"
@@ -224,7 +224,8 @@ std::vector<std::string> helpAndScenes(const Outcome& run)
 /** The saved value of `key` in the state file, as savedump decodes it. */
 std::string saved(const std::string& writable, const std::string& key)
 {
-    for (const auto& [name, text] : savedump_test::decoded(tessera_test::savedFile(writable, "variable_info_file.plist")))
+    for (const auto& [name, text] :
+         savedump_test::decoded(tessera_test::savedFile(writable, "variable_info_file.plist")))
         if (name == key)
             return text;
     return "(missing " + key + ")";

@@ -83,7 +83,8 @@ TEST_F(MenuDialogs, StartOverASavedGameAsksAndContinueRestoresTheBoardWhileNewGa
     const SavedState before = readSaved(folder / "data");
     ASSERT_TRUE(before.playing);
     ASSERT_EQ(before.score, 5000);
-    const std::vector<std::string> stars = boardLines(tessera_test::savedFile(folder / "data", "cell_info_file.plist"));
+    const std::vector<std::string> stars =
+        boardLines(tessera_test::savedFile(folder / "data", "cell_info_file.plist"));
     ASSERT_FALSE(stars.empty());
     const std::filesystem::path saved = folder / "saved";
     std::filesystem::remove_all(saved);

@@ -451,8 +451,9 @@ TEST_F(Launch, BackgroundAndQuitSaveTheStateWithTheFrontLayer)
                                              "manifest.plist", "variable_info_file.plist",
                                              "variable_info_file.plist.copy"};
         if (std::string(c.board) == "true")
-            expected = {"cell_info_file.plist",        "levelscore_info_file.plist", "levelstars_info_file.plist",
-                        "manifest.plist",              "scores_info_file.plist",     "variable_info_file.plist",
+            expected = {"cell_info_file.plist",         "levelscore_info_file.plist",
+                        "levelstars_info_file.plist",   "manifest.plist",
+                        "scores_info_file.plist",       "variable_info_file.plist",
                         "variable_info_file.plist.copy"};
         EXPECT_EQ(files, expected);
 

@@ -626,10 +626,11 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
     saveGame();
     const std::string saved = scoresBytes();
     const savedump_test::Lines savedContent = content(GamePlayLayer::kScoresInfoFileName);
-    const std::string file = path(GamePlayLayer::kScoresInfoFileName);
+    // The newest save's: each save of the game makes a new one.
+    auto scoresFile = [] { return path(GamePlayLayer::kScoresInfoFileName); };
     auto restoreSaved = [&] {
-        folder.write(file.substr(folder.path().size()), saved);
-        putInSave(GamePlayLayer::kScoresInfoFileName, SaveFiles::readAsItStands(file));
+        folder.write(scoresFile().substr(folder.path().size()), saved);
+        putInSave(GamePlayLayer::kScoresInfoFileName, SaveFiles::readAsItStands(scoresFile()));
     };
 
     auto rename = [](TSDictionary* scores) {
@@ -667,8 +668,8 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        folder.write(file.substr(folder.path().size()), saved);
-        TSDictionary* scores = SaveFiles::readAsItStands(file);
+        folder.write(scoresFile().substr(folder.path().size()), saved);
+        TSDictionary* scores = SaveFiles::readAsItStands(scoresFile());
         ASSERT_NE(scores, nullptr);
         if (c.change)
             c.change(scores);
@@ -706,6 +707,7 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
 
     // No file in the save: nothing flies, the flag is cleared. A file that
     // does not read: refused.
+    const std::string file = scoresFile();
     std::filesystem::remove(file);
     for (const std::string& holder : SaveGenerations::stateNames(VariableBank::kVariableFileName)) {
         const std::string at = file.substr(0, file.rfind('/') + 1) + holder;
@@ -722,7 +724,7 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
     EXPECT_TRUE(layer->resetScoresInfo());
     EXPECT_FALSE(bank()->getIsBonusAdded());
     restoreSaved();
-    folder.write(file.substr(folder.path().size()), "<plist><dict><key>score_0");
+    folder.write(scoresFile().substr(folder.path().size()), "<plist><dict><key>score_0");
     EXPECT_FALSE(layer->resetScoresInfo());
     EXPECT_TRUE(flyingScores().empty());
 }
@@ -831,9 +833,9 @@ TEST_F(BoardSave, ASaveCutShortBeforeItsSwitchContinuesFromTheSaveBefore)
         ASSERT_GE(child, 0);
         if (child == 0) {
             SaveGenerations::Commit commit;
-            const bool written = commit.write(GamePlayLayer::kCellInfoFileName, GamePlayLayer::cellsInfo()) &&
-                                 commit.write(GamePlayLayer::kScoresInfoFileName,
-                                              GamePlayLayer::scoresInfo(layer->getCellLayer()));
+            const bool written =
+                commit.write(GamePlayLayer::kCellInfoFileName, GamePlayLayer::cellsInfo()) &&
+                commit.write(GamePlayLayer::kScoresInfoFileName, GamePlayLayer::scoresInfo(layer->getCellLayer()));
             _exit(written ? 0 : 1); // killed: the save is not switched in
         }
         int status = 0;

@@ -108,6 +108,8 @@ long long journaledCoins(const Outcome& run, const std::string& reason = "")
 class Economy : public GameProgramTest {
 protected:
     std::string data() const { return folder / "data/"; }
+    /** The file `name` of the newest save in the writable folder. */
+    std::string saved(const std::string& name) const { return tessera_test::savedFile(data(), name); }
 
     /** Runs the program until its journal holds `needle`, then kills it with SIGKILL. */
     Outcome killWhen(const std::vector<std::string>& arguments, const std::string& needle)
@@ -232,7 +234,7 @@ TEST_F(Economy, AKillAfterADialogsSaveNeverBringsBackAPoppedGroup)
         .tap(kPlay + 200, kCoinButton)
         .tap(kPlay + 220, kShop5000);
     killWhen(arguments(board, script("buy.txt", taps.text())), "money_receive");
-    ASSERT_TRUE(fs::exists(data() + VariableBank::kVariableFileName));
+    ASSERT_TRUE(fs::exists(saved(VariableBank::kVariableFileName)));
 
     Script again;
     again.tap(10, kContinue).pop(300, kPairB).at(400, "quit");
@@ -276,9 +278,10 @@ TEST_F(Economy, ADamagedFileOfTheLastSaveFallsBackToThePreviousSaveAsAWhole)
             .pop(kPlay + 100, kPairB)
             .at(kPlay + 300, "quit");
         ASSERT_EQ(run(arguments(board, script("saves.txt", taps.text()))).status, 0);
-        const std::string bytes = folder.read(std::string("data/") + damaged);
+        const std::string path = saved(damaged);
+        const std::string bytes = killedsave::bytesOf(path);
         ASSERT_GT(bytes.size(), 20u);
-        folder.write(std::string("data/") + damaged, bytes.substr(0, bytes.size() / 2));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
 
         Script again;
         again.tap(10, kContinue).pop(300, kPairB).at(700, "quit");
@@ -323,54 +326,35 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
         {"bought", bought, 1000, "money_receive"},
         {"rated", rated, 0, "app\tlayout"},
     };
-    const fs::path saved = fs::path(folder.path()) / "saved";
+    const fs::path kept = fs::path(folder.path()) / "saved";
     for (const auto& s : saves) {
         fs::remove_all(data());
         startWithCoins(s.coins);
         killWhen(arguments(board, script("save.txt", s.script.text())), s.killAt);
-        fs::create_directories(saved / s.name);
-        fs::copy(data(), saved / s.name, fs::copy_options::recursive);
+        fs::create_directories(kept / s.name);
+        fs::copy(data(), kept / s.name, fs::copy_options::recursive);
     }
 
     auto cutInHalf = [this](const char* name) {
-        const std::string bytes = killedsave::bytesOf(data() + name);
-        std::ofstream(data() + name, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+        const std::string bytes = killedsave::bytesOf(saved(name));
+        std::ofstream(saved(name), std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
     };
     auto damageSaveNumber = [this](const char* name) {
-        EXPECT_TRUE(tessera_test::editSaveFile(data() + name, [](TSDictionary* file) {
+        EXPECT_TRUE(tessera_test::editSaveFile(saved(name), [](TSDictionary* file) {
             auto* stamp = dynamic_cast<TSDictionary*>(file->objectForKey("save"));
             return stamp && tessera_test::damageEncipheredValue(stamp, "number");
         }));
     };
-    auto empty = [this](const char* name) { std::ofstream(data() + name, std::ios::binary | std::ios::trunc); };
+    auto empty = [this](const char* name) { std::ofstream(saved(name), std::ios::binary | std::ios::trunc); };
     const char* const kBoardFiles[] = {GamePlayLayer::kCellInfoFileName, GamePlayLayer::kScoresInfoFileName};
     auto takeOtherGames = [&] {
         for (const char* name : kBoardFiles)
-            fs::copy_file(saved / "rated" / name, data() + name, fs::copy_options::overwrite_existing);
-    };
-    // Files from before the games' identities (and the digests): none in the
-    // state, none in the stamps.
-    auto forgetGames = [&] {
-        EXPECT_TRUE(tessera_test::editSaveFile(data() + VariableBank::kVariableFileName, [](TSDictionary* file) {
-            file->removeObjectForKey(encodeString("gameIdentity", kSaveDataKey));
-            tessera_test::dropDigest(file);
-            return true;
-        }));
-        for (const char* name : kBoardFiles)
-            EXPECT_TRUE(tessera_test::editSaveFile(data() + name, [](TSDictionary* file) {
-                auto* stamp = dynamic_cast<TSDictionary*>(file->objectForKey("save"));
-                if (!stamp)
-                    return false;
-                TSDictionary* plain = decodeDictionary(stamp);
-                plain->removeObjectForKey("game");
-                file->setObject(encodeDictionary(plain), "save");
-                tessera_test::dropDigest(file);
-                return true;
-            }));
+            fs::copy_file(tessera_test::savedFile(kept / "rated", name), saved(name),
+                          fs::copy_options::overwrite_existing);
     };
     // A file from before the digests, edited.
     auto bombFor500 = [this] {
-        EXPECT_TRUE(tessera_test::editSaveFile(data() + VariableBank::kVariableFileName, [](TSDictionary* file) {
+        EXPECT_TRUE(tessera_test::editSaveFile(saved(VariableBank::kVariableFileName), [](TSDictionary* file) {
             file->setObject(TSString::create(encodeString("20_500", kSaveDataKey)),
                             encodeString("scoreStepsLevel", kSaveDataKey));
             tessera_test::dropDigest(file);
@@ -381,7 +365,7 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
     auto damageState = [this](std::vector<std::string> keys) {
         return [this, keys] {
             EXPECT_TRUE(
-                tessera_test::editSaveFile(data() + VariableBank::kVariableFileName, [&keys](TSDictionary* file) {
+                tessera_test::editSaveFile(saved(VariableBank::kVariableFileName), [&keys](TSDictionary* file) {
                     for (const std::string& key : keys)
                         if (!tessera_test::damageEncipheredValue(file, key))
                             return false;
@@ -444,20 +428,6 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
          5950,
          0,
          false},
-        // Older files, so the other board is taken: its history lacks the bomb's step 2.
-        {"the other game's files, both from before identities",
-         "bought",
-         [&] {
-             takeOtherGames();
-             forgetGames();
-         },
-         true,
-         {},
-         {},
-         {},
-         5900,
-         20,
-         false},
         // Save 2 whole from the state's copy: its board, the bomb's step undone first.
         {"the state's save number and game damaged",
          "bought",
@@ -514,7 +484,7 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(data());
-        fs::copy(saved / c.saved, data(), fs::copy_options::recursive);
+        fs::copy(kept / c.saved, data(), fs::copy_options::recursive);
         c.damage();
         Script again;
         again.tap(10, kContinue);
@@ -552,10 +522,10 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
 
 TEST_F(Economy, StateValuesOutOfTheirFormOrRangeMakeTheFileDamagedAndItsCopyIsRead)
 {
-    // Values edited into a state file from before the digests: the file is
-    // damaged as a whole, set aside, and the state is read from its copy.
+    // Values edited into a state file, without its digest: the file is
+    // damaged as a whole, and the state is read from its copy.
     ASSERT_EQ(run({"--frames", "3"}).status, 0);
-    const std::string path = data() + VariableBank::kVariableFileName;
+    const std::string path = saved(VariableBank::kVariableFileName);
     tessera_test::inWritableFolder(data(), [&path] {
         tessera::TSDictionary* file = tessera::TSDictionary::createWithContentsOfFile(path.c_str());
         ASSERT_NE(file, nullptr);
@@ -570,7 +540,6 @@ TEST_F(Economy, StateValuesOutOfTheirFormOrRangeMakeTheFileDamagedAndItsCopyIsRe
     const Journal::Entry& line = run.line("game", "save_damaged");
     EXPECT_EQ(value(line, "file"), VariableBank::kVariableFileName);
     EXPECT_EQ(value(line, "recovered"), "copy");
-    EXPECT_TRUE(fs::exists(path + ".damaged"));
     EXPECT_EQ(value(run.line("game", "launch"), "launch_times"), "2");
 }
 

@@ -88,7 +88,8 @@ void readSavedState(const std::string& folder, VariableBank& bank)
 void expectSavedLevelEnd(const std::string& folder, const Journal::Entry& end)
 {
     std::map<std::string, std::string> saved;
-    for (const auto& [key, text] : savedump_test::decoded(tessera_test::savedFile(folder + "data", VariableBank::kVariableFileName)))
+    for (const auto& [key, text] :
+         savedump_test::decoded(tessera_test::savedFile(folder + "data", VariableBank::kVariableFileName)))
         saved[key] = text;
     auto unmasked = [&saved](const char* key) {
         return std::to_string(std::stoi(saved[key]) ^ VariableBank::kValueMask);
@@ -323,10 +324,12 @@ TEST_F(PlayScene, AGameLeftMidLevelGoesOnFromItsSavedBoardWhenContinued)
     EXPECT_EQ(value(left.line("game", "save"), "board"), "true");
     // The board file holds the hundred stars, and flying scores are saved.
     size_t stars = 0;
-    for (const auto& [key, text] : savedump_test::decoded(tessera_test::savedFile(folder / "data", "cell_info_file.plist")))
+    for (const auto& [key, text] :
+         savedump_test::decoded(tessera_test::savedFile(folder / "data", "cell_info_file.plist")))
         stars += key.rfind("cellsprite_", 0) == 0 && key.find(".oriCol") == key.size() - 7;
     EXPECT_EQ(stars, 100u);
-    EXPECT_FALSE(savedump_test::decoded(tessera_test::savedFile(folder / "data", "scores_info_file.plist")).empty());
+    EXPECT_FALSE(
+        savedump_test::decoded(tessera_test::savedFile(folder / "data", "scores_info_file.plist")).empty());
 
     // Continued from the main menu, the level ends as it would have.
     const Outcome continued = this->run(

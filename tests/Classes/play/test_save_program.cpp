@@ -11,8 +11,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -71,13 +73,19 @@ std::vector<std::string> failedSaves(const Outcome& run)
     return lines;
 }
 
-/** The saved state's entries, read by the save-file tool. */
-std::map<std::string, std::string> savedState(const std::string& folder)
+/** The entries of a file of the newest save in the writable folder, read by the save-file tool. */
+std::map<std::string, std::string> savedEntries(const std::string& folder, const std::string& name)
 {
     std::map<std::string, std::string> saved;
-    for (const auto& [key, text] : savedump_test::decoded(folder + VariableBank::kVariableFileName))
+    for (const auto& [key, text] : savedump_test::decoded(tessera_test::savedFile(folder, name)))
         saved[key] = text;
     return saved;
+}
+
+/** The newest save's state. */
+std::map<std::string, std::string> savedState(const std::string& folder)
+{
+    return savedEntries(folder, VariableBank::kVariableFileName);
 }
 
 int unmasked(const std::map<std::string, std::string>& saved, const char* key)
@@ -144,14 +152,12 @@ public:
         return pid;
     }
 
-    /** The save files (and backups) of `from` copied into `to`. */
+    /** The saves of `from` copied into `to`. */
     static void copySaves(const std::string& from, const std::string& to)
     {
         fs::create_directories(to);
-        for (const auto& entry : fs::directory_iterator(from))
-            if (entry.is_regular_file())
-                fs::copy_file(entry.path(), fs::path(to) / entry.path().filename(),
-                              fs::copy_options::overwrite_existing);
+        fs::copy(fs::path(from) / "saves", fs::path(to) / "saves",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
 
 private:
@@ -231,9 +237,11 @@ TEST_F(SaveProgram, AFullDiskNeverAdvancesTheStateBeyondTheBoard)
     }
     EXPECT_EQ(onFullDisk.status, 3) << onFullDisk.err;
     EXPECT_NE(onFullDisk.err.find("the last save was not written"), std::string::npos) << onFullDisk.err;
-    // Each save failed at the board and went no further.
+    // Each save (the launch's, which carries the board too, the
+    // background's and the quit's) failed at the board and went no further.
     EXPECT_EQ(failedSaves(onFullDisk),
-              (std::vector<std::string>{GamePlayLayer::kCellInfoFileName, GamePlayLayer::kCellInfoFileName}));
+              (std::vector<std::string>{GamePlayLayer::kCellInfoFileName, GamePlayLayer::kCellInfoFileName,
+                                        GamePlayLayer::kCellInfoFileName}));
     const auto saves = onFullDisk.lines("game", "save");
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_EQ(value(*saves[0], "saved"), "false");
@@ -241,8 +249,8 @@ TEST_F(SaveProgram, AFullDiskNeverAdvancesTheStateBeyondTheBoard)
     EXPECT_EQ(value(onFullDisk.line("app", "exit"), "status"), "3");
     // The game went on from memory: the pair's points, the level's end.
     EXPECT_EQ(value(onFullDisk.line("game", "level_end"), "score"), "20");
-    // No temporary file of the failed writes stays.
-    for (const auto& entry : fs::directory_iterator(folder / "after"))
+    // No temporary file or folder of the failed saves stays.
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "after"))
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 
     // The files on disk are still the save before the pop.
@@ -256,21 +264,21 @@ TEST_F(SaveProgram, AFullDiskNeverAdvancesTheStateBeyondTheBoard)
     EXPECT_EQ(value(continued.line("game", "level_end"), "score"), "20");
 }
 
-TEST_F(SaveProgram, AFolderInAFilesPlaceFailsTheSaveAndTheExitStatus)
+TEST_F(SaveProgram, AFileInThePlaceOfTheSavesFailsEverySaveAndTheExitStatus)
 {
-    // The board file's place is taken: the quit's save writes nothing of the
-    // state either, and the program ends with status 3.
+    // The saves' folder is taken by a file: no save can be made, each says
+    // so, the file stays as it is, and the program ends with status 3.
     const std::string board = folder.write("pair.txt", boardText(onePair));
-    fs::create_directories(data() + GamePlayLayer::kCellInfoFileName + "/inside");
+    folder.write("data/saves", "the player's");
     const Outcome run = this->run(gameArguments(board, script("quit.txt", "420 quit\n")));
     EXPECT_EQ(run.status, 3) << run.err;
-    ASSERT_EQ(run.lines("game", "save_failed").size(), 1u);
-    const Journal::Entry& failed = *run.lines("game", "save_failed")[0];
-    EXPECT_EQ(value(failed, "file"), GamePlayLayer::kCellInfoFileName);
-    EXPECT_EQ(value(failed, "error"), "not a file");
-    // The state saved at launch (no game in progress yet) is what stays.
-    EXPECT_EQ(savedState(data()).at("isPlayingGame"), "false");
-    EXPECT_TRUE(fs::is_directory(data() + GamePlayLayer::kCellInfoFileName + "/inside"));
+    const auto failed = run.lines("game", "save_failed");
+    ASSERT_EQ(failed.size(), 2u) << "the launch's save and the quit's";
+    for (const Journal::Entry* line : failed) {
+        EXPECT_EQ(value(*line, "file").rfind("saves/", 0), 0u) << value(*line, "file");
+        EXPECT_EQ(value(*line, "error"), "Not a directory");
+    }
+    EXPECT_EQ(folder.read("data/saves"), "the player's");
 }
 
 TEST_F(SaveProgram, TapsBetweenBackgroundAndForegroundDoNotReachTheBoard)
@@ -346,20 +354,20 @@ TEST_F(SaveProgram, ADamagedBoardRestartsTheLevelFromItsStartingScore)
     const std::map<std::string, std::string> before = savedState(data());
     ASSERT_GT(std::stoi(before.at("scoreLevel")), unmasked(before, "score"));
 
-    for (const std::string& name :
-         {std::string(GamePlayLayer::kCellInfoFileName), std::string(GamePlayLayer::kCellInfoFileName) + ".bak"}) {
-        if (!fs::exists(data() + name))
-            continue; // one save of the board: no backup yet
-        std::string bytes = folder.read("data/" + name);
+    // The board of every save on disk (the quit's, and the save before it).
+    for (const auto& save : fs::directory_iterator(data() + "saves")) {
+        const std::string name = (save.path() / GamePlayLayer::kCellInfoFileName).string();
+        if (!fs::exists(name))
+            continue; // the launch's save, before the game
+        std::string bytes = killedsave::bytesOf(name);
         ASSERT_GT(bytes.size(), 1000u);
-        folder.write("data/" + name, bytes.substr(0, bytes.size() / 2));
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
     }
     const Outcome continued = run(continueArguments(script("continue.txt", continueLine() + "60 quit\n")));
     ASSERT_EQ(continued.status, 0) << continued.err;
     const Journal::Entry& damaged = continued.line("game", "save_damaged");
     EXPECT_EQ(value(damaged, "file"), GamePlayLayer::kCellInfoFileName);
     EXPECT_EQ(value(damaged, "recovered"), "defaults");
-    EXPECT_TRUE(fs::exists(data() + GamePlayLayer::kCellInfoFileName + ".damaged"));
     const std::map<std::string, std::string> after = savedState(data());
     EXPECT_EQ(unmasked(after, "score"), 0);
     EXPECT_EQ(unmasked(after, "coins"), 0);
@@ -367,35 +375,36 @@ TEST_F(SaveProgram, ADamagedBoardRestartsTheLevelFromItsStartingScore)
     EXPECT_EQ(after.at("level"), "1");
 }
 
-TEST_F(SaveProgram, ADamagedStateFileIsReadFromItsCopyOrBackupAndSetAside)
+TEST_F(SaveProgram, ADamagedStateIsReadFromAnotherPlaceOfItsSaveElseTheSaveBefore)
 {
-    // Two launches leave a state, its copy and its backup (each launch saves
-    // when it starts and when it quits: the backup holds the second launch
-    // too); then the state file is cut short, or the state file and its
-    // copy. The third launch counts on from the copy, else the backup,
-    // journals the damage and keeps the damaged bytes aside.
+    // Two launches leave two saves (each launch saves when it starts and
+    // when it quits); then places of the newest save's state are cut short.
+    // The third launch counts on from the first sound place of that save,
+    // else from the save before (which counted the second launch too), and
+    // journals the damage.
     for (int launch = 0; launch < 2; ++launch)
         ASSERT_EQ(run({"--frames", "3"}).status, 0);
     fs::copy(data(), folder / "saved", fs::copy_options::recursive);
     const std::string state = VariableBank::kVariableFileName;
     const std::string copy = state + ".copy";
+    const std::string manifest = "manifest.plist";
     const struct {
         const char* name;
         std::vector<std::string> cut;
         std::vector<std::string> lines; // "file recovered"
     } cases[] = {
         {"the state file", {state}, {state + " copy"}},
-        {"the state file and its copy", {state, copy}, {state + " backup", copy + " backup"}},
+        {"the state file and its copy", {state, copy}, {state + " manifest", copy + " manifest"}},
+        {"every place", {state, copy, manifest}, {state + " backup", copy + " backup", manifest + " backup"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(data());
         fs::copy(folder / "saved", data(), fs::copy_options::recursive);
-        std::map<std::string, std::string> cutBytes;
         for (const std::string& name : c.cut) {
-            const std::string bytes = folder.read("data/" + name);
-            cutBytes[name] = bytes.substr(0, bytes.size() / 3);
-            folder.write("data/" + name, cutBytes[name]);
+            const std::string path = tessera_test::savedFile(data(), name);
+            const std::string bytes = killedsave::bytesOf(path);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 3);
         }
         const Outcome third = run({"--frames", "3"});
         ASSERT_EQ(third.status, 0) << third.err;
@@ -405,8 +414,6 @@ TEST_F(SaveProgram, ADamagedStateFileIsReadFromItsCopyOrBackupAndSetAside)
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(value(third.line("game", "launch"), "launch_times"), "3");
         EXPECT_EQ(savedState(data()).at("launchTimes"), "3");
-        for (const std::string& name : c.cut)
-            EXPECT_EQ(folder.read("data/" + name + ".damaged"), cutBytes[name]) << name;
     }
 }
 
@@ -438,6 +445,9 @@ TEST_F(SaveProgram, TheLaunchRemovesOnlyTheGamesOwnLeftoversAndJournalsThem)
     };
     for (const std::string& name : leftovers)
         folder.write("home/" + name, "cut");
+    // A save cut short before its switch, with a file written.
+    folder.write("home/saves/.7.tessera-partial-Gh56Jk/variable_info_file.plist", "cut");
+    folder.write("home/saves/.kept", "the player's .kept");
     for (const std::string& name : players)
         folder.write("home/" + name, "the player's " + name);
 
@@ -446,9 +456,12 @@ TEST_F(SaveProgram, TheLaunchRemovesOnlyTheGamesOwnLeftoversAndJournalsThem)
     std::vector<std::string> removed;
     for (const Journal::Entry* line : run.lines("game", "leftover_removed"))
         removed.push_back(value(*line, "file"));
-    EXPECT_EQ(removed, leftovers);
-    for (const std::string& name : leftovers)
+    std::vector<std::string> expected = leftovers;
+    expected.push_back("saves/.7.tessera-partial-Gh56Jk");
+    EXPECT_EQ(removed, expected);
+    for (const std::string& name : expected)
         EXPECT_FALSE(fs::exists(home + name)) << name;
+    EXPECT_EQ(folder.read("home/saves/.kept"), "the player's .kept");
     for (const std::string& name : players)
         EXPECT_EQ(folder.read("home/" + name), "the player's " + name) << name;
 }
@@ -458,8 +471,8 @@ TEST_F(SaveProgram, ADamagedStateValueOrAnotherFileInTheStatesPlaceIsReadFromThe
     // A game at level 3 with 700 coins, saved twice during the level's intro
     // (the backup holds the first save). Then the state file is damaged:
     // values that do not decipher, or a file of another kind in its place,
-    // make it damaged as a whole: it is set aside, and the copy is read
-    // whole, else (the copy damaged too) the backup.
+    // make it damaged as a whole, and the copy is read whole, else (the copy
+    // damaged too) the manifest.
     for (int save = 0; save < 2; ++save)
         tessera_test::editState(data(), [](VariableBank& bank) {
             bank.setLevel(3);
@@ -470,7 +483,7 @@ TEST_F(SaveProgram, ADamagedStateValueOrAnotherFileInTheStatesPlaceIsReadFromThe
         });
     fs::copy(data(), folder / "saved", fs::copy_options::recursive);
 
-    const std::string state = data() + VariableBank::kVariableFileName;
+    auto state = [this] { return tessera_test::savedFile(data(), VariableBank::kVariableFileName); };
     auto damage = [](const std::string& path, std::vector<std::string> keys) {
         EXPECT_TRUE(tessera_test::editSaveFile(path, [&keys](tessera::TSDictionary* file) {
             for (const std::string& key : keys)
@@ -487,16 +500,16 @@ TEST_F(SaveProgram, ADamagedStateValueOrAnotherFileInTheStatesPlaceIsReadFromThe
     } cases[] = {
         {"the level and the coins damaged",
          [&] {
-             damage(state, {"level", "coins"});
+             damage(state(), {"level", "coins"});
          },
          {name + " copy"}},
         {"the level scores in the state's place, the copy's level damaged",
          [&] {
-             fs::copy_file(data() + VariableBank::kLevelScoreFileName, state,
+             fs::copy_file(tessera_test::savedFile(data(), VariableBank::kLevelScoreFileName), state(),
                            fs::copy_options::overwrite_existing);
-             damage(state + ".copy", {"level"});
+             damage(state() + ".copy", {"level"});
          },
-         {name + " backup", name + ".copy backup"}},
+         {name + " manifest", name + ".copy manifest"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -515,7 +528,6 @@ TEST_F(SaveProgram, ADamagedStateValueOrAnotherFileInTheStatesPlaceIsReadFromThe
         EXPECT_EQ(after.at("levelTargetScore"), "6000");
         EXPECT_EQ(unmasked(after, "coins"), 700);
         EXPECT_EQ(after.at("isPlayingGame"), "true");
-        EXPECT_TRUE(fs::exists(state + ".damaged"));
     }
 }
 
@@ -550,11 +562,17 @@ TEST_F(SaveProgram, ADamagedStateNeverPairsItsGameWithAnotherSavesBoard)
         ASSERT_EQ(saved.status, 0) << saved.err;
         const std::map<std::string, std::string> before = savedState(data());
         std::map<std::string, std::string> previous;
-        for (const auto& [key, text] : savedump_test::decoded(data() + VariableBank::kVariableFileName + ".bak"))
+        std::vector<int> numbers;
+        for (const auto& save : fs::directory_iterator(data() + "saves"))
+            numbers.push_back(std::stoi(save.path().filename().string()));
+        std::sort(numbers.begin(), numbers.end());
+        ASSERT_EQ(numbers.size(), 2u);
+        for (const auto& [key, text] : savedump_test::decoded(data() + "saves/" + std::to_string(numbers[0]) +
+                                                              "/" + VariableBank::kVariableFileName))
             previous[key] = text;
         ASSERT_NE(previous.at(c.key), before.at(c.key));
         EXPECT_TRUE(tessera_test::editSaveFile(
-            data() + VariableBank::kVariableFileName,
+            tessera_test::savedFile(data(), VariableBank::kVariableFileName),
             [&c](tessera::TSDictionary* file) { return tessera_test::damageEncipheredValue(file, c.key); }));
 
         const Outcome continued = run(continueArguments(script("continue.txt", continueLine() + "500 quit\n")));
@@ -569,49 +587,5 @@ TEST_F(SaveProgram, ADamagedStateNeverPairsItsGameWithAnotherSavesBoard)
         EXPECT_EQ(after.at("gameState"), std::to_string(kGameStatePlaying));
         EXPECT_EQ(after.at("generateRow"), "10");
         EXPECT_EQ(after.at("scoreLevel"), before.at("scoreLevel"));
-    }
-}
-
-TEST_F(SaveProgram, AKillInsideTheFallBacksOwnSaveContinuesFromAWholeSave)
-{
-    // Save 1 with the pair on the board, save 2 after its pop; then save 2's
-    // board is cut short. Continuing falls back to save 1 whole and saves it
-    // again at once; killed at steps of that save (after the n-th file made
-    // or renamed into the folder once the damaged board is set aside), the
-    // next continue goes on from a whole save every time: save 1's board and
-    // score in play, never the level started again.
-    const std::string board = folder.write("pair.txt", boardText(onePair));
-    const int f = kPlayFrame;
-    const Outcome saved =
-        run(gameArguments(board, script("saved.txt", std::to_string(f) + " background\n" + std::to_string(f + 2) +
-                                                         " foreground\n" + std::to_string(f + 20) + " tap " +
-                                                         at(0, 0) + "\n" + std::to_string(f + 40) + " tap " +
-                                                         at(0, 0) + "\n" + std::to_string(f + 100) + " quit\n")));
-    ASSERT_EQ(saved.status, 0) << saved.err;
-    ASSERT_EQ(savedState(data()).at("scoreLevel"), "20");
-    const std::string cells = GamePlayLayer::kCellInfoFileName;
-    const std::string bytes = folder.read("data/" + cells);
-    folder.write("data/" + cells, bytes.substr(0, bytes.size() / 2));
-    fs::copy(data(), folder / "saved", fs::copy_options::recursive);
-
-    for (const int after : {2, 5, 9}) {
-        SCOPED_TRACE("killed after " + std::to_string(after) + " files");
-        fs::remove_all(data());
-        fs::copy(folder / "saved", data(), fs::copy_options::recursive);
-        const killedsave::WatchedRun killed = killedsave::killAfterFileEvents(
-            data(),
-            [&] { return start(continueArguments(script("continue.txt", continueLine() + "300 quit\n"))); },
-            cells + ".damaged", after);
-        finish(killed.pid);
-        EXPECT_TRUE(killed.killed);
-
-        const Outcome again = run(continueArguments(script("again.txt", continueLine() + "60 quit\n")));
-        ASSERT_EQ(again.status, 0) << again.err;
-        for (const Journal::Entry* line : again.lines("game", "save_damaged"))
-            EXPECT_NE(value(*line, "recovered"), "defaults") << value(*line, "file");
-        const std::map<std::string, std::string> state = savedState(data());
-        EXPECT_EQ(state.at("gameState"), std::to_string(kGameStatePlaying));
-        EXPECT_EQ(state.at("scoreLevel"), "0");
-        EXPECT_EQ(unmasked(state, "score"), 0);
     }
 }

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "GameStateFiles.h"
 #include "GameProgram.h"
+#include "GameStateFiles.h"
 #include "textures/TSImage.h"
 
 namespace {
@@ -135,7 +135,8 @@ TEST_F(Program, LaunchRunsItsStepsInOrderAndQuittingGoesThroughTheResignPath)
     EXPECT_EQ(value(run.line("lifecycle", "become_active"), "backgrounded"), "false");
     EXPECT_EQ(value(run.line("lifecycle", "director_pause"), "paused"), "true");
     EXPECT_EQ(value(run.line("app", "exit"), "status"), "0");
-    EXPECT_TRUE(folder.exists(tessera_test::savedFile(folder / "data", "variable_info_file.plist").substr(folder.path().size())));
+    EXPECT_TRUE(folder.exists(
+        tessera_test::savedFile(folder / "data", "variable_info_file.plist").substr(folder.path().size())));
 }
 
 TEST_F(Program, SystemVersionDecidesHowTheViewIsInstalled)

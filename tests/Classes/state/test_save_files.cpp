@@ -117,7 +117,10 @@ protected:
         const std::vector<int> numbers = SaveGenerations::numbers();
         return numbers.empty() ? path(name) : SaveGenerations::folderOf(numbers.front()) + name;
     }
-    std::string bytesOf(const std::string& file) const { return sandbox.folder.read(file.substr(sandbox.folder.path().size())); }
+    std::string bytesOf(const std::string& file) const
+    {
+        return sandbox.folder.read(file.substr(sandbox.folder.path().size()));
+    }
 
     /** Writes a file as the game's earlier layout did: the plain entries, enciphered, in the writable folder. */
     void writeEnciphered(const std::string& name, const Lines& entries) const
@@ -552,8 +555,11 @@ TEST_F(SaveFilesTest, DamagedStatesAreReadFromAnotherPlaceOfTheirSaveElseTheSave
              sandbox.folder.write(file.substr(sandbox.folder.path().size()), bytesOf(file).substr(0, 300));
          }},
         {"not a property list",
-         [&](const std::string& file) { sandbox.folder.write(file.substr(sandbox.folder.path().size()), "garbage"); }},
-        {"empty", [&](const std::string& file) { sandbox.folder.write(file.substr(sandbox.folder.path().size()), ""); }},
+         [&](const std::string& file) {
+             sandbox.folder.write(file.substr(sandbox.folder.path().size()), "garbage");
+         }},
+        {"empty",
+         [&](const std::string& file) { sandbox.folder.write(file.substr(sandbox.folder.path().size()), ""); }},
         {"another save file in its place",
          [&](const std::string& file) {
              sandbox.folder.write(file.substr(sandbox.folder.path().size()),
@@ -665,7 +671,8 @@ TEST_F(SaveFilesTest, AnyChangedValueMakesTheWholeFileDamaged)
         SCOPED_TRACE(c.name);
         platformtest::JournalCapture journal;
         const std::string file = saved(c.file);
-        sandbox.folder.write(saved(VariableBank::kVariableFileName).substr(sandbox.folder.path().size()), original);
+        sandbox.folder.write(saved(VariableBank::kVariableFileName).substr(sandbox.folder.path().size()),
+                             original);
         sandbox.folder.write(saved(VariableBank::kLevelScoreFileName).substr(sandbox.folder.path().size()),
                              records);
         TSDictionary* dict = TSDictionary::createWithContentsOfFile(file.c_str());
@@ -748,13 +755,14 @@ TEST_F(SaveFilesTest, DamagedValuesTakeAnotherPlaceElseTheirDefaultsAndTheTarget
         EXPECT_EQ(loaded.getLevel(), 7);
         EXPECT_EQ(loaded.getScoreLevel(), 2460);
         EXPECT_EQ(loaded.getUndoTimesAll(), 12);
-        EXPECT_EQ(journal.lines("game"),
-                  (std::vector<std::string>{
-                      "save_damaged file=" + name + ".copy generation=2 recovered=defaults",
-                      "save_damaged file=manifest.plist generation=2 recovered=defaults",
-                      "save_damaged file=" + name +
-                          " generation=2 recovered=readable_values keys=levelTargetScore:defaults,bombTimes:defaults,"
-                          "coins:defaults,isPlaySounds:defaults"}));
+        EXPECT_EQ(
+            journal.lines("game"),
+            (std::vector<std::string>{
+                "save_damaged file=" + name + ".copy generation=2 recovered=defaults",
+                "save_damaged file=manifest.plist generation=2 recovered=defaults",
+                "save_damaged file=" + name +
+                    " generation=2 recovered=readable_values keys=levelTargetScore:defaults,bombTimes:defaults,"
+                    "coins:defaults,isPlaySounds:defaults"}));
     }
 
     // Hand-edited extremes in the earlier layout's state file: counts that

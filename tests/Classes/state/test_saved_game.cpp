@@ -125,7 +125,7 @@ TEST_F(SavedGameTest, TheGameGoesOnFromTheNewestWholeSaveKeepingWhatThePlayerHas
         const char* name;
         std::vector<Save> saves;
         std::vector<Damage> damages;
-        int generation; // chosen
+        int generation;    // chosen
         const char* state; // the place of its state taken
         bool whole;
         int coins;
@@ -230,8 +230,17 @@ TEST_F(SavedGameTest, TheGameGoesOnFromTheNewestWholeSaveKeepingWhatThePlayerHas
          true,
          700,
          {"save_damaged file=levelscore_info_file.plist generation=2 recovered=backup"}},
-        {"a save in its level's intro needs no board", {{"a1", 540, 0, kGameStateIntro}}, {}, 1, "file", true, 540,
-         false, true, 0, {}},
+        {"a save in its level's intro needs no board",
+         {{"a1", 540, 0, kGameStateIntro}},
+         {},
+         1,
+         "file",
+         true,
+         540,
+         false,
+         true,
+         0,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,8 +276,13 @@ TEST_F(SavedGameTest, AContinuedGameReadsTheBoardOfItsOwnSaveElseTheWholeSaveBef
         int coins;
         std::vector<std::string> lines;
     } cases[] = {
-        {"its own save", {{"a1", 100, 0, kGameStatePlaying, 1}, {"a1", 540, 500, kGameStatePlaying, 2}}, false,
-         SavedGame::From::kNewer, 2, 540, {}},
+        {"its own save",
+         {{"a1", 100, 0, kGameStatePlaying, 1}, {"a1", 540, 500, kGameStatePlaying, 2}},
+         false,
+         SavedGame::From::kNewer,
+         2,
+         540,
+         {}},
         {"the board of its save cannot be restored: the save before",
          {{"a1", 100, 0, kGameStatePlaying, 1}, {"a1", 540, 500, kGameStatePlaying, -1}},
          true,
@@ -335,13 +349,15 @@ TEST_F(SavedGameTest, ASaveThatFailsLeavesTheSavesAsTheyWereAndTheNextTakesANewN
 
     // A file in the place of the next save's folder: the switch fails.
     const std::string inTheWay = SaveGenerations::folderOf(3);
-    sandbox.folder.write(inTheWay.substr(sandbox.folder.path().size(), inTheWay.size() - sandbox.folder.path().size() - 1),
-                         "in the way");
+    sandbox.folder.write(
+        inTheWay.substr(sandbox.folder.path().size(), inTheWay.size() - sandbox.folder.path().size() - 1),
+        "in the way");
     platformtest::JournalCapture journal;
     EXPECT_FALSE(bank.saveInfoToFile());
     EXPECT_FALSE(SaveFiles::lastSaveSucceeded());
     ASSERT_EQ(journal.lines("game").size(), 1u);
-    EXPECT_EQ(journal.lines("game")[0].rfind("save_failed file=saves/3 error=", 0), 0u) << journal.lines("game")[0];
+    EXPECT_EQ(journal.lines("game")[0].rfind("save_failed file=saves/3 error=", 0), 0u)
+        << journal.lines("game")[0];
     std::filesystem::remove(inTheWay.substr(0, inTheWay.size() - 1));
     EXPECT_EQ(saves(), (std::vector<int>{2, 1}));
     for (const auto& entry : std::filesystem::directory_iterator(SaveGenerations::folder()))
