@@ -1,5 +1,7 @@
 #include "base/Journal.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -76,7 +78,13 @@ Journal::~Journal()
 
 bool Journal::open(const std::string& path, std::string* error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    // Emptied, then every line written at its end: a line another program
+    // appends (one refused the writable folder) is never written over.
+    std::FILE* file = std::fopen(path.c_str(), "a");
+    if (file && ftruncate(fileno(file), 0) != 0) {
+        std::fclose(file);
+        file = nullptr;
+    }
     if (!file) {
         if (error)
             *error = "cannot write the journal " + path + ": " + std::strerror(errno);

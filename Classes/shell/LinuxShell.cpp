@@ -410,14 +410,15 @@ int LinuxShell::lockWritableFolder(const std::string& folder)
     const bool display = !m_options.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
     if (display)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tessera Stars", message.c_str(), nullptr);
-    std::string journalPath = m_options.journal;
+    // The journal is the other program's (or one of its own): the lines go at its end.
+    const std::string journalPath =
+        m_options.journal.empty() ? writable + "platform/journal.log" : m_options.journal;
     std::string ignored;
-    if (journalPath.empty())
-        journalPath = writable + "platform/journal.log";
-    if (Journal::sharedJournal()->open(journalPath, &ignored)) {
-        Journal::sharedJournal()->write("app", "folder_in_use", {{"folder", writable}});
-        Journal::sharedJournal()->write("app", "exit", {{"status", kFolderInUse}});
-    }
+    appendLineToPlainFile(journalPath, "",
+                          Journal::formatLine(0, "app", "folder_in_use", {{"folder", writable}}) + "\n", &ignored);
+    appendLineToPlainFile(journalPath, "",
+                          Journal::formatLine(0, "app", "exit", {{"status", std::to_string(kFolderInUse)}}) + "\n",
+                          &ignored);
     return kFolderInUse;
 }
 

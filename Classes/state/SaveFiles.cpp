@@ -1,6 +1,7 @@
 #include "state/SaveFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,25 +189,61 @@ TSDictionary* readAsItStands(const std::string& path)
 
 bool writeSigned(TSDictionary* file, const std::string& path, const std::string& name, std::string* digest)
 {
-    if (!file) {
-        journalFailed(name, errorText(0));
+    std::string text;
+    std::string failure;
+    const std::string signature = file ? sign(file) : std::string();
+    if (!file || !TSFileUtilsLinux::plistText(file, text, &failure)) {
+        journalFailed(name, file ? failure : errorText(0));
         return false;
     }
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        // A folder (or anything else) in a file's place is not replaced.
-        journalFailed(name, "not a file");
+    if (!writeNew(text, path, name))
         return false;
-    }
-    const std::string signature = sign(file);
-    errno = 0;
-    if (!file->writeToFile(path.c_str())) {
-        journalFailed(name, errorText(errno));
-        return false;
-    }
     if (digest)
         *digest = signature;
     return true;
+}
+
+bool writeNew(const std::string& bytes, const std::string& path, const std::string& name)
+{
+    errno = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool written = fd >= 0;
+    for (size_t done = 0; written && done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        written = wrote > 0;
+        if (written)
+            done += static_cast<size_t>(wrote);
+        else if (wrote == 0)
+            errno = EIO;
+    }
+    written = written && fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0 && ::close(fd) != 0)
+        written = false;
+    if (!written) {
+        if (fd >= 0)
+            unlink(path.c_str());
+        journalFailed(name, errorText(error));
+        return false;
+    }
+    return true;
+}
+
+bool readBytes(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = isRegularFile(path) ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd < 0)
+        return false;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            bytes.append(buffer, static_cast<size_t>(got));
+    ::close(fd);
+    return got == 0;
 }
 
 void journalFailed(const std::string& name, const std::string& error)

@@ -40,12 +40,19 @@ tessera::TSDictionary* readSound(const std::string& path, std::string* digest = 
 tessera::TSDictionary* readAsItStands(const std::string& path);
 
 /**
- * Writes the file (signed first) at path, replacing whatever file is there
- * in one step; `name` is how the journal line of a failure names it:
- * "game save_failed file=<name> error=<why>". `digest` gets the digest.
+ * Writes the file (signed first) as a new file at path (nothing may stand
+ * there: a save's files go into a folder of their own) and flushes it to
+ * the disk; `name` is how the journal line of a failure names it: "game
+ * save_failed file=<name> error=<why>", and nothing of it stays. `digest`
+ * gets the digest.
  */
 bool writeSigned(tessera::TSDictionary* file, const std::string& path, const std::string& name,
                  std::string* digest = nullptr);
+
+/** Writes `bytes` as a new file at path, flushed, as writeSigned does. */
+bool writeNew(const std::string& bytes, const std::string& path, const std::string& name);
+/** The bytes of the regular file at path; false when it is not one or does not read. */
+bool readBytes(const std::string& path, std::string& bytes);
 
 /** The journal line of a save that could not be made: "game save_failed file=<name> error=<why>". */
 void journalFailed(const std::string& name, const std::string& error);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <filesystem>
 #include <random>
 
 #include "core/TSDictionary.h"
@@ -97,10 +96,26 @@ std::vector<int> numbers()
 
 bool removeFolder(const std::string& path)
 {
-    // Whatever it holds, also what was put in a file's place.
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
-    return !error;
+    // Whatever it holds, also a folder put in a file's place.
+    const std::string inside = path.back() == '/' ? path : path + "/";
+    if (DIR* dir = opendir(inside.c_str())) {
+        std::vector<std::string> names;
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+        for (const std::string& name : names) {
+            struct stat info;
+            const std::string at = inside + name;
+            if (lstat(at.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                removeFolder(at);
+            else
+                unlink(at.c_str());
+        }
+    }
+    return rmdir(inside.c_str()) == 0;
 }
 
 void forgetTakenNumbers()
@@ -176,6 +191,24 @@ bool Commit::write(const std::string& name, TSDictionary* file)
     return true;
 }
 
+bool Commit::copy(const std::string& name, const std::string& from, const std::string& digest)
+{
+    if (!open())
+        return false;
+    std::string bytes;
+    if (!SaveFiles::readBytes(from, bytes)) {
+        SaveFiles::journalFailed(name, "the file of the save before does not read");
+        m_failed = true;
+        return false;
+    }
+    if (!SaveFiles::writeNew(bytes, m_partial + name, name)) {
+        m_failed = true;
+        return false;
+    }
+    m_digests[name] = digest;
+    return true;
+}
+
 bool Commit::writeState(const std::string& name, TSDictionary* state)
 {
     for (const std::string& place : stateNames(name))
@@ -190,6 +223,8 @@ bool Commit::finish(int kept)
         return false;
     const std::string saves = folder();
     const std::string target = folderOf(m_number);
+    // What the folder holds is on the disk before its new name is.
+    syncFolder(m_partial);
     errno = 0;
     if (rename(m_partial.c_str(), target.c_str()) != 0) {
         SaveFiles::journalFailed(kFolderName + std::to_string(m_number), SaveFiles::errorText(errno));

@@ -69,6 +69,12 @@ public:
      * and the save then fails.
      */
     bool write(const std::string& name, tessera::TSDictionary* file);
+    /**
+     * Writes the bytes of the file at `from` (a file of another save, whose
+     * digest its save names as `digest`) as the save's file `name`, as
+     * they are; false as write.
+     */
+    bool copy(const std::string& name, const std::string& from, const std::string& digest);
     /** The digest of each file written so far, by name. */
     const std::map<std::string, std::string>& digests() const { return m_digests; }
     /** Writes the state under each of stateNames(name). */

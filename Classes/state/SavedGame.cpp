@@ -35,6 +35,11 @@ bool isRecord(const std::string& name)
     return name == VariableBank::kLevelScoreFileName || name == VariableBank::kLevelStarFileName;
 }
 
+bool isBoardSide(const std::string& name)
+{
+    return name == SaveFiles::kBoardFileName || name == SaveFiles::kFlyingScoresFileName;
+}
+
 std::string writable()
 {
     return TSFileUtils::sharedFileUtils()->getWritablePath();
@@ -162,8 +167,10 @@ void readState(Candidate& candidate)
         // The earlier layout had no copy at first: a missing one is no damage.
         if (!SaveFiles::present(path) && earlier)
             continue;
-        TSDictionary* file = SaveFiles::readSound(path);
-        TSDictionary* properties = file ? decodeDictionary(file) : nullptr;
+        // A save's files always carry their digest; the earlier layout's may not.
+        std::string digest;
+        TSDictionary* file = SaveFiles::readSound(path, &digest);
+        TSDictionary* properties = file && (earlier || !digest.empty()) ? decodeDictionary(file) : nullptr;
         const bool sound = properties && VariableBank::isSoundState(properties) &&
                            (earlier || numberIn(properties) == candidate.place.number);
         if (!sound) {
@@ -181,8 +188,12 @@ void readState(Candidate& candidate)
                  element = TSDictionary::nextElement(element)) {
                 const std::string key = element->getStringKey();
                 const auto* digest = dynamic_cast<const TSString*>(element->getObject());
-                if (digest && key.compare(0, sizeof kDigestPrefix - 1, kDigestPrefix) == 0)
-                    candidate.place.digests[key.substr(sizeof kDigestPrefix - 1)] = digest->getString();
+                // Only the files a save holds: no other name leads out of its folder.
+                const std::string name = key.compare(0, sizeof kDigestPrefix - 1, kDigestPrefix) == 0
+                                             ? key.substr(sizeof kDigestPrefix - 1)
+                                             : std::string();
+                if (digest && (isRecord(name) || isBoardSide(name)))
+                    candidate.place.digests[name] = digest->getString();
             }
         }
         return;
@@ -435,6 +446,15 @@ void carry(SaveGenerations::Commit& commit, const std::string& name, const std::
     const Standing& on = standing();
     if (!on.known || !on.whole || on.place.game != game)
         return;
+    if (!on.place.earlier()) {
+        // Its bytes as they are, under the digest its save names: a file
+        // damaged since is found damaged in the new save as in the old.
+        const auto named = on.place.digests.find(name);
+        const std::string from = SaveGenerations::folderOf(on.place.number) + name;
+        if (named != on.place.digests.end() && SaveFiles::isRegularFile(from))
+            commit.copy(name, from, named->second);
+        return;
+    }
     Finding finding;
     if (TSDictionary* file = fileOf(on.place, name, finding))
         commit.write(name, file);

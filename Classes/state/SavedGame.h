@@ -22,10 +22,10 @@ class VariableBank;
  * play scene does not run carries the board and the flying scores of the
  * save the game stands on, when they are of the same game.
  *
- * A save is whole when one of its state's places is sound (its digest
- * matches, every value reads and it names its own number), every file it
- * names is there with that digest, and it has a board when its game needs
- * one (a game in progress past its intro). The game goes on from the
+ * A save is whole when one of its state's places is sound (its digest is
+ * there and matches, every value reads and it names its own number), every
+ * file it names but the records is there with that digest, and it has a
+ * board when its game needs one (a game in progress past its intro). The game goes on from the
  * newest save whose state is sound: from it when it is whole; else from the
  * newest whole save before it of the same game (the files of the newer one
  * damaged), keeping what the player has (VariableBank::goBackTo); else from

@@ -657,18 +657,32 @@ TSArray* TSFileUtilsLinux::createTSArrayWithContentsOfFile(const std::string& fi
     return empty;
 }
 
+bool TSFileUtilsLinux::plistText(TSDictionary* dict, std::string& text, std::string* failure)
+{
+    if (!dict)
+        return false;
+    PlistWriter writer;
+    if (!writer.write(dict)) {
+        if (failure)
+            *failure = "the entry \"" + writer.failedKey() + "\" " + writer.failure();
+        return false;
+    }
+    text.assign(writer.text(), writer.size());
+    return true;
+}
+
 bool TSFileUtilsLinux::writeToFile(TSDictionary* dict, const std::string& fullPath)
 {
     if (!dict || fullPath.empty())
         return false;
-    PlistWriter writer;
-    if (!writer.write(dict)) {
+    std::string text;
+    std::string failure;
+    if (!plistText(dict, text, &failure)) {
         // Nothing is written rather than a file that reads back different.
-        tsLog("property list %s not written: the entry \"%s\" %s", fullPath.c_str(), writer.failedKey().c_str(),
-              writer.failure());
+        tsLog("property list %s not written: %s", fullPath.c_str(), failure.c_str());
         return false;
     }
-    return writeDataAtomically(fullPath, writer.text(), writer.size());
+    return writeDataAtomically(fullPath, text.data(), text.size());
 }
 
 } // namespace tessera

@@ -46,6 +46,12 @@ public:
      */
     static bool writeDataAtomically(const std::string& path, const char* data, size_t size);
     /**
+     * The property-list document writeToFile writes for `dict` into `text`;
+     * false (with what could not be written in `failure`) when an entry
+     * cannot be written so that it reads back equal.
+     */
+    static bool plistText(TSDictionary* dict, std::string& text, std::string* failure = nullptr);
+    /**
      * The path of a temporary file that is to take the place of the file at
      * path: in the same folder, "." and the file's name, then the mark
      * ".tessera-partial-" and `unique` (letters and digits; "XXXXXX" for

@@ -25,6 +25,7 @@
 #include "core/TSString.h"
 #include "play/GamePlayLayer.h"
 #include "state/SaveDataCipher.h"
+#include "state/SaveFiles.h"
 
 namespace {
 
@@ -352,12 +353,12 @@ TEST_F(Economy, ADamagedOrForeignLastSaveFallsBackKeepingTheWalletAndUndoStaysWi
             fs::copy_file(tessera_test::savedFile(kept / "rated", name), saved(name),
                           fs::copy_options::overwrite_existing);
     };
-    // A file from before the digests, edited.
+    // The state edited, its digest made anew.
     auto bombFor500 = [this] {
         EXPECT_TRUE(tessera_test::editSaveFile(saved(VariableBank::kVariableFileName), [](TSDictionary* file) {
             file->setObject(TSString::create(encodeString("20_500", kSaveDataKey)),
                             encodeString("scoreStepsLevel", kSaveDataKey));
-            tessera_test::dropDigest(file);
+            SaveFiles::sign(file); // an edit that passes for the game's own
             return true;
         }));
     };

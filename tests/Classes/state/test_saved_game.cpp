@@ -325,8 +325,9 @@ TEST_F(SavedGameTest, AContinuedGameReadsTheBoardOfItsOwnSaveElseTheWholeSaveBef
         int board = -2;
         int scores = -2;
         EXPECT_EQ(SavedGame::restore({part(kBoard, board), part(kScores, scores)}), c.from);
-        if (c.from != SavedGame::From::kPrevious || c.board != -2)
+        if (c.from != SavedGame::From::kPrevious || c.board != -2) {
             EXPECT_EQ(board, c.badBoard && c.from == SavedGame::From::kNone ? -1 : c.board);
+        }
         EXPECT_EQ(bank->getCoins(), c.coins);
         EXPECT_EQ(journal.lines("game"), c.lines);
         if (c.from == SavedGame::From::kPrevious) {

@@ -1,0 +1,368 @@
+// The saves of the game program when writes fail or the program dies in the
+// middle of one, when a second program plays on the same folder, and when
+// the state and its copy are damaged together: the game always goes on from
+// a whole save, and never takes back what the player already had. Failed
+// writes and kills at a chosen call come from a library preloaded into the
+// program (FileFaultSupport.h).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DialogProgramSupport.h"
+#include "FileFaultSupport.h"
+#include "GameProgram.h"
+#include "GameStateFiles.h"
+#include "KilledSaveTestSupport.h"
+#include "SaveDumpTestSupport.h"
+#include "state/VariableBank.h"
+
+namespace {
+
+using namespace dialogtest;
+using tessera_test::GameProgramTest;
+using tessera_test::Outcome;
+using tessera_test::value;
+
+namespace fs = std::filesystem;
+
+// Two yellow pairs, A at the bottom left and B at the top right, every other star alone.
+const Colours kTwoPairs = [](int row, int col) {
+    return (row == 0 && col <= 1) || (row == 9 && col >= 8) ? 0 : lone(row, col);
+};
+const char* const kPairA = "16 66";
+const char* const kPairB = "272 354";
+const char* const kContinue = "280 210";
+const char* const kBomb = "252 462";
+const char* const kRate = "268 365";   // the no-coins dialog's rate button
+const char* const kYes = "160 210";    // the rating prompt's
+const char* const kPlayOn = "115 175"; // the no-coins dialog's
+const char* const kPause = "300 458";
+const char* const kNewGame = "160 305"; // the pause dialog's
+
+std::vector<std::string> withBoard(const std::string& board, const std::string& script)
+{
+    return {"--board", board, "--fixed-dt", "0.0166667", "--seed", "7", "--script", script};
+}
+
+std::vector<std::string> continued(const std::string& script)
+{
+    return {"--fixed-dt", "0.0166667", "--seed", "7", "--script", script};
+}
+
+/** The newest save's state as the game reads it (scoreLevel, steps, coins, ...), in-process. */
+struct Saved {
+    GameState state = kGameStateNone;
+    int scoreLevel = -1;
+    int steps = -1;
+    int coins = -1;
+    int bombTimes = -1;
+    bool rated = false;
+    std::string game;
+};
+
+Saved loaded(const std::string& writable)
+{
+    Saved saved;
+    tessera_test::readState(writable, [&saved](const VariableBank& bank) {
+        saved.state = bank.getGameState();
+        saved.scoreLevel = bank.getScoreLevel();
+        saved.steps = bank.getSteps();
+        saved.coins = bank.getCoins();
+        saved.bombTimes = bank.getBombTimes();
+        saved.rated = bank.getIsRated();
+        saved.game = bank.getGameIdentity();
+    });
+    return saved;
+}
+
+/** Every save folder and file with its size and time of change: what a program that writes nothing leaves as it was. */
+std::map<std::string, std::string> listing(const std::string& folder)
+{
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().string().find("/platform") != std::string::npos)
+            continue;
+        struct stat info;
+        lstat(entry.path().c_str(), &info);
+        found[entry.path()] = std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec) + "." +
+                              std::to_string(info.st_mtim.tv_nsec);
+    }
+    return found;
+}
+
+class SaveFaults : public GameProgramTest {
+protected:
+    std::string data() const { return folder / "data/"; }
+    /** The journal path of the fixture, for runs with another writable folder. */
+    std::string journal() const { return folder / "data/platform/journal.log"; }
+
+    /** Pair A popped and saved (background), then a quit: the saves a fault meets. */
+    void playPairA()
+    {
+        const std::string board = folder.write("pairs.txt", boardText(kTwoPairs));
+        Script taps;
+        taps.pop(400, kPairA).at(560, "background").at(562, "foreground").at(700, "quit");
+        const Outcome run = this->run(withBoard(board, script("pairA.txt", taps.text())));
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+
+    /** Runs the program on the writable folder `writable` (its journal the fixture's) with `environment`. */
+    Outcome runIn(const std::string& writable, const std::vector<std::string>& arguments,
+                  const std::map<std::string, std::string>& environment = {})
+    {
+        std::vector<std::string> all = arguments;
+        all.insert(all.end(), {"--writable", writable, "--journal", journal()});
+        fs::remove(journal());
+        return run(all, environment);
+    }
+
+    /** A copy of the fixture's writable folder (without its platform folder), ending with '/'. */
+    std::string copyOfData(const std::string& name)
+    {
+        const std::string to = folder / (name + "/");
+        fs::remove_all(to);
+        fs::create_directories(to);
+        fs::copy(data() + "saves", to + "saves", fs::copy_options::recursive);
+        return to;
+    }
+
+    /** Whether the save tool finds the newest save in the writable folder whole. */
+    static bool newestSaveWhole(const std::string& writable)
+    {
+        return savedump_test::runTool({writable}).status == 0;
+    }
+};
+
+} // namespace
+
+TEST_F(SaveFaults, AFullDiskLeavesTheLastWholeSaveAndTheNextSaveTakesANewNumber)
+{
+    // The disk fills up right after the board of a save is written: that
+    // save and every one after it fail, each journaled, and the program ends
+    // with status 3; the continued game goes on from the last whole save
+    // (pair A popped), its level neither started again nor its points lost.
+    playPairA();
+    Script popB;
+    popB.tap(10, kContinue).pop(300, kPairB).at(460, "background").at(462, "foreground").at(600, "quit");
+    const std::string popBScript = script("popB.txt", popB.text());
+
+    // Where the flying scores of the first save are written, the disk is full.
+    const std::string probe = copyOfData("probe");
+    runIn(probe, continued(popBScript), filefaults::environment(probe, "log", 0, folder / "calls.log"));
+    long full = 0;
+    for (const filefaults::Event& event : filefaults::readLog(folder / "calls.log"))
+        if (!full && event.call == "write" && event.path.find("scores_info_file") != std::string::npos)
+            full = event.number;
+    ASSERT_GT(full, 0);
+
+    const Outcome onFullDisk = runIn(data(), continued(popBScript), filefaults::environment(data(), "full", full));
+    EXPECT_EQ(onFullDisk.status, 3) << onFullDisk.err;
+    std::set<std::string> numbers;
+    for (const Journal::Entry* failed : onFullDisk.lines("game", "save_failed")) {
+        EXPECT_EQ(value(*failed, "error"), "No space left on device");
+        numbers.insert(value(*failed, "file"));
+    }
+    EXPECT_GE(onFullDisk.lines("game", "save_failed").size(), 3u) << "the launch's, the background's, the quit's";
+    for (const auto& entry : fs::recursive_directory_iterator(data() + "saves"))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "a save cut short stays: " << entry.path();
+    EXPECT_TRUE(newestSaveWhole(data()));
+
+    const Outcome again = runIn(data(), continued(script("again.txt", "10 tap 280 210\n60 quit\n")));
+    ASSERT_EQ(again.status, 0) << again.err;
+    for (const Journal::Entry* line : again.lines("game", "save_damaged"))
+        ADD_FAILURE() << "damaged: " << value(*line, "file");
+    const Saved saved = loaded(data());
+    EXPECT_EQ(saved.state, kGameStatePlaying);
+    EXPECT_EQ(saved.scoreLevel, 20);
+    EXPECT_EQ(saved.steps, 1);
+}
+
+TEST_F(SaveFaults, AStateWithoutRoomForItsCopyIsNoSaveAndADamagedStateTakesNothingBack)
+{
+    // Room for the state but not for its copy: the rating's reward cannot
+    // be saved. The state of the newest save then damaged, the
+    // game goes on from a whole save whose wallet holds the rating's reward
+    // exactly when the save says it was rated: it is never offered and paid
+    // a second time.
+    playPairA();
+    Script rate;
+    rate.tap(10, kContinue).tap(100, kBomb).tap(140, kRate).tap(160, kYes).at(460, "quit");
+    const std::string rateScript = script("rate.txt", rate.text());
+    const Outcome cramped = runIn(data(), continued(rateScript), filefaults::environment(data(), "space", 3000));
+    EXPECT_EQ(cramped.status, 3) << cramped.err;
+    EXPECT_EQ(cramped.lines("game", "coins").size(), 1u) << cramped.journalText;
+
+    const std::string state = tessera_test::savedFile(data(), VariableBank::kVariableFileName);
+    const std::string bytes = killedsave::bytesOf(state);
+    std::ofstream(state, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 3);
+
+    const Outcome again = runIn(data(), continued(rateScript));
+    ASSERT_EQ(again.status, 0) << again.err;
+    const Saved saved = loaded(data());
+    EXPECT_EQ(saved.coins + 100 * saved.bombTimes, saved.rated ? 1000 : 0)
+        << "coins " << saved.coins << ", bombs " << saved.bombTimes << ", rated " << saved.rated;
+}
+
+TEST_F(SaveFaults, ASecondProgramOnTheSameFolderIsRefusedAndWritesNothing)
+{
+    // A launcher clicked twice: the first program plays on, the second says
+    // the folder is taken and ends with status 4, leaving the saves as they
+    // were; then the first quits and saves as usual.
+    playPairA();
+    const pid_t first = start(continued(script("long.txt", "10 tap 280 210\n1000000 quit\n")));
+    ASSERT_GT(first, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (folder.read("data/platform/journal.log").find("\tgame\tlaunch\t") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The first program's launch save is in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::map<std::string, std::string> before = listing(data());
+
+    const tessera_test::ChildEnd second = tessera_test::waitForChild(
+        tessera_test::startChild({TESSERA_STARS_PROGRAM, "--headless", "--writable", data(), "--frames", "3"}, {},
+                                 {folder / "out2.txt", folder / "err2.txt"}),
+        std::chrono::minutes(1));
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.status, 4);
+    EXPECT_NE(folder.read("err2.txt").find("already running"), std::string::npos) << folder.read("err2.txt");
+    EXPECT_EQ(listing(data()), before);
+    EXPECT_NE(folder.read("data/platform/journal.log").find("\tapp\tfolder_in_use\tfolder=" + data() + "\n"),
+              std::string::npos);
+
+    kill(first, SIGTERM);
+    const Outcome firstRun = finish(first);
+    EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+    EXPECT_TRUE(newestSaveWhole(data()));
+    EXPECT_NE(listing(data()), before) << "the first program saved when it quit";
+}
+
+TEST_F(SaveFaults, TheStateAndItsCopyDamagedTogetherTakeNothingBack)
+{
+    // The rating's reward taken, then the game given up for a new one; the
+    // state of the newest save and its copy are then damaged together (as
+    // storage that ignores flushes can lose two files written a moment
+    // apart). The game goes on rated, with the reward once, in the new game.
+    playPairA();
+    const std::string given = loaded(data()).game;
+    Script play;
+    play.tap(10, kContinue)
+        .tap(100, kBomb)
+        .tap(140, kRate)
+        .tap(160, kYes)
+        .tap(200, kPlayOn)
+        .tap(300, kPause)
+        .tap(360, kNewGame)
+        .at(700, "quit");
+    const Outcome run = runIn(data(), continued(script("play.txt", play.text())));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Saved before = loaded(data());
+    ASSERT_TRUE(before.rated);
+    ASSERT_NE(before.game, given);
+
+    for (const std::string& name :
+         {std::string(VariableBank::kVariableFileName), std::string(VariableBank::kVariableFileName) + ".copy"}) {
+        const std::string path = tessera_test::savedFile(data(), name);
+        const std::string bytes = killedsave::bytesOf(path);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+    }
+    const Outcome again = runIn(data(), {"--frames", "3"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const Saved after = loaded(data());
+    EXPECT_TRUE(after.rated);
+    EXPECT_EQ(after.coins, before.coins);
+    EXPECT_EQ(after.game, before.game) << "the game given up came back";
+}
+
+namespace {
+
+/** What a run that met a fault at a call of the quit's save left: the save before it or the save itself. */
+void expectOneWholeSave(const std::string& writable, bool switchedIn)
+{
+    EXPECT_TRUE(savedump_test::runTool({writable}).status == 0) << "the newest save is not whole";
+    const Saved saved = loaded(writable);
+    EXPECT_EQ(saved.state, kGameStatePlaying);
+    EXPECT_EQ(saved.scoreLevel, switchedIn ? 40 : 20);
+    EXPECT_EQ(saved.steps, switchedIn ? 2 : 1);
+}
+
+} // namespace
+
+TEST_F(SaveFaults, EveryCallOfASaveFailedOrKilledLeavesAWholeSave)
+{
+    // Pair B popped and the program quits: its save fails at each of its
+    // writes in turn and at its switch (every other call goes through), or
+    // the program is killed right after each of its calls; each time the
+    // saves hold one whole save, the quit's when it was switched in (its
+    // folder renamed into place), else the one before, and the continued
+    // game goes on from it.
+    playPairA();
+    const std::string popB = script("popB.txt", "10 tap 280 210\n30 tap 272 354\n50 tap 272 354\n80 quit\n");
+    const std::string probe = copyOfData("probe");
+    runIn(probe, continued(popB), filefaults::environment(probe, "log", 0, folder / "calls.log"));
+    const std::vector<filefaults::Event> events = filefaults::readLog(folder / "calls.log");
+    // The quit's save: from the making of its temporary folder to the end.
+    size_t first = 0;
+    long switched = 0;
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].call == "mkdir" && events[i].path.find(".tessera-partial-") != std::string::npos)
+            first = i;
+    for (size_t i = first; i < events.size(); ++i)
+        if (!switched && events[i].call == "rename" &&
+            events[i].path.find(".tessera-partial-") == std::string::npos &&
+            events[i].path.find("/saves/") != std::string::npos && events[i].path.back() == '/')
+            switched = events[i].number;
+    ASSERT_GT(switched, 0);
+    ASSERT_GT(events.size() - first, 20u);
+
+    fs::copy(data() + "saves", folder / "template", fs::copy_options::recursive);
+    for (const char* mode : {"fail", "kill"}) {
+        for (size_t i = first; i < events.size(); ++i) {
+            const filefaults::Event& event = events[i];
+            if (std::string(mode) == "fail" && event.call != "write" && event.number != switched)
+                continue;
+            SCOPED_TRACE(std::string(mode) + " at call " + std::to_string(event.number) + ": " + event.call + " " +
+                         event.path);
+            fs::remove_all(data() + "saves");
+            fs::copy(folder / "template", data() + "saves", fs::copy_options::recursive);
+            const Outcome run =
+                runIn(data(), continued(popB), filefaults::environment(data(), mode, event.number));
+            bool switchedIn = event.number >= switched;
+            if (std::string(mode) == "kill") {
+                EXPECT_EQ(run.status, -SIGKILL);
+            } else {
+                // The save fails, says so once, and so does the exit status.
+                EXPECT_EQ(run.lines("game", "save_failed").size(), 1u);
+                EXPECT_EQ(run.status, 3) << run.err;
+                switchedIn = false;
+            }
+            expectOneWholeSave(data(), switchedIn);
+            if (HasFailure())
+                return;
+        }
+    }
+
+    // The program goes on from such a save: killed just before the switch,
+    // and just after it.
+    for (const long at : {switched - 1, switched}) {
+        SCOPED_TRACE("killed after call " + std::to_string(at));
+        fs::remove_all(data() + "saves");
+        fs::copy(folder / "template", data() + "saves", fs::copy_options::recursive);
+        runIn(data(), continued(popB), filefaults::environment(data(), "kill", at));
+        const Outcome again = runIn(data(), continued(script("again.txt", "10 tap 280 210\n60 quit\n")));
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(value(again.line("game", "save_loaded"), "whole"), "true");
+        EXPECT_TRUE(again.lines("game", "save_damaged").empty());
+        expectOneWholeSave(data(), at >= switched);
+    }
+}
