@@ -22,6 +22,7 @@
 #include "state/VariableBank.h"
 
 using namespace tessera;
+using savedump_test::checkedSaves;
 using savedump_test::decoded;
 using savedump_test::Lines;
 using savedump_test::runTool;
@@ -122,37 +123,6 @@ TSDictionary* flyingScoresFile(int variant)
     TSDictionary* scores = TSDictionary::create();
     scores->setObject(encodeDictionary(score), "score_0");
     return scores;
-}
-
-/**
- * The tool's lines of each save of a folder, by number ("== save N ==");
- * the digests its files' lines name (" digest=<hex>") are taken off into
- * `digests` by file name when given.
- */
-std::map<int, std::vector<std::string>>
-toolSaves(const std::string& output, std::map<int, std::map<std::string, std::string>>* digests = nullptr)
-{
-    std::map<int, std::vector<std::string>> saves;
-    int number = 0;
-    size_t start = 0;
-    while (start < output.size()) {
-        const size_t end = output.find('\n', start);
-        std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? output.size() : end + 1;
-        if (line.rfind("== save ", 0) == 0) {
-            number = std::stoi(line.substr(8));
-            saves[number];
-        } else if (!line.empty()) {
-            const size_t digest = line.find(" digest=");
-            if (digest != std::string::npos) {
-                if (digests)
-                    (*digests)[number][line.substr(0, line.find(" = "))] = line.substr(digest + 8);
-                line.erase(digest);
-            }
-            saves[number].push_back(line);
-        }
-    }
-    return saves;
 }
 
 class SaveFilesTest : public ::testing::Test {
@@ -667,7 +637,7 @@ TEST_F(SaveFilesTest, ToolChecksTheSavesOfAFolder)
 
         const ToolRun run = runTool({path("")});
         EXPECT_EQ(run.status, c.whole ? 0 : 1) << run.output;
-        const std::map<int, std::vector<std::string>> saves = toolSaves(run.output);
+        const std::map<int, std::vector<std::string>> saves = checkedSaves(run.output);
         ASSERT_EQ(saves.size(), 2u) << run.output;
         std::vector<std::string> expected;
         for (const std::string& name : {state, copy, manifest})
@@ -718,7 +688,7 @@ TEST_F(SaveFilesTest, ToolChecksTheSavesOfAFolder)
         }
         const ToolRun run = runTool({path("")});
         EXPECT_EQ(run.status, c.whole ? 0 : 1);
-        EXPECT_EQ(toolSaves(run.output).at(1).back(), std::string("whole = ") + (c.whole ? "true" : "false"));
+        EXPECT_EQ(checkedSaves(run.output).at(1).back(), std::string("whole = ") + (c.whole ? "true" : "false"));
         platformtest::JournalCapture journal;
         VariableBank loaded;
         load(loaded);
@@ -741,25 +711,23 @@ TEST_F(SaveFilesTest, ToolChecksEachFilesDigestAndTheFolderOfOneSave)
     std::map<int, std::map<std::string, std::string>> named;
     const ToolRun check = runTool({save});
     EXPECT_EQ(check.status, 0) << check.output;
-    EXPECT_EQ(toolSaves(check.output, &named).at(1).back(), "whole = true");
+    EXPECT_EQ(checkedSaves(check.output, &named).at(1).back(), "whole = true");
     ASSERT_EQ(named[1].size(), 4u) << check.output;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(save))
         files.push_back(entry.path().string());
     ASSERT_EQ(files.size(), 7u);
-    const ToolRun each = runTool(files);
-    EXPECT_EQ(each.status, 0);
-    for (const std::string& file : files) {
+    int status = -1;
+    const std::map<std::string, std::string> each = savedump_test::outputs(files, &status);
+    EXPECT_EQ(status, 0);
+    for (const auto& [file, output] : each) {
         const std::string name = file.substr(save.size());
         SCOPED_TRACE(name);
-        const size_t start = each.output.find("== " + file + " ==\n");
-        ASSERT_NE(start, std::string::npos) << each.output;
-        const std::string lines = each.output.substr(start, each.output.find("\n\n", start) - start);
-        EXPECT_NE(lines.find("\ndigest_check = matches"), std::string::npos) << lines;
-        const size_t digest = lines.find("\ndigest = ");
-        ASSERT_NE(digest, std::string::npos) << lines;
+        EXPECT_NE(output.find("\ndigest_check = matches\n"), std::string::npos) << output;
+        const size_t digest = output.find("\ndigest = ");
+        ASSERT_NE(digest, std::string::npos) << output;
         if (named[1].count(name)) {
-            EXPECT_EQ(lines.substr(digest + 10, 64), named[1].at(name));
+            EXPECT_EQ(output.substr(digest + 10, 64), named[1].at(name));
         }
     }
 
@@ -772,7 +740,7 @@ TEST_F(SaveFilesTest, ToolChecksEachFilesDigestAndTheFolderOfOneSave)
         SCOPED_TRACE(folder);
         const ToolRun run = runTool({folder});
         EXPECT_EQ(run.status, 0) << run.output;
-        const auto saves = toolSaves(run.output);
+        const auto saves = checkedSaves(run.output);
         ASSERT_EQ(saves.size(), 1u) << run.output;
         ASSERT_EQ(saves.count(1), 1u) << run.output;
         EXPECT_EQ(saves.at(1)[2],
@@ -791,7 +759,7 @@ TEST_F(SaveFilesTest, ToolChecksEachFilesDigestAndTheFolderOfOneSave)
     EXPECT_NE(differs.output.find("\ndigest_check = differs\n"), std::string::npos) << differs.output;
     const ToolRun check2 = runTool({save});
     EXPECT_EQ(check2.status, 1);
-    EXPECT_EQ(toolSaves(check2.output).at(1)[3], std::string(SaveFiles::kBoardFileName) + " = damaged");
+    EXPECT_EQ(checkedSaves(check2.output).at(1)[3], std::string(SaveFiles::kBoardFileName) + " = damaged");
 }
 
 TEST_F(SaveFilesTest, DamagedStatesAreReadFromAnotherPlaceOfTheirSaveElseTheSaveBefore)
