@@ -18,8 +18,9 @@
 // checked: "digest_check = matches|differs".
 //
 // A FOLDER (the game's writable folder, its "saves" folder or the folder
-// of one save) prints each save in it, the newest first, as
-// "== save N ==" and the lines
+// of one save: one holding a place of the state and named by its number,
+// or holding the manifest, when the number is the one its state holds)
+// prints each save in it, the newest first, as "== save N ==" and the lines
 //   <file> = sound|damaged|missing      every place of the state, then every
 //                                       file the state names (with its digest)
 //   state = file|copy|manifest|none     the first place of the state that is
@@ -109,6 +110,10 @@ std::string printable(const std::string& text)
 
 /** The plain name of the file's digest entry, which holds its digest enciphered. */
 const char kDigestName[] = "digest";
+/** The places of a save's state, first to last: the state file, its copy, the manifest. */
+const char* const kStatePlaces[][2] = {{"file", "variable_info_file.plist"},
+                                       {"copy", "variable_info_file.plist.copy"},
+                                       {"manifest", "manifest.plist"}};
 
 /** Feeds a length, then the bytes. */
 void feed(EVP_MD_CTX* context, const std::string& bytes)
@@ -273,12 +278,10 @@ std::string soundness(const std::string& path, TSDictionary** kept = nullptr)
 bool checkSave(const std::string& folder, int number)
 {
     std::printf("== save %d ==\n", number);
-    const std::string state = "variable_info_file.plist";
-    const char* const places[][2] = {{"file", ""}, {"copy", ".copy"}, {"manifest", nullptr}};
     std::map<std::string, std::string> texts;
     std::string from = "none";
-    for (const auto& place : places) {
-        const std::string name = place[1] ? state + place[1] : std::string("manifest.plist");
+    for (const auto& place : kStatePlaces) {
+        const std::string name = place[1];
         TSDictionary* file = nullptr;
         std::string verdict = soundness(folder + name, &file);
         if (file) {
@@ -311,12 +314,37 @@ bool checkSave(const std::string& folder, int number)
         whole = whole && verdict == "sound";
         std::printf("%s = %s digest=%s\n", printable(name).c_str(), verdict.c_str(), printable(digest).c_str());
     }
-    const bool playing =
-        texts["isPlayingGame"] != "" && texts["isPlayingGame"] != "0" && texts["isPlayingGame"] != "false";
+    // A flag reads as the game reads it, also in the forms of older writers.
+    const std::string& flag = texts["isPlayingGame"];
+    const bool playing = flag == "true" || flag == "1" || flag == "yes";
     const bool needsBoard = playing && texts["gameState"] != "1";
     whole = whole && (board || !needsBoard);
     std::printf("state = %s\nwhole = %s\n", from.c_str(), whole ? "true" : "false");
     return whole;
+}
+
+/** The number a save folder's name gives: digits without a leading zero; 0 when it is not one. */
+int saveNumberOf(const std::string& name)
+{
+    if (name.empty() || name.size() > 9 || name[0] == '0' ||
+        name.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::atoi(name.c_str());
+}
+
+/** The save number the first sound place of the state in `folder` holds; 0 when none does. */
+int heldNumber(const std::string& folder)
+{
+    for (const auto& place : kStatePlaces) {
+        TSDictionary* file = nullptr;
+        if (soundness(folder + place[1], &file) != "sound")
+            continue;
+        const int number = saveNumberOf(plainTexts(file)["saveNumber"]);
+        file->release();
+        if (number > 0)
+            return number;
+    }
+    return 0;
 }
 
 /** The saves in a folder (see the top of the file), newest first; exit status 0 when the newest is whole. */
@@ -326,17 +354,22 @@ int checkFolder(std::string folder)
         folder += '/';
     if (isFolder(folder + "saves"))
         folder += "saves/";
+    const std::string trimmed = folder.substr(0, folder.size() - 1);
+    const int named = saveNumberOf(trimmed.substr(trimmed.find_last_of('/') + 1));
     std::vector<std::pair<int, std::string>> saves;
-    if (access((folder + "manifest.plist").c_str(), F_OK) == 0) {
-        const std::string trimmed = folder.substr(0, folder.size() - 1);
-        const std::string name = trimmed.substr(trimmed.find_last_of('/') + 1);
-        saves.emplace_back(std::atoi(name.c_str()), folder);
+    bool oneSave = false;
+    for (const auto& place : kStatePlaces)
+        oneSave = oneSave || (access((folder + place[1]).c_str(), F_OK) == 0 &&
+                              (named > 0 || std::string(place[0]) == "manifest"));
+    if (oneSave) {
+        // The folder of one save: named by its number, else (a save copied
+        // elsewhere) the one its state holds.
+        saves.emplace_back(named > 0 ? named : heldNumber(folder), folder);
     } else if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (!name.empty() && name.size() < 10 && name[0] != '0' &&
-                name.find_first_not_of("0123456789") == std::string::npos && isFolder(folder + name))
-                saves.emplace_back(std::atoi(name.c_str()), folder + name + "/");
+            const int number = saveNumberOf(entry->d_name);
+            if (number > 0 && isFolder(folder + entry->d_name))
+                saves.emplace_back(number, folder + entry->d_name + "/");
         }
         closedir(dir);
     }

@@ -16,11 +16,13 @@
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "state/SaveDataCipher.h"
+#include "state/SaveFiles.h"
 #include "state/SaveGenerations.h"
 #include "state/SavedGame.h"
 #include "state/VariableBank.h"
 
 using namespace tessera;
+using savedump_test::checkedSaves;
 using savedump_test::decoded;
 using savedump_test::Lines;
 using savedump_test::runTool;
@@ -102,6 +104,27 @@ void fill(VariableBank& bank, int variant)
     bank.setCoinsReceived(5000);
 }
 
+/** A board file of one star, as the play scene writes it (enciphered values under plain keys); `variant` as fill's. */
+TSDictionary* boardFile(int variant)
+{
+    TSDictionary* cell = TSDictionary::create();
+    cell->setObject(TSString::createWithFormat("%d", variant), "col");
+    cell->setObject(TSString::create("2"), "cellType");
+    TSDictionary* board = TSDictionary::create();
+    board->setObject(encodeDictionary(cell), "cellsprite_0");
+    return board;
+}
+
+/** A flying-scores file of one score. */
+TSDictionary* flyingScoresFile(int variant)
+{
+    TSDictionary* score = TSDictionary::create();
+    score->setObject(TSString::createWithFormat("%d", 15 + variant), "score");
+    TSDictionary* scores = TSDictionary::create();
+    scores->setObject(encodeDictionary(score), "score_0");
+    return scores;
+}
+
 class SaveFilesTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -137,6 +160,14 @@ protected:
         writeEnciphered(VariableBank::kVariableFileName, entries);
         SavedGame::forget();
         bank.resetInfoFromFile();
+    }
+
+    /** An empty writable folder, as a first launch finds it. */
+    void startAfresh() const
+    {
+        SavedGame::forget();
+        std::filesystem::remove_all(path(""));
+        std::filesystem::create_directories(path(""));
     }
 
     /** A new launch's read of the saves. */
@@ -535,6 +566,202 @@ TEST_F(SaveFilesTest, ToolDecodesNestedFiles)
     EXPECT_EQ(runTool({}).status, 2);
 }
 
+TEST_F(SaveFilesTest, ToolChecksTheSavesOfAFolder)
+{
+    // Two saves of one game, each with a board and flying scores (save 2
+    // keeps save 1 as its backup), then damage -> what the tool says of each
+    // file of the newest save, the place its state is read from, whether it
+    // is whole, and its exit status: 0 only when the newest save is whole.
+    const std::string state = VariableBank::kVariableFileName;
+    const std::string copy = state + SaveGenerations::kCopySuffix;
+    const std::string manifest = SaveGenerations::kManifestName;
+    const std::string board = SaveFiles::kBoardFileName;
+    const std::string scores = SaveFiles::kFlyingScoresFileName;
+    const std::string levelScores = VariableBank::kLevelScoreFileName;
+    const std::string levelStars = VariableBank::kLevelStarFileName;
+    // What is done to a file: cut short, removed, or the same file of save 1 put in its place.
+    enum How { kCut, kRemoved, kSaveBefores };
+    struct Damage {
+        int save;
+        std::string name;
+        How how;
+    };
+    const struct {
+        const char* name;
+        std::vector<Damage> damages;
+        const char* from;
+        bool whole;
+        bool beforeWhole; // save 1
+    } cases[] = {
+        {"nothing", {}, "file", true, true},
+        {"the state file cut short", {{2, state, kCut}}, "copy", true, true},
+        {"the state file and its copy cut short", {{2, state, kCut}, {2, copy, kCut}}, "manifest", true, true},
+        {"the state of the save before in the state file's place", {{2, state, kSaveBefores}}, "copy", true, true},
+        {"every place of the state cut short",
+         {{2, state, kCut}, {2, copy, kCut}, {2, manifest, kCut}},
+         "none",
+         false,
+         true},
+        {"the board cut short", {{2, board, kCut}}, "file", false, true},
+        {"the board removed", {{2, board, kRemoved}}, "file", false, true},
+        {"the board of the save before, sound, in the board's place",
+         {{2, board, kSaveBefores}},
+         "file",
+         false,
+         true},
+        {"the flying scores cut short", {{2, scores, kCut}}, "file", false, true},
+        {"the level scores cut short", {{2, levelScores, kCut}}, "file", false, true},
+        {"the board of the save before cut short", {{1, board, kCut}}, "file", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        for (int variant = 0; variant < 2; ++variant) {
+            VariableBank bank;
+            fill(bank, variant);
+            ASSERT_TRUE(SavedGame::save(bank, boardFile(variant), flyingScoresFile(variant)));
+        }
+        ASSERT_EQ(SaveGenerations::numbers(), (std::vector<int>{2, 1}));
+        std::map<std::string, std::string> verdicts; // of the newest save's files, but "sound"
+        for (const Damage& d : c.damages) {
+            const std::string file = SaveGenerations::folderOf(d.save) + d.name;
+            const std::string bytes = d.how == kSaveBefores ? bytesOf(SaveGenerations::folderOf(1) + d.name)
+                                                            : bytesOf(file).substr(0, 200);
+            if (d.how == kRemoved)
+                std::filesystem::remove(file);
+            else
+                sandbox.folder.write(file.substr(sandbox.folder.path().size()), bytes);
+            if (d.save == 2)
+                verdicts[d.name] = d.how == kRemoved ? "missing" : "damaged";
+        }
+
+        const ToolRun run = runTool({path("")});
+        EXPECT_EQ(run.status, c.whole ? 0 : 1) << run.output;
+        const std::map<int, std::vector<std::string>> saves = checkedSaves(run.output);
+        ASSERT_EQ(saves.size(), 2u) << run.output;
+        std::vector<std::string> expected;
+        for (const std::string& name : {state, copy, manifest})
+            expected.push_back(name + " = " + (verdicts.count(name) ? verdicts.at(name) : "sound"));
+        if (std::string(c.from) != "none")
+            for (const std::string& name : {board, levelScores, levelStars, scores})
+                expected.push_back(name + " = " + (verdicts.count(name) ? verdicts.at(name) : "sound"));
+        expected.push_back(std::string("state = ") + c.from);
+        expected.push_back(std::string("whole = ") + (c.whole ? "true" : "false"));
+        EXPECT_EQ(saves.at(2), expected);
+        EXPECT_EQ(saves.at(1).back(), std::string("whole = ") + (c.beforeWhole ? "true" : "false"));
+    }
+
+    // A save of the state alone is whole unless its game is in play past
+    // the level's intro, whatever form the flag has (an older writer's
+    // "no" too): as the game itself judges it.
+    const struct {
+        const char* name;
+        bool playing;
+        GameState gameState;
+        const char* flag; // written in place of the flag, the state signed again
+        bool whole;
+    } stateOnly[] = {
+        {"in play", true, kGameStatePlaying, nullptr, false},
+        {"in the level's intro", true, kGameStateIntro, nullptr, true},
+        {"not in play", false, kGameStatePlaying, nullptr, true},
+        {"not in play, in an older writer's form", false, kGameStatePlaying, "no", true},
+    };
+    for (const auto& c : stateOnly) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        VariableBank bank;
+        fill(bank, 0);
+        bank.setIsPlayingGame(c.playing);
+        bank.setGameState(c.gameState);
+        ASSERT_TRUE(bank.saveInfoToFile());
+        if (c.flag) {
+            const std::string first = SaveGenerations::folderOf(1) + state;
+            TSDictionary* file = TSDictionary::createWithContentsOfFile(first.c_str());
+            ASSERT_NE(file, nullptr);
+            file->removeObjectForKey(encodeString("digest", kSaveDataKey));
+            file->setObject(TSString::create(encodeString(c.flag, kSaveDataKey)),
+                            encodeString("isPlayingGame", kSaveDataKey));
+            SaveFiles::sign(file);
+            for (const std::string& place : SaveGenerations::stateNames(state))
+                ASSERT_TRUE(file->writeToFile((SaveGenerations::folderOf(1) + place).c_str()));
+            file->release();
+        }
+        const ToolRun run = runTool({path("")});
+        EXPECT_EQ(run.status, c.whole ? 0 : 1);
+        EXPECT_EQ(checkedSaves(run.output).at(1).back(), std::string("whole = ") + (c.whole ? "true" : "false"));
+        platformtest::JournalCapture journal;
+        VariableBank loaded;
+        load(loaded);
+        EXPECT_EQ(journal.lines("game"),
+                  (std::vector<std::string>{std::string("save_loaded generation=1 state=file whole=") +
+                                            (c.whole ? "true" : "false")}));
+    }
+}
+
+TEST_F(SaveFilesTest, ToolChecksEachFilesDigestAndTheFolderOfOneSave)
+{
+    // Each file of a save carries its digest, which the state names: the
+    // tool prints a file's digest and checks it against what the file holds,
+    // and the digests a save's check names are the files' own. A value
+    // changed (its digest left as it was) differs, yet the file reads.
+    VariableBank bank;
+    fill(bank, 0);
+    ASSERT_TRUE(SavedGame::save(bank, boardFile(0), flyingScoresFile(0)));
+    const std::string save = SaveGenerations::folderOf(1);
+    std::map<int, std::map<std::string, std::string>> named;
+    const ToolRun check = runTool({save});
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(checkedSaves(check.output, &named).at(1).back(), "whole = true");
+    ASSERT_EQ(named[1].size(), 4u) << check.output;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(save))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 7u);
+    int status = -1;
+    const std::map<std::string, std::string> each = savedump_test::outputs(files, &status);
+    EXPECT_EQ(status, 0);
+    for (const auto& [file, output] : each) {
+        const std::string name = file.substr(save.size());
+        SCOPED_TRACE(name);
+        EXPECT_NE(output.find("\ndigest_check = matches\n"), std::string::npos) << output;
+        const size_t digest = output.find("\ndigest = ");
+        ASSERT_NE(digest, std::string::npos) << output;
+        if (named[1].count(name)) {
+            EXPECT_EQ(output.substr(digest + 10, 64), named[1].at(name));
+        }
+    }
+
+    // The folder of one save, also without its manifest or copied under
+    // another name: its own number is the one its state holds.
+    const std::string elsewhere = path("kept/");
+    std::filesystem::copy(save, elsewhere);
+    std::filesystem::remove(save + SaveGenerations::kManifestName);
+    for (const std::string& folder : {elsewhere, save}) {
+        SCOPED_TRACE(folder);
+        const ToolRun run = runTool({folder});
+        EXPECT_EQ(run.status, 0) << run.output;
+        const auto saves = checkedSaves(run.output);
+        ASSERT_EQ(saves.size(), 1u) << run.output;
+        ASSERT_EQ(saves.count(1), 1u) << run.output;
+        EXPECT_EQ(saves.at(1)[2],
+                  std::string(SaveGenerations::kManifestName) + (folder == save ? " = missing" : " = sound"));
+        EXPECT_EQ(saves.at(1).back(), "whole = true");
+    }
+
+    const std::string board = save + SaveFiles::kBoardFileName;
+    TSDictionary* changed = TSDictionary::createWithContentsOfFile(board.c_str());
+    ASSERT_NE(changed, nullptr);
+    changed->setObject(boardFile(1)->objectForKey("cellsprite_0"), "cellsprite_0");
+    ASSERT_TRUE(changed->writeToFile(board.c_str()));
+    changed->release();
+    const ToolRun differs = runTool({board});
+    EXPECT_EQ(differs.status, 0);
+    EXPECT_NE(differs.output.find("\ndigest_check = differs\n"), std::string::npos) << differs.output;
+    const ToolRun check2 = runTool({save});
+    EXPECT_EQ(check2.status, 1);
+    EXPECT_EQ(checkedSaves(check2.output).at(1)[3], std::string(SaveFiles::kBoardFileName) + " = damaged");
+}
+
 TEST_F(SaveFilesTest, DamagedStatesAreReadFromAnotherPlaceOfTheirSaveElseTheSaveBefore)
 {
     // Damage -> what is read back. Two saves: variant 0, then variant 1,
@@ -593,9 +820,7 @@ TEST_F(SaveFilesTest, DamagedStatesAreReadFromAnotherPlaceOfTheirSaveElseTheSave
     for (const auto& d : damages) {
         for (const auto& r : reads) {
             SCOPED_TRACE(std::string(d.damage) + ": " + r.what);
-            SavedGame::forget();
-            std::filesystem::remove_all(path(""));
-            std::filesystem::create_directories(path(""));
+            startAfresh();
             for (int variant = 0; variant < 2; ++variant) {
                 VariableBank saved;
                 fill(saved, variant);
