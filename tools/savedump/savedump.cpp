@@ -27,9 +27,11 @@
 //                                       sound: it reads, its digest matches
 //                                       and it holds "saveNumber" N
 //   whole = true|false                  the state is sound, every file it
-//                                       names is there with that digest, and
-//                                       a game in progress past its intro has
-//                                       its board
+//                                       names but the level records (which
+//                                       the game takes from the newest save
+//                                       where they are sound) is there with
+//                                       that digest, and a game in progress
+//                                       past its intro has its board
 //
 // Exit status: 0 when every file read (for a FOLDER: when its newest save is
 // whole), 1 when one did not, 2 for no file.
@@ -311,7 +313,8 @@ bool checkSave(const std::string& folder, int number)
             file->release();
         }
         board = board || name == "cell_info_file.plist";
-        whole = whole && verdict == "sound";
+        const bool record = name == "levelscore_info_file.plist" || name == "levelstars_info_file.plist";
+        whole = whole && (verdict == "sound" || record);
         std::printf("%s = %s digest=%s\n", printable(name).c_str(), verdict.c_str(), printable(digest).c_str());
     }
     // A flag reads as the game reads it, also in the forms of older writers.

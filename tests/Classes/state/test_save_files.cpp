@@ -610,7 +610,8 @@ TEST_F(SaveFilesTest, ToolChecksTheSavesOfAFolder)
          false,
          true},
         {"the flying scores cut short", {{2, scores, kCut}}, "file", false, true},
-        {"the level scores cut short", {{2, levelScores, kCut}}, "file", false, true},
+        // The records are taken from the newest save where they are sound.
+        {"the level scores cut short", {{2, levelScores, kCut}}, "file", true, true},
         {"the board of the save before cut short", {{1, board, kCut}}, "file", true, false},
     };
     for (const auto& c : cases) {
