@@ -144,7 +144,7 @@ bool DailyBonusLayer::init()
         else
             at[i] = TSPoint(at[5].x + bw + 4.0f, at[5].y);
         buttons[i]->setPosition(at[i]);
-        m_dayAt[i] = at[i];
+        m_dayButtons[i] = buttons[i];
 
         if (TSLabelAtlas* coins = DialogKit::numberLabel(std::to_string(reward(day)), "number4", 15, 18)) {
             coins->setAnchorPoint(TSPoint(0.5f, 0.5f));
@@ -227,11 +227,13 @@ void DailyBonusLayer::showAmount(int day)
     addChild(sign, 2);
     TSSprite* plate = DialogKit::frameSprite("bg_amount.png");
     const TSSize plateSize = plate->getContentSize();
-    // Wider than the button, it keeps within the screen: the first day's
-    // button stands near the left edge.
+    // On the button where it stands now, the window's changes of size
+    // included. Wider than the button, it keeps within the screen: the first
+    // day's button stands near the left edge.
+    const TSPoint at = m_dayButtons[day - 1]->getPosition();
     const float w = TSDirector::sharedDirector()->getVisibleSize().width;
     const float half = plateSize.width / 2 + kAmountEdge;
-    plate->setPosition(TSPoint(std::max(half, std::min(m_dayAt[day - 1].x, w - half)), m_dayAt[day - 1].y));
+    plate->setPosition(TSPoint(std::max(half, std::min(at.x, w - half)), at.y));
     sign->addChild(plate, 0);
     if (CoinSprite* coin = CoinSprite::create()) {
         coin->setPosition(TSPoint(kAmountCoinX, plateSize.height / 2 - 1.0f));

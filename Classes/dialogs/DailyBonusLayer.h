@@ -6,6 +6,7 @@
 
 namespace tessera {
 class TSMenu;
+class TSMenuItemSprite;
 class TSObject;
 class TSScene;
 } // namespace tessera
@@ -63,7 +64,8 @@ private:
 
     tessera::TSNode* m_background = nullptr;
     tessera::TSMenu* m_menu = nullptr;
-    tessera::TSPoint m_dayAt[7];
+    /** Days 1 to 7's buttons, held by the menu: where a layout, at a start or a resize, put them. */
+    tessera::TSMenuItemSprite* m_dayButtons[7] = {};
     bool m_shown = false;
     bool m_closing = false;
 };

@@ -230,7 +230,7 @@ public:
     /** `count` coins of `coinsEach` fly from the middle of the board to the coin button. */
     void flyCoins(int count, int coinsEach);
     void onCoinArrived(tessera::TSNode* coin);
-    /** "-amount" floats beside the coin count; spent again while it shows, the figure adds up. */
+    /** "-amount" floats beside the coin count; spent again while it still shows plainly, the figure adds up. */
     void showCoinsSpent(int amount);
     void removeNode(tessera::TSNode* node);
     void showTwinkles(tessera::TSPoint at);

@@ -28,6 +28,13 @@ using namespace tessera;
 
 namespace {
 
+// The coins-spent figure fades out as it rises; while it is still at least
+// half its strength it reads plainly as what was spent, and a charge then
+// adds up to it. Fainter, it gives way to the new charge alone.
+constexpr float kSpentFade = 3.0f;
+constexpr float kSpentRise = 8.0f;
+constexpr GLubyte kSpentPlainOpacity = 128;
+
 /** What each praise plays, pays and shows. */
 struct PraiseLook {
     const char* sound;
@@ -254,10 +261,13 @@ void GamePlayLayer::onCoinArrived(TSNode* node)
 
 void GamePlayLayer::showCoinsSpent(int amount)
 {
-    // Coins spent while the last figure still shows add up to it, one figure
-    // in one place: two labels there would float across each other.
+    // One figure in one place, two labels there would float across each
+    // other: coins spent while the last figure still shows plainly add up to
+    // it; a figure almost faded shows what was just spent instead, so that
+    // no price reads as more than it is.
     auto* label = dynamic_cast<TSLabelAtlas*>(getChildByTag(kCoinsSpentTag));
-    m_coinsSpentShown = label ? m_coinsSpentShown + amount : amount;
+    const bool plain = label && label->getOpacity() >= kSpentPlainOpacity;
+    m_coinsSpentShown = plain ? m_coinsSpentShown + amount : amount;
     const std::string text = "/" + std::to_string(m_coinsSpentShown);
     if (label) {
         label->stopAllActions();
@@ -281,9 +291,10 @@ void GamePlayLayer::showCoinsSpent(int amount)
     label->setOpacity(255);
     label->setPosition(TSPoint(left, m_bombItem->getPositionY()));
     label->runAction(TSSpawn::createWithTwoActions(
-        TSFadeOut::create(3.0f), TSSequence::create(TSMoveBy::create(3.0f, TSPoint(0.0f, 8.0f)),
-                                                    TSCallFuncN::create(this, static_cast<CallFuncNSelector>(
-                                                                                  &GamePlayLayer::removeNode)))));
+        TSFadeOut::create(kSpentFade),
+        TSSequence::create(
+            TSMoveBy::create(kSpentFade, TSPoint(0.0f, kSpentRise)),
+            TSCallFuncN::create(this, static_cast<CallFuncNSelector>(&GamePlayLayer::removeNode)))));
 }
 
 void GamePlayLayer::removeNode(TSNode* node)

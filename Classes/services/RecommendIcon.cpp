@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/Journal.h"
+#include "core/TSArray.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "director/TSDirector.h"
@@ -176,7 +177,7 @@ void RecommendIcon::jsonDownloadSuccess()
 
 void RecommendIcon::registerWithTouchDispatcher()
 {
-    TSDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, 0, false);
+    TSDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, kTouchPriority, false);
 }
 
 void RecommendIcon::nextRecommendSuccess(RecommandImageType type, TSDictionary* entry)
@@ -258,9 +259,29 @@ void RecommendIcon::onIconLoadFailed(const std::string& path)
     });
 }
 
+bool RecommendIcon::hostOnTop()
+{
+    if (!m_target || getParent() != m_target)
+        return false;
+    TSNode* holder = m_target->getParent();
+    TSArray* layers = holder ? holder->getChildren() : nullptr;
+    if (!layers)
+        return true;
+    const int z = m_target->getZOrder();
+    const unsigned int arrival = m_target->getArrivalOrder();
+    for (TSObject* object : *layers) {
+        auto* layer = static_cast<TSNode*>(object);
+        if (layer != m_target && layer->isVisible() &&
+            (layer->getZOrder() > z || (layer->getZOrder() == z && layer->getArrivalOrder() > arrival)))
+            return false;
+    }
+    return true;
+}
+
 bool RecommendIcon::tsTouchBegan(TSTouch* touch, TSEvent*)
 {
-    if (!m_iconSprite || !m_currentAppInfo || !touch)
+    // Ahead of the screen's handlers, it must not answer through a dialog.
+    if (!m_iconSprite || !m_currentAppInfo || !touch || !hostOnTop())
         return false;
     if (m_iconSprite->boundingBox().containsPoint(touch->getLocation()))
         PlatformBridge::openUrl(

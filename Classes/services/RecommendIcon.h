@@ -18,12 +18,12 @@ class TSTexture2D;
  * cross-promotion manager for an app, loads the app's icon from the
  * writable folder on the texture cache's loader thread, then
  * puts itself into the host, visible; a tap on the icon opens the app's
- * store page ("itms-apps://<store host>/app/id<aid>") and goes on to what
- * lies below. The icon is known as PNG or JPEG by its bytes, whatever its
- * name, and never decoded on the main thread. An icon file that does not
- * load is decoded again off the main thread and, when it does not decode
- * there either (cut short, or damaged inside), deleted, so that the manager
- * fetches it again.
+ * store page ("itms-apps://<store host>/app/id<aid>") whenever the host is
+ * on top, and goes on to what lies below. The icon is known as PNG or JPEG
+ * by its bytes, whatever its name, and never decoded on the main thread.
+ * An icon file that does not load is decoded again off the main thread
+ * and, when it does not decode there either (cut short, or damaged
+ * inside), deleted, so that the manager fetches it again.
  *
  * One instance, hidden and without a parent until an icon has loaded.
  * Each entry into the stage asks for an app once, 0.1 s later; so does
@@ -42,6 +42,13 @@ public:
      * ink starts 44 points from the left and 30 from the top.
      */
     static constexpr float kIconSize = 40.0f;
+    /**
+     * Its touch handler's priority: ahead of the screen's own handlers at 0
+     * (the menu's water takes every touch on it and is registered anew each
+     * time the menu is given back), whatever the order they registered in;
+     * behind the menus' buttons (-128), none of which it covers.
+     */
+    static constexpr int kTouchPriority = -1;
 
     /** The icon layer, made on the first call and kept until the process ends. */
     static RecommendIcon* sharedRecommendIcon();
@@ -80,7 +87,11 @@ public:
     void onEnter() override;
     void onExit() override;
     void registerWithTouchDispatcher() override;
-    /** Opens the store page when the touch is on the icon; never claims the touch. */
+    /**
+     * Opens the store page when the touch is on the icon and its host is on
+     * top (no layer of the host's parent over it, as a dialog over the menu
+     * is); never claims the touch.
+     */
     bool tsTouchBegan(tessera::TSTouch* touch, tessera::TSEvent* event) override;
 
     tessera::TSSprite* getIconSprite() { return m_iconSprite; }
@@ -92,6 +103,9 @@ private:
     ~RecommendIcon() override;
     RecommendIcon(const RecommendIcon&) = delete;
     RecommendIcon& operator=(const RecommendIcon&) = delete;
+
+    /** The layer shows in its host, and no visible sibling of the host is drawn over it. */
+    bool hostOnTop();
 
     tessera::TSDictionary* m_currentAppInfo = nullptr;
     tessera::TSNode* m_target = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -101,6 +102,20 @@ int changedPixels(const Screenshot& a, const Screenshot& b, float left, float bo
                 }
         }
     return changed;
+}
+
+/** The coins-spent figures of a layout line's nodes: the texts of the strip right of the coin count, on no button. */
+std::vector<layouttest::Box> spentFigures(const std::vector<layouttest::Box>& all)
+{
+    std::vector<layouttest::Box> spent;
+    for (const layouttest::Box& box : all) {
+        const bool onButton = std::any_of(all.begin(), all.end(), [&box](const layouttest::Box& under) {
+            return under.kind == 'b' && under.holdsCentreOf(box);
+        });
+        if (box.kind == 'l' && !onButton && box.left >= 90.0f && (box.bottom + box.top) / 2 > 440.0f)
+            spent.push_back(box);
+    }
+    return spent;
 }
 
 /** The no-coins dialogs asked for, as "needed coins". */
@@ -440,14 +455,7 @@ TEST_F(Items, CoinsSpentWhileTheLastFigureShowsAddUpToOneFigureClearOfTheItems)
     for (size_t i = 0; i < layouts.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(looks[i].frame));
         const std::vector<layouttest::Box> all = layouttest::boxes(value(*layouts[i], "nodes"));
-        std::vector<layouttest::Box> spent;
-        for (const layouttest::Box& box : all) {
-            const bool onButton = std::any_of(all.begin(), all.end(), [&box](const layouttest::Box& under) {
-                return under.kind == 'b' && under.holdsCentreOf(box);
-            });
-            if (box.kind == 'l' && !onButton && box.left >= 90.0f && (box.bottom + box.top) / 2 > 440.0f)
-                spent.push_back(box);
-        }
+        const std::vector<layouttest::Box> spent = spentFigures(all);
         ASSERT_EQ(spent.size(), looks[i].cells ? 1u : 0u) << value(*layouts[i], "nodes");
         if (spent.empty())
             continue;
@@ -457,4 +465,49 @@ TEST_F(Items, CoinsSpentWhileTheLastFigureShowsAddUpToOneFigureClearOfTheItems)
                 EXPECT_FALSE(spent[0].overlaps(other)) << spent[0].text() << " on " << other.text();
             }
     }
+}
+
+TEST_F(Items, ACoinsSpentFigureAlmostFadedShowsOnlyTheNewChargeAtFullStrength)
+{
+    // A bomb (100), then the level's first paint (200) 2.8 s later, when the
+    // bomb's figure has almost faded; beside it the same paint alone. Read a
+    // tenth of a second after the paint, the figure is the same: the same box
+    // in the layout line, the same pixels in the screenshots ("-300" at full
+    // strength would tell the paint's price as 300).
+    const std::string board = folder.write("oneyellow.txt", boardText(kOneYellow));
+    const struct {
+        const char* name;
+        bool bomb;
+        std::vector<std::string> items;
+    } runs[] = {
+        {"alone", false, {"color 200 19800"}},
+        {"late", true, {"bomb 100 19900", "color 200 19700"}},
+    };
+    std::vector<layouttest::Box> figures;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::remove_all(folder / "data");
+        tessera_test::editState(folder / "data", [](VariableBank& bank) { bank.setCoins(20000); });
+        Script taps;
+        if (r.bomb)
+            taps.tap(700, kBomb).tap(710, star(2, 0));
+        taps.tap(838, kColor).tap(858, kYellowButton).tap(878, star(6, 7)); // 168 frames after the bomb
+        taps.at(884, "layout").at(884, "screenshot " + (folder / (std::string(r.name) + ".png"))).at(885, "quit");
+        const Outcome run = this->run(arguments(board, script("spent.txt", taps.text())));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(items(run), r.items) << run.journalText;
+        EXPECT_EQ(run.lines("game", "item").back()->frame, 878u);
+        const std::string nodes = value(run.line("app", "layout"), "nodes");
+        const std::vector<layouttest::Box> spent = spentFigures(layouttest::boxes(nodes));
+        ASSERT_EQ(spent.size(), 1u) << nodes;
+        EXPECT_EQ(layouttest::digitCells(spent[0]), 4) << spent[0].text();
+        figures.push_back(spent[0]);
+    }
+    const layouttest::Box& alone = figures[0];
+    EXPECT_TRUE(figures[1].contains(alone, 0.5f) && alone.contains(figures[1], 0.5f))
+        << figures[1].text() << " against " << alone.text();
+    Screenshot first(folder / "alone.png");
+    Screenshot second(folder / "late.png");
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_EQ(changedPixels(first, second, alone.left - 2, alone.bottom - 2, alone.right + 2, alone.top + 2), 0);
 }

@@ -13,10 +13,12 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DirectorTestFixture.h"
 #include "GameProgram.h"
+#include "GameStateFiles.h"
 #include "TestHttpServer.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
@@ -272,6 +274,81 @@ TEST_F(ServedCrossPromotion, TheChosenAppsIconIsFetchedOnceShownInTheMenuAndATap
     EXPECT_TRUE(requestedUrls(run, "poster").empty());
     EXPECT_TRUE(magentaAt(folder / "second.png", 32, 32));
     EXPECT_EQ(folder.read("data/icon.png"), kIconPng + '\0');
+}
+
+TEST_F(ServedCrossPromotion, ATapOnTheIconOpensTheStorePageWheneverTheMenuIsOnTop)
+{
+    // The daily bonus at launch, then each dialog the menu opens, one after
+    // the other: a tap on the icon while it is open, it closed by its close
+    // button, a tap on the icon after. The icon's store page opens on the
+    // taps that meet the menu on top (the settings fan leaves it on top),
+    // never through a dialog or the daily bonus's scene.
+    std::string error;
+    TestHttpServer::Options options;
+    options.recommendFile = folder / "server/list.json";
+    options.filesFolder = folder / "server/files";
+    ASSERT_TRUE(server.start(options, &error)) << error; // today's date: the daily bonus
+    serve(list(app("123456", server.url("files/icon.png"))));
+    editState(folder / "data", [](VariableBank& bank) {
+        bank.setIsFirstTimeGame(false);
+        bank.setIsPlayingGame(true); // start asks first
+    });
+    const struct {
+        const char* name;                 // as the journal names it; the fan is no dialog
+        std::vector<const char*> opening; // the taps that open it, 40 frames apart
+        const char* close;
+    } dialogs[] = {
+        {"dailybonus", {}, "290 365"},
+        {"shop", {menu::kStore}, "297 447"},
+        {"rate", {menu::kRate}, "297 393"},
+        {"continue", {menu::kStart}, "287 357"},
+        {"fan", {menu::kSettings}, menu::kSettings},
+        {"levelscore", {menu::kLevelScore}, "292 426"},
+        {"help", {menu::kSettings, menu::kHelp}, "300 460"},
+    };
+    const char* const icon = "20 460";
+    struct IconTap {
+        std::string when;
+        int frame; // counted from the later of the two awaits, as the script's frames are
+        bool opens;
+    };
+    std::vector<IconTap> iconTaps;
+    std::string text = "0 await game daily_date\n0 await game recommend_icon\n";
+    int slot = 20;
+    for (const auto& dialog : dialogs) {
+        int frame = slot;
+        for (const char* tap : dialog.opening) {
+            text += std::to_string(frame) + " tap " + tap + "\n";
+            frame += 40;
+        }
+        text += std::to_string(slot + 80) + " tap " + icon + "\n" + std::to_string(slot + 100) + " tap " +
+                dialog.close + "\n" + std::to_string(slot + 150) + " tap " + icon + "\n";
+        iconTaps.push_back({std::string(dialog.name) + " shown", slot + 80, std::string(dialog.name) == "fan"});
+        iconTaps.push_back({std::string(dialog.name) + " closed", slot + 150, true});
+        slot += 160;
+    }
+    text += std::to_string(slot) + " quit\n";
+    const Outcome run = this->run(steady({"--server", server.root(), "--script", script("dialogs.txt", text)}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const unsigned long held = run.lines("app", "awaited").back()->frame;
+    std::vector<std::string> shown;
+    for (const Journal::Entry* entry : run.lines("game", "dialog_shown"))
+        shown.push_back(value(*entry, "name"));
+    const std::vector<std::string> named = {"dailybonus", "shop", "rate", "continue", "levelscore", "help"};
+    EXPECT_EQ(shown, named) << run.journalText;
+
+    std::vector<unsigned long> opened;
+    for (const Journal::Entry* entry : run.lines("url", "open")) {
+        EXPECT_EQ(value(*entry, "url"), std::string("itms-apps://") + kStoreHost + "/app/id123456");
+        opened.push_back(entry->frame - held);
+    }
+    size_t opening = 0;
+    for (const IconTap& tap : iconTaps) {
+        const bool open = std::count(opened.begin(), opened.end(), static_cast<unsigned long>(tap.frame)) == 1;
+        EXPECT_EQ(open, tap.opens) << "the tap on the icon with the " << tap.when;
+        opening += tap.opens;
+    }
+    EXPECT_EQ(opened.size(), opening) << run.journalText;
 }
 
 TEST_F(ServedCrossPromotion, TheIconIsDrawnAtItsDesignSizeClearOfTheTitleWhateverItsPixels)

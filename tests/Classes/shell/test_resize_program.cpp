@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "GameProgram.h"
 #include "GameStateFiles.h"
 #include "LayoutTestSupport.h"
+#include "TestHttpServer.h"
 #include "textures/TSImage.h"
 
 namespace {
@@ -297,4 +299,52 @@ TEST_F(ResizedWindow, TheMenuAndItsDialogsAreLaidOutAsALaunchAtTheNewSize)
     ASSERT_EQ(resized.lines("game", "relayout").size(), 3u);
     ASSERT_EQ(resized.lines("game", "dialog_shown").size(), 2u);
     expectSameLayouts(resized, launched);
+}
+
+TEST_F(ResizedWindow, TheDailyBonusAmountRisesFromTodaysButtonAsAtALaunchAtTheNewSize)
+{
+    // The first day's bonus open on 640 x 960 pixels, which become 700 x
+    // 1400 before today's reward is taken or while its amount shows; beside
+    // it, the same on a screen of 350 x 700 points from the start, whose
+    // buttons stand 80 points higher. The amount's plate sits on today's
+    // button, wherever the window's changes have put it.
+    TestHttpServer server;
+    std::string error;
+    ASSERT_TRUE(server.start({}, &error)) << error; // today's date
+    // Today's reward taken at frame 40 and read 40 frames later, its amount
+    // risen and not yet flying off with the dialog.
+    const struct {
+        const char* name;
+        std::string size;
+        std::string steps;
+    } runs[] = {
+        {"a launch at 350 x 700 points", "350x700", "40 tap 51 385\n"},
+        {"made taller before the tap", "320x480", "10 resize 700 1400\n11 await game relayout\n40 tap 51 385\n"},
+        {"made taller while the amount shows", "320x480",
+         "40 tap 51 305\n50 resize 700 1400\n51 await game relayout\n"},
+    };
+    std::vector<Outcome> outcomes;
+    for (const auto& r : runs) {
+        outcomes.push_back(launch(r.size, "0 await game daily_date\n" + r.steps + "80 layout\n81 quit\n",
+                                  {"--server", server.root()}));
+        ASSERT_EQ(outcomes.back().status, 0) << outcomes.back().err;
+        ASSERT_EQ(outcomes.back().lines("game", "daily_bonus").size(), 1u) << r.name;
+        ASSERT_EQ(outcomes.back().lines("app", "layout").size(), 1u) << r.name;
+    }
+    // The plate and today's button: the plate's middle on the button's.
+    const std::vector<layouttest::Box> launched =
+        layouttest::boxes(value(outcomes[0].line("app", "layout"), "nodes"));
+    const auto find = [](const std::vector<layouttest::Box>& all, const char* frame) {
+        const auto found = std::find_if(all.begin(), all.end(),
+                                        [frame](const layouttest::Box& box) { return box.frame == frame; });
+        return found == all.end() ? layouttest::Box() : *found;
+    };
+    const layouttest::Box today = find(launched, "btn_today.png");
+    const layouttest::Box plate = find(launched, "bg_amount.png");
+    ASSERT_GT(plate.height(), 0.0f) << value(outcomes[0].line("app", "layout"), "nodes");
+    EXPECT_NEAR((plate.bottom + plate.top) / 2, (today.bottom + today.top) / 2 + 24.0f, 0.5f) << plate.text();
+    for (size_t i = 1; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(runs[i].name);
+        EXPECT_EQ(layoutDifferences(outcomes[i].line("app", "layout"), outcomes[0].line("app", "layout")), "");
+    }
 }
