@@ -525,70 +525,71 @@ void TSArmature::drawContour()
 
 void TSArmature::draw()
 {
-    if (!m_parentBone)
-        drawSetup();
-    if (m_children) {
-        for (TSObject* object : *m_children) {
-            TSBone* bone = dynamic_cast<TSBone*>(object);
-            if (!bone) {
-                flushBatch();
-                static_cast<TSNode*>(object)->visit();
-                drawSetup();
-                continue;
-            }
-            TSNode* node = bone->getDisplayRenderNode();
-            if (!node)
-                continue;
-            switch (bone->getDisplayRenderNodeType()) {
-            case kDisplaySprite: {
-                TSSkin* skin = static_cast<TSSkin*>(node);
-                TSTextureAtlas* atlas = skin->getTextureAtlas();
-                if (!atlas)
-                    break;
-                // A bone whose blend differs from the armature's is drawn on its
-                // own every frame, not only on the frame its blend changed.
-                const _tsBlendFunc func = bone->getBlendFunc();
-                const bool ownBlend =
-                    bone->isBlendDirty() || func.src != m_blendFunc.src || func.dst != m_blendFunc.dst;
-                if (m_textureAtlas && (atlas != m_textureAtlas || ownBlend))
-                    flushBatch();
-                m_textureAtlas = atlas;
-                if (atlas->getCapacity() == atlas->getTotalQuads() &&
-                    !atlas->resizeCapacity(atlas->getCapacity() * 2))
-                    return;
-                skin->updateTransform();
-                if (ownBlend) {
-                    tsGLBlendFunc(func.src, func.dst);
-                    flushBatch();
-                    tsGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
-                    bone->setBlendDirty(false);
-                }
+    // The armature draws its own batch whether it is a top armature or not:
+    // one hanging on a bone is drawn through its parent's draw (drawBones),
+    // and keeps no atlas of that tree, which may go before it does.
+    drawSetup();
+    drawBones(this);
+    flushBatch();
+    m_textureAtlas = nullptr;
+}
+
+bool TSArmature::drawBones(TSArmature* batch)
+{
+    if (!m_children)
+        return true;
+    for (TSObject* object : *m_children) {
+        TSBone* bone = dynamic_cast<TSBone*>(object);
+        if (!bone) {
+            batch->flushBatch();
+            static_cast<TSNode*>(object)->visit();
+            drawSetup();
+            continue;
+        }
+        TSNode* node = bone->getDisplayRenderNode();
+        if (!node)
+            continue;
+        switch (bone->getDisplayRenderNodeType()) {
+        case kDisplaySprite: {
+            TSSkin* skin = static_cast<TSSkin*>(node);
+            TSTextureAtlas* atlas = skin->getTextureAtlas();
+            if (!atlas)
                 break;
+            // A bone whose blend differs from the armature's is drawn on its
+            // own every frame, not only on the frame its blend changed.
+            const _tsBlendFunc func = bone->getBlendFunc();
+            const bool ownBlend =
+                bone->isBlendDirty() || func.src != m_blendFunc.src || func.dst != m_blendFunc.dst;
+            if (batch->m_textureAtlas && (atlas != batch->m_textureAtlas || ownBlend))
+                batch->flushBatch();
+            batch->m_textureAtlas = atlas;
+            if (atlas->getCapacity() == atlas->getTotalQuads() && !atlas->resizeCapacity(atlas->getCapacity() * 2))
+                return false;
+            skin->updateTransform();
+            if (ownBlend) {
+                tsGLBlendFunc(func.src, func.dst);
+                batch->flushBatch();
+                tsGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+                bone->setBlendDirty(false);
             }
-            case kDisplayArmature: {
-                TSArmature* child = static_cast<TSArmature*>(node);
-                // Drawn only by the bone it hangs on, in that bone's place.
-                if (child->getParentBone() != bone)
-                    break;
-                if (m_textureAtlas && m_textureAtlas != child->getTextureAtlas())
-                    flushBatch();
-                child->setTextureAtlas(m_textureAtlas);
-                child->draw();
-                m_textureAtlas = child->getTextureAtlas();
-                break;
-            }
-            default:
-                flushBatch();
-                node->visit();
-                drawSetup();
-                break;
-            }
+            break;
+        }
+        case kDisplayArmature: {
+            TSArmature* child = static_cast<TSArmature*>(node);
+            // Drawn only by the bone it hangs on, in that bone's place, into
+            // the batch of the draw that runs.
+            if (child->getParentBone() == bone && !child->drawBones(batch))
+                return false;
+            break;
+        }
+        default:
+            batch->flushBatch();
+            node->visit();
+            drawSetup();
+            break;
         }
     }
-    if (m_textureAtlas && !m_parentBone) {
-        flushBatch();
-        m_textureAtlas = nullptr;
-    }
+    return true;
 }
 
 } // namespace extension
