@@ -34,6 +34,25 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr const char* kNewArmatureName = "new_armature";
 
+// Nested armatures that name more nested ones grow as a power of their bone
+// count: one build (a create, or an init called outside any build, with all
+// the armatures nested in it) makes no more than a fixed number in all.
+int s_buildsRunning = 0;
+int s_builtTogether = 0;
+
+/** One init running; the first of a build starts its count with itself. */
+class BuildScope {
+public:
+    BuildScope()
+    {
+        if (s_buildsRunning++ == 0)
+            s_builtTogether = 1;
+    }
+    ~BuildScope() { --s_buildsRunning; }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+};
+
 } // namespace
 
 TSArmature* TSArmature::create(const char* name)
@@ -54,26 +73,19 @@ TSArmature* TSArmature::create(const char* name, TSBone* parentBone)
             return nullptr;
         }
     }
-    // Nested armatures that name more nested ones grow as a power of their
-    // bone count: one build makes no more than a fixed number in all.
-    static int s_building = 0;
-    static int s_built = 0;
-    if (s_building == 0)
-        s_built = 0;
-    if (s_built == kMaxBuiltTogether) {
-        tsLog("armature \"%s\": more than %d armatures built at once (nested in one another); the rest are not "
-              "built",
-              name ? name : "", kMaxBuiltTogether);
-        ++s_built;
+    if (s_buildsRunning > 0) {
+        if (s_builtTogether == kMaxBuiltTogether) {
+            tsLog("armature \"%s\": more than %d armatures built at once (nested in one another); the rest are "
+                  "not built",
+                  name ? name : "", kMaxBuiltTogether);
+            ++s_builtTogether;
+        }
+        if (s_builtTogether > kMaxBuiltTogether)
+            return nullptr;
+        ++s_builtTogether;
     }
-    if (s_built > kMaxBuiltTogether)
-        return nullptr;
-    ++s_built;
-    ++s_building;
     TSArmature* armature = new TSArmature();
-    const bool built = armature->init(name, parentBone);
-    --s_building;
-    if (built) {
+    if (armature->init(name, parentBone)) {
         armature->autorelease();
         return armature;
     }
@@ -148,6 +160,7 @@ bool TSArmature::init(const char* name, TSBone* parentBone)
 
 bool TSArmature::init(const char* name)
 {
+    const BuildScope build;
     TSNodeRGBA::init();
     removeAllChildren();
     // Released, not deleted: init may run from one of the player's own listeners.
