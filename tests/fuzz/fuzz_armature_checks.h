@@ -11,7 +11,9 @@
 // nested armature hangs on) or playing another movement. Displays are
 // hidden and shown again between frames. A bone of each is kept after its
 // armature is let go of, hit-tested, and joined to another armature that
-// draws. Then the file is unloaded again, leaving nothing behind.
+// draws. Nested armatures are kept while the armature they hang in is
+// initialised again, and while it is let go of, and each then draws on its
+// own. Then the file is unloaded again, leaving nothing behind.
 //
 // The images "a.png" and "b.png" (one texture) and "c.png" (another) are in
 // the sprite frame cache for the displays that name them. Everything runs on
@@ -51,6 +53,8 @@ constexpr int kFramesPlayed = 4;
 /** Nested armatures that get listeners and play, bones whose displays are hidden and shown. */
 constexpr size_t kNestedPlayed = 16;
 constexpr int kBonesSwitched = 8;
+/** Nested armatures kept to draw on their own once the armature they hang in lets them go. */
+constexpr size_t kNestedKept = 4;
 /** Reactions of the listeners per armature built, and at most how many events they let pass first. */
 constexpr int kReactions = 12;
 constexpr uint32_t kSkipsAtMost = 8;
@@ -271,7 +275,36 @@ inline void keepBones(TSArmature* armature)
     AutoreleasePoolManager::purgePoolManager();
 }
 
-/** Builds the armature, plays and draws its first movements, then keeps bones of it. */
+/** The first armatures nested in `top`, kept (retained). */
+inline std::vector<TSArmature*> keepNested(TSArmature* top)
+{
+    std::vector<TSArmature*> kept;
+    for (const Nested& nested : nestedIn(top)) {
+        if (kept.size() == kNestedKept)
+            break;
+        nested.armature->retain();
+        kept.push_back(nested.armature);
+    }
+    return kept;
+}
+
+/** Plays and draws each kept armature for a frame on its own, then lets go of it. */
+inline void drawAlone(const std::vector<TSArmature*>& kept)
+{
+    for (TSArmature* armature : kept) {
+        armature->update(kFrame);
+        armature->visit();
+    }
+    for (TSArmature* armature : kept)
+        armature->release();
+    AutoreleasePoolManager::purgePoolManager();
+}
+
+/**
+ * Builds the armature, draws it, keeps nested armatures of it while it is
+ * initialised again, plays and draws its first movements, then keeps bones
+ * and nested armatures of it while it is let go of.
+ */
 inline void buildAndPlay(const std::string& name, Reaction reaction, int skip)
 {
     TSArmature* armature = TSArmature::create(name.c_str());
@@ -280,6 +313,11 @@ inline void buildAndPlay(const std::string& name, Reaction reaction, int skip)
     armature->retain();
     // Only their owners keep the armature's parts from here on, as in a frame.
     AutoreleasePoolManager::purgePoolManager();
+    armature->visit();
+    std::vector<TSArmature*> kept = keepNested(armature);
+    armature->init(name.c_str());
+    drawAlone(kept);
+
     Listener& heard = listener();
     heard.reaction = reaction;
     heard.skip = skip;
@@ -305,7 +343,9 @@ inline void buildAndPlay(const std::string& name, Reaction reaction, int skip)
         armature->update(kFrame);
         armature->visit();
     }
+    kept = keepNested(armature);
     keepBones(armature);
+    drawAlone(kept);
 }
 
 inline void checkAndUnload(const std::string& file, Reaction reaction, int skip)

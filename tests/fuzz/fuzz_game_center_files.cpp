@@ -1,7 +1,10 @@
 // The Game Center stand-in's files in the writable folder (achievements.tsv,
 // leaderboard.tsv), given any bytes: they are read without crashing, every
 // achievement read has a name and a finite progress, and recording one more
-// keeps every achievement that was read, with its progress.
+// keeps every achievement that was read, with its progress: the one recorded
+// takes the progress reported unless the file already holds more (progress
+// never goes down).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -68,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     });
     MainThreadQueue::sharedQueue()->drain();
-    before["fuzz"] = 50.0;
+    const auto held = before.find("fuzz");
+    before["fuzz"] = held == before.end() ? 50.0 : std::max(held->second, 50.0);
     if (loadAchievements() != before)
         std::abort();
     return 0;

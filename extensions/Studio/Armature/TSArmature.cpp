@@ -34,6 +34,25 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr const char* kNewArmatureName = "new_armature";
 
+// Nested armatures that name more nested ones grow as a power of their bone
+// count: one build (a create, or an init called outside any build, with all
+// the armatures nested in it) makes no more than a fixed number in all.
+int s_buildsRunning = 0;
+int s_builtTogether = 0;
+
+/** One init running; the first of a build starts its count with itself. */
+class BuildScope {
+public:
+    BuildScope()
+    {
+        if (s_buildsRunning++ == 0)
+            s_builtTogether = 1;
+    }
+    ~BuildScope() { --s_buildsRunning; }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+};
+
 } // namespace
 
 TSArmature* TSArmature::create(const char* name)
@@ -54,26 +73,19 @@ TSArmature* TSArmature::create(const char* name, TSBone* parentBone)
             return nullptr;
         }
     }
-    // Nested armatures that name more nested ones grow as a power of their
-    // bone count: one build makes no more than a fixed number in all.
-    static int s_building = 0;
-    static int s_built = 0;
-    if (s_building == 0)
-        s_built = 0;
-    if (s_built == kMaxBuiltTogether) {
-        tsLog("armature \"%s\": more than %d armatures built at once (nested in one another); the rest are not "
-              "built",
-              name ? name : "", kMaxBuiltTogether);
-        ++s_built;
+    if (s_buildsRunning > 0) {
+        if (s_builtTogether == kMaxBuiltTogether) {
+            tsLog("armature \"%s\": more than %d armatures built at once (nested in one another); the rest are "
+                  "not built",
+                  name ? name : "", kMaxBuiltTogether);
+            ++s_builtTogether;
+        }
+        if (s_builtTogether > kMaxBuiltTogether)
+            return nullptr;
+        ++s_builtTogether;
     }
-    if (s_built > kMaxBuiltTogether)
-        return nullptr;
-    ++s_built;
-    ++s_building;
     TSArmature* armature = new TSArmature();
-    const bool built = armature->init(name, parentBone);
-    --s_building;
-    if (built) {
+    if (armature->init(name, parentBone)) {
         armature->autorelease();
         return armature;
     }
@@ -148,6 +160,7 @@ bool TSArmature::init(const char* name, TSBone* parentBone)
 
 bool TSArmature::init(const char* name)
 {
+    const BuildScope build;
     TSNodeRGBA::init();
     removeAllChildren();
     // Released, not deleted: init may run from one of the player's own listeners.
@@ -525,70 +538,71 @@ void TSArmature::drawContour()
 
 void TSArmature::draw()
 {
-    if (!m_parentBone)
-        drawSetup();
-    if (m_children) {
-        for (TSObject* object : *m_children) {
-            TSBone* bone = dynamic_cast<TSBone*>(object);
-            if (!bone) {
-                flushBatch();
-                static_cast<TSNode*>(object)->visit();
-                drawSetup();
-                continue;
-            }
-            TSNode* node = bone->getDisplayRenderNode();
-            if (!node)
-                continue;
-            switch (bone->getDisplayRenderNodeType()) {
-            case kDisplaySprite: {
-                TSSkin* skin = static_cast<TSSkin*>(node);
-                TSTextureAtlas* atlas = skin->getTextureAtlas();
-                if (!atlas)
-                    break;
-                // A bone whose blend differs from the armature's is drawn on its
-                // own every frame, not only on the frame its blend changed.
-                const _tsBlendFunc func = bone->getBlendFunc();
-                const bool ownBlend =
-                    bone->isBlendDirty() || func.src != m_blendFunc.src || func.dst != m_blendFunc.dst;
-                if (m_textureAtlas && (atlas != m_textureAtlas || ownBlend))
-                    flushBatch();
-                m_textureAtlas = atlas;
-                if (atlas->getCapacity() == atlas->getTotalQuads() &&
-                    !atlas->resizeCapacity(atlas->getCapacity() * 2))
-                    return;
-                skin->updateTransform();
-                if (ownBlend) {
-                    tsGLBlendFunc(func.src, func.dst);
-                    flushBatch();
-                    tsGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
-                    bone->setBlendDirty(false);
-                }
+    // The armature draws its own batch whether it is a top armature or not:
+    // one hanging on a bone is drawn through its parent's draw (drawBones),
+    // and keeps no atlas of that tree, which may go before it does.
+    drawSetup();
+    drawBones(this);
+    flushBatch();
+    m_textureAtlas = nullptr;
+}
+
+bool TSArmature::drawBones(TSArmature* batch)
+{
+    if (!m_children)
+        return true;
+    for (TSObject* object : *m_children) {
+        TSBone* bone = dynamic_cast<TSBone*>(object);
+        if (!bone) {
+            batch->flushBatch();
+            static_cast<TSNode*>(object)->visit();
+            drawSetup();
+            continue;
+        }
+        TSNode* node = bone->getDisplayRenderNode();
+        if (!node)
+            continue;
+        switch (bone->getDisplayRenderNodeType()) {
+        case kDisplaySprite: {
+            TSSkin* skin = static_cast<TSSkin*>(node);
+            TSTextureAtlas* atlas = skin->getTextureAtlas();
+            if (!atlas)
                 break;
+            // A bone whose blend differs from the armature's is drawn on its
+            // own every frame, not only on the frame its blend changed.
+            const _tsBlendFunc func = bone->getBlendFunc();
+            const bool ownBlend =
+                bone->isBlendDirty() || func.src != m_blendFunc.src || func.dst != m_blendFunc.dst;
+            if (batch->m_textureAtlas && (atlas != batch->m_textureAtlas || ownBlend))
+                batch->flushBatch();
+            batch->m_textureAtlas = atlas;
+            if (atlas->getCapacity() == atlas->getTotalQuads() && !atlas->resizeCapacity(atlas->getCapacity() * 2))
+                return false;
+            skin->updateTransform();
+            if (ownBlend) {
+                tsGLBlendFunc(func.src, func.dst);
+                batch->flushBatch();
+                tsGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+                bone->setBlendDirty(false);
             }
-            case kDisplayArmature: {
-                TSArmature* child = static_cast<TSArmature*>(node);
-                // Drawn only by the bone it hangs on, in that bone's place.
-                if (child->getParentBone() != bone)
-                    break;
-                if (m_textureAtlas && m_textureAtlas != child->getTextureAtlas())
-                    flushBatch();
-                child->setTextureAtlas(m_textureAtlas);
-                child->draw();
-                m_textureAtlas = child->getTextureAtlas();
-                break;
-            }
-            default:
-                flushBatch();
-                node->visit();
-                drawSetup();
-                break;
-            }
+            break;
+        }
+        case kDisplayArmature: {
+            TSArmature* child = static_cast<TSArmature*>(node);
+            // Drawn only by the bone it hangs on, in that bone's place, into
+            // the batch of the draw that runs.
+            if (child->getParentBone() == bone && !child->drawBones(batch))
+                return false;
+            break;
+        }
+        default:
+            batch->flushBatch();
+            node->visit();
+            drawSetup();
+            break;
         }
     }
-    if (m_textureAtlas && !m_parentBone) {
-        flushBatch();
-        m_textureAtlas = nullptr;
-    }
+    return true;
 }
 
 } // namespace extension

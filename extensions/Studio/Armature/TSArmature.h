@@ -65,10 +65,10 @@ public:
     virtual void updateOffsetPoint();
     void setBlendFunc(_tsBlendFunc blendFunc) override { m_blendFunc = blendFunc; }
     _tsBlendFunc getBlendFunc() override { return m_blendFunc; }
-    /** The atlas for quads of `texture` (the top armature's when nested). */
     /** Replaces the player (the armature owns it and releases the old one). */
     virtual void setAnimation(TSArmatureAnimation* animation);
     virtual TSArmatureAnimation* getAnimation() { return m_animation; }
+    /** The atlas for quads of `texture` (the top armature's when nested). */
     virtual TSTextureAtlas* getTextureAtlasWithTexture(TSTexture2D* texture);
     /**
      * Outlines every bone's collision contours (those of the displays shown)
@@ -85,6 +85,12 @@ public:
     virtual void setBatchNode(TSBatchNode* batchNode) { m_batchNode = batchNode; }
     virtual std::string getName() { return m_name; }
     virtual void setName(std::string name) { m_name = std::move(name); }
+    /**
+     * The atlas of the batch being gathered while the armature draws (not
+     * retained; null between draws). An armature drawn by its parent
+     * armature's draw adds to the batch of the armature whose draw runs and
+     * gathers none of its own.
+     */
     virtual TSTextureAtlas* getTextureAtlas() { return m_textureAtlas; }
     virtual void setTextureAtlas(TSTextureAtlas* atlas) { m_textureAtlas = atlas; }
     virtual TSBone* getParentBone() { return m_parentBone; }
@@ -109,6 +115,13 @@ private:
      * armature any more, and their displays forget this one.
      */
     void releaseBones();
+    /**
+     * Adds the bones' displays, and those of the child armatures they show,
+     * to the batch of `batch` (the armature whose draw runs), drawing it
+     * wherever it must break. False when an atlas could not grow: the draw
+     * ends there.
+     */
+    bool drawBones(TSArmature* batch);
     /** Draws the batch gathered so far and empties it. */
     void flushBatch();
     void drawSetup();

@@ -224,9 +224,8 @@ TEST_F(ArmatureLimits, ArmaturesNestedInEachOtherStopAtAFixedNumberPerBuild)
     ArmatureFileSet files;
     files.load("anim/fan.ExportJson", text);
 
-    for (int build = 0; build < 2; ++build) {
-        TSArmature* top = TSArmature::create("fan0");
-        ASSERT_NE(top, nullptr);
+    // The armature and all those nested in it, whether its bones show them or not.
+    auto builtIn = [](TSArmature* top) {
         int built = 0;
         std::vector<TSArmature*> open{top};
         while (!open.empty()) {
@@ -241,7 +240,16 @@ TEST_F(ArmatureLimits, ArmaturesNestedInEachOtherStopAtAFixedNumberPerBuild)
                     open.push_back(nested);
             }
         }
-        EXPECT_EQ(built, TSArmature::kMaxBuiltTogether) << "build " << build;
-        AutoreleasePoolManager::purgePoolManager();
-    }
+        return built;
+    };
+    TSArmature* top = TSArmature::create("fan0");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(builtIn(top), TSArmature::kMaxBuiltTogether) << "created";
+    top->init("fan0");
+    EXPECT_EQ(builtIn(top), TSArmature::kMaxBuiltTogether) << "initialised again";
+    AutoreleasePoolManager::purgePoolManager();
+    top = TSArmature::create("fan0");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(builtIn(top), TSArmature::kMaxBuiltTogether) << "created again";
+    AutoreleasePoolManager::purgePoolManager();
 }

@@ -126,6 +126,15 @@ void TSDisplayManager::followArmature()
 {
     if (!m_decoDisplayList || !m_bone)
         return;
+    // An armature hanging on the bone has its bones take the atlases of the
+    // tree it now hangs in: one of the displays, or one given to the bone
+    // in code (which no display holds).
+    TSArmature* shown = m_bone->getChildArmature();
+    bool shownListed = false;
+    auto rehang = [this](TSArmature* child) {
+        if (child->getParentBone() == m_bone)
+            child->setParentBone(m_bone);
+    };
     TSArmature* armature = m_bone->getArmature();
     for (TSObject* object : *m_decoDisplayList) {
         TSNode* node = static_cast<TSDecorativeDisplay*>(object)->getDisplay();
@@ -134,14 +143,15 @@ void TSDisplayManager::followArmature()
         if (TSSkin* skin = dynamic_cast<TSSkin*>(node)) {
             skin->setBone(m_bone);
         } else if (TSArmature* child = dynamic_cast<TSArmature*>(node)) {
-            // Its bones take the atlases of the tree it now hangs in.
-            if (child->getParentBone() == m_bone)
-                child->setParentBone(m_bone);
+            shownListed = shownListed || child == shown;
+            rehang(child);
         } else if (!isChildOfItsParent(node)) {
             // A particle system names the armature that draws it as its parent.
             node->setParent(armature);
         }
     }
+    if (shown && !shownListed)
+        rehang(shown);
 }
 
 void TSDisplayManager::dropDisplayList()

@@ -85,9 +85,10 @@ public:
     }
     /**
      * The displays follow the bone into its armature, or out of it: skins
-     * take its atlases, child armatures the atlases of its tree, particle
-     * systems it as their parent; none of them keeps an armature the bone
-     * left. Called whenever the bone's armature is set.
+     * take its atlases, child armatures (those of the displays and one
+     * given to the bone in code) the atlases of its tree, particle systems
+     * it as their parent; none of them keeps an armature the bone left.
+     * Called whenever the bone's armature is set.
      */
     void followArmature();
     /** Display nodes that name `parent` without being its children forget it. */
