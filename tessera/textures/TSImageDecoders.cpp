@@ -42,6 +42,10 @@ void premultiply(unsigned char* pixels, size_t count)
 
 // ---------------------------------------------------------------- PNG
 
+/** Ancillary chunks the library may keep, and the bytes of any one chunk it may allocate. */
+constexpr png_uint_32 kPngChunkCacheLimit = 32;
+constexpr png_alloc_size_t kPngChunkByteLimit = 64 * 1024;
+
 struct PngSource {
     const unsigned char* data;
     size_t size;
@@ -95,6 +99,14 @@ bool decodePng(const unsigned char* data, size_t length, size_t pixelLimit, PngR
     }
     png_set_read_fn(png, &source, pngRead);
     png_set_user_limits(png, kImageMaxDimension, kImageMaxDimension);
+    // The pixels need the header, the palette, transparency and the image
+    // data alone. Every other chunk (text, profiles, gamma and the like,
+    // known or not) is passed over as it is read, never allocated for: one
+    // that claims more bytes than the file holds fails at its first missing
+    // byte. The limits on what the library keeps stand behind that.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_cache_max(png, kPngChunkCacheLimit);
+    png_set_chunk_malloc_max(png, kPngChunkByteLimit);
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info);

@@ -5,7 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationMeter.h"
+#include "CompressedData.h"
 #include "DirectorTestFixture.h"
+#include "TempFolder.h"
 #include "director/TSConfiguration.h"
 #include "files/TSFileUtils.h"
 #include "textures/TSImage.h"
@@ -183,6 +186,51 @@ TEST_F(Image, PngColourTypesExpandToRgba)
     EXPECT_EQ(8, deep->getBitsPerComponent());
     EXPECT_TRUE(pixelNear(deep, 1, 1, {0x80, 0x80, 0x80, 255}, 0));
     deep->release();
+}
+
+TEST_F(Image, PngChunksTheEngineDoesNotReadAreSkippedUnread)
+{
+    // Two pixels, one half transparent; the same file with chunks that the
+    // decoder has no use for decodes to the same bytes.
+    const std::string rgba("\x10\x20\x30\xff\x80\x40\x20\x80", 8);
+    const std::string text = tessera_test::pngChunk("tEXt", std::string("Comment\0made by hand", 20));
+    const std::string other = tessera_test::pngChunk("gAMA", tessera_test::be32(45455)) +
+                              tessera_test::pngChunk("iTXt", std::string("Title\0\0\0\0\0stars", 15)) +
+                              tessera_test::pngChunk("zTXt", std::string("Note\0\0", 6) +
+                                                                 tessera_test::deflateBytes("a compressed note")) +
+                              tessera_test::pngChunk("prVt", std::string(40, 'p'));
+    TempFolder folder;
+    const std::string plain = folder.write("plain.png", tessera_test::rgbaPng(2, 1, rgba));
+    const std::string annotated = folder.write("annotated.png", tessera_test::rgbaPng(2, 1, rgba, text + other));
+    ASSERT_TRUE(image->initWithImageFile(plain.c_str(), kImageFormatPNG));
+    const std::string expected(reinterpret_cast<const char*>(image->getData()), 8);
+    EXPECT_TRUE(pixelNear(image, 1, 0, {0x40, 0x20, 0x10, 0x80}, 0));
+    TSImage* withChunks = new TSImage();
+    ASSERT_TRUE(withChunks->initWithImageFile(annotated.c_str(), kImageFormatPNG));
+    EXPECT_EQ(expected, std::string(reinterpret_cast<const char*>(withChunks->getData()), 8));
+    withChunks->release();
+
+    // A chunk that claims far more bytes than the file holds is refused at
+    // once, before anything is allocated for it: text, compressed text,
+    // international text (1,667,457,891 bytes claimed in a file of about a
+    // hundred) and a profile.
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    const std::string header = tessera_test::rgbaPng(1, 1, std::string(4, '\xff'));
+    const std::string start = header.substr(0, 33); // the signature and the header chunk
+    struct Case {
+        const char* type;
+        uint32_t claimed;
+    } cases[] = {{"tEXt", 256u << 20}, {"zTXt", 256u << 20}, {"iTXt", 0x63636363u}, {"iCCP", 256u << 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string file =
+            folder.write("lying.png", start + tessera_test::be32(c.claimed) + c.type + std::string(60, 'c'));
+        TSImage* lying = new TSImage();
+        tessera_test::AllocationMeter meter;
+        EXPECT_FALSE(lying->initWithImageFile(file.c_str(), kImageFormatPNG));
+        EXPECT_LT(meter.peakBytes(), size_t(64) << 10);
+        lying->release();
+    }
 }
 
 TEST_F(Image, RawDataIsCopiedAsGiven)
