@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -254,9 +256,12 @@ bool TSParticleSystem::loadTexture(TSDictionary* dictionary, const char* dirname
         delete[] decoded;
         return false;
     }
+    // An image file within the pixel limit needs no more than this.
+    const size_t limit = tsImageDataLimit(tsImagePixelLimit());
     unsigned char* inflated = nullptr;
     const unsigned int inflatedLength =
-        ZipUtils::tsInflateMemory(decoded, static_cast<unsigned int>(decodedLength), &inflated);
+        ZipUtils::tsInflateMemoryWithLimit(decoded, static_cast<unsigned int>(decodedLength), &inflated,
+                                           static_cast<unsigned int>(std::min<size_t>(limit, UINT_MAX)));
     delete[] decoded;
     if (!inflated || inflatedLength == 0) {
         delete[] inflated;

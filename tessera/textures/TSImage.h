@@ -101,8 +101,6 @@ public:
                         float strokeG = 1, float strokeB = 1, float strokeSize = 1);
 
 protected:
-    /** The pixel limit of every init: tsImagePixelLimit of the kept texture side. */
-    static size_t pixelLimit();
     /** Reads a file by its full path and decodes it within the pixel limit. */
     bool decodeFile(const char* fullPath, ImageFormat format, size_t pixelLimit);
     /** initWithImageData with an explicit pixel limit. */
@@ -146,6 +144,20 @@ constexpr size_t kImagePixelBudget = size_t(8192) * 8192;
  * when that is smaller.
  */
 size_t tsImagePixelLimit(int maxTextureSize);
+/** The pixel limit of a decode now: tsImagePixelLimit of the kept largest texture side. */
+size_t tsImagePixelLimit();
+
+/** Room for the headers, metadata and framing of encoded picture data (see tsImageDataLimit). */
+constexpr size_t kImageDataHeaderBytes = 64 * 1024;
+
+/**
+ * The most bytes of encoded picture data that a picture within
+ * `pixelLimit` needs, and so the most that a reader inflates for one (an
+ * image file embedded in a particle description, a compressed texture
+ * file): four bytes a pixel, a third more for the smaller levels of a
+ * texture, and kImageDataHeaderBytes.
+ */
+size_t tsImageDataLimit(size_t pixelLimit);
 
 /**
  * Keeps the GPU's largest texture side for the image decoders of every

@@ -621,7 +621,7 @@ bool TSImage::initWithString(const char* text, int width, int height, ImageTextA
     bitmapWidth += padX;
     bitmapHeight += padY;
     if (!tsImageSizeAllowed(static_cast<unsigned long>(std::max<int64_t>(bitmapWidth, 0)),
-                            static_cast<unsigned long>(std::max<int64_t>(bitmapHeight, 0)), pixelLimit())) {
+                            static_cast<unsigned long>(std::max<int64_t>(bitmapHeight, 0)), tsImagePixelLimit())) {
         return false;
     }
     const int bitmapW = static_cast<int>(bitmapWidth);

@@ -685,8 +685,9 @@ void TSTMXMapInfo::endData()
     uint64_t length = decodedLength > 0 ? static_cast<uint64_t>(decodedLength) : 0;
     if (decoded && (m_layerAttribs & (kTMXLayerAttribGzip | kTMXLayerAttribZlib))) {
         bytes = nullptr;
-        length = ZipUtils::tsInflateMemoryWithHint(decoded, static_cast<unsigned int>(decodedLength), &bytes,
-                                                   static_cast<unsigned int>(expected));
+        // Exactly the layer's GIDs or nothing: a stream that gives more is refused as it passes them.
+        length = ZipUtils::tsInflateMemoryWithLimit(decoded, static_cast<unsigned int>(decodedLength), &bytes,
+                                                    static_cast<unsigned int>(expected));
         delete[] decoded;
     }
     if (bytes && length == expected) {

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "AllocationMeter.h"
+#include "CompressedData.h"
 #include "ParticleTestSupport.h"
 #include "SceneTestFixture.h"
 #include "TempFolder.h"
 #include "particles/TSParticleSystemQuad.h"
+#include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
 #include "textures/TSTextureCache.h"
 
@@ -188,6 +191,33 @@ TEST_F(ParticleSystem, EmbeddedTexturesAreDecodedAndCachedUnderTheirName)
     ASSERT_NE(nullptr, unnamed);
     ASSERT_NE(nullptr, unnamed->getTexture());
     EXPECT_EQ(nullptr, TSTextureCache::sharedTextureCache()->textureForKey(""));
+}
+
+TEST_F(ParticleSystem, EmbeddedTexturesInflateNoFurtherThanAPictureCanNeed)
+{
+    // Textures of at most 64 x 64 pixels: embedded data is worth inflating
+    // up to tsImageDataLimit of 4096 pixels, some 85 KiB.
+    const int textureSide = tsImageMaxTextureSize();
+    tsImageSetMaxTextureSize(64);
+    Description picture = gravityDescription();
+    picture["textureFileName"] = "";
+    picture["textureImageData"] = base64Encode(gzipBytes(rgbaPng(64, 64, std::string(64 * 64 * 4, '\x7f'))));
+    TSParticleSystemQuad* fits = load(picture, "fits.plist");
+    ASSERT_NE(nullptr, fits);
+    ASSERT_NE(nullptr, fits->getTexture());
+    EXPECT_EQ(64u, fits->getTexture()->getPixelsWide());
+
+    // 16 MiB from about 16 KiB: refused once past the limit.
+    Description bomb = gravityDescription();
+    bomb["textureFileName"] = "";
+    bomb["textureImageData"] = base64Encode(gzipBytes(std::string(size_t(16) << 20, '\0')));
+    const std::string name = writeList("bomb.plist", bomb);
+    if (AllocationMeter::available()) {
+        AllocationMeter meter;
+        EXPECT_EQ(nullptr, TSParticleSystemQuad::create(name.c_str()));
+        EXPECT_LT(meter.peakBytes(), size_t(2) << 20);
+    }
+    tsImageSetMaxTextureSize(textureSide);
 }
 
 TEST_F(ParticleSystem, EachParticleTakesItsRandomDrawsInOrder)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationMeter.h"
 #include "RealFileUtils.h"
 #include "TempFolder.h"
 #include "TileMapFiles.h"
@@ -100,6 +101,36 @@ TEST_F(TMXMapInfo, LayerDataDecodesInEachEncodingAndExactSizeOnly)
         EXPECT_EQ(nullptr, layer(info, i)->m_tiles) << layer(info, i)->m_name;
     // Tile elements of XML layer data are not tileset tiles.
     EXPECT_EQ(0u, info->getTileProperties()->count());
+}
+
+TEST_F(TMXMapInfo, CompressedLayerDataInflatesNoFurtherThanTheLayer)
+{
+    // 1 x 1 layers whose data inflates to 16 MiB of zeros: each needs 4
+    // bytes, and is left empty (logged) once its data passes them.
+    const std::string zeros(size_t(16) << 20, '\0');
+    const std::string body = tilesElement() +
+                             layerElement("zlib", 1, 1,
+                                          "<data encoding=\"base64\" compression=\"zlib\">" +
+                                              base64Encode(deflateBytes(zeros)) + "</data>") +
+                             layerElement("gzip", 1, 1,
+                                          "<data encoding=\"base64\" compression=\"gzip\">" +
+                                              base64Encode(gzipBytes(zeros)) + "</data>") +
+                             layerElement("fits", 1, 1, dataElement({7}, LayerEncoding::Zlib));
+    const std::string path = folder.write("bomb.tmx", mapFile("orthogonal", 1, 1, 8, 8, body));
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    AllocationMeter meter;
+    testing::internal::CaptureStderr();
+    TSTMXMapInfo* info = TSTMXMapInfo::formatWithTMXFile(path.c_str());
+    const std::string log = testing::internal::GetCapturedStderr();
+    const size_t peak = meter.peakBytes();
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(nullptr, layer(info, 0)->m_tiles);
+    EXPECT_EQ(nullptr, layer(info, 1)->m_tiles);
+    EXPECT_EQ(std::vector<uint32_t>{7}, tiles(layer(info, 2)));
+    EXPECT_NE(std::string::npos, log.find("layer \"zlib\": the data does not decode to 1 x 1 tiles")) << log;
+    EXPECT_NE(std::string::npos, log.find("layer \"gzip\": the data does not decode to 1 x 1 tiles")) << log;
+    // The file (about 60 KB of base64) is read and decoded; its layers take nothing more of note.
+    EXPECT_LT(peak, size_t(4) << 20);
 }
 
 TEST_F(TMXMapInfo, ALayerWhoseDataIsNotTakenIsLoggedOnceWithMapLayerAndReason)
