@@ -33,6 +33,45 @@ enum ImageTextAlign {
     kImageAlignTopLeft = 0x11,
 };
 
+/** What TSImage::initWithString renders, as one value (each field as that function's parameter of its name). */
+struct ImageTextRequest {
+    const char* text = nullptr;
+    int width = 0;
+    int height = 0;
+    ImageTextAlign alignment = kImageAlignCenter;
+    const char* fontName = nullptr;
+    int fontSize = 0;
+    float textTintR = 1;
+    float textTintG = 1;
+    float textTintB = 1;
+    bool shadow = false;
+    float shadowOffsetX = 0;
+    float shadowOffsetY = 0;
+    float shadowOpacity = 0;
+    float shadowBlur = 0;
+    bool stroke = false;
+    float strokeR = 1;
+    float strokeG = 1;
+    float strokeB = 1;
+    float strokeSize = 1;
+};
+
+/**
+ * Where the part of a text's bitmap that an image holds lies
+ * (TSImage::initWithStringExtent), in pixels from the bitmap's top-left
+ * corner.
+ */
+struct ImageTextExtent {
+    /** The whole bitmap that initWithString would make. */
+    int bitmapWidth = 0;
+    int bitmapHeight = 0;
+    /** The part the image holds. */
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 /**
  * A decoded picture: 8-bit RGBA pixels, rows from the top, in a buffer the
  * image owns, with its size and two alpha flags. PNG, JPEG and TIFF are
@@ -99,6 +138,25 @@ public:
                         bool shadow = false, float shadowOffsetX = 0, float shadowOffsetY = 0,
                         float shadowOpacity = 0, float shadowBlur = 0, bool stroke = false, float strokeR = 1,
                         float strokeG = 1, float strokeB = 1, float strokeSize = 1);
+    /** initWithString with its parameters in one value. */
+    bool initWithString(const ImageTextRequest& request);
+    /**
+     * The text of initWithString rendered only where painting touches its
+     * bitmap (the glyphs, their stroke, the shadow and its blur, and a clear
+     * pixel around them, within the bitmap), whatever the size of the box:
+     * the pixels are those of the whole bitmap's part, and `extent` (unless
+     * null) says which part of which bitmap. A text that paints nothing
+     * gives one clear pixel at the top-left corner. The pixel limit applies
+     * to the part. False, with the image unchanged, where initWithString
+     * fails but for the size of the whole bitmap, which needs only fit int.
+     */
+    bool initWithStringExtent(const ImageTextRequest& request, ImageTextExtent* extent);
+    /**
+     * The size of the bitmap initWithString would make (the text laid out,
+     * nothing painted); false where initWithStringExtent fails but for the
+     * pixel limit.
+     */
+    static bool measureString(const ImageTextRequest& request, int* bitmapWidth, int* bitmapHeight);
 
 protected:
     /** Reads a file by its full path and decodes it within the pixel limit. */
