@@ -112,13 +112,16 @@ void ZipUtils::tsDecodeEncodedPvr(uint32_t* data, int count)
 
 namespace {
 
+/** What an inflation does with a stream that goes on past its limit. */
+enum class PastTheLimit { Fail, Stop };
+
 /**
- * 0 on success, else a zlib status (Z_BUF_ERROR for a stream past the limit);
- * *outLength is the inflated size. The buffer starts at the hint (at most the
- * limit) and doubles up to the limit.
+ * 0 on success, else a zlib status (Z_BUF_ERROR for a stream past the limit
+ * that fails there); *outLength is the inflated size. The buffer starts at
+ * the hint (at most the limit) and doubles up to the limit.
  */
 int inflateStream(const unsigned char* in, unsigned int inLength, unsigned char** out, unsigned int* outLength,
-                  unsigned int outLengthHint, unsigned int limit)
+                  unsigned int outLengthHint, unsigned int limit, PastTheLimit past)
 {
     *out = nullptr;
     *outLength = 0;
@@ -156,6 +159,10 @@ int inflateStream(const unsigned char* in, unsigned int inLength, unsigned char*
         // means zlib ran out of input: the stream is truncated.
         if (stream.avail_out != 0) {
             status = Z_DATA_ERROR;
+            break;
+        }
+        if (bufferSize == limit && past == PastTheLimit::Stop) {
+            status = Z_STREAM_END;
             break;
         }
         if (bufferSize == limit) {
@@ -201,11 +208,11 @@ int inflateStream(const unsigned char* in, unsigned int inLength, unsigned char*
 
 /** The inflated bytes in a new[] buffer, or 0 and a null buffer (in `out` unless null, else freed). */
 unsigned int inflateInto(const unsigned char* in, unsigned int inLength, unsigned char** out, unsigned int hint,
-                         unsigned int limit)
+                         unsigned int limit, PastTheLimit past = PastTheLimit::Fail)
 {
     unsigned char* buffer = nullptr;
     unsigned int length = 0;
-    if (inflateStream(in, inLength, &buffer, &length, hint, limit) != Z_OK) {
+    if (inflateStream(in, inLength, &buffer, &length, hint, limit, past) != Z_OK) {
         delete[] buffer;
         buffer = nullptr;
         length = 0;
@@ -224,6 +231,12 @@ unsigned int ZipUtils::tsInflateMemoryWithLimit(const unsigned char* in, unsigne
 {
     // Small outputs take one allocation of their size; larger ones grow.
     return inflateInto(in, inLength, out, limit < kDefaultInflateHint ? limit : kDefaultInflateHint, limit);
+}
+
+unsigned int ZipUtils::tsInflateMemoryPrefix(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                                             unsigned int length)
+{
+    return inflateInto(in, inLength, out, length, length, PastTheLimit::Stop);
 }
 
 unsigned int ZipUtils::tsInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,

@@ -28,6 +28,16 @@ public:
     static unsigned int tsInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength,
                                                  unsigned char** out, unsigned int limit);
     /**
+     * The first `length` bytes a zlib or gzip stream inflates to (all of
+     * them when it gives fewer), what follows them left unread: to judge
+     * from its head what a stream is and how far it is worth inflating. The
+     * out buffer (released with delete[]) holds the returned number of
+     * bytes; 0 and a null buffer for a stream damaged or cut short before
+     * them.
+     */
+    static unsigned int tsInflateMemoryPrefix(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                                              unsigned int length);
+    /**
      * Inflates a zlib or gzip stream, up to kInflateLimitNone bytes. The out
      * buffer (released with delete[]) holds the returned number of bytes. 0
      * and a null buffer on failure, truncated input included.

@@ -217,6 +217,18 @@ constexpr size_t kImageDataHeaderBytes = 64 * 1024;
  */
 size_t tsImageDataLimit(size_t pixelLimit);
 
+/** The first bytes of an image file that tsImageFileLimit reads. */
+constexpr size_t kImageFileHeadBytes = 64;
+
+/**
+ * The most bytes an image file whose first bytes are `head` is worth
+ * inflating: for a PNG, its rows as stored uncompressed at the depth its
+ * header gives, an eighth more and kImageDataHeaderBytes (at most
+ * tsImageDataLimit); for a JPEG or TIFF file, tsImageDataLimit. 0 for bytes
+ * that begin no picture the decoders read, or a PNG beyond `pixelLimit`.
+ */
+size_t tsImageFileLimit(const unsigned char* head, size_t length, size_t pixelLimit);
+
 /**
  * Keeps the GPU's largest texture side for the image decoders of every
  * thread; the configuration hands it over when it first reads the GPU (once

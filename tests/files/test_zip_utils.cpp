@@ -37,11 +37,12 @@ std::string slurp(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string inflate(const std::string& in, unsigned int hint)
+/** What `inflate(&out)` gives as text, or "<failed>" (then with no buffer and a length of 0). */
+template <typename Inflate>
+std::string inflatedBy(Inflate inflate)
 {
-    unsigned char* out = reinterpret_cast<unsigned char*>(&hint); // must be replaced
-    const unsigned int length = ZipUtils::tsInflateMemoryWithHint(
-        reinterpret_cast<const unsigned char*>(in.data()), static_cast<unsigned>(in.size()), &out, hint);
+    unsigned char* out = reinterpret_cast<unsigned char*>(&out); // must be replaced
+    const unsigned int length = inflate(&out);
     if (!out) {
         EXPECT_EQ(0u, length);
         return "<failed>";
@@ -51,18 +52,20 @@ std::string inflate(const std::string& in, unsigned int hint)
     return result;
 }
 
+std::string inflate(const std::string& in, unsigned int hint)
+{
+    return inflatedBy([&](unsigned char** out) {
+        return ZipUtils::tsInflateMemoryWithHint(reinterpret_cast<const unsigned char*>(in.data()),
+                                                 static_cast<unsigned>(in.size()), out, hint);
+    });
+}
+
 std::string inflateWithin(const std::string& in, unsigned int limit)
 {
-    unsigned char* out = reinterpret_cast<unsigned char*>(&limit); // must be replaced
-    const unsigned int length = ZipUtils::tsInflateMemoryWithLimit(
-        reinterpret_cast<const unsigned char*>(in.data()), static_cast<unsigned>(in.size()), &out, limit);
-    if (!out) {
-        EXPECT_EQ(0u, length);
-        return "<failed>";
-    }
-    std::string result(reinterpret_cast<char*>(out), length);
-    delete[] out;
-    return result;
+    return inflatedBy([&](unsigned char** out) {
+        return ZipUtils::tsInflateMemoryWithLimit(reinterpret_cast<const unsigned char*>(in.data()),
+                                                  static_cast<unsigned>(in.size()), out, limit);
+    });
 }
 
 /** `bytes` deflated, then an empty final block of its own: the stream goes on after its last byte. */
@@ -214,6 +217,23 @@ TEST(InflateMemory, ALimitIsTheMostEverInflated)
     EXPECT_EQ("<failed>", inflateWithin(bomb, 4));
     EXPECT_EQ("<failed>", inflateWithin(bomb, 1u << 20));
     EXPECT_LT(meter.peakBytes(), size_t(2) << 20);
+}
+
+TEST(InflateMemory, APrefixIsTheStreamsFirstBytesWhateverFollows)
+{
+    const std::string zlib = slurp(dataFile("pattern300k.zlib"));
+    const std::string expected = pattern(300000);
+    auto prefix = [](const std::string& in, unsigned int length) {
+        return inflatedBy([&](unsigned char** out) {
+            return ZipUtils::tsInflateMemoryPrefix(reinterpret_cast<const unsigned char*>(in.data()),
+                                                   static_cast<unsigned>(in.size()), out, length);
+        });
+    };
+    EXPECT_EQ(expected.substr(0, 64), prefix(zlib, 64));
+    EXPECT_EQ(expected.substr(0, 64), prefix(zlib.substr(0, 200), 64)); // the rest is not read
+    EXPECT_TRUE(prefix(zlib, 400000) == expected);
+    EXPECT_EQ("<failed>", prefix(zlib.substr(0, 20), 400000));
+    EXPECT_EQ("<failed>", prefix("not a stream", 64));
 }
 
 TEST(GZipFile, ReadsWholeFilesAndRejectsTruncatedOnes)

@@ -11,7 +11,6 @@
 #include "SceneTestFixture.h"
 #include "TempFolder.h"
 #include "particles/TSParticleSystemQuad.h"
-#include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
 #include "textures/TSTextureCache.h"
 
@@ -193,31 +192,30 @@ TEST_F(ParticleSystem, EmbeddedTexturesAreDecodedAndCachedUnderTheirName)
     EXPECT_EQ(nullptr, TSTextureCache::sharedTextureCache()->textureForKey(""));
 }
 
-TEST_F(ParticleSystem, EmbeddedTexturesInflateNoFurtherThanAPictureCanNeed)
+TEST_F(ParticleSystem, EmbeddedTexturesInflateNoFurtherThanTheirPictureCanNeed)
 {
-    // Textures of at most 64 x 64 pixels: embedded data is worth inflating
-    // up to tsImageDataLimit of 4096 pixels, some 85 KiB.
-    const int textureSide = tsImageMaxTextureSize();
-    tsImageSetMaxTextureSize(64);
-    Description picture = gravityDescription();
-    picture["textureFileName"] = "";
-    picture["textureImageData"] = base64Encode(gzipBytes(rgbaPng(64, 64, std::string(64 * 64 * 4, '\x7f'))));
-    TSParticleSystemQuad* fits = load(picture, "fits.plist");
+    // A 64 x 64 picture loads; 16 MiB (from some 16 KiB) of bytes that are
+    // no picture are refused from their first bytes, and the same picture
+    // followed by them once past what its rows can take.
+    const std::string png = rgbaPng(64, 64, std::string(64 * 64 * 4, '\x7f'));
+    const std::string zeros(size_t(16) << 20, '\0');
+    auto embedding = [](const std::string& file) {
+        Description d = gravityDescription();
+        d["textureFileName"] = "";
+        d["textureImageData"] = base64Encode(gzipBytes(file));
+        return d;
+    };
+    TSParticleSystemQuad* fits = load(embedding(png), "fits.plist");
     ASSERT_NE(nullptr, fits);
     ASSERT_NE(nullptr, fits->getTexture());
     EXPECT_EQ(64u, fits->getTexture()->getPixelsWide());
-
-    // 16 MiB from about 16 KiB: refused once past the limit.
-    Description bomb = gravityDescription();
-    bomb["textureFileName"] = "";
-    bomb["textureImageData"] = base64Encode(gzipBytes(std::string(size_t(16) << 20, '\0')));
-    const std::string name = writeList("bomb.plist", bomb);
-    if (AllocationMeter::available()) {
-        AllocationMeter meter;
-        EXPECT_EQ(nullptr, TSParticleSystemQuad::create(name.c_str()));
-        EXPECT_LT(meter.peakBytes(), size_t(2) << 20);
-    }
-    tsImageSetMaxTextureSize(textureSide);
+    const std::string noPicture = writeList("zeros.plist", embedding(zeros));
+    const std::string padded = writeList("padded.plist", embedding(png + zeros));
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    AllocationMeter meter;
+    EXPECT_EQ(nullptr, TSParticleSystemQuad::create(noPicture.c_str()));
+    EXPECT_EQ(nullptr, TSParticleSystemQuad::create(padded.c_str()));
+    EXPECT_LT(meter.peakBytes(), size_t(2) << 20);
 }
 
 TEST_F(ParticleSystem, EachParticleTakesItsRandomDrawsInOrder)

@@ -233,6 +233,37 @@ TEST_F(Image, PngChunksTheEngineDoesNotReadAreSkippedUnread)
     }
 }
 
+TEST(ImageFileLimit, WhatAFileIsWorthInflatingFollowsItsHead)
+{
+    const size_t budget = tsImageDataLimit(size_t(4096) * 4096);
+    const std::string rgba8 = tessera_test::rgbaPng(64, 32, std::string(64 * 32 * 4, 'a'));
+    std::string gray16 = rgba8;
+    gray16[24] = 16; // bit depth
+    gray16[25] = 0;  // grey
+    const std::string jpeg("\xff\xd8\xff\xe0", 4);
+    const std::string tiff("II*\0", 4);
+    std::string huge = rgba8;
+    huge.replace(16, 8, tessera_test::be32(8192) + tessera_test::be32(8192));
+    const struct {
+        const char* what;
+        std::string head;
+        size_t limit;
+    } cases[] = {
+        // Rows of 64 x 4 bytes and a filter byte, 8 filter bytes a row more, an eighth more, the headers' room.
+        {"RGBA PNG", rgba8, (257 * 32 + 8 * 32) * 9 / 8 + kImageDataHeaderBytes},
+        {"16-bit grey PNG", gray16, (129 * 32 + 8 * 32) * 9 / 8 + kImageDataHeaderBytes},
+        {"PNG past the pixel limit", huge, 0},
+        {"PNG cut before its header", rgba8.substr(0, 30), 0},
+        {"JPEG", jpeg, budget},
+        {"TIFF", tiff, budget},
+        {"no picture", std::string(64, '\0'), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.limit, tsImageFileLimit(reinterpret_cast<const unsigned char*>(c.head.data()), c.head.size(),
+                                            size_t(4096) * 4096))
+            << c.what;
+}
+
 TEST_F(Image, RawDataIsCopiedAsGiven)
 {
     unsigned char bytes[16];

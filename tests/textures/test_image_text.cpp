@@ -341,7 +341,9 @@ TEST(ImageText, TheTextsExtentIsThePaintedPartOfItsBitmap)
         q.shadowOffsetY = r.shadowY;
         q.shadowBlur = r.shadowBlur;
         q.stroke = r.stroke;
-        q.strokeR = 0.5f;
+        q.strokeR = 0; // black, as render() strokes
+        q.strokeG = 0;
+        q.strokeB = 0;
         q.strokeSize = r.strokeSize;
         return q;
     };
