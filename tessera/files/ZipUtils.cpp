@@ -110,16 +110,26 @@ void ZipUtils::tsDecodeEncodedPvr(uint32_t* data, int count)
 // ---------------------------------------------------------------------------
 // Memory inflation
 
-int ZipUtils::inflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
-                                    unsigned int* outLength, unsigned int outLengthHint)
+namespace {
+
+/** What an inflation does with a stream that goes on past its limit. */
+enum class PastTheLimit { Fail, Stop };
+
+/**
+ * 0 on success, else a zlib status (Z_BUF_ERROR for a stream past the limit
+ * that fails there); *outLength is the inflated size. The buffer starts at
+ * the hint (at most the limit) and doubles up to the limit.
+ */
+int inflateStream(const unsigned char* in, unsigned int inLength, unsigned char** out, unsigned int* outLength,
+                  unsigned int outLengthHint, unsigned int limit, PastTheLimit past)
 {
     *out = nullptr;
     *outLength = 0;
     // A zero-sized buffer could never grow by doubling.
-    if (!in || outLengthHint == 0)
+    if (!in || outLengthHint == 0 || limit == 0)
         return Z_BUF_ERROR;
 
-    unsigned int bufferSize = outLengthHint;
+    unsigned int bufferSize = outLengthHint < limit ? outLengthHint : limit;
     unsigned char* buffer = new (std::nothrow) unsigned char[bufferSize];
     if (!buffer)
         return Z_MEM_ERROR;
@@ -151,41 +161,58 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, unsigned int inLeng
             status = Z_DATA_ERROR;
             break;
         }
-        if (bufferSize > UINT_MAX / 2) {
+        if (bufferSize == limit && past == PastTheLimit::Stop) {
+            status = Z_STREAM_END;
+            break;
+        }
+        if (bufferSize == limit) {
+            // Full at the limit: the stream may still end without another
+            // byte (its last block or checksum unread); one byte more passes
+            // the limit.
+            unsigned char extra = 0;
+            do {
+                stream.next_out = &extra;
+                stream.avail_out = 1;
+                status = inflate(&stream, Z_NO_FLUSH);
+            } while (status == Z_OK && stream.avail_out != 0);
+            if (stream.avail_out == 0)
+                status = Z_BUF_ERROR;
+            else if (status == Z_BUF_ERROR || status == Z_NEED_DICT)
+                status = Z_DATA_ERROR;
+            break;
+        }
+        const unsigned int larger = bufferSize <= limit / 2 ? bufferSize * 2 : limit;
+        unsigned char* grown = new (std::nothrow) unsigned char[larger];
+        if (!grown) {
             status = Z_MEM_ERROR;
             break;
         }
-        unsigned char* larger = new (std::nothrow) unsigned char[bufferSize * 2];
-        if (!larger) {
-            status = Z_MEM_ERROR;
-            break;
-        }
-        std::memcpy(larger, buffer, bufferSize);
+        std::memcpy(grown, buffer, bufferSize);
         delete[] buffer;
-        buffer = larger;
+        buffer = grown;
         stream.next_out = buffer + bufferSize;
-        stream.avail_out = bufferSize;
-        bufferSize *= 2;
+        stream.avail_out = larger - bufferSize;
+        bufferSize = larger;
     }
 
+    const unsigned int inflated = static_cast<unsigned int>(stream.total_out);
+    inflateEnd(&stream);
     if (status != Z_STREAM_END) {
-        inflateEnd(&stream);
         delete[] buffer;
         return status == Z_OK ? Z_DATA_ERROR : status;
     }
-    *outLength = bufferSize - stream.avail_out;
+    *outLength = inflated;
     *out = buffer;
-    inflateEnd(&stream);
     return Z_OK;
 }
 
-unsigned int ZipUtils::tsInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
-                                               unsigned int outLengthHint)
+/** The inflated bytes in a new[] buffer, or 0 and a null buffer (in `out` unless null, else freed). */
+unsigned int inflateInto(const unsigned char* in, unsigned int inLength, unsigned char** out, unsigned int hint,
+                         unsigned int limit, PastTheLimit past = PastTheLimit::Fail)
 {
     unsigned char* buffer = nullptr;
     unsigned int length = 0;
-    const int status = inflateMemoryWithHint(in, inLength, &buffer, &length, outLengthHint);
-    if (status != Z_OK) {
+    if (inflateStream(in, inLength, &buffer, &length, hint, limit, past) != Z_OK) {
         delete[] buffer;
         buffer = nullptr;
         length = 0;
@@ -197,6 +224,27 @@ unsigned int ZipUtils::tsInflateMemoryWithHint(const unsigned char* in, unsigned
     return length;
 }
 
+} // namespace
+
+unsigned int ZipUtils::tsInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength,
+                                                unsigned char** out, unsigned int limit)
+{
+    // Small outputs take one allocation of their size; larger ones grow.
+    return inflateInto(in, inLength, out, limit < kDefaultInflateHint ? limit : kDefaultInflateHint, limit);
+}
+
+unsigned int ZipUtils::tsInflateMemoryPrefix(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                                             unsigned int length)
+{
+    return inflateInto(in, inLength, out, length, length, PastTheLimit::Stop);
+}
+
+unsigned int ZipUtils::tsInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                                               unsigned int outLengthHint)
+{
+    return inflateInto(in, inLength, out, outLengthHint, static_cast<unsigned int>(kInflateLimitNone));
+}
+
 unsigned int ZipUtils::tsInflateMemory(const unsigned char* in, unsigned int inLength, unsigned char** out)
 {
     return tsInflateMemoryWithHint(in, inLength, out, kDefaultInflateHint);
@@ -205,7 +253,7 @@ unsigned int ZipUtils::tsInflateMemory(const unsigned char* in, unsigned int inL
 // ---------------------------------------------------------------------------
 // gzip files
 
-int ZipUtils::tsInflateGZipFile(const char* path, unsigned char** out)
+int ZipUtils::tsInflateGZipFile(const char* path, unsigned char** out, size_t limit)
 {
     if (!out)
         return -1;
@@ -216,36 +264,32 @@ int ZipUtils::tsInflateGZipFile(const char* path, unsigned char** out)
     if (!file)
         return -1;
 
-    size_t chunk = kGZipFirstChunk;
+    // Room for one byte past the limit at the most: a file that fills it is too long.
+    const size_t most = (limit < kInflateLimitNone ? limit : kInflateLimitNone) + 1;
+    size_t capacity = kGZipFirstChunk < most ? kGZipFirstChunk : most;
     size_t offset = 0;
-    auto* buffer = static_cast<unsigned char*>(std::malloc(chunk));
-    if (!buffer) {
-        gzclose(file);
-        return -1;
-    }
-    for (;;) {
-        const int got = gzread(file, buffer + offset, static_cast<unsigned>(chunk));
+    auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
+    while (buffer) {
+        const size_t wanted = capacity - offset;
+        const int got = gzread(file, buffer + offset, static_cast<unsigned>(wanted));
         if (got < 0)
             break;
         offset += static_cast<size_t>(got);
-        if (static_cast<size_t>(got) < chunk) {
+        if (static_cast<size_t>(got) < wanted) {
             // A short read ends the file; a truncated or damaged stream ends
             // it too, and is a failure rather than short data.
             int error = Z_OK;
             gzerror(file, &error);
+            if (error != Z_OK)
+                break;
             gzclose(file);
-            if (error != Z_OK) {
-                std::free(buffer);
-                return -1;
-            }
             *out = buffer;
             return static_cast<int>(offset);
         }
-        // Room for a chunk twice as big after what was read, within int range.
-        if (chunk > static_cast<size_t>(INT_MAX) / 2 || offset + chunk * 2 > static_cast<size_t>(INT_MAX))
+        if (capacity == most)
             break;
-        chunk *= 2;
-        auto* larger = static_cast<unsigned char*>(std::realloc(buffer, offset + chunk));
+        capacity = capacity <= most / 2 ? capacity * 2 : most;
+        auto* larger = static_cast<unsigned char*>(std::realloc(buffer, capacity));
         if (!larger)
             break;
         buffer = larger;
@@ -258,7 +302,7 @@ int ZipUtils::tsInflateGZipFile(const char* path, unsigned char** out)
 // ---------------------------------------------------------------------------
 // TSZ archives
 
-int ZipUtils::tsInflateTSZFile(const char* fileName, unsigned char** out)
+int ZipUtils::tsInflateTSZFile(const char* fileName, unsigned char** out, size_t limit)
 {
     if (!out)
         return -1;
@@ -297,9 +341,10 @@ int ZipUtils::tsInflateTSZFile(const char* fileName, unsigned char** out)
 
     const uint32_t expected = readBigEndian32(data + 12);
     const unsigned long compressedLength = fileLength - kTSZHeaderSize;
-    // A length deflate cannot reach from this much data, or one the result
-    // could not report, is rejected before anything is allocated.
-    if (!valid || expected > static_cast<uint32_t>(INT_MAX) ||
+    // A length deflate cannot reach from this much data, one past the
+    // caller's limit, or one the result could not report, is rejected before
+    // anything is allocated.
+    if (!valid || expected > static_cast<uint32_t>(INT_MAX) || expected > limit ||
         expected > compressedLength * kMaxDeflateRatio + 64) {
         delete[] data;
         return -1;

@@ -4,6 +4,7 @@
 
 #include "director/TSDirector.h"
 #include "shaders/TSShaderCache.h"
+#include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
 
 namespace tessera {
@@ -45,7 +46,8 @@ TSLabelTTF* TSLabelTTF::create(const char* string, const char* fontName, float f
 TSLabelTTF::TSLabelTTF()
     : m_hAlignment(kTextHAlignmentCenter), m_vAlignment(kTextVAlignmentTop), m_fontName(nullptr), m_fontSize(0.0f),
       m_shadowEnabled(false), m_shadowOpacity(0.0f), m_shadowBlur(0.0f),
-      m_strokeEnabled(false), m_strokeColor{0, 0, 0}, m_strokeSize(0.0f), m_textFillColor{255, 255, 255}
+      m_strokeEnabled(false), m_strokeColor{0, 0, 0}, m_strokeSize(0.0f), m_textFillColor{255, 255, 255},
+      m_textPending(false)
 {
 }
 
@@ -90,7 +92,7 @@ void TSLabelTTF::setString(const char* label)
         return;
     }
     m_string = label;
-    updateTexture();
+    textChanged();
 }
 
 const char* TSLabelTTF::getString()
@@ -98,19 +100,71 @@ const char* TSLabelTTF::getString()
     return m_string.c_str();
 }
 
+void TSLabelTTF::textChanged()
+{
+    // The size follows at once (layouts read it); the pixels wait for the
+    // next draw, so that a run of changes renders once.
+    int wide = 0;
+    int high = 0;
+    const float scale = TSDirector::sharedDirector()->getContentScaleFactor();
+    if (TSTexture2D::measureString(m_string.c_str(), buildFontDefinition(true), &wide, &high)) {
+        setContentSize(TSSize(static_cast<float>(wide) / scale, static_cast<float>(high) / scale));
+    } else {
+        setContentSize(TSSize(0, 0));
+    }
+    m_textPending = true;
+}
+
+void TSLabelTTF::renderPendingText()
+{
+    if (m_textPending) {
+        updateTexture();
+    }
+}
+
+TSTexture2D* TSLabelTTF::getTexture()
+{
+    renderPendingText();
+    return TSSprite::getTexture();
+}
+
+void TSLabelTTF::visit()
+{
+    if (isVisible()) {
+        renderPendingText();
+    }
+    TSSprite::visit();
+}
+
 bool TSLabelTTF::updateTexture()
 {
+    m_textPending = false;
     auto* texture = new (std::nothrow) TSTexture2D();
     if (!texture) {
         return false;
     }
     // A text the platform cannot render leaves the texture empty: the label
     // then has no size and shows nothing.
-    texture->initWithString(m_string.c_str(), buildFontDefinition(true));
+    ImageTextExtent extent;
+    const bool rendered = texture->initWithStringExtent(m_string.c_str(), buildFontDefinition(true), &extent);
     setTexture(texture);
     texture->release();
-    const TSSize size = texture->getContentSize();
-    setTextureRect(Rect(0.0f, 0.0f, size.width, size.height));
+    if (!rendered) {
+        m_unflippedOffsetPositionFromCenter = TSPoint(0, 0);
+        setTextureRect(Rect(0.0f, 0.0f, 0.0f, 0.0f));
+        return true;
+    }
+    // The rendered part sits where it lies in the whole bitmap (rows from
+    // the top there, y up here), given as its centre's offset from the box's.
+    const float scale = TSDirector::sharedDirector()->getContentScaleFactor();
+    const TSSize box(static_cast<float>(extent.bitmapWidth) / scale,
+                     static_cast<float>(extent.bitmapHeight) / scale);
+    const TSSize part = texture->getContentSize();
+    const float left = static_cast<float>(extent.x) / scale;
+    const float bottom = static_cast<float>(extent.bitmapHeight - extent.y - extent.height) / scale;
+    m_unflippedOffsetPositionFromCenter =
+        TSPoint(left + (part.width - box.width) * 0.5f, bottom + (part.height - box.height) * 0.5f);
+    setTextureRect(Rect(0.0f, 0.0f, part.width, part.height), false, box);
     return true;
 }
 
@@ -142,7 +196,7 @@ _tsFontDefinition TSLabelTTF::buildFontDefinition(bool adjustToContentScale)
 void TSLabelTTF::renderIfShown()
 {
     if (!m_string.empty()) {
-        updateTexture();
+        textChanged();
     }
 }
 

@@ -9,13 +9,18 @@
 namespace tessera {
 
 /**
- * Text in a system font: a sprite whose texture is the whole text rendered
- * by the platform's text renderer. The texture is rendered at pixel size
- * (font size and box times the content scale factor) while the label keeps
- * its size in points. Every change of text, font, size, box or alignment
- * renders it again (only when the value changes and the text is not
- * empty). The text is rendered in white without shadow or stroke; the
- * sprite's colour and opacity tint it.
+ * Text in a system font: a sprite whose texture is the text rendered by the
+ * platform's text renderer. The label's size is the text's box (the box
+ * grown to the text; without a box the text's size), while the texture
+ * holds only the part of it where the text paints, placed in the box by the
+ * alignment: what a label costs follows its text, not its box. The texture
+ * is rendered at pixel size (font size and box times the content scale
+ * factor) while the label keeps its size in points. Every change of text,
+ * font, size, box or alignment is measured at once (the size follows it)
+ * and rendered once, when the label is next drawn or asked for its texture,
+ * however many changes came before (only when a value changes and the text
+ * is not empty). The text is rendered in white without shadow or stroke;
+ * the sprite's colour and opacity tint it.
  */
 class TSLabelTTF : public TSSprite, public TSLabelProtocol {
 public:
@@ -35,7 +40,7 @@ public:
     bool initWithString(const char* string, const char* fontName, float fontSize, const TSSize& dimensions,
                         TextHAlignment hAlignment, TextVAlignment vAlignment = kTextVAlignmentTop);
 
-    /** Renders `label` (null counts as "") unless it equals the current text. */
+    /** Takes `label` (null counts as "") unless it equals the current text. */
     void setString(const char* label) override;
     const char* getString() override;
 
@@ -51,11 +56,23 @@ public:
     const char* getFontName() const { return m_fontName ? m_fontName->c_str() : ""; }
     void setFontName(const char* fontName);
 
+    /** The texture, rendered first when a change waits for it. */
+    TSTexture2D* getTexture() override;
+    /** Renders a change that waits, when the label is visible, then draws. */
+    void visit() override;
+
 protected:
-    /** Renders the text into a new texture; false when no texture can be made. */
+    /**
+     * Renders the text's extent into a new texture and places it in the
+     * label's box; false when no texture can be made.
+     */
     bool updateTexture();
-    /** A setter's change: rendered again unless the text is empty. */
+    /** A change: measured now, rendered when next drawn or asked for the texture. */
+    void textChanged();
+    /** A setter's change: taken unless the text is empty. */
     void renderIfShown();
+    /** Renders the change that waits, if one does. */
+    void renderPendingText();
     /** The font definition of the label, sizes in pixels when `adjustToContentScale`. */
     _tsFontDefinition buildFontDefinition(bool adjustToContentScale);
 
@@ -73,6 +90,8 @@ protected:
     tsColorRGB8 m_strokeColor;
     float m_strokeSize;
     tsColorRGB8 m_textFillColor;
+    /** A change measured and not yet rendered. */
+    bool m_textPending;
 
 private:
     TSLabelTTF(const TSLabelTTF&) = delete;

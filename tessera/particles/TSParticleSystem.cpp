@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -254,9 +256,19 @@ bool TSParticleSystem::loadTexture(TSDictionary* dictionary, const char* dirname
         delete[] decoded;
         return false;
     }
+    // Inflated no further than the picture its first bytes announce can
+    // take: data that begins no picture is refused from its head.
+    unsigned char* head = nullptr;
+    const unsigned int headLength = ZipUtils::tsInflateMemoryPrefix(
+        decoded, static_cast<unsigned int>(decodedLength), &head, static_cast<unsigned int>(kImageFileHeadBytes));
+    const size_t limit = tsImageFileLimit(head, headLength, tsImagePixelLimit());
+    delete[] head;
     unsigned char* inflated = nullptr;
     const unsigned int inflatedLength =
-        ZipUtils::tsInflateMemory(decoded, static_cast<unsigned int>(decodedLength), &inflated);
+        limit == 0
+            ? 0
+            : ZipUtils::tsInflateMemoryWithLimit(decoded, static_cast<unsigned int>(decodedLength), &inflated,
+                                                 static_cast<unsigned int>(std::min<size_t>(limit, UINT_MAX)));
     delete[] decoded;
     if (!inflated || inflatedLength == 0) {
         delete[] inflated;

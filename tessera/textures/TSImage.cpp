@@ -44,6 +44,17 @@ size_t tsImagePixelLimit(int maxTextureSize)
     return textureLimit < kImagePixelBudget ? textureLimit : kImagePixelBudget;
 }
 
+size_t tsImagePixelLimit()
+{
+    return tsImagePixelLimit(tsImageMaxTextureSize());
+}
+
+size_t tsImageDataLimit(size_t pixelLimit)
+{
+    // Within 64 bits for any limit an image can reach (65535 x 65535 pixels).
+    return pixelLimit * 4 + pixelLimit * 4 / 3 + kImageDataHeaderBytes;
+}
+
 bool tsImageSizeAllowed(unsigned long width, unsigned long height, size_t pixelLimit)
 {
     const unsigned long side = static_cast<unsigned long>(kImageMaxDimension);
@@ -58,11 +69,6 @@ bool tsImageSizeAllowed(unsigned long width, unsigned long height, size_t pixelL
     }
     // Both sides fit in 16 bits: the product cannot overflow.
     return static_cast<size_t>(width) * static_cast<size_t>(height) <= pixelLimit;
-}
-
-size_t TSImage::pixelLimit()
-{
-    return tsImagePixelLimit(tsImageMaxTextureSize());
 }
 
 TSImage::TSImage()
@@ -93,7 +99,8 @@ bool TSImage::initWithImageFile(const char* path, ImageFormat format)
     if (!path) {
         return false;
     }
-    return decodeFile(TSFileUtils::sharedFileUtils()->fullPathForFilename(path).c_str(), format, pixelLimit());
+    return decodeFile(TSFileUtils::sharedFileUtils()->fullPathForFilename(path).c_str(), format,
+                      tsImagePixelLimit());
 }
 
 bool TSImage::initWithImageFileThreadSafe(const char* fullPath, ImageFormat format)
@@ -101,7 +108,7 @@ bool TSImage::initWithImageFileThreadSafe(const char* fullPath, ImageFormat form
     if (!fullPath) {
         return false;
     }
-    return decodeFile(fullPath, format, pixelLimit());
+    return decodeFile(fullPath, format, tsImagePixelLimit());
 }
 
 bool TSImage::decodeFile(const char* fullPath, ImageFormat format, size_t pixelLimit)
@@ -120,7 +127,7 @@ bool TSImage::initWithImageData(const void* data, long length, ImageFormat forma
     if (!data || length <= 0) {
         return false;
     }
-    return decodeData(data, length, format, width, height, bitsPerComponent, pixelLimit());
+    return decodeData(data, length, format, width, height, bitsPerComponent, tsImagePixelLimit());
 }
 
 bool TSImage::decodeData(const void* data, long length, ImageFormat format, int width, int height,
@@ -145,7 +152,7 @@ bool TSImage::decodeData(const void* data, long length, ImageFormat format, int 
 
 bool TSImage::initWithRawData(const void* data, long length, int width, int height, int bitsPerComponent)
 {
-    return copyRawData(data, length, width, height, bitsPerComponent, pixelLimit());
+    return copyRawData(data, length, width, height, bitsPerComponent, tsImagePixelLimit());
 }
 
 bool TSImage::copyRawData(const void* data, long length, int width, int height, int bitsPerComponent,
@@ -173,7 +180,7 @@ bool TSImage::copyRawData(const void* data, long length, int width, int height, 
 bool TSImage::initWithWebpData(const void* data, long length)
 {
     ++t_decodes;
-    return decodeWebpData(data, length, pixelLimit());
+    return decodeWebpData(data, length, tsImagePixelLimit());
 }
 
 bool TSImage::decodeWebpData(const void* data, long length, size_t pixelLimit)

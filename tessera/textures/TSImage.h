@@ -33,6 +33,45 @@ enum ImageTextAlign {
     kImageAlignTopLeft = 0x11,
 };
 
+/** What TSImage::initWithString renders, as one value (each field as that function's parameter of its name). */
+struct ImageTextRequest {
+    const char* text = nullptr;
+    int width = 0;
+    int height = 0;
+    ImageTextAlign alignment = kImageAlignCenter;
+    const char* fontName = nullptr;
+    int fontSize = 0;
+    float textTintR = 1;
+    float textTintG = 1;
+    float textTintB = 1;
+    bool shadow = false;
+    float shadowOffsetX = 0;
+    float shadowOffsetY = 0;
+    float shadowOpacity = 0;
+    float shadowBlur = 0;
+    bool stroke = false;
+    float strokeR = 1;
+    float strokeG = 1;
+    float strokeB = 1;
+    float strokeSize = 1;
+};
+
+/**
+ * Where the part of a text's bitmap that an image holds lies
+ * (TSImage::initWithStringExtent), in pixels from the bitmap's top-left
+ * corner.
+ */
+struct ImageTextExtent {
+    /** The whole bitmap that initWithString would make. */
+    int bitmapWidth = 0;
+    int bitmapHeight = 0;
+    /** The part the image holds. */
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 /**
  * A decoded picture: 8-bit RGBA pixels, rows from the top, in a buffer the
  * image owns, with its size and two alpha flags. PNG, JPEG and TIFF are
@@ -99,10 +138,27 @@ public:
                         bool shadow = false, float shadowOffsetX = 0, float shadowOffsetY = 0,
                         float shadowOpacity = 0, float shadowBlur = 0, bool stroke = false, float strokeR = 1,
                         float strokeG = 1, float strokeB = 1, float strokeSize = 1);
+    /** initWithString with its parameters in one value. */
+    bool initWithString(const ImageTextRequest& request);
+    /**
+     * The text of initWithString rendered only where painting touches its
+     * bitmap (the glyphs, their stroke, the shadow and its blur, and a clear
+     * pixel around them, within the bitmap), whatever the size of the box:
+     * the pixels are those of the whole bitmap's part, and `extent` (unless
+     * null) says which part of which bitmap. A text that paints nothing
+     * gives one clear pixel at the top-left corner. The pixel limit applies
+     * to the part. False, with the image unchanged, where initWithString
+     * fails but for the size of the whole bitmap, which needs only fit int.
+     */
+    bool initWithStringExtent(const ImageTextRequest& request, ImageTextExtent* extent);
+    /**
+     * The size of the bitmap initWithString would make (the text laid out,
+     * nothing painted); false where initWithStringExtent fails but for the
+     * pixel limit.
+     */
+    static bool measureString(const ImageTextRequest& request, int* bitmapWidth, int* bitmapHeight);
 
 protected:
-    /** The pixel limit of every init: tsImagePixelLimit of the kept texture side. */
-    static size_t pixelLimit();
     /** Reads a file by its full path and decodes it within the pixel limit. */
     bool decodeFile(const char* fullPath, ImageFormat format, size_t pixelLimit);
     /** initWithImageData with an explicit pixel limit. */
@@ -146,6 +202,32 @@ constexpr size_t kImagePixelBudget = size_t(8192) * 8192;
  * when that is smaller.
  */
 size_t tsImagePixelLimit(int maxTextureSize);
+/** The pixel limit of a decode now: tsImagePixelLimit of the kept largest texture side. */
+size_t tsImagePixelLimit();
+
+/** Room for the headers, metadata and framing of encoded picture data (see tsImageDataLimit). */
+constexpr size_t kImageDataHeaderBytes = 64 * 1024;
+
+/**
+ * The most bytes of encoded picture data that a picture within
+ * `pixelLimit` needs, and so the most that a reader inflates for one (an
+ * image file embedded in a particle description, a compressed texture
+ * file): four bytes a pixel, a third more for the smaller levels of a
+ * texture, and kImageDataHeaderBytes.
+ */
+size_t tsImageDataLimit(size_t pixelLimit);
+
+/** The first bytes of an image file that tsImageFileLimit reads. */
+constexpr size_t kImageFileHeadBytes = 64;
+
+/**
+ * The most bytes an image file whose first bytes are `head` is worth
+ * inflating: for a PNG, its rows as stored uncompressed at the depth its
+ * header gives, an eighth more and kImageDataHeaderBytes (at most
+ * tsImageDataLimit); for a JPEG or TIFF file, tsImageDataLimit. 0 for bytes
+ * that begin no picture the decoders read, or a PNG beyond `pixelLimit`.
+ */
+size_t tsImageFileLimit(const unsigned char* head, size_t length, size_t pixelLimit);
 
 /**
  * Keeps the GPU's largest texture side for the image decoders of every

@@ -42,6 +42,10 @@ void premultiply(unsigned char* pixels, size_t count)
 
 // ---------------------------------------------------------------- PNG
 
+/** Ancillary chunks the library may keep, and the bytes of any one chunk it may allocate. */
+constexpr png_uint_32 kPngChunkCacheLimit = 32;
+constexpr png_alloc_size_t kPngChunkByteLimit = 64 * 1024;
+
 struct PngSource {
     const unsigned char* data;
     size_t size;
@@ -95,6 +99,14 @@ bool decodePng(const unsigned char* data, size_t length, size_t pixelLimit, PngR
     }
     png_set_read_fn(png, &source, pngRead);
     png_set_user_limits(png, kImageMaxDimension, kImageMaxDimension);
+    // The pixels need the header, the palette, transparency and the image
+    // data alone. Every other chunk (text, profiles, gamma and the like,
+    // known or not) is passed over as it is read, never allocated for: one
+    // that claims more bytes than the file holds fails at its first missing
+    // byte. The limits on what the library keeps stand behind that.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_cache_max(png, kPngChunkCacheLimit);
+    png_set_chunk_malloc_max(png, kPngChunkByteLimit);
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info);
@@ -387,7 +399,40 @@ bool isTiff(const unsigned char* d, size_t n)
                       (d[0] == 'M' && d[1] == 'M' && d[2] == 0 && (d[3] == 42 || d[3] == 43)));
 }
 
+uint32_t readBigEndian32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
 } // namespace
+
+size_t tsImageFileLimit(const unsigned char* head, size_t length, size_t pixelLimit)
+{
+    if (!head) {
+        return 0;
+    }
+    const size_t budget = tsImageDataLimit(pixelLimit);
+    if (isJpeg(head, length) || isTiff(head, length)) {
+        return budget;
+    }
+    // A PNG's header chunk comes first: its size, bit depth and colour type.
+    if (!isPng(head, length) || length < 33 || std::memcmp(head + 12, "IHDR", 4) != 0) {
+        return 0;
+    }
+    const uint32_t width = readBigEndian32(head + 16);
+    const uint32_t height = readBigEndian32(head + 20);
+    if (!tsImageSizeAllowed(width, height, pixelLimit)) {
+        return 0;
+    }
+    static const uint64_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4}; // by colour type
+    const uint64_t depth = head[24] <= 16 ? head[24] : 16;
+    const uint64_t channels = head[25] < 7 && kChannels[head[25]] != 0 ? kChannels[head[25]] : 4;
+    // Each row with its filter byte; an interlaced picture's passes take a
+    // few rows' filter bytes more.
+    const uint64_t rows = ((uint64_t(width) * channels * depth + 7) / 8 + 1) * height + 8 * uint64_t(height);
+    const uint64_t needed = rows + rows / 8 + kImageDataHeaderBytes;
+    return needed < budget ? static_cast<size_t>(needed) : budget;
+}
 
 ImageFormat TSImage::formatOfData(const void* data, size_t length)
 {

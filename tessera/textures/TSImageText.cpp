@@ -9,7 +9,8 @@
 // lines that fit the box width (between words where there are spaces,
 // between characters otherwise); a line is as high as the font's line
 // spacing. The bitmap is the box, grown to the measured text, plus room for
-// the stroke and the shadow.
+// the stroke and the shadow; it is painted whole, or only the part of it
+// that painting touches (the text's own extent), whatever the box.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -555,170 +556,351 @@ float unit(float value)
     return std::isfinite(value) ? std::min(1.0f, std::max(0.0f, value)) : 0.0f;
 }
 
+/** A rectangle of the bitmap, rows from the top; empty when either side is not above 0. */
+struct Window {
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+
+    /** The smallest rectangle holding both. */
+    Window joined(const Window& other) const
+    {
+        if (empty()) {
+            return other;
+        }
+        if (other.empty()) {
+            return *this;
+        }
+        const int64_t left = std::min(x, other.x);
+        const int64_t top = std::min(y, other.y);
+        const int64_t right = std::max(x + width, other.x + other.width);
+        const int64_t bottom = std::max(y + height, other.y + other.height);
+        return Window{left, top, right - left, bottom - top};
+    }
+
+    /** Grown by `by` on every side, then cut to `bounds`. */
+    Window grownWithin(int64_t by, const Window& bounds) const
+    {
+        const int64_t left = std::max(x - by, bounds.x);
+        const int64_t top = std::max(y - by, bounds.y);
+        const int64_t right = std::min(x + width + by, bounds.x + bounds.width);
+        const int64_t bottom = std::min(y + height + by, bounds.y + bounds.height);
+        return Window{left, top, std::max<int64_t>(right - left, 0), std::max<int64_t>(bottom - top, 0)};
+    }
+};
+
+/**
+ * A text laid out in the bitmap initWithString makes: the box grown to the
+ * measured text, plus room for the stroke and the shadow. Made and painted
+ * under the font library's lock (the faces keep the text's size meanwhile).
+ */
+class TextPicture {
+public:
+    TextPicture(FontLibrary& fonts, const ImageTextRequest& request)
+        : m_fonts(fonts), m_request(request),
+          m_layout(fonts, fonts.sourcesFor(familyOf(request.fontName)), request.fontSize)
+    {
+    }
+
+    ~TextPicture()
+    {
+        if (m_stroker) {
+            FT_Stroker_Done(m_stroker);
+        }
+    }
+
+    TextPicture(const TextPicture&) = delete;
+    TextPicture& operator=(const TextPicture&) = delete;
+
+    /** Lays the text out; false for a request initWithString refuses whatever the pixel limit. */
+    bool layOut()
+    {
+        const ImageTextRequest& r = m_request;
+        if (!r.text || r.fontSize <= 0 || r.fontSize > kMaxFontSize || !std::isfinite(r.shadowOffsetX) ||
+            !std::isfinite(r.shadowOffsetY) || !std::isfinite(r.shadowBlur) || !std::isfinite(r.strokeSize) ||
+            !m_layout.prepare()) {
+            return false;
+        }
+        // Measure: the widest line and the lines' heights, within the box.
+        const int64_t boxWidth = r.width > 0 ? r.width : 0;
+        const int64_t boxHeight = r.height > 0 ? r.height : 0;
+        m_lines = m_layout.layOut(decodeUtf8(r.text), boxWidth);
+        int64_t textWidth = 0;
+        for (const TextLine& line : m_lines) {
+            textWidth = std::max(textWidth, line.width);
+        }
+        int64_t textHeight = m_layout.lineHeight() * static_cast<int64_t>(m_lines.size());
+        if (boxHeight > 0) {
+            textHeight = std::min(textHeight, boxHeight);
+        }
+        int64_t startY = 0;
+        if (boxHeight > textHeight) {
+            switch ((r.alignment >> 4) & 0x0F) {
+            case 1:
+                startY = 0;
+                break;
+            case 3:
+                startY = (boxHeight - textHeight) / 2;
+                break;
+            default:
+                startY = boxHeight - textHeight;
+                break;
+            }
+        }
+        int64_t padX = 0;
+        int64_t padY = 0;
+        if (r.stroke) {
+            padX = padY = static_cast<int64_t>(std::ceil(std::min(std::fabs(r.strokeSize), 1e6f)));
+        }
+        if (r.shadow) {
+            padX = std::max(padX, static_cast<int64_t>(std::min(std::fabs(r.shadowOffsetX), 1e6f)));
+            padY = std::max(padY, static_cast<int64_t>(std::min(std::fabs(r.shadowOffsetY), 1e6f)));
+        }
+        m_bitmap = Window{0, 0, std::max(boxWidth, textWidth) + padX, std::max(boxHeight, textHeight) + padY};
+
+        // The text's rectangle in rows from the top, as a flipped drawing
+        // context would place it: the padding lies on the side away from the
+        // shadow.
+        m_rectX = (r.shadow && r.shadowOffsetX < 0) ? padX : 0;
+        m_rectTop = (r.shadow && r.shadowOffsetY > 0) ? startY + padY : startY;
+        m_rectWidth = m_bitmap.width - padX;
+        if (r.stroke && r.strokeSize > 0 && FT_Stroker_New(m_fonts.library(), &m_stroker) == 0) {
+            FT_Stroker_Set(m_stroker, static_cast<FT_Fixed>(r.strokeSize * 32.0f), FT_STROKER_LINECAP_ROUND,
+                           FT_STROKER_LINEJOIN_ROUND, 0);
+        }
+        m_shadowX = static_cast<int64_t>(std::lround(r.shadowOffsetX));
+        m_shadowY = static_cast<int64_t>(std::lround(r.shadowOffsetY));
+        m_blurRadius = static_cast<int>(std::min(std::fabs(r.shadowBlur) / 2.0f, 64.0f));
+        return true;
+    }
+
+    /** The whole bitmap. */
+    const Window& bitmap() const { return m_bitmap; }
+
+    /**
+     * The part of the bitmap that painting touches (the glyphs, their stroke,
+     * the shadow with its blur), grown by a clear pixel on every side within
+     * the bitmap; empty when nothing is painted.
+     */
+    Window paintedWindow()
+    {
+        Window ink;
+        forEachGlyph([&ink](bool, const FT_Bitmap& bitmap, int64_t left, int64_t top) {
+            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+                ink = ink.joined(Window{left, top, bitmap.width, bitmap.rows});
+            }
+        });
+        ink = ink.grownWithin(0, m_bitmap);
+        if (ink.empty()) {
+            return ink;
+        }
+        Window painted = ink;
+        if (m_request.shadow) {
+            // The shadow lies at the offset (y up), spread by the blur.
+            const Window moved{ink.x + m_shadowX, ink.y - m_shadowY, ink.width, ink.height};
+            painted = painted.joined(moved.grownWithin(m_blurRadius, m_bitmap));
+        }
+        return painted.grownWithin(1, m_bitmap);
+    }
+
+    /** The premultiplied RGBA pixels (new[]) of a window of the bitmap; null when memory fails. */
+    unsigned char* render(const Window& window)
+    {
+        const int width = static_cast<int>(window.width);
+        const int height = static_cast<int>(window.height);
+        Mask fill(width, height);
+        Mask outline(width, height);
+        forEachGlyph([&](bool isOutline, const FT_Bitmap& bitmap, int64_t left, int64_t top) {
+            (isOutline ? outline : fill).add(bitmap, left - window.x, top - window.y);
+        });
+
+        const size_t count = size_t(width) * size_t(height);
+        auto* pixels = new (std::nothrow) unsigned char[count * 4];
+        if (!pixels) {
+            return nullptr;
+        }
+        std::memset(pixels, 0, count * 4);
+        const ImageTextRequest& r = m_request;
+        if (r.shadow) {
+            // Black at a third of the ink's coverage, moved by the offset (y
+            // up) and blurred.
+            Mask shade(width, height);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const unsigned int a = fill.at(x - m_shadowX, y + m_shadowY);
+                    const unsigned int b = outline.at(x - m_shadowX, y + m_shadowY);
+                    shade[size_t(y) * size_t(width) + size_t(x)] = static_cast<unsigned char>(a + b - a * b / 255);
+                }
+            }
+            shade.blur(m_blurRadius);
+            for (size_t i = 0; i < count; ++i) {
+                paint(pixels + i * 4, 0, 0, 0, shade[i] / 3);
+            }
+        }
+        const float red = unit(r.textTintR);
+        const float green = unit(r.textTintG);
+        const float blue = unit(r.textTintB);
+        for (size_t i = 0; i < count; ++i) {
+            paint(pixels + i * 4, red, green, blue, fill[i]);
+        }
+        if (m_stroker) {
+            const float sr = unit(r.strokeR);
+            const float sg = unit(r.strokeG);
+            const float sb = unit(r.strokeB);
+            for (size_t i = 0; i < count; ++i) {
+                paint(pixels + i * 4, sr, sg, sb, outline[i]);
+            }
+        }
+        return pixels;
+    }
+
+private:
+    /**
+     * Renders each glyph (and its stroke) in turn and hands its bitmap over
+     * with its top-left corner in the bitmap's pixels: visit(isOutline,
+     * bitmap, left, top).
+     */
+    template <typename Visit>
+    void forEachGlyph(Visit visit)
+    {
+        const int horizontal = m_request.alignment & 0x0F;
+        for (size_t n = 0; n < m_lines.size(); ++n) {
+            const TextLine& line = m_lines[n];
+            int64_t lineX = m_rectX;
+            if (horizontal == 3) {
+                lineX += (m_rectWidth - line.width) / 2;
+            } else if (horizontal == 2) {
+                lineX += m_rectWidth - line.width;
+            }
+            const int64_t baseline =
+                m_rectTop + static_cast<int64_t>(n) * m_layout.lineHeight() + m_layout.ascender();
+            if (baseline - m_layout.ascender() >= m_bitmap.height) {
+                break;
+            }
+            for (const PlacedGlyph& glyph : line.glyphs) {
+                if (glyph.space || !TextLayout::loadGlyph(glyph.face, glyph.index)) {
+                    continue;
+                }
+                const FT_GlyphSlot slot = glyph.face->glyph;
+                if (m_stroker && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+                    FT_Glyph outlineGlyph = nullptr;
+                    if (FT_Get_Glyph(slot, &outlineGlyph) == 0) {
+                        if (FT_Glyph_Stroke(&outlineGlyph, m_stroker, 1) == 0 &&
+                            FT_Glyph_To_Bitmap(&outlineGlyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+                            const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(outlineGlyph);
+                            visit(true, bitmapGlyph->bitmap, lineX + glyph.x + bitmapGlyph->left,
+                                  baseline - bitmapGlyph->top);
+                        }
+                        FT_Done_Glyph(outlineGlyph);
+                    }
+                }
+                if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+                    visit(false, slot->bitmap, lineX + glyph.x + slot->bitmap_left, baseline - slot->bitmap_top);
+                }
+            }
+        }
+    }
+
+    FontLibrary& m_fonts;
+    const ImageTextRequest& m_request;
+    TextLayout m_layout;
+    std::vector<TextLine> m_lines;
+    Window m_bitmap;
+    int64_t m_rectX = 0;
+    int64_t m_rectTop = 0;
+    int64_t m_rectWidth = 0;
+    FT_Stroker m_stroker = nullptr;
+    int64_t m_shadowX = 0;
+    int64_t m_shadowY = 0;
+    int m_blurRadius = 0;
+};
+
+/** Whether a bitmap's sides can be reported as ints (1 and above). */
+bool reportable(const Window& bitmap)
+{
+    return bitmap.width >= 1 && bitmap.height >= 1 && bitmap.width <= INT_MAX && bitmap.height <= INT_MAX;
+}
+
 } // namespace
 
 bool TSImage::initWithString(const char* text, int width, int height, ImageTextAlign alignment,
                              const char* fontName, int fontSize, float textTintR, float textTintG, float textTintB,
-                             bool shadow, float shadowOffsetX, float shadowOffsetY, float /*shadowOpacity*/,
+                             bool shadow, float shadowOffsetX, float shadowOffsetY, float shadowOpacity,
                              float shadowBlur, bool stroke, float strokeR, float strokeG, float strokeB,
                              float strokeSize)
 {
-    if (!text || fontSize <= 0 || fontSize > kMaxFontSize) {
-        return false;
-    }
-    if (!std::isfinite(shadowOffsetX) || !std::isfinite(shadowOffsetY) || !std::isfinite(shadowBlur) ||
-        !std::isfinite(strokeSize)) {
-        return false;
-    }
+    return initWithString(ImageTextRequest{
+        text, width, height, alignment, fontName, fontSize, textTintR, textTintG, textTintB, shadow, shadowOffsetX,
+        shadowOffsetY, shadowOpacity, shadowBlur, stroke, strokeR, strokeG, strokeB, strokeSize});
+}
+
+bool TSImage::initWithString(const ImageTextRequest& request)
+{
     FontLibrary& fonts = FontLibrary::shared();
     std::lock_guard<std::mutex> lock(fonts.mutex());
-
-    const std::vector<FontSource>& sources = fonts.sourcesFor(familyOf(fontName));
-    TextLayout layout(fonts, sources, fontSize);
-    if (!layout.prepare()) {
+    TextPicture picture(fonts, request);
+    if (!picture.layOut()) {
         return false;
     }
-
-    // Measure: the widest line and the lines' heights, within the box.
-    const int64_t boxWidth = width > 0 ? width : 0;
-    const int64_t boxHeight = height > 0 ? height : 0;
-    const std::vector<TextLine> lines = layout.layOut(decodeUtf8(text), boxWidth);
-    int64_t textWidth = 0;
-    for (const TextLine& line : lines) {
-        textWidth = std::max(textWidth, line.width);
-    }
-    int64_t textHeight = layout.lineHeight() * static_cast<int64_t>(lines.size());
-    if (boxHeight > 0) {
-        textHeight = std::min(textHeight, boxHeight);
-    }
-
-    int64_t startY = 0;
-    if (boxHeight > textHeight) {
-        switch ((alignment >> 4) & 0x0F) {
-        case 1:
-            startY = 0;
-            break;
-        case 3:
-            startY = (boxHeight - textHeight) / 2;
-            break;
-        default:
-            startY = boxHeight - textHeight;
-            break;
-        }
-    }
-    int64_t bitmapWidth = std::max(boxWidth, textWidth);
-    int64_t bitmapHeight = std::max(boxHeight, textHeight);
-
-    int64_t padX = 0;
-    int64_t padY = 0;
-    if (stroke) {
-        padX = padY = static_cast<int64_t>(std::ceil(std::min(std::fabs(strokeSize), 1e6f)));
-    }
-    if (shadow) {
-        padX = std::max(padX, static_cast<int64_t>(std::min(std::fabs(shadowOffsetX), 1e6f)));
-        padY = std::max(padY, static_cast<int64_t>(std::min(std::fabs(shadowOffsetY), 1e6f)));
-    }
-    bitmapWidth += padX;
-    bitmapHeight += padY;
-    if (!tsImageSizeAllowed(static_cast<unsigned long>(std::max<int64_t>(bitmapWidth, 0)),
-                            static_cast<unsigned long>(std::max<int64_t>(bitmapHeight, 0)), pixelLimit())) {
+    const Window& bitmap = picture.bitmap();
+    if (!tsImageSizeAllowed(static_cast<unsigned long>(std::max<int64_t>(bitmap.width, 0)),
+                            static_cast<unsigned long>(std::max<int64_t>(bitmap.height, 0)),
+                            tsImagePixelLimit())) {
         return false;
     }
-    const int bitmapW = static_cast<int>(bitmapWidth);
-    const int bitmapH = static_cast<int>(bitmapHeight);
-
-    // The text's rectangle in rows from the top, as a flipped drawing
-    // context would place it: the padding lies on the side away from the
-    // shadow.
-    const int64_t rectX = (shadow && shadowOffsetX < 0) ? padX : 0;
-    const int64_t rectTop = (shadow && shadowOffsetY > 0) ? startY + padY : startY;
-    const int64_t rectWidth = bitmapWidth - padX;
-    const int horizontal = alignment & 0x0F;
-
-    Mask fill(bitmapW, bitmapH);
-    Mask outline(bitmapW, bitmapH);
-    FT_Stroker stroker = nullptr;
-    if (stroke && strokeSize > 0 && FT_Stroker_New(fonts.library(), &stroker) == 0) {
-        FT_Stroker_Set(stroker, static_cast<FT_Fixed>(strokeSize * 32.0f), FT_STROKER_LINECAP_ROUND,
-                       FT_STROKER_LINEJOIN_ROUND, 0);
-    }
-    for (size_t n = 0; n < lines.size(); ++n) {
-        const TextLine& line = lines[n];
-        int64_t lineX = rectX;
-        if (horizontal == 3) {
-            lineX += (rectWidth - line.width) / 2;
-        } else if (horizontal == 2) {
-            lineX += rectWidth - line.width;
-        }
-        const int64_t baseline = rectTop + static_cast<int64_t>(n) * layout.lineHeight() + layout.ascender();
-        if (baseline - layout.ascender() >= bitmapHeight) {
-            break;
-        }
-        for (const PlacedGlyph& glyph : line.glyphs) {
-            if (glyph.space || !TextLayout::loadGlyph(glyph.face, glyph.index)) {
-                continue;
-            }
-            const FT_GlyphSlot slot = glyph.face->glyph;
-            if (stroker && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-                FT_Glyph outlineGlyph = nullptr;
-                if (FT_Get_Glyph(slot, &outlineGlyph) == 0) {
-                    if (FT_Glyph_Stroke(&outlineGlyph, stroker, 1) == 0 &&
-                        FT_Glyph_To_Bitmap(&outlineGlyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
-                        const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(outlineGlyph);
-                        outline.add(bitmapGlyph->bitmap, lineX + glyph.x + bitmapGlyph->left,
-                                    baseline - bitmapGlyph->top);
-                    }
-                    FT_Done_Glyph(outlineGlyph);
-                }
-            }
-            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
-                fill.add(slot->bitmap, lineX + glyph.x + slot->bitmap_left, baseline - slot->bitmap_top);
-            }
-        }
-    }
-    if (stroker) {
-        FT_Stroker_Done(stroker);
-    }
-
-    const size_t count = size_t(bitmapW) * size_t(bitmapH);
-    auto* pixels = new (std::nothrow) unsigned char[count * 4];
+    unsigned char* pixels = picture.render(bitmap);
     if (!pixels) {
         return false;
     }
-    std::memset(pixels, 0, count * 4);
-    if (shadow) {
-        // Black at a third of the ink's coverage, moved by the offset (y up)
-        // and blurred.
-        Mask shade(bitmapW, bitmapH);
-        const auto dx = static_cast<int64_t>(std::lround(shadowOffsetX));
-        const auto dy = static_cast<int64_t>(std::lround(shadowOffsetY));
-        for (int y = 0; y < bitmapH; ++y) {
-            for (int x = 0; x < bitmapW; ++x) {
-                const unsigned int a = fill.at(x - dx, y + dy);
-                const unsigned int b = outline.at(x - dx, y + dy);
-                shade[size_t(y) * size_t(bitmapW) + size_t(x)] = static_cast<unsigned char>(a + b - a * b / 255);
-            }
-        }
-        shade.blur(static_cast<int>(std::min(std::fabs(shadowBlur) / 2.0f, 64.0f)));
-        for (size_t i = 0; i < count; ++i) {
-            paint(pixels + i * 4, 0, 0, 0, shade[i] / 3);
-        }
+    adoptPixels(pixels, static_cast<int>(bitmap.width), static_cast<int>(bitmap.height), 8, true, true);
+    return true;
+}
+
+bool TSImage::measureString(const ImageTextRequest& request, int* bitmapWidth, int* bitmapHeight)
+{
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    TextPicture picture(fonts, request);
+    if (!picture.layOut() || !reportable(picture.bitmap())) {
+        return false;
     }
-    const float red = unit(textTintR);
-    const float green = unit(textTintG);
-    const float blue = unit(textTintB);
-    for (size_t i = 0; i < count; ++i) {
-        paint(pixels + i * 4, red, green, blue, fill[i]);
+    *bitmapWidth = static_cast<int>(picture.bitmap().width);
+    *bitmapHeight = static_cast<int>(picture.bitmap().height);
+    return true;
+}
+
+bool TSImage::initWithStringExtent(const ImageTextRequest& request, ImageTextExtent* extent)
+{
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    TextPicture picture(fonts, request);
+    if (!picture.layOut() || !reportable(picture.bitmap())) {
+        return false;
     }
-    if (stroker) {
-        const float sr = unit(strokeR);
-        const float sg = unit(strokeG);
-        const float sb = unit(strokeB);
-        for (size_t i = 0; i < count; ++i) {
-            paint(pixels + i * 4, sr, sg, sb, outline[i]);
-        }
+    Window window = picture.paintedWindow();
+    if (window.empty()) {
+        window = Window{0, 0, 1, 1}; // nothing painted: one clear pixel stands for the bitmap
     }
-    adoptPixels(pixels, bitmapW, bitmapH, 8, true, true);
+    if (!tsImageSizeAllowed(static_cast<unsigned long>(window.width), static_cast<unsigned long>(window.height),
+                            tsImagePixelLimit())) {
+        return false;
+    }
+    unsigned char* pixels = picture.render(window);
+    if (!pixels) {
+        return false;
+    }
+    adoptPixels(pixels, static_cast<int>(window.width), static_cast<int>(window.height), 8, true, true);
+    if (extent) {
+        *extent = ImageTextExtent{static_cast<int>(picture.bitmap().width),
+                                  static_cast<int>(picture.bitmap().height),
+                                  static_cast<int>(window.x),
+                                  static_cast<int>(window.y),
+                                  static_cast<int>(window.width),
+                                  static_cast<int>(window.height)};
+    }
     return true;
 }
 

@@ -163,7 +163,10 @@ bool TSTexture2D::initWithImage(TSImage* image)
     return uploadImage(image, width, height);
 }
 
-bool TSTexture2D::initWithString(const char* text, const _tsFontDefinition& textDefinition)
+namespace {
+
+/** What a text definition asks of the image text renderer; false for a vertical alignment not of the three. */
+bool imageTextRequest(const char* text, const _tsFontDefinition& textDefinition, ImageTextRequest* request)
 {
     unsigned int vertical = 0;
     switch (textDefinition.vertAlignment) {
@@ -185,32 +188,66 @@ bool TSTexture2D::initWithString(const char* text, const _tsFontDefinition& text
     } else if (textDefinition.alignment == kTextHAlignmentLeft) {
         horizontal = 0x1;
     }
-    const auto alignment = static_cast<ImageTextAlign>(vertical | horizontal);
 
     const tsFontShadow& shadow = textDefinition.shadow;
     const tsFontStroke& stroke = textDefinition.stroke;
-    const TSSize shadowOffset = shadow.enabled ? shadow.offset : TSSize();
-    const float shadowBlur = shadow.enabled ? shadow.blur : 0.0f;
-    const float shadowOpacity = shadow.enabled ? shadow.opacity : 0.0f;
-    const float strokeRed = stroke.enabled ? stroke.color.r / 255.0f : 0.0f;
-    const float strokeGreen = stroke.enabled ? stroke.color.g / 255.0f : 0.0f;
-    const float strokeBlue = stroke.enabled ? stroke.color.b / 255.0f : 0.0f;
-    const float strokeSize = stroke.enabled ? stroke.size : 0.0f;
-
     // Boxes beyond the int range are as unconstrained as a box of 0.
     auto whole = [](float value) { return value >= 1.0f && value < 2147483648.0f ? static_cast<int>(value) : 0; };
-    auto* image = new TSImage();
-    bool ok = image->initWithString(
-        text, whole(textDefinition.dimensions.width), whole(textDefinition.dimensions.height), alignment,
-        textDefinition.fontName.c_str(), textDefinition.fontSize, textDefinition.fontFillColor.r / 255.0f,
-        textDefinition.fontFillColor.g / 255.0f, textDefinition.fontFillColor.b / 255.0f, shadow.enabled,
-        shadowOffset.width, shadowOffset.height, shadowOpacity, shadowBlur, stroke.enabled, strokeRed, strokeGreen,
-        strokeBlue, strokeSize);
-    if (ok) {
-        ok = initWithImage(image);
+    request->text = text;
+    request->width = whole(textDefinition.dimensions.width);
+    request->height = whole(textDefinition.dimensions.height);
+    request->alignment = static_cast<ImageTextAlign>(vertical | horizontal);
+    request->fontName = textDefinition.fontName.c_str();
+    request->fontSize = textDefinition.fontSize;
+    request->textTintR = textDefinition.fontFillColor.r / 255.0f;
+    request->textTintG = textDefinition.fontFillColor.g / 255.0f;
+    request->textTintB = textDefinition.fontFillColor.b / 255.0f;
+    request->shadow = shadow.enabled;
+    request->shadowOffsetX = shadow.enabled ? shadow.offset.width : 0.0f;
+    request->shadowOffsetY = shadow.enabled ? shadow.offset.height : 0.0f;
+    request->shadowOpacity = shadow.enabled ? shadow.opacity : 0.0f;
+    request->shadowBlur = shadow.enabled ? shadow.blur : 0.0f;
+    request->stroke = stroke.enabled;
+    request->strokeR = stroke.enabled ? stroke.color.r / 255.0f : 0.0f;
+    request->strokeG = stroke.enabled ? stroke.color.g / 255.0f : 0.0f;
+    request->strokeB = stroke.enabled ? stroke.color.b / 255.0f : 0.0f;
+    request->strokeSize = stroke.enabled ? stroke.size : 0.0f;
+    return true;
+}
+
+} // namespace
+
+bool TSTexture2D::initWithString(const char* text, const _tsFontDefinition& textDefinition)
+{
+    ImageTextRequest request;
+    if (!imageTextRequest(text, textDefinition, &request)) {
+        return false;
     }
+    auto* image = new TSImage();
+    const bool ok = image->initWithString(request) && initWithImage(image);
     image->release();
     return ok;
+}
+
+bool TSTexture2D::initWithStringExtent(const char* text, const _tsFontDefinition& textDefinition,
+                                       ImageTextExtent* extent)
+{
+    ImageTextRequest request;
+    if (!imageTextRequest(text, textDefinition, &request)) {
+        return false;
+    }
+    auto* image = new TSImage();
+    const bool ok = image->initWithStringExtent(request, extent) && initWithImage(image);
+    image->release();
+    return ok;
+}
+
+bool TSTexture2D::measureString(const char* text, const _tsFontDefinition& textDefinition, int* pixelsWide,
+                                int* pixelsHigh)
+{
+    ImageTextRequest request;
+    return imageTextRequest(text, textDefinition, &request) &&
+           TSImage::measureString(request, pixelsWide, pixelsHigh);
 }
 
 bool TSTexture2D::uploadImage(TSImage* image, unsigned int width, unsigned int height)

@@ -8,6 +8,7 @@ namespace tessera {
 
 class TSGLProgram;
 class TSImage;
+struct ImageTextExtent;
 struct _tsFontDefinition;
 
 /** Pixel layouts of textures. */
@@ -69,6 +70,16 @@ public:
      * rendered (the texture then stays empty).
      */
     bool initWithString(const char* text, const _tsFontDefinition& textDefinition);
+    /**
+     * The same text rendered only where it paints (TSImage::initWithStringExtent):
+     * the texture holds that part, and `extent` (unless null) says where it
+     * lies in the bitmap initWithString would make. Its cost follows the
+     * text, not the box.
+     */
+    bool initWithStringExtent(const char* text, const _tsFontDefinition& textDefinition, ImageTextExtent* extent);
+    /** The pixel size of the bitmap initWithString would make, the text laid out but not painted; false where it fails. */
+    static bool measureString(const char* text, const _tsFontDefinition& textDefinition, int* pixelsWide,
+                              int* pixelsHigh);
     /** Loads a PVR file (version 2 or 3, also TSZ or gzip compressed). */
     bool initWithPVRFile(const char* path);
     /** Loads an ETC1 file (".pkm"); false where the GPU does not decode ETC1. */

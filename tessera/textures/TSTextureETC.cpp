@@ -81,7 +81,7 @@ bool TSTextureETC::initWithFile(const char* path)
     if (!data) {
         return false;
     }
-    const size_t pixelLimit = tsImagePixelLimit(TSConfiguration::sharedConfiguration()->getMaxTextureSize());
+    const size_t pixelLimit = tsImagePixelLimit();
     bool loaded = false;
     if (unpackPKMData(data, size, pixelLimit)) {
         tsGLDropErrors();

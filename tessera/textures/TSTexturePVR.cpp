@@ -165,7 +165,7 @@ PVRSupport TSTexturePVR::deviceSupport()
 {
     TSConfiguration* configuration = TSConfiguration::sharedConfiguration();
     return PVRSupport{configuration->supportsNPOT(), configuration->supportsPVRTC(),
-                      configuration->supportsBGRA8888(), tsImagePixelLimit(configuration->getMaxTextureSize())};
+                      configuration->supportsBGRA8888(), tsImagePixelLimit()};
 }
 
 void TSTexturePVR::resetLevels()
@@ -188,13 +188,16 @@ bool TSTexturePVR::initWithContentsOfFile(const char* path)
         return false;
     }
     // The archive readers allocate with malloc, the file utilities with new[].
+    // A compressed file inflates to no more than a texture within the pixel
+    // limit can use.
     unsigned char* data = nullptr;
     long length = -1;
     bool mallocated = true;
+    const size_t inflateLimit = tsImageDataLimit(tsImagePixelLimit());
     if (nameContains(path, ".tsz")) {
-        length = ZipUtils::tsInflateTSZFile(path, &data);
+        length = ZipUtils::tsInflateTSZFile(path, &data, inflateLimit);
     } else if (nameContains(path, ".gz")) {
-        length = ZipUtils::tsInflateGZipFile(path, &data);
+        length = ZipUtils::tsInflateGZipFile(path, &data, inflateLimit);
     } else {
         unsigned long size = 0;
         data = TSFileUtils::sharedFileUtils()->getFileData(path, "rb", &size);

@@ -63,14 +63,18 @@ bool TSTMXLayer::initWithTilesetInfo(TSTMXTilesetInfo* tilesetInfo, TSTMXLayerIn
         return false;
     }
     const TSSize& layerSize = layerInfo->m_layerSize;
-    const float total = layerSize.width * layerSize.height;
+    // Room for a quad of each non-empty tile, which is what setupTiles makes.
+    const uint64_t used = layerInfo->usedTiles(nullptr);
+    if (used == 0 || used > kTextureAtlasMaxCapacity) {
+        return false;
+    }
     TSTexture2D* texture = TSTextureCache::sharedTextureCache()->addImage(tilesetInfo->m_sourceImage.c_str());
     if (!texture) {
         return false;
     }
     tilesetInfo->m_imageSize = texture->getContentSizeInPixels();
     if (tilesetInfo->columns() == 0 ||
-        !TSSpriteBatchNode::initWithTexture(texture, static_cast<unsigned int>(total * 0.35f + 1))) {
+        !TSSpriteBatchNode::initWithTexture(texture, static_cast<unsigned int>(used))) {
         return false;
     }
 
@@ -88,7 +92,7 @@ bool TSTMXLayer::initWithTilesetInfo(TSTMXTilesetInfo* tilesetInfo, TSTMXLayerIn
     const float scale = contentScaleFactor();
     const TSPoint offset = calculateLayerOffset(layerInfo->m_offset);
     setPosition(TSPoint(offset.x / scale, offset.y / scale));
-    m_atlasIndexArray = tsValueArrayNew(static_cast<unsigned int>(total));
+    m_atlasIndexArray = tsValueArrayNew(static_cast<unsigned int>(used));
     setContentSize(TSSize(m_layerSize.width * m_mapTileSize.width / scale,
                           m_layerSize.height * m_mapTileSize.height / scale));
     m_useAutomaticVertexZ = false;

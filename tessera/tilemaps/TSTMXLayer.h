@@ -30,7 +30,11 @@ class TSTMXTilesetInfo;
  */
 class TSTMXLayer : public TSSpriteBatchNode {
 public:
-    /** Null when the layer has no tiles or tileset, or its picture does not load or holds no tile. */
+    /**
+     * Null when the layer has no tiles or tileset, more non-empty tiles than
+     * an atlas holds, or a picture that does not load or holds no tile. The
+     * atlas has room for a quad of each non-empty tile.
+     */
     static TSTMXLayer* create(TSTMXTilesetInfo* tilesetInfo, TSTMXLayerInfo* layerInfo, TSTMXMapInfo* mapInfo);
 
     TSTMXLayer();

@@ -1,5 +1,6 @@
 #include "tilemaps/TSTMXMapInfo.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -125,6 +126,27 @@ TSTMXLayerInfo::~TSTMXLayerInfo()
     TS_SAFE_RELEASE(m_properties);
 }
 
+uint64_t TSTMXLayerInfo::usedTiles(uint32_t* highestGid) const
+{
+    uint64_t used = 0;
+    uint32_t highest = 0;
+    if (m_tiles) {
+        const uint64_t count =
+            static_cast<uint64_t>(m_layerSize.width) * static_cast<uint64_t>(m_layerSize.height);
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint32_t gid = m_tiles[i];
+            if (gid != 0) {
+                ++used;
+                highest = std::max(highest, gid & kTMXFlippedMask);
+            }
+        }
+    }
+    if (highestGid) {
+        *highestGid = highest;
+    }
+    return used;
+}
+
 void TSTMXLayerInfo::setProperties(TSDictionary* properties)
 {
     TS_SAFE_RETAIN(properties);
@@ -204,8 +226,8 @@ TSTMXMapInfo::TSTMXMapInfo()
       m_tilesets(nullptr), m_objectGroups(nullptr), m_parentElement(kTMXPropertyNone), m_parentGID(0),
       m_layerAttribs(kTMXLayerAttribNone), m_storingCharacters(false), m_properties(nullptr),
       m_tileProperties(nullptr), m_currentFirstGID(0), m_tilesetFiles(nullptr), m_tilesetFile(nullptr),
-      m_skippedTilesets(0), m_fileTile(nullptr), m_mapTiles(0), m_tilePropertyCount(0), m_readingData(false),
-      m_parentBeforeTile(kTMXPropertyNone)
+      m_skippedTilesets(0), m_fileTile(nullptr), m_mapTiles(0), m_tilePropertyCount(0), m_objectCount(0),
+      m_readingData(false), m_parentBeforeTile(kTMXPropertyNone)
 {
     internalInit(nullptr, nullptr);
 }
@@ -247,6 +269,7 @@ void TSTMXMapInfo::internalInit(const char* tmxFile, const char* resourcePath)
     m_fileTile = nullptr;
     m_mapTiles = 0;
     m_tilePropertyCount = 0;
+    m_objectCount = 0;
     m_refusal.clear();
     m_readingData = false;
 }
@@ -315,13 +338,18 @@ bool TSTMXMapInfo::addTileset(TSTMXTilesetInfo* tileset)
     return m_refusal.empty();
 }
 
-bool TSTMXMapInfo::countTileProperties(uint64_t count)
+bool TSTMXMapInfo::countAgainst(uint64_t* counter, uint64_t count, uint64_t limit, const char* what)
 {
-    m_tilePropertyCount += count;
-    if (m_tilePropertyCount > kTMXTilePropertyLimit) {
-        refuseMap("more than " + std::to_string(kTMXTilePropertyLimit) + " tile properties");
+    *counter += count;
+    if (*counter > limit) {
+        refuseMap("more than " + std::to_string(limit) + " " + what);
     }
     return m_refusal.empty();
+}
+
+bool TSTMXMapInfo::countTileProperties(uint64_t count)
+{
+    return countAgainst(&m_tilePropertyCount, count, kTMXTilePropertyLimit, "tile properties");
 }
 
 // ---------------------------------------------------------------------------
@@ -534,7 +562,7 @@ void TSTMXMapInfo::startTile(const char** atts)
 void TSTMXMapInfo::startObject(const char** atts)
 {
     auto* group = static_cast<TSTMXObjectGroup*>(m_objectGroups->lastObject());
-    if (!group) {
+    if (!group || !countAgainst(&m_objectCount, 1, kTMXObjectLimit, "objects and points")) {
         return;
     }
     TSDictionary* object = TSDictionary::create();
@@ -596,10 +624,20 @@ void TSTMXMapInfo::startPolygon(const char** atts)
     if (!object) {
         return;
     }
+    // The points are counted before any is made; empty pieces (spaces in a row) are none.
+    const std::string text = attribute(atts, "points");
+    uint64_t count = 0;
+    forEachPiece(text, ' ', [&count](const std::string& piece) { count += piece.empty() ? 0 : 1; });
+    if (!countAgainst(&m_objectCount, count, kTMXObjectLimit, "objects and points")) {
+        return;
+    }
     const TSPoint& offset = static_cast<TSTMXObjectGroup*>(m_objectGroups->lastObject())->getPositionOffset();
     const long long offsets[2] = {toInt(offset.x), toInt(offset.y)};
     TSArray* points = TSArray::create();
-    forEachPiece(attribute(atts, "points"), ' ', [&](const std::string& piece) {
+    forEachPiece(text, ' ', [&](const std::string& piece) {
+        if (piece.empty()) {
+            return;
+        }
         TSDictionary* point = TSDictionary::create();
         int index = 0;
         forEachPiece(piece, ',', [&](const std::string& part) {
@@ -685,8 +723,9 @@ void TSTMXMapInfo::endData()
     uint64_t length = decodedLength > 0 ? static_cast<uint64_t>(decodedLength) : 0;
     if (decoded && (m_layerAttribs & (kTMXLayerAttribGzip | kTMXLayerAttribZlib))) {
         bytes = nullptr;
-        length = ZipUtils::tsInflateMemoryWithHint(decoded, static_cast<unsigned int>(decodedLength), &bytes,
-                                                   static_cast<unsigned int>(expected));
+        // Exactly the layer's GIDs or nothing: a stream that gives more is refused as it passes them.
+        length = ZipUtils::tsInflateMemoryWithLimit(decoded, static_cast<unsigned int>(decodedLength), &bytes,
+                                                    static_cast<unsigned int>(expected));
         delete[] decoded;
     }
     if (bytes && length == expected) {

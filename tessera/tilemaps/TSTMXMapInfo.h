@@ -7,6 +7,7 @@
 #include "core/TSGeometry.h"
 #include "core/TSObject.h"
 #include "files/TSSAXParser.h"
+#include "textures/TSTextureAtlas.h"
 
 namespace tessera {
 
@@ -66,6 +67,17 @@ constexpr unsigned int kTMXTilesetLimit = 4096;
  * of a tileset file counted).
  */
 constexpr uint64_t kTMXTilePropertyLimit = uint64_t(1) << 18;
+/**
+ * Most objects of one map's object groups and points of their polygons,
+ * together (empty pieces of a point list are no points).
+ */
+constexpr uint64_t kTMXObjectLimit = uint64_t(1) << 16;
+/**
+ * Most tile quads one map builds (TSTMXTiledMap): the non-empty tiles of its
+ * visible layers that reach a tileset, together; as many as one texture
+ * atlas holds.
+ */
+constexpr uint64_t kTMXMapQuadLimit = kTextureAtlasMaxCapacity;
 
 /** One tile layer of a map file, as read. */
 class TSTMXLayerInfo : public TSObject {
@@ -73,6 +85,13 @@ public:
     TSTMXLayerInfo();
     /** Frees the tiles while it owns them. */
     ~TSTMXLayerInfo() override;
+
+    /**
+     * The non-empty tiles (0 without tiles), and in `highestGid` (unless
+     * null) the largest tile number among them, flip bits cleared. One pass
+     * over the tiles.
+     */
+    uint64_t usedTiles(uint32_t* highestGid) const;
 
     virtual TSDictionary* getProperties() { return m_properties; }
     /** Retains the new dictionary, then releases the old one. */
@@ -141,7 +160,8 @@ private:
  * Each file is read once per map: every naming of it adds its tileset with
  * the naming's first GID (the file's own when the naming gives none) and its
  * tiles' properties under that tileset's GIDs. A map past kTMXMapTileLimit,
- * kTMXTilesetLimit or kTMXTilePropertyLimit is refused. Main thread only.
+ * kTMXTilesetLimit, kTMXTilePropertyLimit or kTMXObjectLimit is refused.
+ * Main thread only.
  */
 class TSTMXMapInfo : public TSObject, public TSSAXDelegator {
 public:
@@ -187,6 +207,9 @@ public:
     TSDictionary* getTileProperties() { return m_tileProperties; }
     const std::string& getTMXFileName() const { return m_tmxFileName; }
 
+    /** Refuses the whole map, logged once with the reason: every later event is ignored. */
+    void refuseMap(const std::string& reason);
+
 private:
     TSTMXMapInfo(const TSTMXMapInfo&) = delete;
     TSTMXMapInfo& operator=(const TSTMXMapInfo&) = delete;
@@ -196,10 +219,10 @@ private:
 
     /** The folder of the map file (with its '/'), or the resource folder followed by '/'. */
     std::string relativeToMap(const char* name) const;
-    /** Refuses the whole map (logged once): every later event is ignored. */
-    void refuseMap(const std::string& reason);
     /** Appends a tileset unless the map already holds kTMXTilesetLimit (then refuses it). */
     bool addTileset(TSTMXTilesetInfo* tileset);
+    /** Adds `count` to `*counter`; past `limit` refuses the map ("more than <limit> <what>"). False once refused. */
+    bool countAgainst(uint64_t* counter, uint64_t count, uint64_t limit, const char* what);
     /** Counts tile properties against kTMXTilePropertyLimit; false (map refused) past it. */
     bool countTileProperties(uint64_t count);
     void startTileset(const char** atts);
@@ -240,6 +263,8 @@ private:
     uint64_t m_mapTiles;
     /** Tile properties so far, against kTMXTilePropertyLimit. */
     uint64_t m_tilePropertyCount;
+    /** Objects and polygon points so far, against kTMXObjectLimit. */
+    uint64_t m_objectCount;
     /** Why the map is refused ("" while it is not). */
     std::string m_refusal;
     /** Between the start and the end of a layer's data element. */

@@ -1,6 +1,8 @@
 #include "tilemaps/TSTMXTiledMap.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/TSArray.h"
 #include "core/TSDictionary.h"
@@ -37,11 +39,7 @@ bool TSTMXTiledMap::initWithTMXFile(const char* tmxFile)
 {
     setContentSize(TSSize(0, 0));
     TSTMXMapInfo* mapInfo = TSTMXMapInfo::formatWithTMXFile(tmxFile);
-    if (!mapInfo) {
-        return false;
-    }
-    buildWithMapInfo(mapInfo);
-    return true;
+    return mapInfo && buildWithMapInfo(mapInfo);
 }
 
 void TSTMXTiledMap::setObjectGroups(TSArray* objectGroups)
@@ -58,8 +56,36 @@ void TSTMXTiledMap::setProperties(TSDictionary* properties)
     m_properties = properties;
 }
 
-void TSTMXTiledMap::buildWithMapInfo(TSTMXMapInfo* mapInfo)
+bool TSTMXTiledMap::buildWithMapInfo(TSTMXMapInfo* mapInfo)
 {
+    // What will be built, counted before anything is: each visible layer's
+    // non-empty tiles, when they reach a tileset.
+    struct Planned {
+        TSTMXLayerInfo* layerInfo;
+        TSTMXTilesetInfo* tileset;
+    };
+    std::vector<Planned> planned;
+    uint64_t quads = 0;
+    for (TSObject* object : *mapInfo->getLayers()) {
+        auto* layerInfo = static_cast<TSTMXLayerInfo*>(object);
+        if (!layerInfo->m_visible) {
+            continue;
+        }
+        uint32_t highest = 0;
+        const uint64_t used = layerInfo->usedTiles(&highest);
+        TSTMXTilesetInfo* tileset = used > 0 ? tilesetReaching(highest, mapInfo) : nullptr;
+        if (!tileset) {
+            continue;
+        }
+        quads += used;
+        if (quads > kTMXMapQuadLimit) {
+            mapInfo->refuseMap("its visible layers hold more than " + std::to_string(kTMXMapQuadLimit) +
+                               " tiles to draw");
+            return false;
+        }
+        planned.push_back({layerInfo, tileset});
+    }
+
     m_mapSize = mapInfo->getMapSize();
     m_tileSize = mapInfo->getTileSize();
     m_mapOrientation = mapInfo->getOrientation();
@@ -70,15 +96,12 @@ void TSTMXTiledMap::buildWithMapInfo(TSTMXMapInfo* mapInfo)
     m_tileProperties = mapInfo->getTileProperties();
 
     int index = 0;
-    for (TSObject* object : *mapInfo->getLayers()) {
-        auto* layerInfo = static_cast<TSTMXLayerInfo*>(object);
-        if (!layerInfo->m_visible) {
-            continue;
-        }
-        TSTMXLayer* layer = parseLayer(layerInfo, mapInfo);
+    for (const Planned& plan : planned) {
+        TSTMXLayer* layer = TSTMXLayer::create(plan.tileset, plan.layerInfo, mapInfo);
         if (!layer) {
             continue;
         }
+        layer->setupTiles();
         addChild(layer, index, index);
         ++index;
         const TSSize& layerSize = layer->getContentSize();
@@ -86,43 +109,19 @@ void TSTMXTiledMap::buildWithMapInfo(TSTMXMapInfo* mapInfo)
         setContentSize(
             TSSize(std::max(mapSize.width, layerSize.width), std::max(mapSize.height, layerSize.height)));
     }
+    return true;
 }
 
-TSTMXLayer* TSTMXTiledMap::parseLayer(TSTMXLayerInfo* layerInfo, TSTMXMapInfo* mapInfo)
-{
-    TSTMXLayer* layer = TSTMXLayer::create(tilesetForLayer(layerInfo, mapInfo), layerInfo, mapInfo);
-    if (layer) {
-        layer->setupTiles();
-    }
-    return layer;
-}
-
-TSTMXTilesetInfo* TSTMXTiledMap::tilesetForLayer(TSTMXLayerInfo* layerInfo, TSTMXMapInfo* mapInfo)
+TSTMXTilesetInfo* TSTMXTiledMap::tilesetReaching(uint32_t highestGid, TSTMXMapInfo* mapInfo)
 {
     TSArray* tilesets = mapInfo->getTilesets();
-    if (!layerInfo->m_tiles || !tilesets) {
+    if (!tilesets) {
         return nullptr;
     }
-    // A tileset is reached when some non-empty tile's number is at least its
-    // first GID: the highest number decides, found in one pass over the tiles.
-    const uint64_t count =
-        static_cast<uint64_t>(layerInfo->m_layerSize.width) * static_cast<uint64_t>(layerInfo->m_layerSize.height);
-    bool anyTile = false;
-    uint32_t highest = 0;
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint32_t gid = layerInfo->m_tiles[i];
-        if (gid != 0) {
-            anyTile = true;
-            highest = std::max(highest, gid & kTMXFlippedMask);
-        }
-    }
-    if (!anyTile) {
-        return nullptr;
-    }
-    // The last tileset so reached is the layer's.
+    // The last tileset whose first GID the highest tile number reaches.
     for (unsigned int i = tilesets->count(); i-- > 0;) {
         auto* tileset = static_cast<TSTMXTilesetInfo*>(tilesets->objectAtIndex(i));
-        if (tileset->m_firstGid <= highest) {
+        if (tileset->m_firstGid <= highestGid) {
             return tileset;
         }
     }

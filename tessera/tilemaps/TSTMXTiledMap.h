@@ -1,6 +1,8 @@
 #ifndef TESSERA_TILEMAPS_TSTMXTILEDMAP_H
 #define TESSERA_TILEMAPS_TSTMXTILEDMAP_H
 
+#include <cstdint>
+
 #include "core/TSGeometry.h"
 #include "scene/TSNode.h"
 
@@ -21,7 +23,11 @@ class TSTMXTilesetInfo;
  */
 class TSTMXTiledMap : public TSNode {
 public:
-    /** Null when the map file cannot be read or is refused (see TSTMXMapInfo). */
+    /**
+     * Null when the map file cannot be read or is refused (see TSTMXMapInfo),
+     * or when its visible layers hold more tiles to draw than
+     * kTMXMapQuadLimit (logged as a refusal).
+     */
     static TSTMXTiledMap* create(const char* tmxFile);
 
     TSTMXTiledMap();
@@ -51,11 +57,14 @@ private:
     TSTMXTiledMap(const TSTMXTiledMap&) = delete;
     TSTMXTiledMap& operator=(const TSTMXTiledMap&) = delete;
 
-    void buildWithMapInfo(TSTMXMapInfo* mapInfo);
-    /** The layer node, or null when the layer has nothing to show. */
-    TSTMXLayer* parseLayer(TSTMXLayerInfo* layerInfo, TSTMXMapInfo* mapInfo);
-    /** The last tileset whose first GID some non-empty tile of the layer reaches; one pass over the tiles. */
-    TSTMXTilesetInfo* tilesetForLayer(TSTMXLayerInfo* layerInfo, TSTMXMapInfo* mapInfo);
+    /**
+     * Counts the tile quads the map's layers would make and refuses the map
+     * past kTMXMapQuadLimit (logged, false); else builds a layer node of
+     * each visible layer that has something to show.
+     */
+    bool buildWithMapInfo(TSTMXMapInfo* mapInfo);
+    /** The last tileset whose first GID `highestGid` reaches, or null. */
+    static TSTMXTilesetInfo* tilesetReaching(uint32_t highestGid, TSTMXMapInfo* mapInfo);
 
     TSSize m_mapSize;
     TSSize m_tileSize;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationMeter.h"
+#include "CompressedData.h"
 #include "TempFolder.h"
 #include "files/ZipUtils.h"
 
@@ -35,11 +37,12 @@ std::string slurp(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string inflate(const std::string& in, unsigned int hint)
+/** What `inflate(&out)` gives as text, or "<failed>" (then with no buffer and a length of 0). */
+template <typename Inflate>
+std::string inflatedBy(Inflate inflate)
 {
-    unsigned char* out = reinterpret_cast<unsigned char*>(&hint); // must be replaced
-    const unsigned int length = ZipUtils::tsInflateMemoryWithHint(
-        reinterpret_cast<const unsigned char*>(in.data()), static_cast<unsigned>(in.size()), &out, hint);
+    unsigned char* out = reinterpret_cast<unsigned char*>(&out); // must be replaced
+    const unsigned int length = inflate(&out);
     if (!out) {
         EXPECT_EQ(0u, length);
         return "<failed>";
@@ -47,6 +50,40 @@ std::string inflate(const std::string& in, unsigned int hint)
     std::string result(reinterpret_cast<char*>(out), length);
     delete[] out;
     return result;
+}
+
+std::string inflate(const std::string& in, unsigned int hint)
+{
+    return inflatedBy([&](unsigned char** out) {
+        return ZipUtils::tsInflateMemoryWithHint(reinterpret_cast<const unsigned char*>(in.data()),
+                                                 static_cast<unsigned>(in.size()), out, hint);
+    });
+}
+
+std::string inflateWithin(const std::string& in, unsigned int limit)
+{
+    return inflatedBy([&](unsigned char** out) {
+        return ZipUtils::tsInflateMemoryWithLimit(reinterpret_cast<const unsigned char*>(in.data()),
+                                                  static_cast<unsigned>(in.size()), out, limit);
+    });
+}
+
+/** `bytes` deflated, then an empty final block of its own: the stream goes on after its last byte. */
+std::string deflateWithEmptyEnd(const std::string& bytes)
+{
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
 }
 
 std::string tszHeader(const char* signature, uint16_t compression, uint16_t version, uint32_t length)
@@ -82,11 +119,11 @@ protected:
     void SetUp() override { ZipUtils::tsSetPvrDecodeKey(1, 2, 3, 4); }
 
     // Reads the bytes as a TSZ archive; "<failed>" when rejected.
-    std::string readTSZ(const std::string& bytes)
+    std::string readTSZ(const std::string& bytes, size_t limit = ZipUtils::kInflateLimitNone)
     {
         const std::string path = folder.write("archive.tsz", bytes);
         unsigned char* out = reinterpret_cast<unsigned char*>(this);
-        const int length = ZipUtils::tsInflateTSZFile(path.c_str(), &out);
+        const int length = ZipUtils::tsInflateTSZFile(path.c_str(), &out, limit);
         if (length < 0) {
             EXPECT_EQ(nullptr, out);
             return "<failed>";
@@ -143,21 +180,84 @@ TEST(InflateMemory, FailsInsteadOfLoopingOrGuessing)
         EXPECT_EQ("<failed>", inflate(c.input, c.hint)) << c.what;
 }
 
+TEST(InflateMemory, ALimitIsTheMostEverInflated)
+{
+    const std::string zlib = slurp(dataFile("pattern300k.zlib"));
+    const std::string gzip = slurp(dataFile("pattern300k.gz"));
+    const std::string expected = pattern(300000);
+    const struct {
+        const char* what;
+        std::string input;
+        unsigned int limit;
+        bool ok;
+    } cases[] = {
+        {"exactly the output", zlib, 300000, true},
+        {"gzip, exactly the output", gzip, 300000, true},
+        {"well above it", zlib, 1u << 24, true},
+        {"a byte short", zlib, 299999, false},
+        {"gzip, a byte short", gzip, 299999, false},
+        {"far short", zlib, 4, false},
+        {"no room", zlib, 0, false},
+        {"an empty block after the last byte", deflateWithEmptyEnd(expected), 300000, true},
+        {"an empty block, a byte short", deflateWithEmptyEnd(expected), 299999, false},
+    };
+    for (const auto& c : cases) {
+        const std::string result = inflateWithin(c.input, c.limit);
+        if (c.ok)
+            EXPECT_TRUE(result == expected) << c.what;
+        else
+            EXPECT_EQ("<failed>", result) << c.what;
+    }
+
+    // A stream of 16 MiB from 16 KiB, where 4 bytes are wanted: refused
+    // with no more allocated than the first grain of output would take.
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    const std::string bomb = tessera_test::deflateBytes(std::string(size_t(16) << 20, '\0'));
+    tessera_test::AllocationMeter meter;
+    EXPECT_EQ("<failed>", inflateWithin(bomb, 4));
+    EXPECT_EQ("<failed>", inflateWithin(bomb, 1u << 20));
+    EXPECT_LT(meter.peakBytes(), size_t(2) << 20);
+}
+
+TEST(InflateMemory, APrefixIsTheStreamsFirstBytesWhateverFollows)
+{
+    const std::string zlib = slurp(dataFile("pattern300k.zlib"));
+    const std::string expected = pattern(300000);
+    auto prefix = [](const std::string& in, unsigned int length) {
+        return inflatedBy([&](unsigned char** out) {
+            return ZipUtils::tsInflateMemoryPrefix(reinterpret_cast<const unsigned char*>(in.data()),
+                                                   static_cast<unsigned>(in.size()), out, length);
+        });
+    };
+    EXPECT_EQ(expected.substr(0, 64), prefix(zlib, 64));
+    EXPECT_EQ(expected.substr(0, 64), prefix(zlib.substr(0, 200), 64)); // the rest is not read
+    EXPECT_TRUE(prefix(zlib, 400000) == expected);
+    EXPECT_EQ("<failed>", prefix(zlib.substr(0, 20), 400000));
+    EXPECT_EQ("<failed>", prefix("not a stream", 64));
+}
+
 TEST(GZipFile, ReadsWholeFilesAndRejectsTruncatedOnes)
 {
     const struct {
         const char* file;
         int expected; // -1: failure
+        size_t limit = ZipUtils::kInflateLimitNone;
     } cases[] = {
         {"pattern300k.gz", 300000},
         {"pattern512k.gz", 524288}, // exactly the first chunk: a second read returns 0
         {"pattern300k-truncated.gz", -1},
         {"missing.gz", -1},
+        // Within a limit: up to it, and not a byte past it.
+        {"pattern300k.gz", 300000, 300000},
+        {"pattern512k.gz", 524288, 524288},
+        {"pattern300k.gz", -1, 299999},
+        {"pattern512k.gz", -1, 524287},
+        {"pattern300k.gz", -1, 0},
     };
     for (const auto& c : cases) {
         unsigned char* out = reinterpret_cast<unsigned char*>(&out);
-        const int length = ZipUtils::tsInflateGZipFile(dataFile(c.file).c_str(), &out);
-        EXPECT_EQ(c.expected, length) << c.file;
+        const int length = ZipUtils::tsInflateGZipFile(dataFile(c.file).c_str(), &out, c.limit);
+        EXPECT_EQ(c.expected, length) << c.file << " within " << c.limit;
         if (c.expected < 0) {
             EXPECT_EQ(nullptr, out);
             continue;
@@ -199,6 +299,17 @@ TEST_F(Archives, PlainArchivesByHeader)
     unsigned char* out = reinterpret_cast<unsigned char*>(this);
     EXPECT_EQ(-1, ZipUtils::tsInflateTSZFile((folder / "missing.tsz").c_str(), &out));
     EXPECT_EQ(nullptr, out);
+}
+
+TEST_F(Archives, ALengthPastTheLimitIsRefusedBeforeInflating)
+{
+    const std::string archive = tszHeader("TSZ!", 0, 0, 300000) + zlib300k;
+    EXPECT_TRUE(readTSZ(archive, 300000) == expected300k);
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    tessera_test::AllocationMeter meter;
+    EXPECT_EQ("<failed>", readTSZ(archive, 299999));
+    // The file is read; nothing is allocated for what it would inflate to.
+    EXPECT_LT(meter.peakBytes(), archive.size() + 64 * 1024);
 }
 
 TEST_F(Archives, EncipheredArchivesNeedTheirKey)

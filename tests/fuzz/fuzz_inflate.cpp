@@ -1,5 +1,6 @@
-// Inflation: memory streams with a small hint, gzip files and TSZ archives
-// (plain and enciphered) from arbitrary bytes.
+// Inflation: memory streams with a small hint and within a limit, gzip files
+// and TSZ archives (plain and enciphered, with and without a limit) from
+// arbitrary bytes; what is inflated within a limit never passes it.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (out)
         std::memset(out, 0, length); // the whole reported length must be ours
     delete[] out;
+    // The same byte as a limit, in units of 64 bytes.
+    const unsigned int limit = size > 0 ? data[0] * 64u : 0u;
+    out = nullptr;
+    const unsigned int limited = ZipUtils::tsInflateMemoryWithLimit(
+        size > 0 ? data + 1 : data, static_cast<unsigned>(size > 0 ? size - 1 : 0), &out, limit);
+    if ((!out && limited != 0) || limited > limit)
+        abort();
+    if (out)
+        std::memset(out, 0, limited);
+    delete[] out;
 
     static const std::string input = fuzz::scratchFolder("inflate") + "input";
     if (!fuzz::writeFile(input, data, size))
@@ -49,6 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (out)
         std::memset(out, 0, static_cast<size_t>(fileLength));
     std::free(out);
+
+    // Both files again within the limit.
+    for (int tsz = 0; tsz < 2; ++tsz) {
+        out = nullptr;
+        fileLength = tsz ? ZipUtils::tsInflateTSZFile(input.c_str(), &out, limit)
+                         : ZipUtils::tsInflateGZipFile(input.c_str(), &out, limit);
+        if ((fileLength < 0) != (out == nullptr) || (fileLength >= 0 && static_cast<unsigned>(fileLength) > limit))
+            abort();
+        if (out)
+            std::memset(out, 0, static_cast<size_t>(fileLength));
+        std::free(out);
+    }
 
     // Deciphering twice restores the words.
     std::vector<uint32_t> words(size / 4);

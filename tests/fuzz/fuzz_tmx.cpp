@@ -1,9 +1,10 @@
 // TMX maps: any file read as a map (beside tileset files it may name, and
 // naming itself) gives layers whose tiles are exactly width x height GIDs or
 // none, within the map's limits, tilesets whose tile rectangles can be asked
-// for any GID, and object groups of dictionaries; the map built from it
-// draws, each layer from a tileset its tiles reach, without crashing,
-// hanging or leaking. Runs on a headless GL context of its own.
+// for any GID, and object groups of dictionaries within the object limit;
+// the map built from it draws no more quads than the map's quad limit, each
+// layer from a tileset its tiles reach, without crashing, hanging or
+// leaking. Runs on a headless GL context of its own.
 //
 // The input is the map, up to the text "<!--tsx-->"; what follows it is the
 // tileset file "own.tsx" beside it (empty without one). Beside them are
@@ -79,12 +80,18 @@ void checkInfo(TSTMXMapInfo* info)
     }
     if (mapTiles > kTMXMapTileLimit)
         abort();
+    uint64_t objects = 0;
     for (TSObject* object : *info->getObjectGroups()) {
         for (TSObject* entry : *static_cast<TSTMXObjectGroup*>(object)->getObjects()) {
-            if (!dynamic_cast<TSDictionary*>(entry))
+            auto* dictionary = dynamic_cast<TSDictionary*>(entry);
+            if (!dictionary)
                 abort();
+            auto* points = dynamic_cast<TSArray*>(dictionary->objectForKey("points"));
+            objects += 1 + (points ? points->count() : 0);
         }
     }
+    if (objects > kTMXObjectLimit)
+        abort();
 }
 
 /** Each layer node has tiles, a quad for each non-empty one at most, and a tileset some tile reaches. */
@@ -92,6 +99,7 @@ void checkMap(TSTMXTiledMap* map)
 {
     if (!map->getChildren())
         return;
+    uint64_t quads = 0;
     for (TSObject* child : *map->getChildren()) {
         auto* layer = dynamic_cast<TSTMXLayer*>(child);
         if (!layer || !layer->getTiles() || !layer->getTileSet())
@@ -109,6 +117,9 @@ void checkMap(TSTMXTiledMap* map)
         }
         if (filled == 0 || layer->getTileSet()->m_firstGid > highest ||
             layer->getTextureAtlas()->getTotalQuads() > filled)
+            abort();
+        quads += layer->getTextureAtlas()->getTotalQuads();
+        if (quads > kTMXMapQuadLimit)
             abort();
         layer->positionAt(TSPoint(layer->getLayerSize().width - 1, layer->getLayerSize().height - 1));
     }

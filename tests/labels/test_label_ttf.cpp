@@ -42,7 +42,54 @@ protected:
     }
 };
 
+/** A label whose texture can be looked at without rendering what waits. */
+class ShownLabel : public TSLabelTTF {
+public:
+    TSTexture2D* shownTexture() const { return m_texture; }
+};
+
 } // namespace
+
+TEST_F(LabelTTF, ChangesAreMeasuredAtOnceAndRenderedOnceWhenDrawn)
+{
+    auto* label = new ShownLabel();
+    ASSERT_TRUE(label->initWithString("Score", "DejaVu Sans", 20));
+    label->autorelease();
+    TSTexture2D* first = label->getTexture();
+    ASSERT_NE(nullptr, first);
+    const TSSize small = label->getContentSize();
+
+    // A run of changes: each is measured as it comes, none rendered.
+    label->setString("Score 12345");
+    EXPECT_GT(label->getContentSize().width, small.width);
+    label->setFontSize(40);
+    EXPECT_GT(label->getContentSize().height, small.height * 1.7f);
+    label->setDimensions(TSSize(300, 200));
+    EXPECT_TRUE(label->getContentSize().equals(TSSize(300, 200)));
+    label->setHorizontalAlignment(kTextHAlignmentRight);
+    label->setVerticalAlignment(kTextVAlignmentBottom);
+    EXPECT_EQ(first, label->shownTexture());
+
+    // Drawn: rendered once, the text at the bottom right of its box.
+    label->setAnchorPoint(TSPoint(0, 0));
+    label->setPosition(TSPoint(100, 100));
+    label->visit();
+    TSTexture2D* drawn = label->shownTexture();
+    EXPECT_NE(first, drawn);
+    EXPECT_LT(drawn->getPixelsWide(), 300u);
+    EXPECT_LT(drawn->getPixelsHigh(), 100u);
+    label->visit();
+    EXPECT_EQ(drawn, label->getTexture());
+    const auto ink = inkColumns(100, 100, 300, 200);
+    EXPECT_GT(ink.second, 290);
+    EXPECT_GT(ink.first, 30);
+    // A hidden label renders nothing until it is shown or asked.
+    label->setVisible(false);
+    label->setString("Hidden");
+    label->visit();
+    EXPECT_EQ(drawn, label->shownTexture());
+    EXPECT_NE(drawn, label->getTexture());
+}
 
 TEST_F(LabelTTF, TheTextureHoldsTheRenderedText)
 {
@@ -56,8 +103,11 @@ TEST_F(LabelTTF, TheTextureHoldsTheRenderedText)
     ASSERT_NE(nullptr, texture);
     EXPECT_NE(0u, texture->getName());
     EXPECT_TRUE(texture->hasPremultipliedAlpha());
+    // The texture holds the part of the label where the text paints.
     const TSSize size = label->getContentSize();
-    EXPECT_TRUE(size.equals(texture->getContentSize()));
+    EXPECT_GT(texture->getContentSize().width, size.width / 2);
+    EXPECT_LE(texture->getContentSize().width, size.width);
+    EXPECT_LE(texture->getContentSize().height, size.height);
     EXPECT_GT(size.width, 30);
     EXPECT_GE(size.height, 20);
     EXPECT_LT(size.height, 40);
@@ -134,23 +184,24 @@ TEST_F(LabelTTF, ChangesRenderAgainOnlyWhenSomethingChanged)
 
 TEST_F(LabelTTF, TextIsRenderedAtPixelSizeAndMeasuredInPoints)
 {
+    // The box is the same in points; the text's part of it doubles in pixels.
     TSLabelTTF* normal = TSLabelTTF::create("Points", "Arial", 20, TSSize(100, 30), kTextHAlignmentLeft);
+    TSTexture2D* normalTexture = normal->getTexture();
+    TSLabelTTF* fitNormal = TSLabelTTF::create("Points", "Arial", 20);
+    TSTexture2D* fitNormalTexture = fitNormal->getTexture();
     TSDirector::sharedDirector()->setContentScaleFactor(2.0f);
     TSLabelTTF* sharp = TSLabelTTF::create("Points", "Arial", 20, TSSize(100, 30), kTextHAlignmentLeft);
-    // The box doubles in pixels and stays the same in points.
-    EXPECT_EQ(200u, sharp->getTexture()->getPixelsWide());
-    EXPECT_EQ(60u, sharp->getTexture()->getPixelsHigh());
+    EXPECT_NEAR(2.0 * normalTexture->getPixelsWide(), sharp->getTexture()->getPixelsWide(), 8.0);
+    EXPECT_NEAR(2.0 * normalTexture->getPixelsHigh(), sharp->getTexture()->getPixelsHigh(), 8.0);
     EXPECT_TRUE(sharp->getContentSize().equals(TSSize(100, 30)));
     EXPECT_TRUE(normal->getContentSize().equals(TSSize(100, 30)));
     // Without a box: a 40-pixel font, about the same size in points.
     TSLabelTTF* fit = TSLabelTTF::create("Points", "Arial", 20);
-    TSDirector::sharedDirector()->setContentScaleFactor(1.0f);
-    TSLabelTTF* fitNormal = TSLabelTTF::create("Points", "Arial", 20);
+    EXPECT_NEAR(2.0 * fitNormalTexture->getPixelsHigh(), fit->getTexture()->getPixelsHigh(), 8.0);
     const TSSize a = fit->getContentSize();
     const TSSize b = fitNormal->getContentSize();
     EXPECT_NEAR(a.height, b.height, 2.0f);
     EXPECT_NEAR(a.width, b.width, 4.0f);
-    EXPECT_NEAR(2.0f * a.height, static_cast<float>(fit->getTexture()->getPixelsHigh()), 0.01f);
 }
 
 TEST_F(LabelTTF, AlignmentMovesTheInkWithinTheBox)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "AllocationMeter.h"
+#include "CompressedData.h"
 #include "ParticleTestSupport.h"
 #include "SceneTestFixture.h"
 #include "TempFolder.h"
@@ -188,6 +190,32 @@ TEST_F(ParticleSystem, EmbeddedTexturesAreDecodedAndCachedUnderTheirName)
     ASSERT_NE(nullptr, unnamed);
     ASSERT_NE(nullptr, unnamed->getTexture());
     EXPECT_EQ(nullptr, TSTextureCache::sharedTextureCache()->textureForKey(""));
+}
+
+TEST_F(ParticleSystem, EmbeddedTexturesInflateNoFurtherThanTheirPictureCanNeed)
+{
+    // A 64 x 64 picture loads; 16 MiB (from some 16 KiB) of bytes that are
+    // no picture are refused from their first bytes, and the same picture
+    // followed by them once past what its rows can take.
+    const std::string png = rgbaPng(64, 64, std::string(64 * 64 * 4, '\x7f'));
+    const std::string zeros(size_t(16) << 20, '\0');
+    auto embedding = [](const std::string& file) {
+        Description d = gravityDescription();
+        d["textureFileName"] = "";
+        d["textureImageData"] = base64Encode(gzipBytes(file));
+        return d;
+    };
+    TSParticleSystemQuad* fits = load(embedding(png), "fits.plist");
+    ASSERT_NE(nullptr, fits);
+    ASSERT_NE(nullptr, fits->getTexture());
+    EXPECT_EQ(64u, fits->getTexture()->getPixelsWide());
+    const std::string noPicture = writeList("zeros.plist", embedding(zeros));
+    const std::string padded = writeList("padded.plist", embedding(png + zeros));
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    AllocationMeter meter;
+    EXPECT_EQ(nullptr, TSParticleSystemQuad::create(noPicture.c_str()));
+    EXPECT_EQ(nullptr, TSParticleSystemQuad::create(padded.c_str()));
+    EXPECT_LT(meter.peakBytes(), size_t(2) << 20);
 }
 
 TEST_F(ParticleSystem, EachParticleTakesItsRandomDrawsInOrder)

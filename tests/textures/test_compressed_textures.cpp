@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationMeter.h"
 #include "CompressedData.h"
 #include "TempFolder.h"
 #include "TextureTestFixture.h"
@@ -330,6 +331,27 @@ TEST_F(TexturePVR, ArchivesAndTheCacheReadTheSameFile)
     const std::string damaged = gzipBytes(file);
     EXPECT_EQ(nullptr, load("damaged.pvr.gz", damaged.substr(0, damaged.size() / 2)));
     EXPECT_EQ(nullptr, load("damaged.pvr.tsz", tszArchive(file).substr(0, 30)));
+}
+
+TEST_F(TexturePVR, ArchivesInflateNoFurtherThanATextureCanNeed)
+{
+    // Textures of at most 64 x 64 pixels: an archive is worth inflating up
+    // to tsImageDataLimit of 4096 pixels, some 85 KiB.
+    tsImageSetMaxTextureSize(64);
+    const std::string file = pvrV2(kV2RGBA8888, 64, 64, solid(kGreen, 64 * 64));
+    EXPECT_NE(nullptr, load("fits.pvr.gz", gzipBytes(file)));
+    EXPECT_NE(nullptr, load("fits.pvr.tsz", tszArchive(file)));
+    // The same texture followed by 16 MiB that no level reads.
+    const std::string padded = file + std::string(size_t(16) << 20, '\0');
+    const std::string gz = gzipBytes(padded);
+    const std::string tsz = tszArchive(padded);
+    if (AllocationMeter::available()) {
+        AllocationMeter meter;
+        EXPECT_EQ(nullptr, load("padded.pvr.gz", gz));
+        EXPECT_EQ(nullptr, load("padded.pvr.tsz", tsz));
+        EXPECT_LT(meter.peakBytes(), size_t(2) << 20);
+    }
+    tsImageSetMaxTextureSize(TSConfiguration::sharedConfiguration()->getMaxTextureSize());
 }
 
 TEST_F(TexturePVR, FilesThatDoNotAddUpAreRefused)

@@ -5,7 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationMeter.h"
+#include "CompressedData.h"
 #include "DirectorTestFixture.h"
+#include "TempFolder.h"
 #include "director/TSConfiguration.h"
 #include "files/TSFileUtils.h"
 #include "textures/TSImage.h"
@@ -183,6 +186,82 @@ TEST_F(Image, PngColourTypesExpandToRgba)
     EXPECT_EQ(8, deep->getBitsPerComponent());
     EXPECT_TRUE(pixelNear(deep, 1, 1, {0x80, 0x80, 0x80, 255}, 0));
     deep->release();
+}
+
+TEST_F(Image, PngChunksTheEngineDoesNotReadAreSkippedUnread)
+{
+    // Two pixels, one half transparent; the same file with chunks that the
+    // decoder has no use for decodes to the same bytes.
+    const std::string rgba("\x10\x20\x30\xff\x80\x40\x20\x80", 8);
+    const std::string text = tessera_test::pngChunk("tEXt", std::string("Comment\0made by hand", 20));
+    const std::string other = tessera_test::pngChunk("gAMA", tessera_test::be32(45455)) +
+                              tessera_test::pngChunk("iTXt", std::string("Title\0\0\0\0\0stars", 15)) +
+                              tessera_test::pngChunk("zTXt", std::string("Note\0\0", 6) +
+                                                                 tessera_test::deflateBytes("a compressed note")) +
+                              tessera_test::pngChunk("prVt", std::string(40, 'p'));
+    TempFolder folder;
+    const std::string plain = folder.write("plain.png", tessera_test::rgbaPng(2, 1, rgba));
+    const std::string annotated = folder.write("annotated.png", tessera_test::rgbaPng(2, 1, rgba, text + other));
+    ASSERT_TRUE(image->initWithImageFile(plain.c_str(), kImageFormatPNG));
+    const std::string expected(reinterpret_cast<const char*>(image->getData()), 8);
+    EXPECT_TRUE(pixelNear(image, 1, 0, {0x40, 0x20, 0x10, 0x80}, 0));
+    TSImage* withChunks = new TSImage();
+    ASSERT_TRUE(withChunks->initWithImageFile(annotated.c_str(), kImageFormatPNG));
+    EXPECT_EQ(expected, std::string(reinterpret_cast<const char*>(withChunks->getData()), 8));
+    withChunks->release();
+
+    // A chunk that claims far more bytes than the file holds is refused at
+    // once, before anything is allocated for it: text, compressed text,
+    // international text (1,667,457,891 bytes claimed in a file of about a
+    // hundred) and a profile.
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    const std::string header = tessera_test::rgbaPng(1, 1, std::string(4, '\xff'));
+    const std::string start = header.substr(0, 33); // the signature and the header chunk
+    struct Case {
+        const char* type;
+        uint32_t claimed;
+    } cases[] = {{"tEXt", 256u << 20}, {"zTXt", 256u << 20}, {"iTXt", 0x63636363u}, {"iCCP", 256u << 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string file =
+            folder.write("lying.png", start + tessera_test::be32(c.claimed) + c.type + std::string(60, 'c'));
+        TSImage* lying = new TSImage();
+        tessera_test::AllocationMeter meter;
+        EXPECT_FALSE(lying->initWithImageFile(file.c_str(), kImageFormatPNG));
+        EXPECT_LT(meter.peakBytes(), size_t(64) << 10);
+        lying->release();
+    }
+}
+
+TEST(ImageFileLimit, WhatAFileIsWorthInflatingFollowsItsHead)
+{
+    const size_t budget = tsImageDataLimit(size_t(4096) * 4096);
+    const std::string rgba8 = tessera_test::rgbaPng(64, 32, std::string(64 * 32 * 4, 'a'));
+    std::string gray16 = rgba8;
+    gray16[24] = 16; // bit depth
+    gray16[25] = 0;  // grey
+    const std::string jpeg("\xff\xd8\xff\xe0", 4);
+    const std::string tiff("II*\0", 4);
+    std::string huge = rgba8;
+    huge.replace(16, 8, tessera_test::be32(8192) + tessera_test::be32(8192));
+    const struct {
+        const char* what;
+        std::string head;
+        size_t limit;
+    } cases[] = {
+        // Rows of 64 x 4 bytes and a filter byte, 8 filter bytes a row more, an eighth more, the headers' room.
+        {"RGBA PNG", rgba8, (257 * 32 + 8 * 32) * 9 / 8 + kImageDataHeaderBytes},
+        {"16-bit grey PNG", gray16, (129 * 32 + 8 * 32) * 9 / 8 + kImageDataHeaderBytes},
+        {"PNG past the pixel limit", huge, 0},
+        {"PNG cut before its header", rgba8.substr(0, 30), 0},
+        {"JPEG", jpeg, budget},
+        {"TIFF", tiff, budget},
+        {"no picture", std::string(64, '\0'), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.limit, tsImageFileLimit(reinterpret_cast<const unsigned char*>(c.head.data()), c.head.size(),
+                                            size_t(4096) * 4096))
+            << c.what;
 }
 
 TEST_F(Image, RawDataIsCopiedAsGiven)

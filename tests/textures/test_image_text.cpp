@@ -324,6 +324,121 @@ TEST(ImageText, RefusedRenders)
     EXPECT_FALSE(render(r).ok);
 }
 
+TEST(ImageText, TheTextsExtentIsThePaintedPartOfItsBitmap)
+{
+    // Each render is made whole and as its extent: the extent's pixels are
+    // the whole bitmap's where it lies, and the bitmap is clear elsewhere.
+    auto request = [](const TextRender& r) {
+        ImageTextRequest q;
+        q.text = r.text;
+        q.width = r.width;
+        q.height = r.height;
+        q.alignment = r.alignment;
+        q.fontName = r.font;
+        q.fontSize = r.size;
+        q.shadow = r.shadow;
+        q.shadowOffsetX = r.shadowX;
+        q.shadowOffsetY = r.shadowY;
+        q.shadowBlur = r.shadowBlur;
+        q.stroke = r.stroke;
+        q.strokeR = 0; // black, as render() strokes
+        q.strokeG = 0;
+        q.strokeB = 0;
+        q.strokeSize = r.strokeSize;
+        return q;
+    };
+    std::vector<TextRender> cases(8);
+    cases[0].text = "Hello";
+    cases[1].text = "Right\nand low";
+    cases[1].width = 300;
+    cases[1].height = 200;
+    cases[1].alignment = kImageAlignBottomRight;
+    cases[2].text = "Centred words wrap in the box";
+    cases[2].width = 90;
+    cases[2].height = 300;
+    cases[2].alignment = kImageAlignCenter;
+    cases[3].text = "Shade";
+    cases[3].width = 200;
+    cases[3].height = 100;
+    cases[3].shadow = true;
+    cases[3].shadowX = -7;
+    cases[3].shadowY = 5;
+    cases[3].shadowBlur = 6;
+    cases[4].text = "Ring";
+    cases[4].width = 150;
+    cases[4].height = 80;
+    cases[4].alignment = kImageAlignLeft;
+    cases[4].stroke = true;
+    cases[4].strokeSize = 3;
+    cases[5].text = "Cut off at the edge of a small box";
+    cases[5].width = 40;
+    cases[5].height = 20;
+    cases[6].text = "";
+    cases[6].width = 30;
+    cases[6].height = 10;
+    cases[7].text = "g";
+    cases[7].width = 64;
+    cases[7].height = 64;
+    cases[7].alignment = kImageAlignTop;
+    for (const TextRender& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Rendered whole = render(c);
+        ASSERT_TRUE(whole.ok);
+        auto* part = new TSImage();
+        ImageTextExtent extent;
+        ASSERT_TRUE(part->initWithStringExtent(request(c), &extent));
+        EXPECT_EQ(whole.width, extent.bitmapWidth);
+        EXPECT_EQ(whole.height, extent.bitmapHeight);
+        EXPECT_EQ(extent.width, part->getWidth());
+        EXPECT_EQ(extent.height, part->getHeight());
+        int measuredWidth = 0;
+        int measuredHeight = 0;
+        ASSERT_TRUE(TSImage::measureString(request(c), &measuredWidth, &measuredHeight));
+        EXPECT_EQ(whole.width, measuredWidth);
+        EXPECT_EQ(whole.height, measuredHeight);
+        size_t differing = 0;
+        for (int y = 0; y < whole.height; ++y) {
+            for (int x = 0; x < whole.width; ++x) {
+                const unsigned char* w = &whole.data[(static_cast<size_t>(y) * whole.width + x) * 4];
+                const bool inside =
+                    x >= extent.x && x < extent.x + extent.width && y >= extent.y && y < extent.y + extent.height;
+                const unsigned char zero[4] = {0, 0, 0, 0};
+                const unsigned char* p =
+                    inside
+                        ? part->getData() + (static_cast<size_t>(y - extent.y) * extent.width + (x - extent.x)) * 4
+                        : zero;
+                differing += std::memcmp(w, p, 4) != 0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(0u, differing);
+        if (whole.ink.pixels > 0 && !c.shadow) {
+            // About the ink: a clear pixel around it, where the bitmap has room.
+            EXPECT_LE(extent.width, whole.ink.right - whole.ink.left + 5);
+            EXPECT_LE(extent.height, whole.ink.bottom - whole.ink.top + 5);
+        } else if (whole.ink.pixels == 0) {
+            EXPECT_EQ(1, extent.width * extent.height);
+        }
+        part->release();
+    }
+
+    // The box costs nothing: one glyph in 8000 x 8000 pixels is rendered
+    // as the glyph.
+    TextRender big;
+    big.text = "x";
+    big.width = 8000;
+    big.height = 8000;
+    big.alignment = kImageAlignBottomRight;
+    auto* x = new TSImage();
+    ImageTextExtent extent;
+    ASSERT_TRUE(x->initWithStringExtent(request(big), &extent));
+    EXPECT_EQ(8000, extent.bitmapWidth);
+    EXPECT_EQ(8000, extent.bitmapHeight);
+    EXPECT_LT(extent.width * extent.height, 32 * 32);
+    EXPECT_GT(extent.x, 8000 - 32);
+    EXPECT_GT(extent.y, 8000 - 32);
+    x->release();
+}
+
 class TextureText : public tessera_test::GLTestFixture {};
 
 TEST_F(TextureText, ATextureMadeFromTextHasTheRenderedSize)

@@ -167,6 +167,10 @@ TEST_F(Texture2D, RefusesNullAndOversizedImages)
         texture->release();
         GTEST_SKIP() << "maximum texture size beyond the largest image";
     }
+    // Images as large as before a GL view told the texture side (an earlier
+    // case of the process may have told it), so that the texture refuses them.
+    const int textureSide = tsImageMaxTextureSize();
+    tsImageSetMaxTextureSize(0);
     const std::vector<unsigned char> row(static_cast<size_t>(maxSize + 1) * 4, 0x40);
     TSImage* wide = rawImage(row, maxSize + 1, 1);
     EXPECT_FALSE(texture->initWithImage(wide));
@@ -179,6 +183,7 @@ TEST_F(Texture2D, RefusesNullAndOversizedImages)
     EXPECT_TRUE(texture->initWithImage(exact));
     exact->release();
     texture->release();
+    tsImageSetMaxTextureSize(textureSide);
 }
 
 TEST_F(Texture2D, AliasParametersChooseNearestFiltering)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationMeter.h"
 #include "RealFileUtils.h"
 #include "TempFolder.h"
 #include "TileMapFiles.h"
@@ -100,6 +101,36 @@ TEST_F(TMXMapInfo, LayerDataDecodesInEachEncodingAndExactSizeOnly)
         EXPECT_EQ(nullptr, layer(info, i)->m_tiles) << layer(info, i)->m_name;
     // Tile elements of XML layer data are not tileset tiles.
     EXPECT_EQ(0u, info->getTileProperties()->count());
+}
+
+TEST_F(TMXMapInfo, CompressedLayerDataInflatesNoFurtherThanTheLayer)
+{
+    // 1 x 1 layers whose data inflates to 16 MiB of zeros: each needs 4
+    // bytes, and is left empty (logged) once its data passes them.
+    const std::string zeros(size_t(16) << 20, '\0');
+    const std::string body = tilesElement() +
+                             layerElement("zlib", 1, 1,
+                                          "<data encoding=\"base64\" compression=\"zlib\">" +
+                                              base64Encode(deflateBytes(zeros)) + "</data>") +
+                             layerElement("gzip", 1, 1,
+                                          "<data encoding=\"base64\" compression=\"gzip\">" +
+                                              base64Encode(gzipBytes(zeros)) + "</data>") +
+                             layerElement("fits", 1, 1, dataElement({7}, LayerEncoding::Zlib));
+    const std::string path = folder.write("bomb.tmx", mapFile("orthogonal", 1, 1, 8, 8, body));
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    AllocationMeter meter;
+    testing::internal::CaptureStderr();
+    TSTMXMapInfo* info = TSTMXMapInfo::formatWithTMXFile(path.c_str());
+    const std::string log = testing::internal::GetCapturedStderr();
+    const size_t peak = meter.peakBytes();
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(nullptr, layer(info, 0)->m_tiles);
+    EXPECT_EQ(nullptr, layer(info, 1)->m_tiles);
+    EXPECT_EQ(std::vector<uint32_t>{7}, tiles(layer(info, 2)));
+    EXPECT_NE(std::string::npos, log.find("layer \"zlib\": the data does not decode to 1 x 1 tiles")) << log;
+    EXPECT_NE(std::string::npos, log.find("layer \"gzip\": the data does not decode to 1 x 1 tiles")) << log;
+    // The file (about 60 KB of base64) is read and decoded; its layers take nothing more of note.
+    EXPECT_LT(peak, size_t(4) << 20);
 }
 
 TEST_F(TMXMapInfo, ALayerWhoseDataIsNotTakenIsLoggedOnceWithMapLayerAndReason)
@@ -281,14 +312,14 @@ TEST_F(TMXMapInfo, ObjectsCountYFromTheBottomAndKeepTheirPolygons)
     EXPECT_EQ("", text(shape, "name")); // missing attributes are empty texts
 
     // The group offset is in tiles; points are not turned upside down; an
-    // empty piece gives an empty point, a lone number only its x, an empty
-    // number 0.
+    // empty piece gives no point, a lone number only its x, an empty number
+    // 0.
     auto* second = static_cast<TSTMXObjectGroup*>(info->getObjectGroups()->objectAtIndex(1));
     EXPECT_TRUE(second->getPositionOffset().equals(TSPoint(32, 64)));
     auto* moved = static_cast<TSDictionary*>(second->getObjects()->objectAtIndex(0));
     EXPECT_EQ("37", text(moved, "x"));
     EXPECT_EQ("250", text(moved, "y")); // 320 - (6 + 64) - 0
-    EXPECT_EQ((std::vector<std::string>{"33,66", "<none>,<none>", "36,<none>", "32,73"}), pointsOf(moved));
+    EXPECT_EQ((std::vector<std::string>{"33,66", "36,<none>", "32,73"}), pointsOf(moved));
     // Numbers out of range are clamped, not overflowed.
     auto* far = static_cast<TSDictionary*>(second->getObjects()->objectAtIndex(1));
     EXPECT_EQ("2147483679", text(far, "x"));
@@ -366,6 +397,16 @@ TEST_F(TMXMapInfo, ATilesetFileNamedManyTimesIsReadOnceAndGivesOneTilesetPerNami
 
 TEST_F(TMXMapInfo, MapsPastTheLimitsAreRefusedWhole)
 {
+    auto pointList = [](uint64_t count, const std::string& piece) {
+        std::string text;
+        for (uint64_t i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    auto objectGroup = [](const std::string& points) -> std::string {
+        return "<objectgroup><object x=\"1\" y=\"1\"><polygon points=\"" + points +
+               "\"/></object></objectgroup>\n";
+    };
     const std::string tileset = "<tileset firstgid=\"1\" tilewidth=\"8\" tileheight=\"8\"/>\n";
     std::string tilesets;
     for (unsigned int i = 0; i < kTMXTilesetLimit; ++i)
@@ -404,6 +445,9 @@ TEST_F(TMXMapInfo, MapsPastTheLimitsAreRefusedWhole)
         {"tiles at the limit", fullLayers, ""},
         {"one tile more", fullLayers + layerElement("one", 1, 1, dataElement({1})),
          "layer \"one\" takes the tiles of its layers past 16777216"},
+        // An object and the points of its polygon count together, counted
+        // before a point is made.
+        {"one point more", objectGroup(pointList(kTMXObjectLimit, "0,0 ")), "more than 65536 objects and points"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

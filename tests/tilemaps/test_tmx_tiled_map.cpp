@@ -198,7 +198,7 @@ TEST_F(TiledMap, TilePositionsContentSizeAndCapacity)
         EXPECT_TRUE(l->positionAt(c.tile).equals(c.position))
             << l->positionAt(c.tile).x << ", " << l->positionAt(c.tile).y;
         EXPECT_TRUE(l->getContentSize().equals(TSSize(10.0f * c.tileWidth, 10.0f * c.tileHeight)));
-        EXPECT_EQ(36u, l->getTextureAtlas()->getCapacity()); // 100 x 0.35 + 1
+        EXPECT_EQ(1u, l->getTextureAtlas()->getCapacity()); // a quad for each non-empty tile
         EXPECT_EQ(1u, l->getTextureAtlas()->getTotalQuads());
     }
 }
@@ -295,6 +295,49 @@ TEST_F(TiledMap, LayersWithNothingToShowAreSkipped)
         tilesets += tilesElement();
     EXPECT_EQ(nullptr,
               load(mapFile("orthogonal", 2, 1, 8, 8, tilesets + layerElement("l", 2, 1, dataElement({2, 3})))));
+}
+
+TEST_F(TiledMap, AMapIsBuiltOnlyWhenAnAtlasHoldsItsTilesToDraw)
+{
+    // Layers of 128 x 128 tiles of one GID each: five visible ones hold
+    // 81,920 tiles to draw, past kTMXMapQuadLimit (65,536), and the map is
+    // refused before a quad is made.
+    ASSERT_EQ(65536u, kTMXMapQuadLimit);
+    const std::vector<uint32_t> full(128 * 128, 2);
+    const std::string data = dataElement(full, LayerEncoding::Zlib);
+    std::string over = tilesElement();
+    for (int i = 0; i < 5; ++i)
+        over += layerElement("full" + std::to_string(i), 128, 128, data);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, load(mapFile("orthogonal", 128, 128, 8, 8, over)));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos,
+              log.find("TMX: " + folder / "map.tmx" +
+                       ": its visible layers hold more than 65536 tiles to draw; the map is refused"))
+        << log;
+
+    // What counts is what would be drawn: hidden layers, empty tiles and
+    // tiles below every tileset do not. Of these 7 x 16,384 tiles and a
+    // 512 x 512 layer (more cells than an atlas holds) of one tile, 2,049
+    // are drawn.
+    std::vector<uint32_t> sparse(512 * 512, 0);
+    sparse[512 * 511 + 40] = 11;
+    const std::string corner = dataElement(std::vector<uint32_t>(32 * 32, 10), LayerEncoding::Zlib);
+    std::string under = tilesElement("", 10);
+    for (int i = 0; i < 4; ++i)
+        under += layerElement("hidden" + std::to_string(i), 128, 128, data, " visible=\"0\"");
+    under += layerElement("below", 128, 128, data) + layerElement("corner", 32, 32, corner) +
+             layerElement("sparse", 512, 512, dataElement(sparse, LayerEncoding::Zlib)) +
+             layerElement("corner again", 32, 32, corner);
+    TSTMXTiledMap* map = load(mapFile("orthogonal", 512, 512, 8, 8, under));
+    ASSERT_NE(nullptr, map);
+    ASSERT_EQ(3u, map->getChildrenCount());
+    EXPECT_EQ(1024u, layer(map, 0)->getTextureAtlas()->getTotalQuads());
+    EXPECT_EQ("sparse", layer(map, 1)->getLayerName());
+    EXPECT_EQ(1u, layer(map, 1)->getTextureAtlas()->getTotalQuads());
+    EXPECT_EQ(1024u, layer(map, 2)->getTextureAtlas()->getTotalQuads());
+    draw(map);
+    EXPECT_TRUE(at(40 * 8 + 4, 4, kCyan)); // the sparse layer's one tile, in the bottom row
 }
 
 TEST_F(TiledMap, ALayerFindsItsTilesetInOnePassOverItsTiles)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationMeter.h"
 #include "ReaderTestSupport.h"
 #include "TempFolder.h"
 #include "gui/ObjectFactory.h"
@@ -24,7 +25,9 @@
 #include "gui/readers/GUIReader.h"
 #include "gui/readers/LayoutReader.h"
 #include "gui/readers/WidgetReader.h"
+#include "labels/TSLabelTTF.h"
 #include "scene/TSScene.h"
+#include "textures/TSTexture2D.h"
 
 using namespace tessera;
 using namespace tessera::ui;
@@ -241,6 +244,39 @@ TEST_F(UIFileTest, AFileThatCannotBeReadGivesNoWidget)
         EXPECT_EQ(nullptr, load(c.file, &printed)) << text(c.file);
         EXPECT_EQ(c.printed, printed) << text(c.file);
     }
+}
+
+TEST_F(UIFileTest, ALabelsCostFollowsItsTextNotItsBox)
+{
+    // One "x" in a box of 8000 x 8000 points (16,000 pixels a side here):
+    // the reader's setters are measured as they come and the text is
+    // rendered once, as large as it paints, placed by its alignment (left,
+    // top) in the box.
+    write("big_label.ExportJson", R"({"version": "1.2.0.1", "designWidth": 320, "designHeight": 480,
+        "widgetTree": {"classname": "Layout", "options": {"name": "root", "width": 320, "height": 480},
+        "children": [{"classname": "Label", "options": {"name": "x", "ignoreSize": false, "width": 8000,
+        "height": 8000, "text": "x", "fontSize": 20, "fontName": "DejaVu Sans", "areaWidth": 8000,
+        "areaHeight": 8000, "hAlignment": 0, "vAlignment": 0}}]}})");
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    AllocationMeter meter;
+    ui::Widget* root = load("big_label.ExportJson");
+    ASSERT_NE(nullptr, root);
+    auto* label = dynamic_cast<ui::Label*>(find(root, "x"));
+    ASSERT_NE(nullptr, label);
+    TSLabelTTF* renderer = label->getLabelRenderer();
+    TSTexture2D* texture = renderer->getTexture();
+    const size_t peak = meter.peakBytes();
+    const size_t allocated = meter.allocatedBytes();
+    ASSERT_NE(nullptr, texture);
+    EXPECT_TRUE(renderer->getContentSize().equals(TSSize(8000, 8000))) << text(renderer->getContentSize());
+    EXPECT_LT(texture->getPixelsWide() * texture->getPixelsHigh(), 64u * 64u);
+    // Where the part sits in the box: at its left edge, at its top.
+    const Rect& part = renderer->getTextureRect();
+    const TSPoint& at = renderer->getOffsetPosition();
+    EXPECT_LT(at.x, 4.0f);
+    EXPECT_GT(at.y + part.size.height, 8000.0f - 20.0f);
+    EXPECT_LT(peak, size_t(8) << 20);
+    EXPECT_LT(allocated, size_t(32) << 20);
 }
 
 TEST_F(UIFileTest, TheFolderOfTheFileReadLastResolvesItsImages)

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CompressedData.h"
 #include "TempFolder.h"
 #include "TextureTestFixture.h"
 #include "director/TSDirector.h"
@@ -43,41 +42,15 @@ const Pixel kSheetFill{255, 0, 255, 255};
 /** An RGBA PNG file of `width` x `height` pixels (rows from the top). */
 std::string pngFile(int width, int height, const std::function<Pixel(int, int)>& pixel)
 {
-    auto chunk = [](const std::string& type, const std::string& data) {
-        std::string out;
-        const uint32_t length = static_cast<uint32_t>(data.size());
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out += static_cast<char>((length >> shift) & 0xff);
-        const std::string body = type + data;
-        out += body;
-        const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out += static_cast<char>((crc >> shift) & 0xff);
-        return out;
-    };
-    auto be32 = [](uint32_t value) {
-        std::string out;
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out += static_cast<char>((value >> shift) & 0xff);
-        return out;
-    };
-    std::string raw;
+    std::string rgba;
     for (int y = 0; y < height; ++y) {
-        raw += '\0';
         for (int x = 0; x < width; ++x) {
             const Pixel p = pixel(x, y);
-            raw +=
+            rgba +=
                 {static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b), static_cast<char>(p.a)};
         }
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packedSize, '\0');
-    compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-             static_cast<uLong>(raw.size()));
-    packed.resize(packedSize);
-    const std::string header = be32(static_cast<uint32_t>(width)) + be32(static_cast<uint32_t>(height)) +
-                               std::string("\x08\x06\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+    return rgbaPng(width, height, rgba);
 }
 
 // The sheet: the picture as it is at (2, 3) and stored turned a quarter
