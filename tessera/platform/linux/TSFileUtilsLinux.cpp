@@ -664,7 +664,7 @@ bool TSFileUtilsLinux::plistText(TSDictionary* dict, std::string& text, std::str
     PlistWriter writer;
     if (!writer.write(dict)) {
         if (failure)
-            *failure = "the entry \"" + writer.failedKey() + "\" " + writer.failure();
+            *failure = std::string("the entry \"") + writer.failedKey().c_str() + "\" " + writer.failure();
         return false;
     }
     text.assign(writer.text(), writer.size());

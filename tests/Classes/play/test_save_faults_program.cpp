@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -296,47 +297,69 @@ void expectOneWholeSave(const std::string& writable, bool switchedIn)
     EXPECT_EQ(saved.steps, switchedIn ? 2 : 1);
 }
 
-} // namespace
+// A campaign: pair B popped and the program quits; its save fails at each
+// of its writes in turn and at its switch (every other call goes through),
+// or the program is killed right after each of its calls. Each time the
+// saves hold one whole save, the quit's when it was switched in (its folder
+// renamed into place), else the one before. The runs draw at one pixel a
+// point and leave the leak check to the other tests: they are many.
+class SaveCampaign : public SaveFaults {
+protected:
+    void SetUp() override
+    {
+        SaveFaults::SetUp();
+        playPairA();
+        popB = script("popB.txt", "10 tap 280 210\n30 tap 272 354\n50 tap 272 354\n80 quit\n");
+        const std::string probe = copyOfData("probe");
+        runIn(probe, arguments(), faults(probe, "log", 0));
+        events = filefaults::readLog(folder / "calls.log");
+        // The quit's save: from the making of its temporary folder to the end.
+        for (size_t i = 0; i < events.size(); ++i)
+            if (events[i].call == "mkdir" && events[i].path.find(".tessera-partial-") != std::string::npos)
+                first = i;
+        for (size_t i = first; i < events.size(); ++i)
+            if (!switched && events[i].call == "rename" &&
+                events[i].path.find(".tessera-partial-") == std::string::npos &&
+                events[i].path.find("/saves/") != std::string::npos && events[i].path.back() == '/')
+                switched = events[i].number;
+        ASSERT_GT(switched, 0);
+        ASSERT_GT(events.size() - first, 20u);
+        fs::copy(data() + "saves", folder / "template", fs::copy_options::recursive);
+    }
 
-TEST_F(SaveFaults, EveryCallOfASaveFailedOrKilledLeavesAWholeSave)
-{
-    // Pair B popped and the program quits: its save fails at each of its
-    // writes in turn and at its switch (every other call goes through), or
-    // the program is killed right after each of its calls; each time the
-    // saves hold one whole save, the quit's when it was switched in (its
-    // folder renamed into place), else the one before, and the continued
-    // game goes on from it.
-    playPairA();
-    const std::string popB = script("popB.txt", "10 tap 280 210\n30 tap 272 354\n50 tap 272 354\n80 quit\n");
-    const std::string probe = copyOfData("probe");
-    runIn(probe, continued(popB), filefaults::environment(probe, "log", 0, folder / "calls.log"));
-    const std::vector<filefaults::Event> events = filefaults::readLog(folder / "calls.log");
-    // The quit's save: from the making of its temporary folder to the end.
-    size_t first = 0;
-    long switched = 0;
-    for (size_t i = 0; i < events.size(); ++i)
-        if (events[i].call == "mkdir" && events[i].path.find(".tessera-partial-") != std::string::npos)
-            first = i;
-    for (size_t i = first; i < events.size(); ++i)
-        if (!switched && events[i].call == "rename" &&
-            events[i].path.find(".tessera-partial-") == std::string::npos &&
-            events[i].path.find("/saves/") != std::string::npos && events[i].path.back() == '/')
-            switched = events[i].number;
-    ASSERT_GT(switched, 0);
-    ASSERT_GT(events.size() - first, 20u);
+    std::vector<std::string> arguments() const
+    {
+        std::vector<std::string> all = continued(popB);
+        all.insert(all.end(), {"--scale", "1"});
+        return all;
+    }
 
-    fs::copy(data() + "saves", folder / "template", fs::copy_options::recursive);
-    for (const char* mode : {"fail", "kill"}) {
+    std::map<std::string, std::string> faults(const std::string& writable, const char* mode, long at) const
+    {
+        std::map<std::string, std::string> variables =
+            filefaults::environment(writable, mode, at, std::string(mode) == "log" ? folder / "calls.log" : "");
+        variables["ASAN_OPTIONS"] += ":detect_leaks=0";
+        return variables;
+    }
+
+    /** The saves as the first run left them. */
+    void startOver()
+    {
+        fs::remove_all(data() + "saves");
+        fs::copy(folder / "template", data() + "saves", fs::copy_options::recursive);
+    }
+
+    /** Runs the quit's save with `mode` at every call `chosen` picks of it. */
+    void campaign(const char* mode, const std::function<bool(const filefaults::Event&)>& chosen)
+    {
         for (size_t i = first; i < events.size(); ++i) {
             const filefaults::Event& event = events[i];
-            if (std::string(mode) == "fail" && event.call != "write" && event.number != switched)
+            if (!chosen(event))
                 continue;
             SCOPED_TRACE(std::string(mode) + " at call " + std::to_string(event.number) + ": " + event.call + " " +
                          event.path);
-            fs::remove_all(data() + "saves");
-            fs::copy(folder / "template", data() + "saves", fs::copy_options::recursive);
-            const Outcome run =
-                runIn(data(), continued(popB), filefaults::environment(data(), mode, event.number));
+            startOver();
+            const Outcome run = runIn(data(), arguments(), faults(data(), mode, event.number));
             bool switchedIn = event.number >= switched;
             if (std::string(mode) == "kill") {
                 EXPECT_EQ(run.status, -SIGKILL);
@@ -352,13 +375,30 @@ TEST_F(SaveFaults, EveryCallOfASaveFailedOrKilledLeavesAWholeSave)
         }
     }
 
+    std::string popB;
+    std::vector<filefaults::Event> events;
+    size_t first = 0;
+    long switched = 0;
+};
+
+} // namespace
+
+TEST_F(SaveCampaign, EveryWriteOfASaveFailedInTurnLeavesTheSaveBeforeWhole)
+{
+    campaign("fail",
+             [this](const filefaults::Event& event) { return event.call == "write" || event.number == switched; });
+}
+
+TEST_F(SaveCampaign, AKillAfterEveryCallOfASaveLeavesAWholeSaveThatTheGameGoesOnFrom)
+{
+    campaign("kill", [](const filefaults::Event&) { return true; });
+
     // The program goes on from such a save: killed just before the switch,
     // and just after it.
     for (const long at : {switched - 1, switched}) {
         SCOPED_TRACE("killed after call " + std::to_string(at));
-        fs::remove_all(data() + "saves");
-        fs::copy(folder / "template", data() + "saves", fs::copy_options::recursive);
-        runIn(data(), continued(popB), filefaults::environment(data(), "kill", at));
+        startOver();
+        runIn(data(), arguments(), faults(data(), "kill", at));
         const Outcome again = runIn(data(), continued(script("again.txt", "10 tap 280 210\n60 quit\n")));
         ASSERT_EQ(again.status, 0) << again.err;
         EXPECT_EQ(value(again.line("game", "save_loaded"), "whole"), "true");
