@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -113,7 +114,9 @@ protected:
         const std::string board = folder.write("pairs.txt", boardText(kTwoPairs));
         Script taps;
         taps.pop(400, kPairA).at(560, "background").at(562, "foreground").at(700, "quit");
-        const Outcome run = this->run(withBoard(board, script("pairA.txt", taps.text())));
+        std::vector<std::string> arguments = withBoard(board, script("pairA.txt", taps.text()));
+        arguments.insert(arguments.end(), {"--scale", "1"});
+        const Outcome run = this->run(arguments);
         ASSERT_EQ(run.status, 0) << run.err;
     }
 
@@ -123,6 +126,9 @@ protected:
     {
         std::vector<std::string> all = arguments;
         all.insert(all.end(), {"--writable", writable, "--journal", journal()});
+        // The saves are the same at any pixels a point: one costs the least.
+        if (std::find(all.begin(), all.end(), "--scale") == all.end())
+            all.insert(all.end(), {"--scale", "1"});
         fs::remove(journal());
         return run(all, environment);
     }
@@ -220,6 +226,7 @@ TEST_F(SaveFaults, ASecondProgramOnTheSameFolderIsRefusedAndWritesNothing)
     // the folder is taken and ends with status 4, leaving the saves as they
     // were; then the first quits and saves as usual.
     playPairA();
+    fs::remove(journal()); // its launch line is waited for
     const pid_t first = start(continued(script("long.txt", "10 tap 280 210\n1000000 quit\n")));
     ASSERT_GT(first, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -301,8 +308,8 @@ void expectOneWholeSave(const std::string& writable, bool switchedIn)
 // of its writes in turn and at its switch (every other call goes through),
 // or the program is killed right after each of its calls. Each time the
 // saves hold one whole save, the quit's when it was switched in (its folder
-// renamed into place), else the one before. The runs draw at one pixel a
-// point and leave the leak check to the other tests: they are many.
+// renamed into place), else the one before. The runs leave the leak check
+// to the other tests: they are many.
 class SaveCampaign : public SaveFaults {
 protected:
     void SetUp() override
@@ -327,12 +334,7 @@ protected:
         fs::copy(data() + "saves", folder / "template", fs::copy_options::recursive);
     }
 
-    std::vector<std::string> arguments() const
-    {
-        std::vector<std::string> all = continued(popB);
-        all.insert(all.end(), {"--scale", "1"});
-        return all;
-    }
+    std::vector<std::string> arguments() const { return continued(popB); }
 
     std::map<std::string, std::string> faults(const std::string& writable, const char* mode, long at) const
     {
