@@ -12,11 +12,13 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +67,21 @@ extern "C" int mkostemp(char* pattern, int flags)
     static const auto s_mkostemp = next<int (*)(char*, int)>("mkostemp");
     s_files.fetch_add(1, std::memory_order_relaxed);
     return s_mkostemp(pattern, flags);
+}
+
+// A file made under its own name (a save's files, in the save's folder).
+extern "C" int open(const char* path, int flags, ...)
+{
+    static const auto s_open = next<int (*)(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if (flags & O_CREAT) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+        s_files.fetch_add(1, std::memory_order_relaxed);
+    }
+    return s_open(path, flags, mode);
 }
 
 namespace {
