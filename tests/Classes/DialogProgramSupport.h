@@ -189,6 +189,11 @@ struct SavedState {
     bool playing = false;
     bool music = false;
     bool sounds = false;
+    int scoreLevel = 0;
+    int steps = 0;
+    int bombTimes = 0;
+    bool rated = false;
+    std::string game;
     std::map<int, int> levelScores;
     std::map<int, int> levelStars;
 };
@@ -206,6 +211,11 @@ inline SavedState readSaved(const std::string& writable)
         saved.playing = bank.getIsPlayingGame();
         saved.music = bank.getIsPlayMusic();
         saved.sounds = bank.getIsPlaySounds();
+        saved.scoreLevel = bank.getScoreLevel();
+        saved.steps = bank.getSteps();
+        saved.bombTimes = bank.getBombTimes();
+        saved.rated = bank.getIsRated();
+        saved.game = bank.getGameIdentity();
         for (int level = 1; level <= 5; ++level) {
             saved.levelScores[level] = bank.getLevelScore(level);
             saved.levelStars[level] = bank.getLevelStar(level);

@@ -61,32 +61,6 @@ std::vector<std::string> continued(const std::string& script)
     return {"--fixed-dt", "0.0166667", "--seed", "7", "--script", script};
 }
 
-/** The newest save's state as the game reads it (scoreLevel, steps, coins, ...), in-process. */
-struct Saved {
-    GameState state = kGameStateNone;
-    int scoreLevel = -1;
-    int steps = -1;
-    int coins = -1;
-    int bombTimes = -1;
-    bool rated = false;
-    std::string game;
-};
-
-Saved loaded(const std::string& writable)
-{
-    Saved saved;
-    tessera_test::readState(writable, [&saved](const VariableBank& bank) {
-        saved.state = bank.getGameState();
-        saved.scoreLevel = bank.getScoreLevel();
-        saved.steps = bank.getSteps();
-        saved.coins = bank.getCoins();
-        saved.bombTimes = bank.getBombTimes();
-        saved.rated = bank.getIsRated();
-        saved.game = bank.getGameIdentity();
-    });
-    return saved;
-}
-
 /** Every save folder and file with its size and time of change: what a program that writes nothing leaves as it was. */
 std::map<std::string, std::string> listing(const std::string& folder)
 {
@@ -188,8 +162,8 @@ TEST_F(SaveFaults, AFullDiskLeavesTheLastWholeSaveAndTheNextSaveTakesANewNumber)
     ASSERT_EQ(again.status, 0) << again.err;
     for (const Journal::Entry* line : again.lines("game", "save_damaged"))
         ADD_FAILURE() << "damaged: " << value(*line, "file");
-    const Saved saved = loaded(data());
-    EXPECT_EQ(saved.state, kGameStatePlaying);
+    const SavedState saved = readSaved(data());
+    EXPECT_EQ(saved.gameState, kGameStatePlaying);
     EXPECT_EQ(saved.scoreLevel, 20);
     EXPECT_EQ(saved.steps, 1);
 }
@@ -215,7 +189,7 @@ TEST_F(SaveFaults, AStateWithoutRoomForItsCopyIsNoSaveAndADamagedStateTakesNothi
 
     const Outcome again = runIn(data(), continued(rateScript));
     ASSERT_EQ(again.status, 0) << again.err;
-    const Saved saved = loaded(data());
+    const SavedState saved = readSaved(data());
     EXPECT_EQ(saved.coins + 100 * saved.bombTimes, saved.rated ? 1000 : 0)
         << "coins " << saved.coins << ", bombs " << saved.bombTimes << ", rated " << saved.rated;
 }
@@ -262,7 +236,7 @@ TEST_F(SaveFaults, TheStateAndItsCopyDamagedTogetherTakeNothingBack)
     // storage that ignores flushes can lose two files written a moment
     // apart). The game goes on rated, with the reward once, in the new game.
     playPairA();
-    const std::string given = loaded(data()).game;
+    const std::string given = readSaved(data()).game;
     Script play;
     play.tap(10, kContinue)
         .tap(100, kBomb)
@@ -274,7 +248,7 @@ TEST_F(SaveFaults, TheStateAndItsCopyDamagedTogetherTakeNothingBack)
         .at(700, "quit");
     const Outcome run = runIn(data(), continued(script("play.txt", play.text())));
     ASSERT_EQ(run.status, 0) << run.err;
-    const Saved before = loaded(data());
+    const SavedState before = readSaved(data());
     ASSERT_TRUE(before.rated);
     ASSERT_NE(before.game, given);
 
@@ -286,7 +260,7 @@ TEST_F(SaveFaults, TheStateAndItsCopyDamagedTogetherTakeNothingBack)
     }
     const Outcome again = runIn(data(), {"--frames", "3"});
     ASSERT_EQ(again.status, 0) << again.err;
-    const Saved after = loaded(data());
+    const SavedState after = readSaved(data());
     EXPECT_TRUE(after.rated);
     EXPECT_EQ(after.coins, before.coins);
     EXPECT_EQ(after.game, before.game) << "the game given up came back";
@@ -298,8 +272,8 @@ namespace {
 void expectOneWholeSave(const std::string& writable, bool switchedIn)
 {
     EXPECT_TRUE(savedump_test::runTool({writable}).status == 0) << "the newest save is not whole";
-    const Saved saved = loaded(writable);
-    EXPECT_EQ(saved.state, kGameStatePlaying);
+    const SavedState saved = readSaved(writable);
+    EXPECT_EQ(saved.gameState, kGameStatePlaying);
     EXPECT_EQ(saved.scoreLevel, switchedIn ? 40 : 20);
     EXPECT_EQ(saved.steps, switchedIn ? 2 : 1);
 }
