@@ -342,18 +342,20 @@ TEST_F(TiledMap, AMapIsBuiltOnlyWhenAnAtlasHoldsItsTilesToDraw)
 
 TEST_F(TiledMap, ALayerFindsItsTilesetInOnePassOverItsTiles)
 {
-    // A 256 x 256 layer whose one tile, the last, is of the first tileset:
+    // A 512 x 512 layer whose one tile, the last, is of the first tileset:
     // every later tileset is one the tiles do not reach. Loading the map
-    // with 1,024 tilesets takes about as long as with one, not 1,024 passes
-    // over the tiles (the processor time of this thread, best of three).
-    std::vector<uint32_t> gids(256 * 256, 0);
+    // with 1,024 tilesets costs the reading of their elements on top of one
+    // load, not 1,024 passes over the tiles, which would take ten loads and
+    // more (the processor time of this thread, best of three; the margin
+    // holds on a busy machine).
+    std::vector<uint32_t> gids(512 * 512, 0);
     gids.back() = 2;
-    const std::string wide = layerElement("wide", 256, 256, dataElement(gids, LayerEncoding::Zlib));
+    const std::string wide = layerElement("wide", 512, 512, dataElement(gids, LayerEncoding::Zlib));
     auto loadSeconds = [&](int tilesets) {
         std::string sets = tilesElement();
         for (int i = 1; i < tilesets; ++i)
             sets += " <tileset firstgid=\"" + std::to_string(100 + i) + "\" tilewidth=\"8\" tileheight=\"8\"/>\n";
-        const std::string path = folder.write("map.tmx", mapFile("orthogonal", 256, 256, 8, 8, sets + wide));
+        const std::string path = folder.write("map.tmx", mapFile("orthogonal", 512, 512, 8, 8, sets + wide));
         double best = 1e9;
         for (int run = 0; run < 3; ++run) {
             timespec start{}, end{};
@@ -368,5 +370,5 @@ TEST_F(TiledMap, ALayerFindsItsTilesetInOnePassOverItsTiles)
     };
     const double one = loadSeconds(1);
     const double many = loadSeconds(1024);
-    EXPECT_LT(many, 3 * one) << "1 tileset: " << one << " s, 1024 tilesets: " << many << " s";
+    EXPECT_LT(many, 5 * one) << "1 tileset: " << one << " s, 1024 tilesets: " << many << " s";
 }
