@@ -2,24 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "base/Journal.h"
-#include "core/TSArray.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "files/TSFileUtils.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "state/SaveDataCipher.h"
+#include "state/SaveDigest.h"
 #include "state/SaveGenerations.h"
 
 using namespace tessera;
@@ -33,56 +30,6 @@ const char kDigestKey[] = "digest";
 // ---------------------------------------------------------------------------
 // Digests
 
-/** Feeds a length, then the bytes. */
-void feed(EVP_MD_CTX* context, const std::string& bytes)
-{
-    const uint64_t length = bytes.size();
-    unsigned char size[8];
-    for (int i = 0; i < 8; ++i)
-        size[i] = static_cast<unsigned char>(length >> (8 * i));
-    EVP_DigestUpdate(context, size, sizeof size);
-    EVP_DigestUpdate(context, bytes.data(), bytes.size());
-}
-
-void feedObject(EVP_MD_CTX* context, TSObject* object, int depth);
-
-/** Feeds the entries in the order of their keys (their byte texts), leaving out `skipped`. */
-void feedDictionary(EVP_MD_CTX* context, TSDictionary* dict, const std::string& skipped, int depth)
-{
-    std::vector<std::pair<std::string, TSObject*>> entries;
-    const bool intKeys = dict->getKeyType() == kDictKeyInt;
-    for (TSDictElement* element = dict->firstElement(); element; element = TSDictionary::nextElement(element)) {
-        std::string key = intKeys ? std::to_string(element->getIntKey()) : element->getStringKey();
-        if (key != skipped)
-            entries.emplace_back(std::move(key), element->getObject());
-    }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    feed(context, "d" + std::to_string(entries.size()));
-    for (const auto& [key, value] : entries) {
-        feed(context, key);
-        feedObject(context, value, depth + 1);
-    }
-}
-
-void feedObject(EVP_MD_CTX* context, TSObject* object, int depth)
-{
-    // What a property list holds is bounded by the reader; the depth is a guard only.
-    if (depth > 64) {
-        feed(context, "deep");
-    } else if (auto* text = dynamic_cast<TSString*>(object)) {
-        feed(context, "s");
-        feed(context, text->getString());
-    } else if (auto* dict = dynamic_cast<TSDictionary*>(object)) {
-        feedDictionary(context, dict, std::string(), depth);
-    } else if (auto* array = dynamic_cast<TSArray*>(object)) {
-        feed(context, "a" + std::to_string(array->count()));
-        for (TSObject* item : *array)
-            feedObject(context, item, depth + 1);
-    } else {
-        feed(context, "o");
-    }
-}
-
 /** The enciphered key under which a file keeps its digest. */
 const std::string& digestKey()
 {
@@ -90,26 +37,10 @@ const std::string& digestKey()
     return s_key;
 }
 
-/** The SHA-256 of the file's entries but the digest's, in hexadecimal; empty when it cannot be made. */
+/** The digest of the file's entries but its own, in hexadecimal; empty when it cannot be made. */
 std::string digestOf(TSDictionary* file)
 {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    unsigned char sum[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    const bool made = context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
-    if (made)
-        feedDictionary(context, file, digestKey(), 0);
-    const bool done = made && EVP_DigestFinal_ex(context, sum, &length) == 1;
-    EVP_MD_CTX_free(context);
-    if (!done)
-        return std::string();
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[sum[i] >> 4];
-        hex += kHex[sum[i] & 15];
-    }
-    return hex;
+    return saveFileDigest(file, digestKey());
 }
 
 /**

@@ -55,6 +55,7 @@
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "files/base64.h"
+#include "state/SaveDigest.h"
 
 using namespace tessera;
 
@@ -117,81 +118,22 @@ const char* const kStatePlaces[][2] = {{"file", "variable_info_file.plist"},
                                        {"copy", "variable_info_file.plist.copy"},
                                        {"manifest", "manifest.plist"}};
 
-/** Feeds a length, then the bytes. */
-void feed(EVP_MD_CTX* context, const std::string& bytes)
-{
-    const uint64_t length = bytes.size();
-    unsigned char size[8];
-    for (int i = 0; i < 8; ++i)
-        size[i] = static_cast<unsigned char>(length >> (8 * i));
-    EVP_DigestUpdate(context, size, sizeof size);
-    EVP_DigestUpdate(context, bytes.data(), bytes.size());
-}
-
-void feedDictionary(EVP_MD_CTX* context, TSDictionary* dict, bool top, int depth);
-
-void feedObject(EVP_MD_CTX* context, TSObject* object, int depth)
-{
-    if (depth > 64) {
-        feed(context, "deep");
-    } else if (auto* text = dynamic_cast<TSString*>(object)) {
-        feed(context, "s");
-        feed(context, text->getString());
-    } else if (auto* dict = dynamic_cast<TSDictionary*>(object)) {
-        feedDictionary(context, dict, false, depth);
-    } else if (auto* array = dynamic_cast<TSArray*>(object)) {
-        feed(context, "a" + std::to_string(array->count()));
-        for (TSObject* item : *array)
-            feedObject(context, item, depth + 1);
-    } else {
-        feed(context, "o");
-    }
-}
-
-/** The keys of a dictionary as the file holds them. */
-std::string keyText(TSDictionary* dict, TSDictElement* element)
-{
-    return dict->getKeyType() == kDictKeyInt ? std::to_string(element->getIntKey()) : element->getStringKey();
-}
-
 /** Whether an entry of a file's top level is its digest. */
 bool isDigestEntry(TSDictionary* dict, TSDictElement* element)
 {
     return dict->getKeyType() != kDictKeyInt && decipher(element->getStringKey()) == kDigestName;
 }
 
-void feedDictionary(EVP_MD_CTX* context, TSDictionary* dict, bool top, int depth)
-{
-    std::vector<std::pair<std::string, TSObject*>> entries;
-    for (TSDictElement* element = dict->firstElement(); element; element = TSDictionary::nextElement(element))
-        if (!(top && isDigestEntry(dict, element)))
-            entries.emplace_back(keyText(dict, element), element->getObject());
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    feed(context, "d" + std::to_string(entries.size()));
-    for (const auto& [key, value] : entries) {
-        feed(context, key);
-        feedObject(context, value, depth + 1);
-    }
-}
-
-/** The SHA-256 of the file's entries but its digest's, in hexadecimal. */
+/** The digest of the file's entries but its digest's, as the game makes it. */
 std::string digestOf(TSDictionary* file)
 {
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    unsigned char sum[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return std::string();
-    feedDictionary(context.get(), file, true, 0);
-    if (EVP_DigestFinal_ex(context.get(), sum, &length) != 1)
-        return std::string();
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[sum[i] >> 4];
-        hex += kHex[sum[i] & 15];
-    }
-    return hex;
+    std::string ownKey;
+    if (file->getKeyType() != kDictKeyInt)
+        for (TSDictElement* element = file->firstElement(); element && ownKey.empty();
+             element = TSDictionary::nextElement(element))
+            if (isDigestEntry(file, element))
+                ownKey = element->getStringKey();
+    return saveFileDigest(file, ownKey);
 }
 
 /** The digest the file carries, deciphered; empty when it has none. */
