@@ -524,8 +524,11 @@ bool save(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
         properties->setObject(TSString::create(digest), kDigestPrefix + name);
     commit.writeState(VariableBank::kVariableFileName, encodeDictionary(properties));
     // Without a save to stand on the newest one there stays as the backup.
-    const std::vector<int> there = SaveGenerations::numbers();
-    const int kept = on.known ? on.place.number : there.empty() ? 0 : there.front();
+    int kept = on.known ? on.place.number : 0;
+    if (!on.known) {
+        const std::vector<int> there = SaveGenerations::numbers();
+        kept = there.empty() ? 0 : there.front();
+    }
     const bool saved = !commit.failed() && commit.finish(kept);
     if (saved) {
         if (on.known && !on.place.earlier())
