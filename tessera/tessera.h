@@ -13,6 +13,7 @@
 #include "core/TSArray.h"
 #include "core/TSAutoreleasePool.h"
 #include "core/TSBool.h"
+#include "core/TSCostBudget.h"
 #include "core/TSDataVisitor.h"
 #include "core/TSDictionary.h"
 #include "core/TSDouble.h"
