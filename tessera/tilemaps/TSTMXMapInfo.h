@@ -73,11 +73,12 @@ constexpr uint64_t kTMXTilePropertyLimit = uint64_t(1) << 18;
  */
 constexpr uint64_t kTMXObjectLimit = uint64_t(1) << 16;
 /**
- * Most tile quads one map builds (TSTMXTiledMap): the non-empty tiles of its
- * visible layers that reach a tileset, together; as many as one texture
- * atlas holds.
+ * Most tile quads one map builds (TSTMXTiledMap), the non-empty tiles of its
+ * visible layers that reach a tileset: what their quads hold in memory
+ * (96 bytes each, 96 MiB in all, and as much again in GL buffers). Each
+ * layer's quads fill atlases of their own, as many as it needs.
  */
-constexpr uint64_t kTMXMapQuadLimit = kTextureAtlasMaxCapacity;
+constexpr uint64_t kTMXMapQuadLimit = uint64_t(16) * kTextureAtlasMaxCapacity;
 
 /** One tile layer of a map file, as read. */
 class TSTMXLayerInfo : public TSObject {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/TSArray.h"
+#include "core/TSCostBudget.h"
 #include "core/TSDictionary.h"
 #include "tilemaps/TSTMXLayer.h"
 #include "tilemaps/TSTMXMapInfo.h"
@@ -58,14 +59,15 @@ void TSTMXTiledMap::setProperties(TSDictionary* properties)
 
 bool TSTMXTiledMap::buildWithMapInfo(TSTMXMapInfo* mapInfo)
 {
-    // What will be built, counted before anything is: each visible layer's
-    // non-empty tiles, when they reach a tileset.
+    // What will be built, charged before anything is: each visible layer's
+    // non-empty tiles, when they reach a tileset, are quads in atlases of
+    // that layer's own.
     struct Planned {
         TSTMXLayerInfo* layerInfo;
         TSTMXTilesetInfo* tileset;
     };
     std::vector<Planned> planned;
-    uint64_t quads = 0;
+    TSCostBudget quads("map", mapInfo->getTMXFileName(), kTMXMapQuadLimit * sizeof(tsTexturedQuad));
     for (TSObject* object : *mapInfo->getLayers()) {
         auto* layerInfo = static_cast<TSTMXLayerInfo*>(object);
         if (!layerInfo->m_visible) {
@@ -77,10 +79,7 @@ bool TSTMXTiledMap::buildWithMapInfo(TSTMXMapInfo* mapInfo)
         if (!tileset) {
             continue;
         }
-        quads += used;
-        if (quads > kTMXMapQuadLimit) {
-            mapInfo->refuseMap("its visible layers hold more than " + std::to_string(kTMXMapQuadLimit) +
-                               " tiles to draw");
+        if (!quads.chargeBytes(used * sizeof(tsTexturedQuad), "the quads of its layers' tiles")) {
             return false;
         }
         planned.push_back({layerInfo, tileset});

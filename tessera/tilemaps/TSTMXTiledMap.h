@@ -26,7 +26,8 @@ public:
     /**
      * Null when the map file cannot be read or is refused (see TSTMXMapInfo),
      * or when its visible layers hold more tiles to draw than
-     * kTMXMapQuadLimit (logged as a refusal).
+     * kTMXMapQuadLimit (logged as a refusal). A layer is built whole however
+     * many atlases its tiles fill.
      */
     static TSTMXTiledMap* create(const char* tmxFile);
 
@@ -58,8 +59,8 @@ private:
     TSTMXTiledMap& operator=(const TSTMXTiledMap&) = delete;
 
     /**
-     * Counts the tile quads the map's layers would make and refuses the map
-     * past kTMXMapQuadLimit (logged, false); else builds a layer node of
+     * Charges the tile quads the map's layers would make and refuses the
+     * map past kTMXMapQuadLimit (logged, false); else builds a layer node of
      * each visible layer that has something to show.
      */
     bool buildWithMapInfo(TSTMXMapInfo* mapInfo);

@@ -115,10 +115,9 @@ void checkMap(TSTMXTiledMap* map)
                 highest = std::max(highest, gid & kTMXFlippedMask);
             }
         }
-        if (filled == 0 || layer->getTileSet()->m_firstGid > highest ||
-            layer->getTextureAtlas()->getTotalQuads() > filled)
+        if (filled == 0 || layer->getTileSet()->m_firstGid > highest || layer->getTileQuadCount() > filled)
             abort();
-        quads += layer->getTextureAtlas()->getTotalQuads();
+        quads += layer->getTileQuadCount();
         if (quads > kTMXMapQuadLimit)
             abort();
         layer->positionAt(TSPoint(layer->getLayerSize().width - 1, layer->getLayerSize().height - 1));

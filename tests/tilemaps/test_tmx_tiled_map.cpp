@@ -297,25 +297,96 @@ TEST_F(TiledMap, LayersWithNothingToShowAreSkipped)
               load(mapFile("orthogonal", 2, 1, 8, 8, tilesets + layerElement("l", 2, 1, dataElement({2, 3})))));
 }
 
-TEST_F(TiledMap, AMapIsBuiltOnlyWhenAnAtlasHoldsItsTilesToDraw)
+TEST_F(TiledMap, EachLayerFillsAtlasesOfItsOwnAndIsDrawnWhole)
 {
-    // Layers of 128 x 128 tiles of one GID each: five visible ones hold
-    // 81,920 tiles to draw, past kTMXMapQuadLimit (65,536), and the map is
-    // refused before a quad is made.
-    ASSERT_EQ(65536u, kTMXMapQuadLimit);
+    // The tile (column, row from the top) drawn at (100, 100) of the frame.
+    auto tileShows = [&](TSTMXTiledMap* map, int column, int row, Pixel want) {
+        const float rows = map->getMapSize().height;
+        clear(0, 0, 0);
+        map->setPosition(TSPoint(100.0f - column * 8, 100.0f - (rows - row - 1) * 8));
+        map->visit();
+        return rgbAt(104, 104, want);
+    };
+    auto layers = [](TSTMXTiledMap* map) {
+        std::vector<uint64_t> quads;
+        for (TSObject* child : *map->getChildren())
+            quads.push_back(static_cast<TSTMXLayer*>(child)->getTileQuadCount());
+        return quads;
+    };
+
+    // Five full layers of 128 x 128: 81,920 tiles to draw, more than one
+    // atlas holds, 16,384 in each layer's. The top one covers the others.
+    std::string five = tilesElement();
+    for (int i = 0; i < 5; ++i)
+        five += layerElement("full" + std::to_string(i), 128, 128,
+                             dataElement(std::vector<uint32_t>(128 * 128, 2 + i), LayerEncoding::Zlib));
+    TSTMXTiledMap* map = load(mapFile("orthogonal", 128, 128, 8, 8, five));
+    ASSERT_NE(nullptr, map);
+    EXPECT_EQ(std::vector<uint64_t>(5, 128 * 128), layers(map));
+    EXPECT_TRUE(tileShows(map, 0, 0, kPurple));
+    EXPECT_TRUE(tileShows(map, 127, 127, kPurple));
+
+    // A 200 x 200 ground under a decoration layer over its top 150 rows.
+    std::vector<uint32_t> decoration(200 * 200, 0);
+    std::fill(decoration.begin(), decoration.begin() + 150 * 200, 4);
+    map = load(mapFile("orthogonal", 200, 200, 8, 8,
+                       tilesElement() +
+                           layerElement("ground", 200, 200,
+                                        dataElement(std::vector<uint32_t>(200 * 200, 2), LayerEncoding::Zlib)) +
+                           layerElement("decoration", 200, 200, dataElement(decoration, LayerEncoding::Zlib))));
+    ASSERT_NE(nullptr, map);
+    EXPECT_EQ((std::vector<uint64_t>{40000, 30000}), layers(map));
+    EXPECT_TRUE(tileShows(map, 199, 149, kOrange));
+    EXPECT_TRUE(tileShows(map, 199, 150, kCyan));
+
+    // A 300 x 300 map of three layers: the ground's 90,000 tiles fill its
+    // atlas and 24,464 quads of a second one; its last row and column are
+    // drawn, under the two sparse layers above.
+    std::vector<uint32_t> ground(300 * 300, 2);
+    ground[300 * 299 + 299] = 6; // the last tile
+    ground[300 * 299] = 5;       // the first of the last row
+    ground[299] = 3;             // the last of the first row
+    std::vector<uint32_t> paths(300 * 300, 0), trees(300 * 300, 0);
+    paths[300 * 150 + 150] = 4;
+    trees[300 * 298 + 299] = 3;
+    map =
+        load(mapFile("orthogonal", 300, 300, 8, 8,
+                     tilesElement() + layerElement("ground", 300, 300, dataElement(ground, LayerEncoding::Zlib)) +
+                         layerElement("paths", 300, 300, dataElement(paths, LayerEncoding::Zlib)) +
+                         layerElement("trees", 300, 300, dataElement(trees, LayerEncoding::Zlib))));
+    ASSERT_NE(nullptr, map);
+    EXPECT_EQ((std::vector<uint64_t>{90000, 1, 1}), layers(map));
+    EXPECT_EQ(65536u, layer(map, 0)->getTextureAtlas()->getTotalQuads());
+    EXPECT_TRUE(tileShows(map, 299, 299, kPurple));
+    EXPECT_TRUE(tileShows(map, 0, 299, kGrey));
+    EXPECT_TRUE(tileShows(map, 150, 299, kCyan));
+    EXPECT_TRUE(tileShows(map, 299, 0, kWhite));
+    EXPECT_TRUE(tileShows(map, 299, 250, kCyan));
+    EXPECT_TRUE(tileShows(map, 299, 298, kWhite)); // a tree over the ground
+    EXPECT_TRUE(tileShows(map, 150, 150, kOrange));
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+
+    // What a map's quads may hold in memory bounds the map: a layer of
+    // 1,024 x 1,040 tiles, past kTMXMapQuadLimit (1,048,576), is refused
+    // before a quad is made.
+    ASSERT_EQ(uint64_t(1) << 20, kTMXMapQuadLimit);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr,
+              load(mapFile("orthogonal", 1024, 1040, 8, 8,
+                           tilesElement() + layerElement("huge", 1024, 1040,
+                                                         dataElement(std::vector<uint32_t>(1024 * 1040, 2),
+                                                                     LayerEncoding::Zlib)))));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("map " + folder / "map.tmx" +
+                                          " refused: the quads of its layers' tiles need 102236160 bytes, more "
+                                          "than its 100663296"))
+        << log;
+}
+
+TEST_F(TiledMap, OnlyTilesThatWouldBeDrawnAreCounted)
+{
     const std::vector<uint32_t> full(128 * 128, 2);
     const std::string data = dataElement(full, LayerEncoding::Zlib);
-    std::string over = tilesElement();
-    for (int i = 0; i < 5; ++i)
-        over += layerElement("full" + std::to_string(i), 128, 128, data);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(nullptr, load(mapFile("orthogonal", 128, 128, 8, 8, over)));
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos,
-              log.find("TMX: " + folder / "map.tmx" +
-                       ": its visible layers hold more than 65536 tiles to draw; the map is refused"))
-        << log;
-
     // What counts is what would be drawn: hidden layers, empty tiles and
     // tiles below every tileset do not. Of these 7 x 16,384 tiles and a
     // 512 x 512 layer (more cells than an atlas holds) of one tile, 2,049
