@@ -1,21 +1,23 @@
 #include "files/ZipUtils.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include <zlib.h>
 
+#include "core/TSCostBudget.h"
 #include "files/TSFileUtils.h"
 
 namespace tessera {
 
 namespace {
 
-constexpr unsigned int kDefaultInflateHint = 256 * 1024;
-constexpr unsigned int kGZipFirstChunk = 512 * 1024;
 constexpr size_t kTSZHeaderSize = 16;
 /** Deflate cannot expand data by more than about 1032 to 1. */
 constexpr unsigned long long kMaxDeflateRatio = 1032;
@@ -110,144 +112,343 @@ void ZipUtils::tsDecodeEncodedPvr(uint32_t* data, int count)
 // ---------------------------------------------------------------------------
 // Memory inflation
 
-namespace {
-
-/** What an inflation does with a stream that goes on past its limit. */
-enum class PastTheLimit { Fail, Stop };
-
-/**
- * 0 on success, else a zlib status (Z_BUF_ERROR for a stream past the limit
- * that fails there); *outLength is the inflated size. The buffer starts at
- * the hint (at most the limit) and doubles up to the limit.
- */
-int inflateStream(const unsigned char* in, unsigned int inLength, unsigned char** out, unsigned int* outLength,
-                  unsigned int outLengthHint, unsigned int limit, PastTheLimit past)
+void TSInflatedBytes::keep(const unsigned char* bytes, size_t count)
 {
-    *out = nullptr;
-    *outLength = 0;
-    // A zero-sized buffer could never grow by doubling.
-    if (!in || outLengthHint == 0 || limit == 0)
-        return Z_BUF_ERROR;
-
-    unsigned int bufferSize = outLengthHint < limit ? outLengthHint : limit;
-    unsigned char* buffer = new (std::nothrow) unsigned char[bufferSize];
-    if (!buffer)
-        return Z_MEM_ERROR;
-
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = inLength;
-    stream.next_out = buffer;
-    stream.avail_out = bufferSize;
-
-    int status = inflateInit2(&stream, 15 + 32); // zlib or gzip header, detected
-    if (status != Z_OK) {
-        delete[] buffer;
-        return status;
+    if (buffer && length < capacity) {
+        const uint64_t room = capacity - length;
+        std::memcpy(buffer + length, bytes, count < room ? count : static_cast<size_t>(room));
     }
-
-    for (;;) {
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status == Z_STREAM_END)
-            break;
-        if (status == Z_NEED_DICT)
-            status = Z_DATA_ERROR;
-        if (status != Z_OK && status != Z_BUF_ERROR)
-            break;
-        // Not finished: only a full output buffer is worth growing. Space left
-        // means zlib ran out of input: the stream is truncated.
-        if (stream.avail_out != 0) {
-            status = Z_DATA_ERROR;
-            break;
-        }
-        if (bufferSize == limit && past == PastTheLimit::Stop) {
-            status = Z_STREAM_END;
-            break;
-        }
-        if (bufferSize == limit) {
-            // Full at the limit: the stream may still end without another
-            // byte (its last block or checksum unread); one byte more passes
-            // the limit.
-            unsigned char extra = 0;
-            do {
-                stream.next_out = &extra;
-                stream.avail_out = 1;
-                status = inflate(&stream, Z_NO_FLUSH);
-            } while (status == Z_OK && stream.avail_out != 0);
-            if (stream.avail_out == 0)
-                status = Z_BUF_ERROR;
-            else if (status == Z_BUF_ERROR || status == Z_NEED_DICT)
-                status = Z_DATA_ERROR;
-            break;
-        }
-        const unsigned int larger = bufferSize <= limit / 2 ? bufferSize * 2 : limit;
-        unsigned char* grown = new (std::nothrow) unsigned char[larger];
-        if (!grown) {
-            status = Z_MEM_ERROR;
-            break;
-        }
-        std::memcpy(grown, buffer, bufferSize);
-        delete[] buffer;
-        buffer = grown;
-        stream.next_out = buffer + bufferSize;
-        stream.avail_out = larger - bufferSize;
-        bufferSize = larger;
-    }
-
-    const unsigned int inflated = static_cast<unsigned int>(stream.total_out);
-    inflateEnd(&stream);
-    if (status != Z_STREAM_END) {
-        delete[] buffer;
-        return status == Z_OK ? Z_DATA_ERROR : status;
-    }
-    *outLength = inflated;
-    *out = buffer;
-    return Z_OK;
+    length += count;
 }
 
-/** The inflated bytes in a new[] buffer, or 0 and a null buffer (in `out` unless null, else freed). */
-unsigned int inflateInto(const unsigned char* in, unsigned int inLength, unsigned char** out, unsigned int hint,
-                         unsigned int limit, PastTheLimit past = PastTheLimit::Fail)
+namespace {
+
+/** What a pass does when the output buffer is full. */
+enum class WhenFull { Fail, Stop };
+
+/** The bytes of inflated output one step of a pass takes at a time. */
+constexpr unsigned int kInflateWindow = 32 * 1024;
+/** Outputs of at most this size are allocated at their limit and inflated once. */
+constexpr unsigned int kSmallOutput = 64 * 1024;
+
+voidpf chargedAlloc(voidpf opaque, uInt items, uInt size)
 {
-    unsigned char* buffer = nullptr;
-    unsigned int length = 0;
-    if (inflateStream(in, inLength, &buffer, &length, hint, limit, past) != Z_OK) {
-        delete[] buffer;
-        buffer = nullptr;
-        length = 0;
+    if (size != 0 && items > SIZE_MAX / size) {
+        return Z_NULL;
     }
-    if (out)
-        *out = buffer;
-    else
+    return static_cast<TSCostBudget*>(opaque)->allocate(size_t(items) * size, "inflation");
+}
+
+void chargedFree(voidpf opaque, voidpf address)
+{
+    static_cast<TSCostBudget*>(opaque)->release(address);
+}
+
+bool isGzip(const unsigned char* in, unsigned int inLength)
+{
+    return inLength >= 18 && in[0] == 0x1F && in[1] == 0x8B;
+}
+
+/** One zlib or gzip stream read from memory, zlib's memory charged to a budget. */
+class Inflater {
+public:
+    Inflater(const unsigned char* in, unsigned int inLength, TSCostBudget& budget) : m_in(in), m_inLength(inLength)
+    {
+        std::memset(&m_stream, 0, sizeof m_stream);
+        m_stream.zalloc = chargedAlloc;
+        m_stream.zfree = chargedFree;
+        m_stream.opaque = &budget;
+        m_ready = in && inflateInit2(&m_stream, 15 + 32) == Z_OK; // zlib or gzip header, detected
+        restart();
+    }
+    ~Inflater()
+    {
+        if (m_ready) {
+            inflateEnd(&m_stream);
+        }
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    bool ready() const { return m_ready; }
+
+    /** Back to the stream's first byte. */
+    void restart()
+    {
+        if (m_ready) {
+            m_ready = inflateReset(&m_stream) == Z_OK;
+        }
+        m_stream.next_in = const_cast<Bytef*>(m_in);
+        m_stream.avail_in = m_inLength;
+    }
+
+    /**
+     * Runs the stream through `filter` (or keeps it all) into `kept`:
+     * Z_STREAM_END for a whole stream (with `allMembers`, each gzip member
+     * that follows too), Z_BUF_ERROR once the kept bytes pass `limit` or the
+     * filter's limit, or pass a buffer's capacity (a full buffer ends the
+     * pass as a whole stream when `whenFull` is Stop), else a zlib error.
+     */
+    int pass(TSInflatedBytes& kept, unsigned char* window, TSInflateFilter* filter, uint64_t limit,
+             WhenFull whenFull, bool allMembers)
+    {
+        if (!m_ready) {
+            return Z_STREAM_ERROR;
+        }
+        for (;;) {
+            m_stream.next_out = window;
+            m_stream.avail_out = kInflateWindow;
+            int status = inflate(&m_stream, Z_NO_FLUSH);
+            if (status == Z_NEED_DICT) {
+                status = Z_DATA_ERROR;
+            }
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                return status;
+            }
+            const size_t produced = kInflateWindow - m_stream.avail_out;
+            if (filter) {
+                filter->take(window, produced, kept);
+            } else {
+                kept.keep(window, produced);
+            }
+            if (kept.buffer && kept.length >= kept.capacity && whenFull == WhenFull::Stop) {
+                return Z_STREAM_END;
+            }
+            if (kept.length > limit || (filter && (filter->limit() == 0 || kept.length > filter->limit())) ||
+                (kept.buffer && kept.length > kept.capacity)) {
+                return Z_BUF_ERROR;
+            }
+            if (status == Z_STREAM_END) {
+                // A gzip member may follow; what else follows is not read.
+                if (!allMembers || m_stream.avail_in < 2 || m_stream.next_in[0] != 0x1F ||
+                    m_stream.next_in[1] != 0x8B) {
+                    if (filter) {
+                        filter->end();
+                    }
+                    return filter && (filter->limit() == 0 || kept.length > filter->limit()) ? Z_BUF_ERROR
+                                                                                             : Z_STREAM_END;
+                }
+                if (inflateReset(&m_stream) != Z_OK) {
+                    return Z_STREAM_ERROR;
+                }
+                continue;
+            }
+            // Output space left and no progress: the input ran out first.
+            if (produced == 0 && m_stream.avail_in == 0) {
+                return Z_DATA_ERROR;
+            }
+        }
+    }
+
+private:
+    const unsigned char* m_in;
+    unsigned int m_inLength;
+    z_stream m_stream;
+    bool m_ready = false;
+};
+
+/** A gzip stream's stated length (its last four bytes), or 0 for another stream. */
+uint64_t statedLength(const unsigned char* in, unsigned int inLength)
+{
+    if (!in || !isGzip(in, inLength)) {
+        return 0;
+    }
+    const unsigned char* p = in + inLength - 4;
+    return uint64_t(p[0]) | (uint64_t(p[1]) << 8) | (uint64_t(p[2]) << 16) | (uint64_t(p[3]) << 24);
+}
+
+/** How an inflation goes, and where its memory is charged. */
+struct InflateRequest {
+    uint64_t limit;
+    TSCostBudget& budget;
+    /** Refused with the reason when the stream passes the limit (else the failure is quiet). */
+    bool refuseOnLimit;
+    TSInflateFilter* filter;
+    WhenFull whenFull;
+    bool allMembers;
+    /** The buffer of the result is malloc'd (else new[]). */
+    bool mallocated;
+};
+
+unsigned char* allocateOutput(const InflateRequest& request, uint64_t size)
+{
+    const uint64_t bytes = size > 0 ? size : 1;
+    if (!request.budget.chargeBytes(bytes, "inflated bytes")) {
+        return nullptr;
+    }
+    auto* buffer = request.mallocated ? static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bytes)))
+                                      : new (std::nothrow) unsigned char[static_cast<size_t>(bytes)];
+    if (!buffer) {
+        request.budget.releaseBytes(bytes);
+        request.budget.refuse("out of memory for " + std::to_string(bytes) + " inflated bytes");
+    }
+    return buffer;
+}
+
+void freeOutput(const InflateRequest& request, unsigned char* buffer, uint64_t size)
+{
+    if (!buffer) {
+        return;
+    }
+    request.budget.releaseBytes(size > 0 ? size : 1);
+    if (request.mallocated) {
+        std::free(buffer);
+    } else {
         delete[] buffer;
-    return length;
+    }
+}
+
+/**
+ * The inflated length (the buffer in *out), or 0 and a null buffer. The
+ * output is sized once: at the limit when that is small or the caller
+ * wants a prefix, at a gzip stream's stated length when that holds, else
+ * at what a counting pass finds.
+ */
+uint64_t inflateRequested(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                          const InflateRequest& request)
+{
+    *out = nullptr;
+    if (!in || request.limit == 0 || request.budget.refused()) {
+        return 0;
+    }
+    Inflater stream(in, inLength, request.budget);
+    auto* window = static_cast<unsigned char*>(request.budget.allocate(kInflateWindow, "an inflation window"));
+    if (!stream.ready() || !window) {
+        request.budget.release(window);
+        return 0;
+    }
+    auto fail = [&](int status, uint64_t length) {
+        request.budget.release(window);
+        if (status == Z_BUF_ERROR && request.refuseOnLimit && !request.budget.refused()) {
+            const bool filtered = request.filter && length <= request.limit;
+            request.budget.refuse(filtered ? request.filter->limitReason()
+                                           : "its compressed data inflates past " + std::to_string(request.limit) +
+                                                 " bytes");
+        }
+        return uint64_t(0);
+    };
+
+    // Sized at once where the size is known before inflating.
+    uint64_t size = 0;
+    const uint64_t stated = request.filter ? 0 : statedLength(in, inLength);
+    if (request.whenFull == WhenFull::Stop || (!request.filter && request.limit <= kSmallOutput)) {
+        size = request.limit;
+    } else if (stated > 0 && stated <= request.limit) {
+        size = stated;
+    }
+    if (size > 0) {
+        TSInflatedBytes kept;
+        kept.buffer = allocateOutput(request, size);
+        kept.capacity = size;
+        if (!kept.buffer) {
+            return fail(Z_MEM_ERROR, 0);
+        }
+        const int status = stream.pass(kept, window, nullptr, request.limit, request.whenFull, request.allMembers);
+        if (status == Z_STREAM_END) {
+            request.budget.release(window);
+            *out = kept.buffer;
+            return kept.length < size ? kept.length : size;
+        }
+        freeOutput(request, kept.buffer, size);
+        // A stated length that proves wrong is only a guess gone bad: the
+        // stream is counted as any other. A limit passed is final.
+        if (status != Z_BUF_ERROR || size == request.limit || kept.length > request.limit) {
+            return fail(status, kept.length);
+        }
+        stream.restart();
+    }
+
+    // A first pass counts what the stream gives, keeping nothing.
+    TSInflatedBytes counted;
+    if (request.filter) {
+        request.filter->restart();
+    }
+    int status = stream.pass(counted, window, request.filter, request.limit, WhenFull::Fail, request.allMembers);
+    if (status != Z_STREAM_END) {
+        return fail(status, counted.length);
+    }
+    TSInflatedBytes kept;
+    kept.capacity = counted.length;
+    kept.buffer = allocateOutput(request, counted.length);
+    if (!kept.buffer) {
+        return fail(Z_MEM_ERROR, 0);
+    }
+    stream.restart();
+    if (request.filter) {
+        request.filter->restart();
+    }
+    status = stream.pass(kept, window, request.filter, request.limit, WhenFull::Fail, request.allMembers);
+    request.budget.release(window);
+    if (status != Z_STREAM_END || kept.length != counted.length) {
+        freeOutput(request, kept.buffer, counted.length);
+        return 0;
+    }
+    *out = kept.buffer;
+    return kept.length;
+}
+
+/** An inflation whose memory no caller watches, within `limit` bytes of output. */
+uint64_t inflateUncharged(const unsigned char* in, unsigned int inLength, unsigned char** out, uint64_t limit,
+                          WhenFull whenFull, bool allMembers, bool mallocated)
+{
+    TSCostBudget budget("inflation", std::string(), TSCostBudget::kUnlimited);
+    return inflateRequested(in, inLength, out,
+                            InflateRequest{limit, budget, false, nullptr, whenFull, allMembers, mallocated});
+}
+
+/** Hands a new[] result over to `out`, or frees it where the caller takes none. */
+unsigned int handOver(unsigned char* buffer, uint64_t length, unsigned char** out)
+{
+    if (out) {
+        *out = buffer;
+    } else {
+        delete[] buffer;
+    }
+    return static_cast<unsigned int>(length);
 }
 
 } // namespace
 
+unsigned int ZipUtils::tsInflateMemoryCharged(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                                              unsigned int limit, TSCostBudget& budget, TSInflateFilter* filter)
+{
+    unsigned char* buffer = nullptr;
+    const uint64_t length = inflateRequested(
+        in, inLength, &buffer, InflateRequest{limit, budget, true, filter, WhenFull::Fail, false, false});
+    return handOver(buffer, length, out);
+}
+
 unsigned int ZipUtils::tsInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength,
                                                 unsigned char** out, unsigned int limit)
 {
-    // Small outputs take one allocation of their size; larger ones grow.
-    return inflateInto(in, inLength, out, limit < kDefaultInflateHint ? limit : kDefaultInflateHint, limit);
+    unsigned char* buffer = nullptr;
+    const uint64_t length = inflateUncharged(in, inLength, &buffer, limit, WhenFull::Fail, false, false);
+    return handOver(buffer, length, out);
 }
 
 unsigned int ZipUtils::tsInflateMemoryPrefix(const unsigned char* in, unsigned int inLength, unsigned char** out,
                                              unsigned int length)
 {
-    return inflateInto(in, inLength, out, length, length, PastTheLimit::Stop);
+    unsigned char* buffer = nullptr;
+    const uint64_t inflated = inflateUncharged(in, inLength, &buffer, length, WhenFull::Stop, false, false);
+    return handOver(buffer, inflated, out);
 }
 
 unsigned int ZipUtils::tsInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
                                                unsigned int outLengthHint)
 {
-    return inflateInto(in, inLength, out, outLengthHint, static_cast<unsigned int>(kInflateLimitNone));
+    if (outLengthHint == 0) {
+        if (out) {
+            *out = nullptr;
+        }
+        return 0;
+    }
+    return tsInflateMemoryWithLimit(in, inLength, out, static_cast<unsigned int>(kInflateLimitNone));
 }
 
 unsigned int ZipUtils::tsInflateMemory(const unsigned char* in, unsigned int inLength, unsigned char** out)
 {
-    return tsInflateMemoryWithHint(in, inLength, out, kDefaultInflateHint);
+    return tsInflateMemoryWithLimit(in, inLength, out, static_cast<unsigned int>(kInflateLimitNone));
 }
 
 // ---------------------------------------------------------------------------
@@ -255,48 +456,34 @@ unsigned int ZipUtils::tsInflateMemory(const unsigned char* in, unsigned int inL
 
 int ZipUtils::tsInflateGZipFile(const char* path, unsigned char** out, size_t limit)
 {
-    if (!out)
+    if (!out) {
         return -1;
-    *out = nullptr;
-    if (!path)
-        return -1;
-    gzFile file = gzopen(path, "rb");
-    if (!file)
-        return -1;
-
-    // Room for one byte past the limit at the most: a file that fills it is too long.
-    const size_t most = (limit < kInflateLimitNone ? limit : kInflateLimitNone) + 1;
-    size_t capacity = kGZipFirstChunk < most ? kGZipFirstChunk : most;
-    size_t offset = 0;
-    auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
-    while (buffer) {
-        const size_t wanted = capacity - offset;
-        const int got = gzread(file, buffer + offset, static_cast<unsigned>(wanted));
-        if (got < 0)
-            break;
-        offset += static_cast<size_t>(got);
-        if (static_cast<size_t>(got) < wanted) {
-            // A short read ends the file; a truncated or damaged stream ends
-            // it too, and is a failure rather than short data.
-            int error = Z_OK;
-            gzerror(file, &error);
-            if (error != Z_OK)
-                break;
-            gzclose(file);
-            *out = buffer;
-            return static_cast<int>(offset);
-        }
-        if (capacity == most)
-            break;
-        capacity = capacity <= most / 2 ? capacity * 2 : most;
-        auto* larger = static_cast<unsigned char*>(std::realloc(buffer, capacity));
-        if (!larger)
-            break;
-        buffer = larger;
     }
-    std::free(buffer);
-    gzclose(file);
-    return -1;
+    *out = nullptr;
+    if (!path) {
+        return -1;
+    }
+    // The compressed file is read whole, then inflated as memory is.
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        return -1;
+    }
+    std::string bytes;
+    char chunk[16 * 1024];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= UINT_MAX - got) {
+        bytes.append(chunk, got);
+    }
+    const bool whole = std::feof(file) && !std::ferror(file);
+    std::fclose(file);
+    if (!whole ||
+        !isGzip(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size()))) {
+        return -1;
+    }
+    const uint64_t length = inflateUncharged(
+        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned int>(bytes.size()), out,
+        limit < kInflateLimitNone ? limit : kInflateLimitNone, WhenFull::Fail, true, true);
+    return *out ? static_cast<int>(length) : -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,27 +3,68 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tessera {
 
+class TSCostBudget;
+
+/** The bytes an inflation keeps: counted always, copied as far as the buffer has room. */
+struct TSInflatedBytes {
+    unsigned char* buffer = nullptr;
+    uint64_t capacity = 0;
+    uint64_t length = 0;
+
+    void keep(const unsigned char* bytes, size_t count);
+};
+
 /**
- * zlib helpers: memory inflation, gzip files and TSZ archives.
- *
- * A TSZ archive is a 16-byte header (big-endian fields: signature "TSZ!" or
- * "TSZp", compression type 0, version, 4 reserved bytes, uncompressed length)
- * followed by one zlib stream. In a "TSZp" archive everything from byte 12 on
- * is enciphered with the key set by tsSetPvrDecodeKey.
+ * Told the bytes a stream inflates to, in order, once for each pass over
+ * the stream: which of them to keep (the parts of a file its reader skips
+ * need not be), and the most the kept bytes may come to as far as what it
+ * has seen tells (a header's picture size).
  */
+class TSInflateFilter {
+public:
+    virtual ~TSInflateFilter() = default;
+    /** A pass begins again at the stream's first byte. */
+    virtual void restart() = 0;
+    /** The next `count` bytes of the stream: the runs of them to keep go to `kept`, in order. */
+    virtual void take(const unsigned char* bytes, size_t count, TSInflatedBytes& kept) = 0;
+    /** The stream ended: what was seen is all there is (limit() may fall to what it tells). */
+    virtual void end() {}
+    /** The most kept bytes the stream may give, as far as what was seen tells; 0 refuses the stream. */
+    virtual uint64_t limit() const = 0;
+    /** Why the kept bytes pass limit(), for the refusal's log line. */
+    virtual std::string limitReason() const = 0;
+};
+
 class ZipUtils {
 public:
     /**
-     * Inflates a zlib or gzip stream into at most `limit` bytes: a stream
-     * that would give more fails as soon as it passes the limit, so that
-     * what is allocated never exceeds the limit (nor, with a small output,
-     * the output). The out buffer (released with delete[]) holds the
-     * returned number of bytes. 0 and a null buffer on failure, truncated
-     * input and a limit of 0 included. Readers of outside data inflate with
-     * the most they can use.
+     * Inflates a zlib or gzip stream, charged to `budget` where the memory
+     * is spent: zlib's own through its allocator, a window of work, and the
+     * output buffer. The output is sized once, never grown: from a gzip
+     * stream's stated length when that is within the limit and proves
+     * true, else from a first pass over the stream that counts what it
+     * gives without keeping it. What `filter` (when given) keeps is the
+     * output, at most `limit` bytes and the filter's own limit: a stream
+     * that gives more fails as it passes them, the budget refused with the
+     * reason (logged). The out buffer (released with delete[]) holds the
+     * returned number of bytes and stays charged to the budget. 0 and a null
+     * buffer on failure: damaged or truncated input, a budget or limit
+     * passed.
+     */
+    static unsigned int tsInflateMemoryCharged(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                                               unsigned int limit, TSCostBudget& budget,
+                                               TSInflateFilter* filter = nullptr);
+    /**
+     * Inflates a zlib or gzip stream into at most `limit` bytes (the output
+     * sized once, as tsInflateMemoryCharged does): a stream that would give
+     * more fails as soon as it passes the limit. The out buffer (released
+     * with delete[]) holds the returned number of bytes. 0 and a null buffer
+     * on failure, truncated input and a limit of 0 included. Readers of
+     * outside data inflate with the most they can use.
      */
     static unsigned int tsInflateMemoryWithLimit(const unsigned char* in, unsigned int inLength,
                                                  unsigned char** out, unsigned int limit);
@@ -44,16 +85,17 @@ public:
      */
     static unsigned int tsInflateMemory(const unsigned char* in, unsigned int inLength, unsigned char** out);
     /**
-     * The same with the expected output size: the buffer starts at the hint and
-     * doubles when it fills up (the hint is no limit). A hint of 0 fails.
+     * The same; the expected output size is no longer needed (the buffer is
+     * sized from the stream), but a hint of 0 still fails.
      */
     static unsigned int tsInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
                                                 unsigned char** out, unsigned int outLengthHint);
     /**
-     * Reads a whole gzip file (the path is used as it is) of at most `limit`
-     * inflated bytes: a longer one fails once its reading passes the limit.
-     * The out buffer is released with free(). The length, or -1 (null
-     * buffer) on failure.
+     * Reads a whole gzip file (the path is used as it is; its members one
+     * after the other) of at most `limit` inflated bytes, the output sized
+     * once: a longer one fails once its reading passes the limit. The out
+     * buffer is released with free(). The length, or -1 (null buffer) on
+     * failure.
      */
     static int tsInflateGZipFile(const char* path, unsigned char** out, size_t limit = kInflateLimitNone);
     /**

@@ -11,6 +11,7 @@
 #include "AllocationMeter.h"
 #include "CompressedData.h"
 #include "TempFolder.h"
+#include "core/TSCostBudget.h"
 #include "files/ZipUtils.h"
 
 using namespace tessera;
@@ -234,6 +235,61 @@ TEST(InflateMemory, APrefixIsTheStreamsFirstBytesWhateverFollows)
     EXPECT_TRUE(prefix(zlib, 400000) == expected);
     EXPECT_EQ("<failed>", prefix(zlib.substr(0, 20), 400000));
     EXPECT_EQ("<failed>", prefix("not a stream", 64));
+}
+
+TEST(InflateMemory, TheOutputIsSizedOnceAndChargedWhereItIsSpent)
+{
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    // 8 MiB from a stream of 8 KiB: the output is one buffer of its size,
+    // never an old and a new one held together while it grows.
+    const std::string zeros(size_t(8) << 20, '\0');
+    const std::string zlib = tessera_test::deflateBytes(zeros);
+    const std::string gzip = tessera_test::gzipBytes(zeros);
+    TempFolder folder;
+    const std::string twoMembers = folder.write("two.gz", gzip + tessera_test::gzipBytes("tail"));
+    for (const std::string* stream : {&zlib, &gzip}) {
+        tessera_test::AllocationMeter meter;
+        unsigned char* out = nullptr;
+        EXPECT_EQ(zeros.size(), ZipUtils::tsInflateMemory(reinterpret_cast<const unsigned char*>(stream->data()),
+                                                          static_cast<unsigned>(stream->size()), &out));
+        delete[] out;
+        EXPECT_LT(meter.peakBytes(), zeros.size() + (256 << 10)) << (stream == &zlib ? "zlib" : "gzip");
+    }
+    {
+        // A file of two members, whose stated length is the last one's.
+        tessera_test::AllocationMeter meter;
+        unsigned char* out = nullptr;
+        EXPECT_EQ(static_cast<int>(zeros.size() + 4), ZipUtils::tsInflateGZipFile(twoMembers.c_str(), &out));
+        EXPECT_EQ(0, std::memcmp(out + zeros.size(), "tail", 4));
+        std::free(out);
+        EXPECT_LT(meter.peakBytes(), zeros.size() + gzip.size() + (256 << 10));
+    }
+
+    // Charged to a budget: zlib's memory, a window of work, the output.
+    TSCostBudget budget("picture", "p.png", size_t(16) << 20);
+    unsigned char* out = nullptr;
+    EXPECT_EQ(zeros.size(), ZipUtils::tsInflateMemoryCharged(reinterpret_cast<const unsigned char*>(zlib.data()),
+                                                             static_cast<unsigned>(zlib.size()), &out,
+                                                             static_cast<unsigned>(zeros.size()), budget));
+    delete[] out;
+    EXPECT_GT(budget.peakBytes(), zeros.size() + 32 * 1024);
+    EXPECT_LT(budget.peakBytes(), zeros.size() + (128 << 10));
+    EXPECT_FALSE(budget.refused());
+
+    // Past the limit, the budget is refused as the stream passes it, with
+    // nothing held but zlib's memory and the window.
+    TSCostBudget bomb("picture", "bomb.png", size_t(16) << 20);
+    testing::internal::CaptureStderr();
+    tessera_test::AllocationMeter meter;
+    EXPECT_EQ(0u, ZipUtils::tsInflateMemoryCharged(reinterpret_cast<const unsigned char*>(gzip.data()),
+                                                   static_cast<unsigned>(gzip.size()), &out, 1u << 20, bomb));
+    EXPECT_EQ(nullptr, out);
+    EXPECT_LT(meter.peakBytes(), size_t(128) << 10);
+    EXPECT_LT(bomb.peakBytes(), size_t(128) << 10);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos,
+              log.find("picture bomb.png refused: its compressed data inflates past 1048576 bytes"))
+        << log;
 }
 
 TEST(GZipFile, ReadsWholeFilesAndRejectsTruncatedOnes)
