@@ -2,6 +2,7 @@
 #define TESSERA_PLATFORM_TSIMAGE_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/TSObject.h"
 
@@ -216,6 +217,17 @@ constexpr size_t kImageDataHeaderBytes = 64 * 1024;
  * texture, and kImageDataHeaderBytes.
  */
 size_t tsImageDataLimit(size_t pixelLimit);
+
+/**
+ * The most bytes an image file of a `width` x `height` picture at
+ * `bitsPerPixel` as stored is worth inflating: its rows uncompressed (a
+ * byte more a row, and 8 more for an interlaced picture's passes),
+ * `eighths` / 8 times for what its coding may add, and
+ * kImageDataHeaderBytes; at most tsImageDataLimit. 0 for a picture beyond
+ * `pixelLimit`.
+ */
+size_t tsImageStoredLimit(uint64_t width, uint64_t height, uint64_t bitsPerPixel, unsigned int eighths,
+                          size_t pixelLimit);
 
 /** The first bytes of an image file that tsImageFileLimit reads. */
 constexpr size_t kImageFileHeadBytes = 64;

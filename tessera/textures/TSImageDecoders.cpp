@@ -7,6 +7,7 @@
 #include "textures/TSImage.h"
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -406,32 +407,41 @@ uint32_t readBigEndian32(const unsigned char* p)
 
 } // namespace
 
+size_t tsImageStoredLimit(uint64_t width, uint64_t height, uint64_t bitsPerPixel, unsigned int eighths,
+                          size_t pixelLimit)
+{
+    if (!tsImageSizeAllowed(static_cast<unsigned long>(std::min<uint64_t>(width, ULONG_MAX)),
+                            static_cast<unsigned long>(std::min<uint64_t>(height, ULONG_MAX)), pixelLimit)) {
+        return 0;
+    }
+    const size_t budget = tsImageDataLimit(pixelLimit);
+    // Each row with a byte of its own (a PNG's filter byte); an interlaced
+    // picture's passes take a few rows' bytes more. Within 64 bits: the
+    // sides are within the pixel limit, the bits a pixel are few.
+    const uint64_t bits = bitsPerPixel < 256 ? bitsPerPixel : 256;
+    const uint64_t rows = ((width * bits + 7) / 8 + 1) * height + 8 * height;
+    const uint64_t needed = rows / 8 * eighths + rows % 8 * eighths / 8 + kImageDataHeaderBytes;
+    return needed < budget ? static_cast<size_t>(needed) : budget;
+}
+
 size_t tsImageFileLimit(const unsigned char* head, size_t length, size_t pixelLimit)
 {
     if (!head) {
         return 0;
     }
-    const size_t budget = tsImageDataLimit(pixelLimit);
     if (isJpeg(head, length) || isTiff(head, length)) {
-        return budget;
+        return tsImageDataLimit(pixelLimit);
     }
     // A PNG's header chunk comes first: its size, bit depth and colour type.
     if (!isPng(head, length) || length < 33 || std::memcmp(head + 12, "IHDR", 4) != 0) {
         return 0;
     }
-    const uint32_t width = readBigEndian32(head + 16);
-    const uint32_t height = readBigEndian32(head + 20);
-    if (!tsImageSizeAllowed(width, height, pixelLimit)) {
-        return 0;
-    }
     static const uint64_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4}; // by colour type
     const uint64_t depth = head[24] <= 16 ? head[24] : 16;
     const uint64_t channels = head[25] < 7 && kChannels[head[25]] != 0 ? kChannels[head[25]] : 4;
-    // Each row with its filter byte; an interlaced picture's passes take a
-    // few rows' filter bytes more.
-    const uint64_t rows = ((uint64_t(width) * channels * depth + 7) / 8 + 1) * height + 8 * uint64_t(height);
-    const uint64_t needed = rows + rows / 8 + kImageDataHeaderBytes;
-    return needed < budget ? static_cast<size_t>(needed) : budget;
+    // Deflate's stored blocks add little: an eighth is room enough.
+    return tsImageStoredLimit(readBigEndian32(head + 16), readBigEndian32(head + 20), channels * depth, 9,
+                              pixelLimit);
 }
 
 ImageFormat TSImage::formatOfData(const void* data, size_t length)

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -196,7 +198,8 @@ TEST_F(ParticleSystem, EmbeddedTexturesInflateNoFurtherThanTheirPictureCanNeed)
 {
     // A 64 x 64 picture loads; 16 MiB (from some 16 KiB) of bytes that are
     // no picture are refused from their first bytes, and the same picture
-    // followed by them once past what its rows can take.
+    // followed by them loads, the bytes past its end passed over as the
+    // decoder passes them, never held.
     const std::string png = rgbaPng(64, 64, std::string(64 * 64 * 4, '\x7f'));
     const std::string zeros(size_t(16) << 20, '\0');
     auto embedding = [](const std::string& file) {
@@ -214,8 +217,107 @@ TEST_F(ParticleSystem, EmbeddedTexturesInflateNoFurtherThanTheirPictureCanNeed)
     TESSERA_REQUIRE_ALLOCATION_METER();
     AllocationMeter meter;
     EXPECT_EQ(nullptr, TSParticleSystemQuad::create(noPicture.c_str()));
-    EXPECT_EQ(nullptr, TSParticleSystemQuad::create(padded.c_str()));
+    TSParticleSystemQuad* system = TSParticleSystemQuad::create(padded.c_str());
+    ASSERT_NE(nullptr, system);
+    ASSERT_NE(nullptr, system->getTexture());
+    EXPECT_EQ(64u, system->getTexture()->getPixelsWide());
     EXPECT_LT(meter.peakBytes(), size_t(2) << 20);
+}
+
+TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalSaysWhy)
+{
+    auto embedding = [](const std::string& file) {
+        Description d = gravityDescription();
+        d["textureFileName"] = "";
+        d["textureImageData"] = base64Encode(gzipBytes(file));
+        return d;
+    };
+    auto slurp = [](const std::string& name) {
+        std::ifstream in(std::string(TESSERA_TEST_DATA_DIR) + "/textures/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // An editor's XMP packet: text that deflate does not shrink to nothing.
+    auto xmp = [](size_t bytes) {
+        std::string packet = "XML:com.adobe.xmp";
+        packet += std::string(5, '\0');
+        for (size_t i = 0; packet.size() < bytes; ++i)
+            packet += static_cast<char>('a' + (i * 7919 % 26));
+        return pngChunk("iTXt", packet);
+    };
+    const std::string pixels = rgbaPng(64, 64, std::string(64 * 64 * 4, '\x7f'));
+    const std::string eightMiB(size_t(8) << 20, '\0');
+
+    // What the decoders read loads as it does from a file: PNGs with their
+    // metadata (passed over, never held), TIFF files with their directory
+    // before or after their strips, JPEG files.
+    const struct {
+        const char* what;
+        std::string file;
+        unsigned int width;
+    } loads[] = {
+        {"PNG with a 100 KB XMP packet", rgbaPng(64, 64, std::string(64 * 64 * 4, '\x7f'), xmp(100 * 1024)), 64},
+        {"PNG with a 4 MiB XMP packet", rgbaPng(64, 64, std::string(64 * 64 * 4, '\x7f'), xmp(4 << 20)), 64},
+        {"TIFF, directory first", slurp("opaque_8x8.tiff"), 8},
+        {"TIFF, directory last", slurp("rgba_4x2.tiff"), 4},
+        {"JPEG", slurp("opaque_8x8.jpg"), 8},
+        {"CMYK JPEG", slurp("cmyk_8x8.jpg"), 8},
+    };
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    for (const auto& c : loads) {
+        const std::string list = writeList("fits.plist", embedding(c.file));
+        AllocationMeter meter;
+        TSParticleSystemQuad* system = TSParticleSystemQuad::create(list.c_str());
+        const size_t peak = meter.peakBytes();
+        ASSERT_NE(nullptr, system) << c.what;
+        ASSERT_NE(nullptr, system->getTexture()) << c.what;
+        EXPECT_EQ(c.width, system->getTexture()->getPixelsWide()) << c.what;
+        EXPECT_LT(peak, size_t(1) << 20) << c.what;
+    }
+
+    // Data past what the picture its head announces can need is refused as
+    // it inflates, never held, and the log says what and why.
+    std::string tiffLast = slurp("rgba_4x2.tiff");
+    const std::string tiffFirst = slurp("opaque_8x8.tiff");
+    std::string farDirectory = tiffFirst.substr(0, 4) + le32(8 + (8u << 20)) + eightMiB + tiffFirst.substr(8);
+    const struct {
+        const char* what;
+        std::string file;
+        const char* reason;
+    } refusals[] = {
+        {"TIFF and more", tiffLast + eightMiB, "its data inflates past the 65700 bytes its 4 x 2 TIFF can need"},
+        {"TIFF whose directory lies past 8 MiB", farDirectory,
+         "its data inflates past the 66448 bytes its 8 x 8 TIFF can need"},
+        {"JPEG and more", slurp("opaque_8x8.jpg") + eightMiB,
+         "its data inflates past the 66064 bytes its 8 x 8 JPEG can need"},
+        {"PNG and more before its end", pixels.substr(0, pixels.size() - 12) + pngChunk("IDAT", eightMiB),
+         "its data inflates past the 84616 bytes its 64 x 64 PNG can need"},
+        {"a TIFF head whose directory is not there", tiffFirst.substr(0, 4) + le32(1u << 30) + eightMiB,
+         "its TIFF has no first directory that gives a picture size"},
+        {"no picture", eightMiB, "its data begins no PNG, JPEG or TIFF picture"},
+        {"a picture that does not decode", pixels.substr(0, 33) + pngChunk("IEND", ""),
+         "its picture does not decode"},
+    };
+    for (const auto& c : refusals) {
+        const std::string list = writeList("refused.plist", embedding(c.file));
+        testing::internal::CaptureStderr();
+        AllocationMeter meter;
+        EXPECT_EQ(nullptr, TSParticleSystemQuad::create(list.c_str())) << c.what;
+        const size_t peak = meter.peakBytes();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_LT(peak, size_t(1) << 20) << c.what;
+        EXPECT_NE(std::string::npos,
+                  log.find("embedded picture " + m_files.folder.path() + "res/refused.plist refused: " + c.reason))
+            << c.what << ": " << log;
+    }
+    // The bytes that are not base64, not compressed, are said so too.
+    Description d = gravityDescription();
+    d["textureFileName"] = "";
+    d["textureImageData"] = "aGVsbG8gd29ybGQ=";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, load(d, "plain.plist"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("plain.plist refused: its textureImageData is no zlib or gzip stream"))
+        << log;
 }
 
 TEST_F(ParticleSystem, EachParticleTakesItsRandomDrawsInOrder)
