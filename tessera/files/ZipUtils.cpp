@@ -268,6 +268,8 @@ struct InflateRequest {
     bool allMembers;
     /** The buffer of the result is malloc'd (else new[]). */
     bool mallocated;
+    /** What the limit stands for, in the refusal. */
+    std::string limitNeed = std::string();
 };
 
 unsigned char* allocateOutput(const InflateRequest& request, uint64_t size)
@@ -322,8 +324,11 @@ uint64_t inflateRequested(const unsigned char* in, unsigned int inLength, unsign
         if (status == Z_BUF_ERROR && request.refuseOnLimit && !request.budget.refused()) {
             const bool filtered = request.filter && length <= request.limit;
             request.budget.refuse(filtered ? request.filter->limitReason()
-                                           : "its compressed data inflates past " + std::to_string(request.limit) +
-                                                 " bytes");
+                                  : request.limitNeed.empty()
+                                      ? "its compressed data inflates past " + std::to_string(request.limit) +
+                                            " bytes"
+                                      : "its data inflates past the " + std::to_string(request.limit) + " bytes " +
+                                            request.limitNeed);
         }
         return uint64_t(0);
     };
@@ -392,8 +397,9 @@ uint64_t inflateUncharged(const unsigned char* in, unsigned int inLength, unsign
                           WhenFull whenFull, bool allMembers, bool mallocated)
 {
     TSCostBudget budget("inflation", std::string(), TSCostBudget::kUnlimited);
-    return inflateRequested(in, inLength, out,
-                            InflateRequest{limit, budget, false, nullptr, whenFull, allMembers, mallocated});
+    return inflateRequested(
+        in, inLength, out,
+        InflateRequest{limit, budget, false, nullptr, whenFull, allMembers, mallocated, std::string()});
 }
 
 /** Hands a new[] result over to `out`, or frees it where the caller takes none. */
@@ -410,11 +416,13 @@ unsigned int handOver(unsigned char* buffer, uint64_t length, unsigned char** ou
 } // namespace
 
 unsigned int ZipUtils::tsInflateMemoryCharged(const unsigned char* in, unsigned int inLength, unsigned char** out,
-                                              unsigned int limit, TSCostBudget& budget, TSInflateFilter* filter)
+                                              unsigned int limit, TSCostBudget& budget, TSInflateFilter* filter,
+                                              const std::string& limitNeed)
 {
     unsigned char* buffer = nullptr;
-    const uint64_t length = inflateRequested(
-        in, inLength, &buffer, InflateRequest{limit, budget, true, filter, WhenFull::Fail, false, false});
+    const uint64_t length =
+        inflateRequested(in, inLength, &buffer,
+                         InflateRequest{limit, budget, true, filter, WhenFull::Fail, false, false, limitNeed});
     return handOver(buffer, length, out);
 }
 

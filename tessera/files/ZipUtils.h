@@ -50,14 +50,16 @@ public:
      * gives without keeping it. What `filter` (when given) keeps is the
      * output, at most `limit` bytes and the filter's own limit: a stream
      * that gives more fails as it passes them, the budget refused with the
-     * reason (logged). The out buffer (released with delete[]) holds the
+     * reason (logged; `limitNeed` says what the limit stands for: "its
+     * 64 x 64 picture can need"). The out buffer (released with delete[]) holds the
      * returned number of bytes and stays charged to the budget. 0 and a null
      * buffer on failure: damaged or truncated input, a budget or limit
      * passed.
      */
     static unsigned int tsInflateMemoryCharged(const unsigned char* in, unsigned int inLength, unsigned char** out,
                                                unsigned int limit, TSCostBudget& budget,
-                                               TSInflateFilter* filter = nullptr);
+                                               TSInflateFilter* filter = nullptr,
+                                               const std::string& limitNeed = std::string());
     /**
      * Inflates a zlib or gzip stream into at most `limit` bytes (the output
      * sized once, as tsInflateMemoryCharged does): a stream that would give

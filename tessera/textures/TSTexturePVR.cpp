@@ -2,10 +2,13 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/TSCostBudget.h"
 #include "core/TSGeometry.h"
 #include "director/TSConfiguration.h"
 #include "files/TSFileUtils.h"
@@ -134,6 +137,65 @@ bool isPowerOfTwo(uint32_t value)
     return value == tsNextPowerOfTwo(value);
 }
 
+/** Room in a compressed texture's budget beside its bytes: zlib's memory and a window of work. */
+constexpr size_t kInflationRoom = 256 * 1024;
+
+/**
+ * A gzip-compressed PVR file inflated within what the picture its header
+ * announces can need (its header, its metadata and tsImageDataLimit of its
+ * pixels), charged to the texture's budget: new[] bytes and their length,
+ * or null with the refusal logged.
+ */
+unsigned char* inflateCompressedFile(const char* path, long* length)
+{
+    *length = -1;
+    const size_t pixelLimit = tsImagePixelLimit();
+    const size_t most = tsImageDataLimit(pixelLimit);
+    TSCostBudget budget("texture", path, most + kInflationRoom);
+    unsigned long size = 0;
+    unsigned char* file = TSFileUtils::sharedFileUtils()->getFileData(path, "rb", &size);
+    if (!file || size > UINT_MAX) {
+        delete[] file;
+        budget.refuse("its file cannot be read");
+        return nullptr;
+    }
+    unsigned char* head = nullptr;
+    const unsigned int headLength =
+        ZipUtils::tsInflateMemoryPrefix(file, static_cast<unsigned int>(size), &head, kHeaderSize);
+    uint64_t width = 0;
+    uint64_t height = 0;
+    uint64_t metadata = 0;
+    if (headLength == kHeaderSize && readLE32(head + 44) == kV2Tag) {
+        height = readLE32(head + 4);
+        width = readLE32(head + 8);
+    } else if (headLength == kHeaderSize && readLE32(head) == kV3Version) {
+        height = readLE32(head + 24);
+        width = readLE32(head + 28);
+        metadata = readLE32(head + 48);
+    }
+    delete[] head;
+    unsigned char* data = nullptr;
+    unsigned int inflated = 0;
+    if (width == 0 || height == 0) {
+        budget.refuse("its compressed data is damaged or begins no PVR header");
+    } else if (!tsImageSizeAllowed(static_cast<unsigned long>(width), static_cast<unsigned long>(height),
+                                   pixelLimit)) {
+        budget.refuse("its header's " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels pass the pixel limit");
+    } else {
+        const uint64_t needed = kHeaderSize + metadata + tsImageDataLimit(static_cast<size_t>(width * height));
+        inflated = ZipUtils::tsInflateMemoryCharged(
+            file, static_cast<unsigned int>(size), &data,
+            static_cast<unsigned int>(std::min<uint64_t>(needed, most)), budget, nullptr,
+            "its " + std::to_string(width) + " x " + std::to_string(height) + " picture can need");
+    }
+    delete[] file;
+    if (data) {
+        *length = static_cast<long>(inflated);
+    }
+    return data;
+}
+
 bool nameContains(const char* path, const char* part)
 {
     std::string lower(path);
@@ -187,17 +249,17 @@ bool TSTexturePVR::initWithContentsOfFile(const char* path)
     if (!path) {
         return false;
     }
-    // The archive readers allocate with malloc, the file utilities with new[].
-    // A compressed file inflates to no more than a texture within the pixel
-    // limit can use.
+    // The TSZ reader allocates with malloc, the others with new[]. A
+    // compressed file inflates to no more than a texture within the pixel
+    // limit can use; a gzip file to no more than its header's picture can.
     unsigned char* data = nullptr;
     long length = -1;
     bool mallocated = true;
-    const size_t inflateLimit = tsImageDataLimit(tsImagePixelLimit());
     if (nameContains(path, ".tsz")) {
-        length = ZipUtils::tsInflateTSZFile(path, &data, inflateLimit);
+        length = ZipUtils::tsInflateTSZFile(path, &data, tsImageDataLimit(tsImagePixelLimit()));
     } else if (nameContains(path, ".gz")) {
-        length = ZipUtils::tsInflateGZipFile(path, &data, inflateLimit);
+        data = inflateCompressedFile(path, &length);
+        mallocated = false;
     } else {
         unsigned long size = 0;
         data = TSFileUtils::sharedFileUtils()->getFileData(path, "rb", &size);

@@ -354,6 +354,40 @@ TEST_F(TexturePVR, ArchivesInflateNoFurtherThanATextureCanNeed)
     tsImageSetMaxTextureSize(TSConfiguration::sharedConfiguration()->getMaxTextureSize());
 }
 
+TEST_F(TexturePVR, AGzipFileInflatesWithinWhatItsHeadersPictureCanNeed)
+{
+    // A 1024 x 1024 header over 16 MiB of zeros (from some 16 KiB): past
+    // the 5.4 MiB that picture can need (tsImageDataLimit of its pixels),
+    // refused as the stream passes them with nothing held but the file,
+    // zlib's memory and a window of work, and the log says why.
+    const std::string bomb = pvrV2(kV2RGBA8888, 1024, 1024, std::string(size_t(16) << 20, '\0'), 1024 * 1024 * 4);
+    const std::string path = folder.write("bomb.pvr.gz", gzipBytes(bomb));
+    testing::internal::CaptureStderr();
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    AllocationMeter meter;
+    auto* texture = new TSTexture2D();
+    EXPECT_FALSE(texture->initWithPVRFile(path.c_str()));
+    texture->release();
+    const size_t peak = meter.peakBytes();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_LT(peak, size_t(512) << 10);
+    EXPECT_NE(std::string::npos, log.find("texture " + path +
+                                          " refused: its data inflates past the 5657993 bytes its 1024 x 1024 "
+                                          "picture can need"))
+        << log;
+
+    // The same picture with its levels alone loads, its output sized once
+    // from the stream's stated length: the texture's bytes and the GL
+    // driver's copy of them are all it holds.
+    const std::string fits = pvrV2(kV2RGBA8888, 1024, 1024, std::string(size_t(4) << 20, '\x40'));
+    const std::string fitsPath = folder.write("fits.pvr.gz", gzipBytes(fits));
+    AllocationMeter second;
+    texture = new TSTexture2D();
+    EXPECT_TRUE(texture->initWithPVRFile(fitsPath.c_str()));
+    texture->release();
+    EXPECT_LT(second.peakBytes(), 2 * fits.size() + (size_t(1) << 20));
+}
+
 TEST_F(TexturePVR, FilesThatDoNotAddUpAreRefused)
 {
     const std::string rgba2x2 = solid(kRed, 4);
