@@ -1,12 +1,14 @@
-// Inflation: memory streams with a small hint and within a limit, gzip files
-// and TSZ archives (plain and enciphered, with and without a limit) from
-// arbitrary bytes; what is inflated within a limit never passes it.
+// Inflation: memory streams with a small hint, within a limit and charged to
+// a budget, gzip files and TSZ archives (plain and enciphered, with and
+// without a limit) from arbitrary bytes; what is inflated within a limit
+// never passes it.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/TSCostBudget.h"
 #include "files/ZipUtils.h"
 #include "fuzz_scratch.h"
 
@@ -40,6 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     if (out)
         std::memset(out, 0, limited);
+    delete[] out;
+
+    // Charged to a budget: within the limit, the budget holding what it
+    // hands over and nothing once it fails.
+    TSCostBudget budget("inflation", "fuzz", uint64_t(limit) + (256 << 10));
+    out = nullptr;
+    const unsigned int charged = ZipUtils::tsInflateMemoryCharged(
+        size > 0 ? data + 1 : data, static_cast<unsigned>(size > 0 ? size - 1 : 0), &out, limit, budget);
+    if ((!out && (charged != 0 || budget.bytesHeld() != 0)) || charged > limit ||
+        (out && (budget.bytesHeld() < charged || budget.bytesHeld() > uint64_t(limit) + 1)))
+        abort();
+    if (out)
+        std::memset(out, 0, charged);
     delete[] out;
 
     static const std::string input = fuzz::scratchFolder("inflate") + "input";

@@ -1,10 +1,16 @@
 // PVR files: arbitrary bytes read as a version-2 or version-3 header, with
 // and without each optional GPU format, either fail or give 1 to 16 levels
 // that follow each other inside the data, each exactly the size of its level.
+// Bytes that begin a gzip stream are loaded as a .pvr.gz file too (on a
+// headless GL context of its own), inflated within what the picture its
+// header announces can need.
 #include <stdlib.h>
 
 #include <cstdint>
+#include <string>
 
+#include "fuzz_gl_context.h"
+#include "fuzz_scratch.h"
 #include "textures/TSImage.h"
 #include "textures/TSTexturePVR.h"
 
@@ -56,5 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(pvr, data, size, support);
     }
     pvr->release();
+
+    if (size >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
+        fuzz::requireGLContext("fuzz_pvr");
+        static const std::string path = fuzz::scratchFolder("pvr") + "input.pvr.gz";
+        if (fuzz::writeFile(path, data, size)) {
+            TSTexturePVR* file = new TSTexturePVR();
+            file->initWithContentsOfFile(path.c_str());
+            file->release();
+        }
+    }
     return 0;
 }
