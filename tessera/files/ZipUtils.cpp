@@ -333,12 +333,13 @@ uint64_t inflateRequested(const unsigned char* in, unsigned int inLength, unsign
         return uint64_t(0);
     };
 
-    // Sized at once where the size is known before inflating.
+    // Sized at once where the size is known before inflating: a stated
+    // length counts when deflate can reach it from the stream's size.
     uint64_t size = 0;
     const uint64_t stated = request.filter ? 0 : statedLength(in, inLength);
     if (request.whenFull == WhenFull::Stop || (!request.filter && request.limit <= kSmallOutput)) {
         size = request.limit;
-    } else if (stated > 0 && stated <= request.limit) {
+    } else if (stated > 0 && stated <= request.limit && stated <= inLength * kMaxDeflateRatio) {
         size = stated;
     }
     if (size > 0) {

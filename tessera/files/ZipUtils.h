@@ -45,9 +45,10 @@ public:
      * Inflates a zlib or gzip stream, charged to `budget` where the memory
      * is spent: zlib's own through its allocator, a window of work, and the
      * output buffer. The output is sized once, never grown: from a gzip
-     * stream's stated length when that is within the limit and proves
-     * true, else from a first pass over the stream that counts what it
-     * gives without keeping it. What `filter` (when given) keeps is the
+     * stream's stated length when that is within the limit, within what
+     * deflate can make of the stream's size, and proves true; else from a
+     * first pass over the stream that counts what it gives without keeping
+     * it. What `filter` (when given) keeps is the
      * output, at most `limit` bytes and the filter's own limit: a stream
      * that gives more fails as it passes them, the budget refused with the
      * reason (logged; `limitNeed` says what the limit stands for: "its
