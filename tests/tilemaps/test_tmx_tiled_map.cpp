@@ -383,12 +383,12 @@ TEST_F(TiledMap, EachLayerFillsAtlasesOfItsOwnAndIsDrawnWhole)
         << log;
 }
 
-TEST_F(TiledMap, OnlyTilesThatWouldBeDrawnAreCounted)
+TEST_F(TiledMap, OnlyTilesThatWouldBeDrawnMakeQuads)
 {
     const std::vector<uint32_t> full(128 * 128, 2);
     const std::string data = dataElement(full, LayerEncoding::Zlib);
-    // What counts is what would be drawn: hidden layers, empty tiles and
-    // tiles below every tileset do not. Of these 7 x 16,384 tiles and a
+    // Quads are made for what would be drawn: hidden layers, empty tiles and
+    // tiles below every tileset make none. Of these 7 x 16,384 tiles and a
     // 512 x 512 layer (more cells than an atlas holds) of one tile, 2,049
     // are drawn.
     std::vector<uint32_t> sparse(512 * 512, 0);
