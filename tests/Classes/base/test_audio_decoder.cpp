@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationMeter.h"
 #include "AudioTestSupport.h"
 #include "audio/AudioDecoder.h"
 
@@ -45,7 +46,65 @@ std::string pcmWave()
     return wav;
 }
 
+void putBigEndian32(std::string* bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        (*bytes)[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// The tone's MP4 with sample tables that declare `samples` samples of one byte each, all in its first chunk:
+// what the demuxer would index before it reads any audio.
+std::string m4aDeclaring(uint32_t samples)
+{
+    std::string m4a = readFile(dataPath("tone-330-300ms.m4a"));
+    const size_t sizes = m4a.find("stsz");
+    const size_t chunks = m4a.find("stsc");
+    putBigEndian32(&m4a, sizes + 8, 1);
+    putBigEndian32(&m4a, sizes + 12, samples);
+    putBigEndian32(&m4a, chunks + 16, samples);
+    return m4a;
+}
+
 } // namespace
+
+TEST(AudioDecoder, RefusesSampleTablesThatDeclareMoreSamplesThanTheFileHolds)
+{
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    const std::string m4a = m4aDeclaring(1u << 20);
+    const std::string logged = "sound tone.m4a refused: index entries for 1048576 samples need ";
+    {
+        SCOPED_TRACE("streamed");
+        testing::internal::CaptureStderr();
+        tessera_test::AllocationMeter meter;
+        AudioDecoder decoder;
+        std::string error;
+        EXPECT_FALSE(
+            decoder.open(bytesOf(m4a), m4a.size(), AudioDecoder::Layout::MonoOrStereo, &error, "tone.m4a"));
+        // An index of a million entries would take 24 MB; refused, the open holds next to nothing.
+        EXPECT_LT(meter.peakBytes(), size_t(256) << 10);
+        EXPECT_EQ("sample tables declare more samples than the file holds", error);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, log.find(logged)) << log;
+    }
+    {
+        SCOPED_TRACE("whole");
+        testing::internal::CaptureStderr();
+        tessera_test::AllocationMeter meter;
+        PcmSound sound;
+        std::string error;
+        EXPECT_FALSE(AudioDecoder::decodeAll(bytesOf(m4a), m4a.size(), AudioDecoder::Layout::Mono, 10.0, &sound,
+                                             &error, "tone.m4a"));
+        EXPECT_LT(meter.peakBytes(), size_t(256) << 10);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, log.find(logged)) << log;
+    }
+    // As many samples as the file has bytes is within the budget: the demuxer refuses the tables itself.
+    const std::string fitting = m4aDeclaring(static_cast<uint32_t>(m4a.size()));
+    testing::internal::CaptureStderr();
+    AudioDecoder decoder;
+    decoder.open(bytesOf(fitting), fitting.size(), AudioDecoder::Layout::MonoOrStereo);
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("refused"));
+}
 
 TEST(AudioDecoder, DecodesEachFormatAtItsOwnRate)
 {
