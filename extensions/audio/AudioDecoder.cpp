@@ -131,7 +131,9 @@ private:
             m_runSamples = addCapped(m_runSamples, word(payload + 4));
             break;
         case boxType("elst"):
-            m_edits = addCapped(m_edits, word(payload + 4));
+            // Read no further than its box: twelve bytes an edit at least.
+            m_edits = addCapped(
+                m_edits, std::min<uint64_t>(word(payload + 4), end > payload + 8 ? (end - payload - 8) / 12 : 0));
             break;
         case boxType("stco"):
             m_chunks = addCapped(m_chunks, entries(payload, 8, 4));
