@@ -33,10 +33,17 @@ namespace tessera {
 
 namespace {
 
-/** The bytes a picture may hold while it decodes: its pixels, and twice as much for the decoder's working memory. */
+/** Room for the libraries' own state beside a picture's buffers: tables, row buffers, inflate windows. */
+constexpr uint64_t kDecoderStateBytes = uint64_t(16) << 20;
+
+/**
+ * The bytes a picture may hold while it decodes: its pixels, twice as much
+ * for the decoder's working memory (a multi-scan JPEG of four components
+ * keeps eight bytes of coefficients a pixel), and the libraries' state.
+ */
 uint64_t pictureByteLimit(size_t pixelLimit)
 {
-    return static_cast<uint64_t>(pixelLimit) * 4 * 3 + kImageDataHeaderBytes;
+    return static_cast<uint64_t>(pixelLimit) * 4 * 3 + kDecoderStateBytes;
 }
 
 /** A picture within the pixel limit; one beyond it is refused with its size logged. */
