@@ -15,6 +15,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "core/TSCostBudget.h"
 #include "platform/TSCommon.h"
 
 namespace TesseraAudio {
@@ -52,6 +53,201 @@ void routeLibraryLog()
         av_log_set_callback(logLibraryLine);
     });
 }
+
+// ---------------------------------------------------------------- MP4 sample tables
+
+constexpr uint32_t boxType(const char (&name)[5])
+{
+    return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 | uint32_t(uint8_t(name[2])) << 8 |
+           uint32_t(uint8_t(name[3]));
+}
+
+uint64_t addCapped(uint64_t a, uint64_t b)
+{
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+uint64_t multiplyCapped(uint64_t a, uint64_t b)
+{
+    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
+// The demuxer stops at boxes nested deeper than this; the walk goes a little further.
+constexpr int kMaxBoxDepth = 16;
+// An audio chunk read as raw samples is cut into index entries of at least this many samples.
+constexpr uint64_t kFewestSamplesPerPiece = 160;
+
+/**
+ * What the sample tables of an MP4 declare, read from the bytes before the
+ * demuxer sees them, in the boxes it reads them from: the box tree as it
+ * walks it, and anywhere inside a sample description, whose children start
+ * where each kind of description ends. The demuxer builds one index entry
+ * for each sample a size table declares, before it reads any audio, copies
+ * them once for each edit of an edit list, adds one for each sample of a
+ * fragment's run, and cuts the chunks of raw audio into pieces.
+ */
+class SampleTables {
+public:
+    SampleTables(const unsigned char* data, size_t size) : m_data(data), m_size(size) { walk(0, size, 0); }
+
+    /** The most index entries the demuxer may make from these tables. */
+    uint64_t indexEntries() const
+    {
+        const uint64_t pieces =
+            m_unitDurations ? multiplyCapped(m_chunks, m_largestChunk / kFewestSamplesPerPiece + 1) : 0;
+        return addCapped(multiplyCapped(addCapped(m_samples, pieces), std::max<uint64_t>(m_edits, 1)),
+                         m_runSamples);
+    }
+    /** The header is compressed: its tables cannot be read before the demuxer inflates them. */
+    bool compressedHeader() const { return m_compressedHeader; }
+
+private:
+    uint64_t word(size_t at) const
+    {
+        if (at > m_size || m_size - at < 4)
+            return 0;
+        const unsigned char* p = m_data + at;
+        return uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | uint64_t(p[2]) << 8 | uint64_t(p[3]);
+    }
+
+    /** The entries a table at `payload` may hold: as declared, within the file (the demuxer reads on past its box). */
+    uint64_t entries(size_t payload, size_t first, uint64_t entrySize) const
+    {
+        const size_t start = payload + first;
+        const uint64_t room = start < m_size ? (m_size - start) / entrySize : 0;
+        return std::min(word(payload + 4), room);
+    }
+
+    /** A box the demuxer reads a count from; `end` is where its box ends, `loose` when found inside a description. */
+    void readTable(uint32_t type, size_t payload, size_t end, bool loose)
+    {
+        switch (type) {
+        case boxType("stsz"):
+        case boxType("stz2"):
+            m_samples = addCapped(m_samples, word(payload + 8));
+            break;
+        case boxType("trun"):
+        case boxType("senc"):
+            m_runSamples = addCapped(m_runSamples, word(payload + 4));
+            break;
+        case boxType("elst"):
+            // Read no further than its box: twelve bytes an edit at least.
+            m_edits = addCapped(
+                m_edits, std::min<uint64_t>(word(payload + 4), end > payload + 8 ? (end - payload - 8) / 12 : 0));
+            break;
+        case boxType("stco"):
+            m_chunks = addCapped(m_chunks, entries(payload, 8, 4));
+            break;
+        case boxType("co64"):
+            m_chunks = addCapped(m_chunks, entries(payload, 8, 8));
+            break;
+        case boxType("stsc"): {
+            // Samples per chunk: each entry's second word. A table that runs past its box, or one
+            // found loose, may declare anything.
+            const uint64_t count = entries(payload, 8, 12);
+            if (loose || end < payload + 8 || count > (end - payload - 8) / 12) {
+                m_largestChunk = UINT32_MAX;
+                break;
+            }
+            for (uint64_t i = 0; i < count; ++i)
+                m_largestChunk = std::max(m_largestChunk, word(payload + 8 + i * 12 + 4));
+            break;
+        }
+        case boxType("stts"):
+            // One entry of duration 1: the demuxer reads the chunks as raw samples.
+            if (word(payload + 4) == 1 && word(payload + 12) == 1)
+                m_unitDurations = true;
+            break;
+        case boxType("cmov"):
+            m_compressedHeader = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+    /** The boxes from `begin` to `end`, as the demuxer walks a box's children. */
+    void walk(size_t begin, size_t end, int depth)
+    {
+        if (depth > kMaxBoxDepth)
+            return;
+        size_t at = begin;
+        while (end - at >= 8) {
+            uint64_t size = word(at);
+            const auto type = static_cast<uint32_t>(word(at + 4));
+            size_t header = 8;
+            if (size == 1 && end - at >= 16) {
+                size = word(at + 8) << 32 | word(at + 12);
+                header = 16;
+            } else if (size == 0) {
+                size = end - at;
+            }
+            if (size < header)
+                return;
+            const size_t box = static_cast<size_t>(std::min<uint64_t>(size, end - at));
+            const size_t payload = at + header;
+            const size_t boxEnd = at + box;
+            visit(type, payload, boxEnd, depth);
+            at = boxEnd;
+        }
+    }
+
+    void visit(uint32_t type, size_t payload, size_t end, int depth)
+    {
+        switch (type) {
+        case boxType("moov"):
+        case boxType("hoov"):
+        case boxType("trak"):
+        case boxType("mdia"):
+        case boxType("minf"):
+        case boxType("stbl"):
+        case boxType("edts"):
+        case boxType("dinf"):
+        case boxType("udta"):
+        case boxType("ilst"):
+        case boxType("tref"):
+        case boxType("mvex"):
+        case boxType("moof"):
+        case boxType("traf"):
+        case boxType("sinf"):
+        case boxType("schi"):
+        case boxType("wave"):
+            walk(payload, end, depth + 1);
+            break;
+        case boxType("free"):
+            // A header hidden in a free box is read as one when no other is found.
+            if (word(payload + 4) == boxType("mvhd") || word(payload + 4) == boxType("cmov"))
+                walk(payload, end, depth + 1);
+            break;
+        case boxType("meta"):
+            // Its children start at the handler, wherever that is.
+            for (size_t at = payload; end - at > 8; at += 4) {
+                if (word(at) == boxType("hdlr")) {
+                    walk(at - 4, end, depth + 1);
+                    break;
+                }
+            }
+            break;
+        case boxType("stsd"):
+            for (size_t at = payload; at + 4 <= end; ++at)
+                readTable(static_cast<uint32_t>(word(at)), at + 4, end, true);
+            break;
+        default:
+            readTable(type, payload, end, false);
+            break;
+        }
+    }
+
+    const unsigned char* m_data;
+    size_t m_size;
+    uint64_t m_samples = 0;
+    uint64_t m_runSamples = 0;
+    uint64_t m_edits = 0;
+    uint64_t m_chunks = 0;
+    uint64_t m_largestChunk = 0;
+    bool m_unitDurations = false;
+    bool m_compressedHeader = false;
+};
 
 } // namespace
 
@@ -142,11 +338,28 @@ int64_t AudioDecoder::seekBytes(void* opaque, int64_t offset, int whence)
     return target;
 }
 
-bool AudioDecoder::open(const unsigned char* data, size_t size, Layout layout, std::string* error)
+bool AudioDecoder::open(const unsigned char* data, size_t size, Layout layout, std::string* error,
+                        const std::string& name)
 {
     close();
+    m_name = name;
     if (!data || size == 0)
         return fail(error, "empty file");
+
+    // The MP4 demuxer builds its whole sample index as it opens, from what the tables declare: their
+    // counts are charged first. A real file's samples take a byte of it each at least.
+    tessera::TSCostBudget budget("sound", name, multiplyCapped(size, sizeof(AVIndexEntry)));
+    const SampleTables tables(data, size);
+    if (tables.compressedHeader()) {
+        budget.refuse(
+            "its MP4 header is compressed, so its sample tables cannot be weighed before they are built");
+        return fail(error, "compressed MP4 header");
+    }
+    const uint64_t entries = tables.indexEntries();
+    if (!budget.chargeBytes(multiplyCapped(entries, sizeof(AVIndexEntry)),
+                            ("index entries for " + std::to_string(entries) + " samples").c_str()))
+        return fail(error, "sample tables declare more samples than the file holds");
+
     m_data = data;
     m_size = size;
     m_layout = layout;
@@ -205,7 +418,8 @@ bool AudioDecoder::rewind()
 {
     const unsigned char* data = m_data;
     const size_t size = m_size;
-    return data && open(data, size, m_layout);
+    const std::string name = m_name;
+    return data && open(data, size, m_layout, nullptr, name);
 }
 
 bool AudioDecoder::decodeMore()
@@ -347,10 +561,10 @@ size_t AudioDecoder::read(int16_t* out, size_t maxFrames)
 }
 
 bool AudioDecoder::decodeAll(const unsigned char* data, size_t size, Layout layout, double maxSeconds,
-                             PcmSound* out, std::string* error)
+                             PcmSound* out, std::string* error, const std::string& name)
 {
     AudioDecoder decoder;
-    if (!decoder.open(data, size, layout, error))
+    if (!decoder.open(data, size, layout, error, name))
         return false;
     const size_t channels = static_cast<size_t>(decoder.m_outChannels);
     const size_t maxFrames = static_cast<size_t>(std::max(0.0, maxSeconds) * decoder.m_outRate);

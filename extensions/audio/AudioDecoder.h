@@ -51,9 +51,13 @@ public:
     /**
      * Starts decoding the bytes, which must stay valid until close, the next
      * open or the destructor. False, with the reason in *error when given, when
-     * they hold no audio stream this decoder takes.
+     * they hold no audio stream this decoder takes, or when what the demuxer
+     * would hold for them passes the sound's budget (logged with `name`, the
+     * file's path or empty): an MP4's sample index may hold one entry for each
+     * byte of the file, as a real file's samples take a byte each at least.
      */
-    bool open(const unsigned char* data, size_t size, Layout layout, std::string* error = nullptr);
+    bool open(const unsigned char* data, size_t size, Layout layout, std::string* error = nullptr,
+              const std::string& name = std::string());
     void close();
 
     int sampleRate() const { return m_outRate; }
@@ -73,7 +77,7 @@ public:
      * no samples, or play for longer than maxSeconds.
      */
     static bool decodeAll(const unsigned char* data, size_t size, Layout layout, double maxSeconds, PcmSound* out,
-                          std::string* error = nullptr);
+                          std::string* error = nullptr, const std::string& name = std::string());
 
 private:
     static int readBytes(void* opaque, uint8_t* buffer, int size);
@@ -92,6 +96,7 @@ private:
     size_t m_size = 0;
     size_t m_position = 0;
     Layout m_layout = Layout::Mono;
+    std::string m_name;
 
     AVIOContext* m_io = nullptr;
     AVFormatContext* m_format = nullptr;

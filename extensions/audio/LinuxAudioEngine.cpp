@@ -46,6 +46,7 @@ float playableGain(float gain)
 struct LinuxAudioEngine::FileBytes {
     std::unique_ptr<unsigned char[]> data;
     size_t size = 0;
+    std::string path;
 };
 
 LinuxAudioEngine* LinuxAudioEngine::shared()
@@ -178,7 +179,8 @@ unsigned LinuxAudioEngine::effectBuffer(const char* file, std::string* error)
         return 0;
     }
     PcmSound sound;
-    if (!AudioDecoder::decodeAll(bytes.get(), size, AudioDecoder::Layout::Mono, kMaxEffectSeconds, &sound, error))
+    if (!AudioDecoder::decodeAll(bytes.get(), size, AudioDecoder::Layout::Mono, kMaxEffectSeconds, &sound, error,
+                                 path))
         return 0;
 
     alGetError();
@@ -303,6 +305,7 @@ std::shared_ptr<const LinuxAudioEngine::FileBytes> LinuxAudioEngine::musicBytes(
     unsigned long size = 0;
     file->data.reset(TSFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size));
     file->size = size;
+    file->path = path;
     if (!file->data) {
         *error = "cannot read the file";
         return nullptr;
@@ -364,7 +367,8 @@ bool LinuxAudioEngine::startMusic(std::shared_ptr<const FileBytes> bytes, bool l
         *error = "no source for music";
         return false;
     }
-    if (!m_musicDecoder.open(bytes->data.get(), bytes->size, AudioDecoder::Layout::MonoOrStereo, error))
+    if (!m_musicDecoder.open(bytes->data.get(), bytes->size, AudioDecoder::Layout::MonoOrStereo, error,
+                             bytes->path))
         return false;
     m_musicFile = std::move(bytes);
     m_musicLoop = loop;

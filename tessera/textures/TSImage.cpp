@@ -116,7 +116,7 @@ bool TSImage::decodeFile(const char* fullPath, ImageFormat format, size_t pixelL
     unsigned long size = 0;
     unsigned char* buffer = TSFileUtils::sharedFileUtils()->getFileData(fullPath, "rb", &size);
     const bool ok =
-        buffer && size != 0 && decodeData(buffer, static_cast<long>(size), format, 0, 0, 8, pixelLimit);
+        buffer && size != 0 && decodeData(buffer, static_cast<long>(size), format, 0, 0, 8, pixelLimit, fullPath);
     delete[] buffer;
     return ok;
 }
@@ -131,7 +131,7 @@ bool TSImage::initWithImageData(const void* data, long length, ImageFormat forma
 }
 
 bool TSImage::decodeData(const void* data, long length, ImageFormat format, int width, int height,
-                         int bitsPerComponent, size_t pixelLimit)
+                         int bitsPerComponent, size_t pixelLimit, const char* name)
 {
     if (!data || length <= 0) {
         return false;
@@ -146,7 +146,7 @@ bool TSImage::decodeData(const void* data, long length, ImageFormat format, int 
         return copyRawData(data, length, width, height, bitsPerComponent, pixelLimit);
     default:
         return initWithPlatformData(static_cast<const unsigned char*>(data), static_cast<size_t>(length),
-                                    pixelLimit);
+                                    pixelLimit, name);
     }
 }
 

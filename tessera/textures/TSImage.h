@@ -162,14 +162,14 @@ public:
 protected:
     /** Reads a file by its full path and decodes it within the pixel limit. */
     bool decodeFile(const char* fullPath, ImageFormat format, size_t pixelLimit);
-    /** initWithImageData with an explicit pixel limit. */
+    /** initWithImageData with an explicit pixel limit; `name` (a path, or null) names the picture in the log. */
     bool decodeData(const void* data, long length, ImageFormat format, int width, int height, int bitsPerComponent,
-                    size_t pixelLimit);
+                    size_t pixelLimit, const char* name = nullptr);
     bool copyRawData(const void* data, long length, int width, int height, int bitsPerComponent,
                      size_t pixelLimit);
     bool decodeWebpData(const void* data, long length, size_t pixelLimit);
-    /** PNG, JPEG or TIFF, recognised from the bytes. */
-    bool initWithPlatformData(const unsigned char* data, size_t length, size_t pixelLimit);
+    /** PNG, JPEG or TIFF, recognised from the bytes, within a budget of its own (logged as `name`). */
+    bool initWithPlatformData(const unsigned char* data, size_t length, size_t pixelLimit, const char* name);
     /** Takes `pixels` (new[]-allocated, width x height x 4) as the image's buffer. */
     void adoptPixels(unsigned char* pixels, int width, int height, int bitsPerComponent, bool hasAlpha,
                      bool premultiplied);

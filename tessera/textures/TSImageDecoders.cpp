@@ -3,6 +3,13 @@
 // premultiplied colours; an opaque source gives alpha 255. Each decoder reads
 // the picture's size from its header and applies the pixel limit before it
 // allocates anything in proportion to the picture.
+//
+// Each picture has its cost budget (TSCostBudget): its pixels, and what the
+// libraries hold while they decode it, where that can be seen (libpng's
+// allocations through its allocator, libjpeg's coefficients of a multi-scan
+// file), within three times the bytes of the largest picture the pixel
+// limit allows, and for a JPEG its scans as work. A picture refused for its
+// size or its cost is logged with its name and why.
 
 #include "textures/TSImage.h"
 
@@ -13,18 +20,62 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
+#include "core/TSCostBudget.h"
+#include "platform/TSCommon.h"
+
 namespace tessera {
 
 namespace {
 
-unsigned char* allocatePixels(unsigned long width, unsigned long height)
+/** Room for the libraries' own state beside a picture's buffers: tables, row buffers, inflate windows. */
+constexpr uint64_t kDecoderStateBytes = uint64_t(16) << 20;
+
+/**
+ * The bytes a picture may hold while it decodes: its pixels, twice as much
+ * for the decoder's working memory (a multi-scan JPEG of four components
+ * keeps eight bytes of coefficients a pixel), and the libraries' state.
+ */
+uint64_t pictureByteLimit(size_t pixelLimit)
 {
-    return new (std::nothrow) unsigned char[static_cast<size_t>(width) * static_cast<size_t>(height) * 4];
+    return static_cast<uint64_t>(pixelLimit) * 4 * 3 + kDecoderStateBytes;
+}
+
+/** A picture within the pixel limit; one beyond it is refused with its size logged. */
+bool pictureSizeAllowed(TSCostBudget* budget, unsigned long width, unsigned long height, size_t pixelLimit)
+{
+    if (tsImageSizeAllowed(width, height, pixelLimit)) {
+        return true;
+    }
+    std::string why = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    const unsigned long textureSide = static_cast<unsigned long>(std::max(tsImageMaxTextureSize(), 0));
+    if (width == 0 || height == 0) {
+        why += ", no picture";
+    } else if (textureSide > 0 && (width > textureSide || height > textureSide)) {
+        why += ", a side longer than the largest texture's " + std::to_string(textureSide);
+    } else if (width > static_cast<unsigned long>(kImageMaxDimension) ||
+               height > static_cast<unsigned long>(kImageMaxDimension)) {
+        why += ", a side longer than " + std::to_string(kImageMaxDimension);
+    } else {
+        why += ", more than its limit of " + std::to_string(pixelLimit);
+    }
+    budget->refuse(why);
+    return false;
+}
+
+/** The RGBA buffer of a picture, charged to its budget; null when refused or out of memory. */
+unsigned char* allocatePixels(TSCostBudget* budget, unsigned long width, unsigned long height)
+{
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    if (!budget->chargeBytes(bytes, "pixels")) {
+        return nullptr;
+    }
+    return new (std::nothrow) unsigned char[bytes];
 }
 
 /** Multiplies the colour channels of RGBA pixels by their alpha (rounded). */
@@ -70,6 +121,16 @@ void pngError(png_structp png, png_const_charp)
 
 void pngWarning(png_structp, png_const_charp) {}
 
+png_voidp pngAllocate(png_structp png, png_alloc_size_t size)
+{
+    return static_cast<TSCostBudget*>(png_get_mem_ptr(png))->allocate(size, "decoder memory");
+}
+
+void pngFree(png_structp png, png_voidp block)
+{
+    static_cast<TSCostBudget*>(png_get_mem_ptr(png))->release(block);
+}
+
 struct PngResult {
     unsigned char* pixels = nullptr;
     png_uint_32 width = 0;
@@ -77,10 +138,14 @@ struct PngResult {
     bool hasAlpha = false;
 };
 
-// Kept free of objects with destructors: png_error unwinds with longjmp.
-bool decodePng(const unsigned char* data, size_t length, size_t pixelLimit, PngResult* result)
+// Kept free of objects with destructors: png_error unwinds with longjmp. What
+// libpng allocates is charged to the budget as it is held: a chunk it passes
+// over is never allocated, and so costs nothing.
+bool decodePng(const unsigned char* data, size_t length, size_t pixelLimit, TSCostBudget* budget,
+               PngResult* result)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning, budget,
+                                               pngAllocate, pngFree);
     if (!png) {
         return false;
     }
@@ -114,7 +179,7 @@ bool decodePng(const unsigned char* data, size_t length, size_t pixelLimit, PngR
     const png_uint_32 height = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
-    if (!tsImageSizeAllowed(width, height, pixelLimit)) {
+    if (!pictureSizeAllowed(budget, width, height, pixelLimit)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -146,8 +211,9 @@ bool decodePng(const unsigned char* data, size_t length, size_t pixelLimit, PngR
         return false;
     }
 
-    pixels = allocatePixels(width, height);
-    rows = new (std::nothrow) png_bytep[height];
+    pixels = allocatePixels(budget, width, height);
+    rows = budget->chargeBytes(uint64_t(height) * sizeof(png_bytep), "rows") ? new (std::nothrow) png_bytep[height]
+                                                                             : nullptr;
     if (!pixels || !rows) {
         delete[] pixels;
         delete[] rows;
@@ -171,9 +237,30 @@ bool decodePng(const unsigned char* data, size_t length, size_t pixelLimit, PngR
 
 // ---------------------------------------------------------------- JPEG
 
+/**
+ * The passes over every coefficient block that the scans of a JPEG may
+ * make: libjpeg's own progressive scripts make about five, and a picture
+ * whose scans go on refining past this is refused.
+ */
+constexpr uint64_t kJpegPassesPerBlock = 32;
+
 struct JpegError {
     jpeg_error_mgr manager;
     jmp_buf jump;
+    const char* name;
+};
+
+struct JpegProgress {
+    jpeg_progress_mgr manager;
+    TSCostBudget* budget;
+    int scansCharged;
+};
+
+/** A decode under way: libjpeg's state, and the hooks it calls back. */
+struct JpegDecode {
+    jpeg_decompress_struct info;
+    JpegError error;
+    JpegProgress progress;
 };
 
 void jpegErrorExit(j_common_ptr info)
@@ -183,44 +270,115 @@ void jpegErrorExit(j_common_ptr info)
 
 void jpegOutputMessage(j_common_ptr) {}
 
-void jpegEmitMessage(j_common_ptr, int) {}
+/** Warnings (level -1): the first of a picture is logged and the rest counted, as libjpeg does itself. */
+void jpegEmitMessage(j_common_ptr info, int level)
+{
+    if (level >= 0 || info->err->num_warnings++ > 0) {
+        return;
+    }
+    char text[JMSG_LENGTH_MAX];
+    info->err->format_message(info, text);
+    const char* name = reinterpret_cast<JpegError*>(info->err)->name;
+    tsLog("picture%s%s: %s", *name ? " " : "", name, text);
+}
+
+uint64_t jpegBlocks(const jpeg_component_info* component)
+{
+    return static_cast<uint64_t>(component->width_in_blocks) * component->height_in_blocks;
+}
+
+/** Called as libjpeg reads its input: each scan, as it starts, is charged the blocks it passes over. */
+void jpegProgress(j_common_ptr common)
+{
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* progress = reinterpret_cast<JpegProgress*>(info->progress);
+    if (info->input_scan_number <= progress->scansCharged) {
+        return;
+    }
+    uint64_t blocks = 0;
+    for (int i = 0; i < info->comps_in_scan; ++i) {
+        blocks += jpegBlocks(info->cur_comp_info[i]);
+    }
+    progress->scansCharged = info->input_scan_number;
+    // Unwound with longjmp when refused: kept free of objects with destructors.
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "blocks decoded by its scans (%d so far)", info->input_scan_number);
+    if (!progress->budget->chargeWork(blocks, reason)) {
+        jpegErrorExit(common);
+    }
+}
 
 // Kept free of objects with destructors: errors unwind with longjmp.
-bool decodeJpeg(const unsigned char* data, size_t length, size_t pixelLimit, unsigned char** outPixels,
-                JDIMENSION* outWidth, JDIMENSION* outHeight)
+bool readJpegHeader(const unsigned char* data, size_t length, const char* name, JpegDecode* decode)
 {
-    jpeg_decompress_struct info;
+    jpeg_decompress_struct& info = decode->info;
     std::memset(&info, 0, sizeof(info));
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpegErrorExit;
-    error.manager.output_message = jpegOutputMessage;
-    error.manager.emit_message = jpegEmitMessage;
-    unsigned char* volatile pixels = nullptr;
-    if (setjmp(error.jump)) {
-        delete[] pixels;
+    info.err = jpeg_std_error(&decode->error.manager);
+    decode->error.manager.error_exit = jpegErrorExit;
+    decode->error.manager.output_message = jpegOutputMessage;
+    decode->error.manager.emit_message = jpegEmitMessage;
+    decode->error.name = name;
+    if (setjmp(decode->error.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
-    // A multi-scan file keeps every coefficient of the picture (up to twice the
-    // RGBA buffer) from jpeg_start_decompress on: the size is checked first.
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
-        !tsImageSizeAllowed(info.image_width, info.image_height, pixelLimit)) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    return true;
+}
+
+/** Decodes a picture whose header is read, and destroys the decoder. Kept free of objects with destructors. */
+bool decodeJpegPixels(JpegDecode* decode, size_t pixelLimit, TSCostBudget* budget, unsigned char** outPixels,
+                      JDIMENSION* outWidth, JDIMENSION* outHeight)
+{
+    jpeg_decompress_struct& info = decode->info;
+    unsigned char* volatile pixels = nullptr;
+    if (setjmp(decode->error.jump)) {
+        delete[] pixels;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // A multi-scan file keeps every coefficient of the picture (up to twice the
+    // RGBA buffer) from jpeg_start_decompress on: the size is checked and the
+    // coefficients charged first.
+    if (!pictureSizeAllowed(budget, info.image_width, info.image_height, pixelLimit)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    if (jpeg_has_multiple_scans(&info)) {
+        uint64_t blocks = 0;
+        for (int i = 0; i < info.num_components; ++i) {
+            blocks += jpegBlocks(&info.comp_info[i]);
+        }
+        if (!budget->chargeBytes(blocks * DCTSIZE2 * sizeof(JCOEF), "coefficients")) {
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+    }
+    // libjpeg's own large buffers (the coefficients among them) stay within
+    // what the budget leaves beside the pixels.
+    const uint64_t pixelBytes = uint64_t(info.image_width) * info.image_height * 4;
+    info.mem->max_memory_to_use =
+        static_cast<long>(std::min<uint64_t>(budget->byteLimit() - pixelBytes, LONG_MAX));
+    decode->progress.manager.progress_monitor = jpegProgress;
+    decode->progress.budget = budget;
+    decode->progress.scansCharged = 0;
+    info.progress = &decode->progress.manager;
+
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
     const JDIMENSION width = info.output_width;
     const JDIMENSION height = info.output_height;
-    if (!tsImageSizeAllowed(width, height, pixelLimit) || info.output_components != 4) {
+    if (!pictureSizeAllowed(budget, width, height, pixelLimit) || info.output_components != 4) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    pixels = allocatePixels(width, height);
+    pixels = allocatePixels(budget, width, height);
     if (!pixels) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -255,6 +413,25 @@ bool decodeJpeg(const unsigned char* data, size_t length, size_t pixelLimit, uns
     *outWidth = width;
     *outHeight = height;
     return true;
+}
+
+/**
+ * The picture's budget is set once its header is read: its scans may pass
+ * over its coefficient blocks kJpegPassesPerBlock times.
+ */
+bool decodeJpeg(const unsigned char* data, size_t length, size_t pixelLimit, const char* name,
+                unsigned char** outPixels, JDIMENSION* outWidth, JDIMENSION* outHeight)
+{
+    JpegDecode decode;
+    if (!readJpegHeader(data, length, name, &decode)) {
+        return false;
+    }
+    uint64_t blocks = 0;
+    for (int i = 0; i < decode.info.num_components; ++i) {
+        blocks += jpegBlocks(&decode.info.comp_info[i]);
+    }
+    TSCostBudget budget("picture", name, pictureByteLimit(pixelLimit), blocks * kJpegPassesPerBlock);
+    return decodeJpegPixels(&decode, pixelLimit, &budget, outPixels, outWidth, outHeight);
 }
 
 // ---------------------------------------------------------------- TIFF
@@ -322,8 +499,8 @@ int tiffQuiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, unsigned char** outPixels,
-                uint32_t* outWidth, uint32_t* outHeight, bool* outHasAlpha)
+bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, TSCostBudget* budget,
+                unsigned char** outPixels, uint32_t* outWidth, uint32_t* outHeight, bool* outHasAlpha)
 {
     TiffSource source = {data, static_cast<toff_t>(length), 0};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -348,8 +525,9 @@ bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, uns
         const uint32_t width = image.width;
         const uint32_t height = image.height;
         const bool hasAlpha = image.alpha != 0;
-        unsigned char* pixels =
-            tsImageSizeAllowed(width, height, pixelLimit) ? allocatePixels(width, height) : nullptr;
+        unsigned char* pixels = pictureSizeAllowed(budget, width, height, pixelLimit)
+                                    ? allocatePixels(budget, width, height)
+                                    : nullptr;
         if (pixels) {
             image.req_orientation = ORIENTATION_TOPLEFT;
             uint32_t* raster = reinterpret_cast<uint32_t*>(pixels);
@@ -456,14 +634,18 @@ ImageFormat TSImage::formatOfData(const void* data, size_t length)
     return kImageFormatUnknown;
 }
 
-bool TSImage::initWithPlatformData(const unsigned char* data, size_t length, size_t pixelLimit)
+bool TSImage::initWithPlatformData(const unsigned char* data, size_t length, size_t pixelLimit, const char* name)
 {
     if (!data || length == 0) {
         return false;
     }
+    if (!name) {
+        name = "";
+    }
     if (isPng(data, length)) {
+        TSCostBudget budget("picture", name, pictureByteLimit(pixelLimit));
         PngResult png;
-        if (!decodePng(data, length, pixelLimit, &png)) {
+        if (!decodePng(data, length, pixelLimit, &budget, &png)) {
             return false;
         }
         if (png.hasAlpha) {
@@ -476,7 +658,7 @@ bool TSImage::initWithPlatformData(const unsigned char* data, size_t length, siz
         unsigned char* pixels = nullptr;
         JDIMENSION width = 0;
         JDIMENSION height = 0;
-        if (!decodeJpeg(data, length, pixelLimit, &pixels, &width, &height)) {
+        if (!decodeJpeg(data, length, pixelLimit, name, &pixels, &width, &height)) {
             return false;
         }
         adoptPixels(pixels, static_cast<int>(width), static_cast<int>(height), 8, true, false);
@@ -487,7 +669,8 @@ bool TSImage::initWithPlatformData(const unsigned char* data, size_t length, siz
         uint32_t width = 0;
         uint32_t height = 0;
         bool hasAlpha = false;
-        if (!decodeTiff(data, length, pixelLimit, &pixels, &width, &height, &hasAlpha)) {
+        TSCostBudget budget("picture", name, pictureByteLimit(pixelLimit));
+        if (!decodeTiff(data, length, pixelLimit, &budget, &pixels, &width, &height, &hasAlpha)) {
             return false;
         }
         adoptPixels(pixels, static_cast<int>(width), static_cast<int>(height), 8, true, hasAlpha);

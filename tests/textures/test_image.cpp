@@ -13,6 +13,8 @@
 #include "files/TSFileUtils.h"
 #include "textures/TSImage.h"
 
+#include <jpeglib.h>
+
 using namespace tessera;
 
 namespace {
@@ -38,6 +40,53 @@ struct Rgba {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// A progressive JPEG of a smooth colour picture, in libjpeg's own scan script.
+std::string progressiveJpeg(int width, int height)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < width; ++x) {
+            row[x * 3] = static_cast<unsigned char>(x * 255 / width);
+            row[x * 3 + 1] = static_cast<unsigned char>(info.next_scanline * 255 / info.image_height);
+            row[x * 3 + 2] = static_cast<unsigned char>((x + info.next_scanline) & 0x7f);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string jpeg(reinterpret_cast<const char*>(out), size);
+    free(out);
+    return jpeg;
+}
+
+// The JPEG with its last scan (from its start-of-scan marker to the end of
+// the picture) repeated: each copy refines the whole picture once more.
+std::string withLastScanRepeated(const std::string& jpeg, int times)
+{
+    const size_t scan = jpeg.rfind("\xff\xda");
+    const size_t end = jpeg.rfind("\xff\xd9");
+    std::string repeated = jpeg.substr(0, end);
+    for (int i = 0; i < times; ++i) {
+        repeated += jpeg.substr(scan, end - scan);
+    }
+    return repeated + jpeg.substr(end);
 }
 
 class Image : public ::testing::Test {
@@ -359,6 +408,36 @@ TEST_F(Image, PicturesOverThePixelBudgetAreRefused)
     static const unsigned char pixel[4] = {};
     EXPECT_FALSE(image->initWithImageData(pixel, 1L << 40, kImageFormatRawData, 8193, 8192, 8));
     EXPECT_EQ(nullptr, image->getData());
+}
+
+TEST_F(Image, AJpegsScansAreChargedAsWorkAndEndlessRefinementIsRefused)
+{
+    TempFolder folder;
+    const std::string jpeg = progressiveJpeg(512, 512);
+    const std::string plain = folder.write("plain.jpg", jpeg);
+    const std::string endless = folder.write("endless.jpg", withLastScanRepeated(jpeg, 1000));
+
+    // libjpeg's ten scans are well within the picture's work.
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(image->initWithImageFile(plain.c_str(), kImageFormatJPG));
+    EXPECT_EQ(512, image->getWidth());
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("refused"));
+
+    // A thousand more passes over every coefficient: refused after a few
+    // dozen scans, with the reason and the bogus progression logged.
+    testing::internal::CaptureStderr();
+    TSImage* refused = new TSImage();
+    EXPECT_FALSE(refused->initWithImageFile(endless.c_str(), kImageFormatJPG));
+    EXPECT_EQ(nullptr, refused->getData());
+    refused->release();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("picture " + endless + ": Inconsistent progression sequence")) << log;
+    const std::string refusal = "picture " + endless + " refused: blocks decoded by its scans (";
+    const size_t at = log.find(refusal);
+    ASSERT_NE(std::string::npos, at) << log;
+    const int scans = std::atoi(log.c_str() + at + refusal.size());
+    EXPECT_GT(scans, 10);
+    EXPECT_LT(scans, 100);
 }
 
 using ImageWithGLView = tessera_test::DirectorTestFixture;

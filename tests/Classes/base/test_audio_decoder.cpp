@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "AllocationMeter.h"
 #include "AudioTestSupport.h"
 #include "audio/AudioDecoder.h"
 
@@ -45,7 +47,81 @@ std::string pcmWave()
     return wav;
 }
 
+void putBigEndian32(std::string* bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        (*bytes)[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A word of a sample table, `at` bytes after its box's type.
+struct TableWord {
+    const char* box;
+    size_t at;
+    uint32_t value;
+};
+
+// The tone's MP4 with words of its sample tables changed.
+std::string toneWith(std::initializer_list<TableWord> words)
+{
+    std::string m4a = readFile(dataPath("tone-330-300ms.m4a"));
+    for (const TableWord& w : words)
+        putBigEndian32(&m4a, m4a.find(w.box) + w.at, w.value);
+    return m4a;
+}
+
+// Sample tables that declare `samples` samples of one byte each (a constant size), all in the first chunk.
+std::string toneDeclaring(uint32_t samples)
+{
+    return toneWith({{"stsz", 8, 1}, {"stsz", 12, samples}, {"stsc", 16, samples}});
+}
+
 } // namespace
+
+TEST(AudioDecoder, RefusesSampleTablesThatDeclareMoreSamplesThanTheFileHolds)
+{
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* logged;
+    };
+    // The demuxer would index each of a million samples (24 MB), or cut a chunk read as raw samples (one
+    // entry of duration 1 in the time table) of 2^30 samples into a million pieces, before reading any audio.
+    const Case cases[] = {
+        {"a million samples", toneDeclaring(1u << 20),
+         "sound tone.m4a refused: index entries for 1048576 samples need 25165824 bytes, more than its "},
+        {"a chunk of raw samples", toneWith({{"stts", 8, 1}, {"stts", 16, 1}, {"stsc", 16, 1u << 30}}),
+         "sound tone.m4a refused: index entries for "},
+    };
+    for (const Case& c : cases) {
+        for (const bool whole : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (whole ? ", whole" : ", streamed"));
+            testing::internal::CaptureStderr();
+            tessera_test::AllocationMeter meter;
+            std::string error;
+            if (whole) {
+                PcmSound sound;
+                EXPECT_FALSE(AudioDecoder::decodeAll(bytesOf(c.bytes), c.bytes.size(), AudioDecoder::Layout::Mono,
+                                                     10.0, &sound, &error, "tone.m4a"));
+            } else {
+                AudioDecoder decoder;
+                EXPECT_FALSE(decoder.open(bytesOf(c.bytes), c.bytes.size(), AudioDecoder::Layout::MonoOrStereo,
+                                          &error, "tone.m4a"));
+            }
+            // Refused from the tables, the open holds next to nothing.
+            EXPECT_LT(meter.peakBytes(), size_t(256) << 10);
+            EXPECT_EQ("sample tables declare more samples than the file holds", error);
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+        }
+    }
+    // As many samples as the file has bytes is within the budget (the demuxer may still refuse the tables).
+    const std::string fitting = toneDeclaring(static_cast<uint32_t>(cases[0].bytes.size()));
+    testing::internal::CaptureStderr();
+    AudioDecoder decoder;
+    decoder.open(bytesOf(fitting), fitting.size(), AudioDecoder::Layout::MonoOrStereo);
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("refused"));
+}
 
 TEST(AudioDecoder, DecodesEachFormatAtItsOwnRate)
 {
