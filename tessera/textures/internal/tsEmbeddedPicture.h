@@ -1,0 +1,24 @@
+#ifndef TESSERA_TEXTURES_INTERNAL_TSEMBEDDEDPICTURE_H
+#define TESSERA_TEXTURES_INTERNAL_TSEMBEDDEDPICTURE_H
+
+#include <cstddef>
+#include <memory>
+
+#include "files/ZipUtils.h"
+
+namespace tessera {
+
+/**
+ * The filter an embedded picture inflates through (the picture data of a
+ * particle description): it keeps what the picture's decoder reads, within
+ * what the picture its head announces can need at `pixelLimit`. A PNG keeps
+ * its signature and the chunks the decoder reads, never the metadata it
+ * passes over; a JPEG or TIFF file keeps all its bytes, within twice what its
+ * frame header or first directory announces as stored; bytes that begin no
+ * picture are refused from their head.
+ */
+std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit);
+
+} // namespace tessera
+
+#endif
