@@ -56,6 +56,9 @@ bool nestsDeeperThan(const rapidjson::Value& root, int limit)
 /** The index the lookups of this thread go through, the innermost one alive. */
 thread_local const JsonValueHelper::MemberIndex* s_memberIndex = nullptr;
 
+/** The member names the lookups of this thread have compared with their keys. */
+thread_local uint64_t s_namesCompared = 0;
+
 /** The first character of a member name, zero for an empty one. */
 char firstOf(const rapidjson::Value& name)
 {
@@ -73,9 +76,12 @@ char firstOf(const rapidjson::Value& name)
     const size_t length = std::strlen(key);
     for (auto member = root.MemberBegin(); member != root.MemberEnd(); ++member) {
         const rapidjson::Value& name = member->name;
-        if (name.GetStringLength() == length && std::memcmp(name.GetString(), key, length) == 0)
+        if (name.GetStringLength() == length && std::memcmp(name.GetString(), key, length) == 0) {
+            s_namesCompared += static_cast<uint64_t>(member - root.MemberBegin()) + 1;
             return &member->value;
+        }
     }
+    s_namesCompared += root.MemberCount();
     return nullptr;
 }
 
@@ -87,15 +93,6 @@ const rapidjson::Value* memberOf(const rapidjson::Value& root, const char* key)
     if (s_memberIndex && s_memberIndex->indexes(root))
         return s_memberIndex->find(key);
     return walkedMemberOf(root, key);
-}
-
-/** A number that fits in a float, narrowed to it; `def` for anything else. */
-float floatOr(const rapidjson::Value& value, float def)
-{
-    if (!value.IsNumber())
-        return def;
-    const double number = value.GetDouble();
-    return std::fabs(number) <= FLT_MAX ? static_cast<float>(number) : def;
 }
 
 } // namespace
@@ -147,6 +144,11 @@ const rapidjson::Value& JsonValueHelper::getValueAt(const rapidjson::Value& root
     return root[static_cast<rapidjson::SizeType>(index)];
 }
 
+int JsonValueHelper::sizeOf(const rapidjson::Value& array)
+{
+    return array.IsArray() ? static_cast<int>(array.Size()) : 0;
+}
+
 int JsonValueHelper::getIntValue(const rapidjson::Value& root, const char* key, int def)
 {
     return intOf(getSubValue(root, key), def);
@@ -166,7 +168,15 @@ int JsonValueHelper::intOf(const rapidjson::Value& value, int def)
 
 float JsonValueHelper::getFloatValue(const rapidjson::Value& root, const char* key, float def)
 {
-    return floatOr(getSubValue(root, key), def);
+    return floatOf(getSubValue(root, key), def);
+}
+
+float JsonValueHelper::floatOf(const rapidjson::Value& value, float def)
+{
+    if (!value.IsNumber())
+        return def;
+    const double number = value.GetDouble();
+    return std::fabs(number) <= FLT_MAX ? static_cast<float>(number) : def;
 }
 
 bool JsonValueHelper::getBooleanValue(const rapidjson::Value& root, const char* key, bool def)
@@ -177,7 +187,11 @@ bool JsonValueHelper::getBooleanValue(const rapidjson::Value& root, const char* 
 
 const char* JsonValueHelper::getStringValue(const rapidjson::Value& root, const char* key, const char* def)
 {
-    const rapidjson::Value& value = getSubValue(root, key);
+    return stringOf(getSubValue(root, key), def);
+}
+
+const char* JsonValueHelper::stringOf(const rapidjson::Value& value, const char* def)
+{
     return value.IsString() ? value.GetString() : def;
 }
 
@@ -189,14 +203,13 @@ int JsonValueHelper::getArrayCount(const rapidjson::Value& root, const char* key
 
 float JsonValueHelper::getFloatValueFromArray(const rapidjson::Value& root, const char* key, int index, float def)
 {
-    return floatOr(getSubValueAt(root, key, index), def);
+    return floatOf(getSubValueAt(root, key, index), def);
 }
 
 const char* JsonValueHelper::getStringValueFromArray(const rapidjson::Value& root, const char* key, int index,
                                                      const char* def)
 {
-    const rapidjson::Value& value = getSubValueAt(root, key, index);
-    return value.IsString() ? value.GetString() : def;
+    return stringOf(getSubValueAt(root, key, index), def);
 }
 
 bool JsonValueHelper::isNotNull(const rapidjson::Value& value)
@@ -212,6 +225,11 @@ bool JsonValueHelper::hasMember(const rapidjson::Value& root, const char* key)
 bool JsonValueHelper::isValidArrayIndex(const rapidjson::Value& value, int index)
 {
     return value.IsArray() && index >= 0 && static_cast<rapidjson::SizeType>(index) < value.Size();
+}
+
+uint64_t JsonValueHelper::namesCompared()
+{
+    return s_namesCompared;
 }
 
 JsonValueHelper::MemberIndex::MemberIndex(const rapidjson::Value& object)
@@ -249,6 +267,7 @@ const rapidjson::Value* JsonValueHelper::MemberIndex::find(const char* key) cons
     // which the key cannot); its bytes are compared at once.
     const size_t length = std::strlen(key);
     for (; i != kNone; i = m_next[i]) {
+        ++s_namesCompared;
         const Name& name = m_names[i];
         if (name.length == length && std::memcmp(name.characters, key, length) == 0)
             return name.value;

@@ -39,8 +39,15 @@ public:
     const rapidjson::Value& getSubValueAt(const rapidjson::Value& root, const char* key, int index);
     /** The same as getSubValueAt. */
     const rapidjson::Value& getValueFromArray(const rapidjson::Value& root, const char* key, int index);
-    /** Element `index` of `root`; the shared null value when `root` is no array or has no such element. */
+    /**
+     * Element `index` of `root`; the shared null value when `root` is no
+     * array or has no such element. A reader of every element of an array
+     * member looks the member up once (getSubValue) and reads its elements
+     * here: the lookups by key walk the members before it each time.
+     */
     const rapidjson::Value& getValueAt(const rapidjson::Value& root, int index);
+    /** The elements of an array; 0 for any other value. */
+    static int sizeOf(const rapidjson::Value& array);
 
     /** An integer, or a number without fraction (20.0), that fits in 32 bits. */
     int getIntValue(const rapidjson::Value& root, const char* key, int def = 0);
@@ -48,9 +55,13 @@ public:
     static int intOf(const rapidjson::Value& value, int def = 0);
     /** Any number that fits in a float, narrowed to it. */
     float getFloatValue(const rapidjson::Value& root, const char* key, float def = 0.0f);
+    /** `value` read as getFloatValue reads a member. */
+    static float floatOf(const rapidjson::Value& value, float def = 0.0f);
     bool getBooleanValue(const rapidjson::Value& root, const char* key, bool def = false);
     /** The member's characters inside the document; `def` itself when the member is no string. */
     const char* getStringValue(const rapidjson::Value& root, const char* key, const char* def = nullptr);
+    /** `value` read as getStringValue reads a member. */
+    static const char* stringOf(const rapidjson::Value& value, const char* def = nullptr);
     int getArrayCount(const rapidjson::Value& root, const char* key, int def = 0);
     float getFloatValueFromArray(const rapidjson::Value& root, const char* key, int index, float def = 0.0f);
     const char* getStringValueFromArray(const rapidjson::Value& root, const char* key, int index,
@@ -60,6 +71,13 @@ public:
     /** Whether `root` is an object with a member `key`; a member holding null counts. */
     bool hasMember(const rapidjson::Value& root, const char* key);
     bool isValidArrayIndex(const rapidjson::Value& value, int index);
+
+    /**
+     * How many member names the lookups by key of this thread have compared
+     * with their keys so far: the work they cost, which grows with the
+     * members before the one found.
+     */
+    static uint64_t namesCompared();
 
     /**
      * While one lives, the lookups by key in its object (on this thread) go

@@ -40,11 +40,12 @@ void ActionObject::initWithDictionary(const rapidjson::Value& dic, TSObject* roo
     setUnitTime(json->getFloatValue(dic, "unittime"));
 
     long long longest = 0;
-    int nodeCount = json->getArrayCount(dic, "actionnodelist");
+    const rapidjson::Value& nodes = json->getSubValue(dic, "actionnodelist");
+    const int nodeCount = JsonValueHelper::sizeOf(nodes);
     for (int i = 0; i < nodeCount; ++i) {
         auto* node = new ActionNode();
         node->autorelease();
-        node->initWithDictionary(json->getSubValueAt(dic, "actionnodelist", i), root);
+        node->initWithDictionary(json->getValueAt(nodes, i), root);
         node->setUnitTime(m_unitTime);
         m_actionNodes->addObject(node);
         long long span = static_cast<long long>(node->getLastFrameIndex()) - node->getFirstFrameIndex();
@@ -82,11 +83,12 @@ void ActionManager::initWithDictionary(const char* fileName, const rapidjson::Va
 {
     JsonValueHelper* json = JsonValueHelper::sharedHelper();
     TSArray* actions = TSArray::create();
-    int count = json->getArrayCount(animation, "actionlist");
+    const rapidjson::Value& list = json->getSubValue(animation, "actionlist");
+    const int count = JsonValueHelper::sizeOf(list);
     for (int i = 0; i < count; ++i) {
         auto* action = new ActionObject();
         action->autorelease();
-        action->initWithDictionary(json->getSubValueAt(animation, "actionlist", i), root);
+        action->initWithDictionary(json->getValueAt(list, i), root);
         actions->addObject(action);
     }
     m_actionDic->setObject(actions, fileKey(fileName));

@@ -54,15 +54,17 @@ void ActionNode::initWithDictionary(const rapidjson::Value& dic, TSObject* root)
 {
     JsonValueHelper* json = JsonValueHelper::sharedHelper();
     setActionTag(json->getIntValue(dic, "ActionTag"));
-    int frameCount = json->getArrayCount(dic, "actionframelist");
+    const rapidjson::Value& frames = json->getSubValue(dic, "actionframelist");
+    const int frameCount = JsonValueHelper::sizeOf(frames);
     for (int i = 0; i < frameCount; ++i) {
-        const rapidjson::Value& entry = json->getSubValueAt(dic, "actionframelist", i);
+        const rapidjson::Value& entry = json->getValueAt(frames, i);
         int index = json->getIntValue(entry, "frameid");
         int easingType = json->getIntValue(entry, "tweenType");
         std::vector<float> parameters;
-        int parameterCount = json->getArrayCount(entry, "tweenParameter");
+        const rapidjson::Value& tween = json->getSubValue(entry, "tweenParameter");
+        const int parameterCount = JsonValueHelper::sizeOf(tween);
         for (int j = 0; j < parameterCount; ++j)
-            parameters.push_back(json->getFloatValueFromArray(entry, "tweenParameter", j, 0.0f));
+            parameters.push_back(JsonValueHelper::floatOf(json->getValueAt(tween, j)));
 
         if (json->hasMember(entry, "positionx")) {
             auto* frame = new ActionMoveFrame();

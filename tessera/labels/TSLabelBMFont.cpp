@@ -281,7 +281,8 @@ void TSLabelBMFont::layoutCharacters()
             static_cast<float>(nextY + (commonHeight - glyph->yOffset)) - rect.size.height * 0.5f * scale;
         sprite->setPosition(TSPoint(x / scale, y / scale));
 
-        nextX += glyph->xAdvance + kerning;
+        // In 64 bits: a font's kerning may be any int, past the advance's range.
+        nextX += glyph->xAdvance + static_cast<int64_t>(kerning);
         previous = c;
         longestLine = std::max(longestLine, nextX);
         lastGlyph = glyph;

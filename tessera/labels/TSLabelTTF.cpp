@@ -103,12 +103,15 @@ const char* TSLabelTTF::getString()
 void TSLabelTTF::textChanged()
 {
     // The size follows at once (layouts read it); the pixels wait for the
-    // next draw, so that a run of changes renders once.
-    int wide = 0;
-    int high = 0;
+    // next draw, so that a run of changes renders once, from the layout of
+    // the last.
+    if (!m_layout) {
+        m_layout = std::make_unique<ImageTextLayout>();
+    }
     const float scale = TSDirector::sharedDirector()->getContentScaleFactor();
-    if (TSTexture2D::measureString(m_string.c_str(), buildFontDefinition(true), &wide, &high)) {
-        setContentSize(TSSize(static_cast<float>(wide) / scale, static_cast<float>(high) / scale));
+    if (TSTexture2D::layOutString(m_string.c_str(), buildFontDefinition(true), m_layout.get())) {
+        setContentSize(TSSize(static_cast<float>(m_layout->bitmapWidth()) / scale,
+                              static_cast<float>(m_layout->bitmapHeight()) / scale));
     } else {
         setContentSize(TSSize(0, 0));
     }
@@ -144,9 +147,15 @@ bool TSLabelTTF::updateTexture()
         return false;
     }
     // A text the platform cannot render leaves the texture empty: the label
-    // then has no size and shows nothing.
+    // then has no size and shows nothing. The layout of the change is used
+    // unless something it depends on (the content scale) changed since.
+    if (!m_layout) {
+        m_layout = std::make_unique<ImageTextLayout>();
+    }
     ImageTextExtent extent;
-    const bool rendered = texture->initWithStringExtent(m_string.c_str(), buildFontDefinition(true), &extent);
+    const bool rendered = TSTexture2D::layOutString(m_string.c_str(), buildFontDefinition(true), m_layout.get()) &&
+                          texture->initWithStringExtent(*m_layout, &extent);
+    m_layout.reset();
     setTexture(texture);
     texture->release();
     if (!rendered) {

@@ -1,12 +1,15 @@
 #ifndef TESSERA_LABELS_TSLABELTTF_H
 #define TESSERA_LABELS_TSLABELTTF_H
 
+#include <memory>
 #include <string>
 
 #include "labels/TSLabelProtocol.h"
 #include "sprites/TSSprite.h"
 
 namespace tessera {
+
+class ImageTextLayout;
 
 /**
  * Text in a system font: a sprite whose texture is the text rendered by the
@@ -16,10 +19,10 @@ namespace tessera {
  * alignment: what a label costs follows its text, not its box. The texture
  * is rendered at pixel size (font size and box times the content scale
  * factor) while the label keeps its size in points. Every change of text,
- * font, size, box or alignment is measured at once (the size follows it)
- * and rendered once, when the label is next drawn or asked for its texture,
- * however many changes came before (only when a value changes and the text
- * is not empty). The text is rendered in white without shadow or stroke;
+ * font, size, box or alignment is laid out at once (the size follows it)
+ * and rendered once from that layout, when the label is next drawn or asked
+ * for its texture, however many changes came before (only when a value
+ * changes and the text is not empty). The text is rendered in white without shadow or stroke;
  * the sprite's colour and opacity tint it.
  */
 class TSLabelTTF : public TSSprite, public TSLabelProtocol {
@@ -67,7 +70,7 @@ protected:
      * label's box; false when no texture can be made.
      */
     bool updateTexture();
-    /** A change: measured now, rendered when next drawn or asked for the texture. */
+    /** A change: laid out now, rendered from that layout when next drawn or asked for the texture. */
     void textChanged();
     /** A setter's change: taken unless the text is empty. */
     void renderIfShown();
@@ -90,8 +93,10 @@ protected:
     tsColorRGB8 m_strokeColor;
     float m_strokeSize;
     tsColorRGB8 m_textFillColor;
-    /** A change measured and not yet rendered. */
+    /** A change laid out and not yet rendered. */
     bool m_textPending;
+    /** The layout of the change that waits; null once it is rendered. */
+    std::unique_ptr<ImageTextLayout> m_layout;
 
 private:
     TSLabelTTF(const TSLabelTTF&) = delete;

@@ -1,5 +1,6 @@
 #include "scene/TSNode.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "scene/TSCamera.h"
 #include "scene/TSComponent.h"
 #include "scene/TSComponentContainer.h"
+#include "scene/internal/tsChildOrder.h"
 #include "scene/internal/tsRGBACascade.h"
 #include "shaders/TSGLProgram.h"
 
@@ -21,6 +23,9 @@ namespace {
 
 /** Order of arrival handed to children; it only ever grows. */
 unsigned int s_globalArrivalOrder = 1;
+
+/** The comparisons of two children made by the sorts so far. */
+uint64_t s_childComparisons = 0;
 
 /** Degrees to radians, single precision. */
 constexpr float kDegreesToRadians = 0.017453292f;
@@ -582,26 +587,29 @@ void TSNode::sortAllChildren()
         return;
     }
     if (m_children) {
-        // Stable insertion sort by z order, then order of arrival.
-        TSObject** arr = m_children->data->arr;
-        const unsigned int count = m_children->data->num;
-        for (unsigned int i = 1; i < count; ++i) {
-            TSNode* e = static_cast<TSNode*>(arr[i]);
-            unsigned int j = i;
-            while (j > 0) {
-                TSNode* before = static_cast<TSNode*>(arr[j - 1]);
-                if (before->m_zOrder > e->m_zOrder ||
-                    (before->m_zOrder == e->m_zOrder && e->m_arrivalOrder < before->m_arrivalOrder)) {
-                    arr[j] = arr[j - 1];
-                    --j;
-                } else {
-                    break;
-                }
-            }
-            arr[j] = e;
+        // By z order, then order of arrival; children equal in both keep
+        // their places. Most frames find them sorted already: one pass
+        // tells, and only then are they sorted (a stable merge sort, n log n
+        // however they arrived).
+        auto comesBefore = [](TSObject* a, TSObject* b) {
+            ++s_childComparisons;
+            const TSNode* first = static_cast<TSNode*>(a);
+            const TSNode* second = static_cast<TSNode*>(b);
+            return first->m_zOrder < second->m_zOrder ||
+                   (first->m_zOrder == second->m_zOrder && first->m_arrivalOrder < second->m_arrivalOrder);
+        };
+        TSObject** begin = m_children->data->arr;
+        TSObject** end = begin + m_children->data->num;
+        if (!std::is_sorted(begin, end, comesBefore)) {
+            std::stable_sort(begin, end, comesBefore);
         }
     }
     m_reorderChildDirty = false;
+}
+
+uint64_t tsChildComparisons()
+{
+    return s_childComparisons;
 }
 
 // ---------------------------------------------------------------------------

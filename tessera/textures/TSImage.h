@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/TSObject.h"
 
@@ -71,6 +72,45 @@ struct ImageTextExtent {
     int y = 0;
     int width = 0;
     int height = 0;
+};
+
+/**
+ * A text laid out for TSImage::initWithStringExtent, kept so that it is
+ * measured when it changes and rendered later without being laid out again
+ * (a label's size follows its text at once; its pixels wait for the next
+ * draw). It holds copies of the request's strings. Used by one thread at a
+ * time.
+ */
+class ImageTextLayout {
+public:
+    ImageTextLayout();
+    ~ImageTextLayout();
+    ImageTextLayout(const ImageTextLayout&) = delete;
+    ImageTextLayout& operator=(const ImageTextLayout&) = delete;
+
+    /**
+     * Lays the text of `request` out, unless this layout holds an equal
+     * request already (then it answers as it did, doing nothing again).
+     * False where TSImage::initWithStringExtent fails but for the pixel
+     * limit.
+     */
+    bool layOut(const ImageTextRequest& request);
+    /** The size of the bitmap initWithString would make; 0 while nothing is laid out. */
+    int bitmapWidth() const;
+    int bitmapHeight() const;
+
+private:
+    friend class TSImage;
+    struct Text;
+    std::unique_ptr<Text> m_text;
+};
+
+/** What the text renderer of this process has done so far: the cost of its texts. */
+struct ImageTextWork {
+    /** Texts laid out (their lines and glyphs placed). */
+    uint64_t layouts = 0;
+    /** Glyphs rasterised (a glyph's fill and its stroke count one each). */
+    uint64_t glyphRasters = 0;
 };
 
 /**
@@ -152,12 +192,16 @@ public:
      * fails but for the size of the whole bitmap, which needs only fit int.
      */
     bool initWithStringExtent(const ImageTextRequest& request, ImageTextExtent* extent);
+    /** initWithStringExtent of the request `layout` holds, laid out there; false when it is not laid out. */
+    bool initWithStringExtent(ImageTextLayout& layout, ImageTextExtent* extent);
     /**
      * The size of the bitmap initWithString would make (the text laid out,
      * nothing painted); false where initWithStringExtent fails but for the
      * pixel limit.
      */
     static bool measureString(const ImageTextRequest& request, int* bitmapWidth, int* bitmapHeight);
+    /** The work of the text renderer so far. */
+    static ImageTextWork textWork();
 
 protected:
     /** Reads a file by its full path and decodes it within the pixel limit. */

@@ -133,6 +133,9 @@ public:
 
     FT_Library library() const { return m_library; }
 
+    /** What has been laid out and rasterised so far; counted under the lock. */
+    ImageTextWork& work() { return m_work; }
+
 private:
     FontLibrary()
     {
@@ -147,6 +150,7 @@ private:
     bool m_fontconfigReady = false;
     std::map<std::string, std::vector<FontSource>> m_sources;
     std::map<std::pair<std::string, int>, FT_Face> m_faces;
+    ImageTextWork m_work;
 };
 
 /** "fonts/Name.ttf" names the family "Name". */
@@ -206,6 +210,25 @@ std::vector<uint32_t> decodeUtf8(const char* text)
 
 // ---------------------------------------------------------------- layout
 
+/** Whether a glyph bitmap is coverage (grey or mono), which painting adds; colour bitmaps are not. */
+bool isCoverage(const FT_Bitmap& bitmap)
+{
+    return bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+}
+
+/**
+ * Where a glyph's rendered bitmap lies from its pen position on the
+ * baseline, known once the glyph is loaded: FreeType presets an outline's
+ * bitmap (its size and corner) on loading, as rendering will make it.
+ */
+struct GlyphInk {
+    int64_t left = 0;
+    int64_t top = 0; // rows above the baseline
+    int64_t width = 0;
+    int64_t rows = 0;
+    bool painted = false; // a coverage bitmap, which painting adds
+};
+
 /** One character placed on a line. */
 struct PlacedGlyph {
     FT_Face face = nullptr;
@@ -213,6 +236,7 @@ struct PlacedGlyph {
     int64_t x = 0;        // pen position from the line's left edge, pixels
     int64_t advance = 0;  // how far the pen moves after it
     int64_t inkRight = 0; // right edge of its ink from its pen position
+    GlyphInk ink;
     bool space = false;
 };
 
@@ -227,6 +251,7 @@ struct GlyphInfo {
     FT_UInt index = 0;
     int64_t advance = 0;
     int64_t inkRight = 0;
+    GlyphInk ink;
 };
 
 class TextLayout {
@@ -268,6 +293,7 @@ public:
     /** The lines of `text`, wrapped at `maxWidth` pixels when it is above 0. */
     std::vector<TextLine> layOut(const std::vector<uint32_t>& text, int64_t maxWidth)
     {
+        ++m_fonts.work().layouts;
         std::vector<TextLine> lines;
         size_t start = 0;
         for (size_t i = 0; i <= text.size(); ++i) {
@@ -277,6 +303,19 @@ public:
             }
         }
         return lines;
+    }
+
+    /**
+     * Gives the faces of the text its size again: faces are shared, and
+     * other texts may have sized them since the layout.
+     */
+    void resize()
+    {
+        for (const auto& sized : m_sized) {
+            if (sized.second) {
+                FT_Set_Pixel_Sizes(sized.first, 0, static_cast<FT_UInt>(m_size));
+            }
+        }
     }
 
     /** Loads a glyph for rendering; the face's glyph slot holds it. False when it cannot be loaded. */
@@ -329,6 +368,14 @@ private:
             const FT_GlyphSlot slot = info.face->glyph;
             info.advance = (slot->advance.x + 32) >> 6;
             info.inkRight = (slot->metrics.horiBearingX + slot->metrics.width + 63) >> 6;
+            const FT_Bitmap& bitmap = slot->bitmap;
+            info.ink.painted =
+                (slot->format == FT_GLYPH_FORMAT_OUTLINE || slot->format == FT_GLYPH_FORMAT_BITMAP) &&
+                isCoverage(bitmap);
+            info.ink.left = slot->bitmap_left;
+            info.ink.top = slot->bitmap_top;
+            info.ink.width = bitmap.width;
+            info.ink.rows = bitmap.rows;
         }
         m_glyphs[c] = info;
         return info;
@@ -367,6 +414,7 @@ private:
             placed.index = info.index;
             placed.advance = info.advance;
             placed.inkRight = info.inkRight;
+            placed.ink = info.ink;
             placed.space = c == ' ' || c == 0x3000;
 
             int64_t kern = kerning(line, info);
@@ -463,7 +511,7 @@ public:
     /** Adds a glyph bitmap with its top-left corner at (left, top), clipped to the mask. */
     void add(const FT_Bitmap& bitmap, int64_t left, int64_t top)
     {
-        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+        if (!isCoverage(bitmap)) {
             return;
         }
         for (unsigned int row = 0; row < bitmap.rows; ++row) {
@@ -688,11 +736,22 @@ public:
     Window paintedWindow()
     {
         Window ink;
-        forEachGlyph([&ink](bool, const FT_Bitmap& bitmap, int64_t left, int64_t top) {
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-                ink = ink.joined(Window{left, top, bitmap.width, bitmap.rows});
-            }
-        });
+        if (m_stroker) {
+            // Where a stroke paints is known only once it is rendered.
+            forEachGlyph([&ink](bool, const FT_Bitmap& bitmap, int64_t left, int64_t top) {
+                if (isCoverage(bitmap)) {
+                    ink = ink.joined(Window{left, top, bitmap.width, bitmap.rows});
+                }
+            });
+        } else {
+            // The glyphs' bitmaps as loading preset them: nothing rendered.
+            forEachPlacement([&ink](const PlacedGlyph& glyph, int64_t penX, int64_t baseline) {
+                if (glyph.ink.painted) {
+                    ink = ink.joined(
+                        Window{penX + glyph.ink.left, baseline - glyph.ink.top, glyph.ink.width, glyph.ink.rows});
+                }
+            });
+        }
         ink = ink.grownWithin(0, m_bitmap);
         if (ink.empty()) {
             return ink;
@@ -757,14 +816,17 @@ public:
         return pixels;
     }
 
+    /** Gives the faces the text's size again, before painting a text laid out earlier. */
+    void resize() { m_layout.resize(); }
+
 private:
     /**
-     * Renders each glyph (and its stroke) in turn and hands its bitmap over
-     * with its top-left corner in the bitmap's pixels: visit(isOutline,
-     * bitmap, left, top).
+     * Hands over each glyph to be painted (no space, on a line that starts
+     * within the bitmap) with its pen position in the bitmap's pixels:
+     * visit(glyph, penX, baseline).
      */
     template <typename Visit>
-    void forEachGlyph(Visit visit)
+    void forEachPlacement(Visit visit)
     {
         const int horizontal = m_request.alignment & 0x0F;
         for (size_t n = 0; n < m_lines.size(); ++n) {
@@ -781,27 +843,44 @@ private:
                 break;
             }
             for (const PlacedGlyph& glyph : line.glyphs) {
-                if (glyph.space || !TextLayout::loadGlyph(glyph.face, glyph.index)) {
-                    continue;
-                }
-                const FT_GlyphSlot slot = glyph.face->glyph;
-                if (m_stroker && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-                    FT_Glyph outlineGlyph = nullptr;
-                    if (FT_Get_Glyph(slot, &outlineGlyph) == 0) {
-                        if (FT_Glyph_Stroke(&outlineGlyph, m_stroker, 1) == 0 &&
-                            FT_Glyph_To_Bitmap(&outlineGlyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
-                            const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(outlineGlyph);
-                            visit(true, bitmapGlyph->bitmap, lineX + glyph.x + bitmapGlyph->left,
-                                  baseline - bitmapGlyph->top);
-                        }
-                        FT_Done_Glyph(outlineGlyph);
-                    }
-                }
-                if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
-                    visit(false, slot->bitmap, lineX + glyph.x + slot->bitmap_left, baseline - slot->bitmap_top);
+                if (!glyph.space) {
+                    visit(glyph, lineX + glyph.x, baseline);
                 }
             }
         }
+    }
+
+    /**
+     * Renders each glyph (and its stroke) in turn and hands its bitmap over
+     * with its top-left corner in the bitmap's pixels: visit(isOutline,
+     * bitmap, left, top).
+     */
+    template <typename Visit>
+    void forEachGlyph(Visit visit)
+    {
+        ImageTextWork& work = m_fonts.work();
+        forEachPlacement([&](const PlacedGlyph& glyph, int64_t penX, int64_t baseline) {
+            if (!TextLayout::loadGlyph(glyph.face, glyph.index)) {
+                return;
+            }
+            const FT_GlyphSlot slot = glyph.face->glyph;
+            if (m_stroker && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+                FT_Glyph outlineGlyph = nullptr;
+                if (FT_Get_Glyph(slot, &outlineGlyph) == 0) {
+                    ++work.glyphRasters;
+                    if (FT_Glyph_Stroke(&outlineGlyph, m_stroker, 1) == 0 &&
+                        FT_Glyph_To_Bitmap(&outlineGlyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+                        const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(outlineGlyph);
+                        visit(true, bitmapGlyph->bitmap, penX + bitmapGlyph->left, baseline - bitmapGlyph->top);
+                    }
+                    FT_Done_Glyph(outlineGlyph);
+                }
+            }
+            ++work.glyphRasters;
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+                visit(false, slot->bitmap, penX + slot->bitmap_left, baseline - slot->bitmap_top);
+            }
+        });
     }
 
     FontLibrary& m_fonts;
@@ -859,27 +938,68 @@ bool TSImage::initWithString(const ImageTextRequest& request)
     return true;
 }
 
+// ---------------------------------------------------------------- kept layouts
+
+/** A request with its own copies of its strings, and its text laid out. */
+struct ImageTextLayout::Text {
+    explicit Text(const ImageTextRequest& asked)
+        : text(asked.text ? asked.text : ""), fontName(asked.fontName ? asked.fontName : ""), request(asked)
+    {
+        request.text = asked.text ? text.c_str() : nullptr;
+        request.fontName = asked.fontName ? fontName.c_str() : nullptr;
+    }
+
+    /** Whether `asked` is this request: the same strings and values. */
+    bool holds(const ImageTextRequest& asked) const
+    {
+        const auto sameText = [](const char* mine, const std::string& copy, const char* other) {
+            return mine ? other && copy == other : !other;
+        };
+        const ImageTextRequest& r = request;
+        return sameText(r.text, text, asked.text) && sameText(r.fontName, fontName, asked.fontName) &&
+               r.width == asked.width && r.height == asked.height && r.alignment == asked.alignment &&
+               r.fontSize == asked.fontSize && r.textTintR == asked.textTintR && r.textTintG == asked.textTintG &&
+               r.textTintB == asked.textTintB && r.shadow == asked.shadow &&
+               r.shadowOffsetX == asked.shadowOffsetX && r.shadowOffsetY == asked.shadowOffsetY &&
+               r.shadowOpacity == asked.shadowOpacity && r.shadowBlur == asked.shadowBlur &&
+               r.stroke == asked.stroke && r.strokeR == asked.strokeR && r.strokeG == asked.strokeG &&
+               r.strokeB == asked.strokeB && r.strokeSize == asked.strokeSize;
+    }
+
+    std::string text;
+    std::string fontName;
+    /** The request, its strings pointing to the copies above. */
+    ImageTextRequest request;
+    std::unique_ptr<TextPicture> picture;
+    bool laidOut = false;
+};
+
 bool TSImage::measureString(const ImageTextRequest& request, int* bitmapWidth, int* bitmapHeight)
 {
-    FontLibrary& fonts = FontLibrary::shared();
-    std::lock_guard<std::mutex> lock(fonts.mutex());
-    TextPicture picture(fonts, request);
-    if (!picture.layOut() || !reportable(picture.bitmap())) {
+    ImageTextLayout layout;
+    if (!layout.layOut(request)) {
         return false;
     }
-    *bitmapWidth = static_cast<int>(picture.bitmap().width);
-    *bitmapHeight = static_cast<int>(picture.bitmap().height);
+    *bitmapWidth = layout.bitmapWidth();
+    *bitmapHeight = layout.bitmapHeight();
     return true;
 }
 
 bool TSImage::initWithStringExtent(const ImageTextRequest& request, ImageTextExtent* extent)
 {
-    FontLibrary& fonts = FontLibrary::shared();
-    std::lock_guard<std::mutex> lock(fonts.mutex());
-    TextPicture picture(fonts, request);
-    if (!picture.layOut() || !reportable(picture.bitmap())) {
+    ImageTextLayout layout;
+    return layout.layOut(request) && initWithStringExtent(layout, extent);
+}
+
+bool TSImage::initWithStringExtent(ImageTextLayout& layout, ImageTextExtent* extent)
+{
+    if (!layout.m_text || !layout.m_text->laidOut) {
         return false;
     }
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    TextPicture& picture = *layout.m_text->picture;
+    picture.resize();
     Window window = picture.paintedWindow();
     if (window.empty()) {
         window = Window{0, 0, 1, 1}; // nothing painted: one clear pixel stands for the bitmap
@@ -902,6 +1022,41 @@ bool TSImage::initWithStringExtent(const ImageTextRequest& request, ImageTextExt
                                   static_cast<int>(window.height)};
     }
     return true;
+}
+
+ImageTextWork TSImage::textWork()
+{
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    return fonts.work();
+}
+
+ImageTextLayout::ImageTextLayout() = default;
+
+ImageTextLayout::~ImageTextLayout() = default;
+
+bool ImageTextLayout::layOut(const ImageTextRequest& request)
+{
+    if (m_text && m_text->holds(request)) {
+        return m_text->laidOut;
+    }
+    auto text = std::make_unique<Text>(request);
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    text->picture = std::make_unique<TextPicture>(fonts, text->request);
+    text->laidOut = text->picture->layOut() && reportable(text->picture->bitmap());
+    m_text = std::move(text);
+    return m_text->laidOut;
+}
+
+int ImageTextLayout::bitmapWidth() const
+{
+    return m_text && m_text->laidOut ? static_cast<int>(m_text->picture->bitmap().width) : 0;
+}
+
+int ImageTextLayout::bitmapHeight() const
+{
+    return m_text && m_text->laidOut ? static_cast<int>(m_text->picture->bitmap().height) : 0;
 }
 
 } // namespace tessera

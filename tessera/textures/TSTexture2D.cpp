@@ -229,25 +229,18 @@ bool TSTexture2D::initWithString(const char* text, const _tsFontDefinition& text
     return ok;
 }
 
-bool TSTexture2D::initWithStringExtent(const char* text, const _tsFontDefinition& textDefinition,
-                                       ImageTextExtent* extent)
+bool TSTexture2D::layOutString(const char* text, const _tsFontDefinition& textDefinition, ImageTextLayout* layout)
 {
     ImageTextRequest request;
-    if (!imageTextRequest(text, textDefinition, &request)) {
-        return false;
-    }
-    auto* image = new TSImage();
-    const bool ok = image->initWithStringExtent(request, extent) && initWithImage(image);
-    image->release();
-    return ok;
+    return imageTextRequest(text, textDefinition, &request) && layout->layOut(request);
 }
 
-bool TSTexture2D::measureString(const char* text, const _tsFontDefinition& textDefinition, int* pixelsWide,
-                                int* pixelsHigh)
+bool TSTexture2D::initWithStringExtent(ImageTextLayout& layout, ImageTextExtent* extent)
 {
-    ImageTextRequest request;
-    return imageTextRequest(text, textDefinition, &request) &&
-           TSImage::measureString(request, pixelsWide, pixelsHigh);
+    auto* image = new TSImage();
+    const bool ok = image->initWithStringExtent(layout, extent) && initWithImage(image);
+    image->release();
+    return ok;
 }
 
 bool TSTexture2D::uploadImage(TSImage* image, unsigned int width, unsigned int height)

@@ -9,6 +9,7 @@ namespace tessera {
 class TSGLProgram;
 class TSImage;
 struct ImageTextExtent;
+class ImageTextLayout;
 struct _tsFontDefinition;
 
 /** Pixel layouts of textures. */
@@ -71,15 +72,19 @@ public:
      */
     bool initWithString(const char* text, const _tsFontDefinition& textDefinition);
     /**
-     * The same text rendered only where it paints (TSImage::initWithStringExtent):
-     * the texture holds that part, and `extent` (unless null) says where it
-     * lies in the bitmap initWithString would make. Its cost follows the
-     * text, not the box.
+     * Lays the text out as initWithString would (nothing painted) into
+     * `layout`, which then gives the bitmap's pixel size; a layout that
+     * holds the same text and definition keeps what it has. False where it
+     * fails.
      */
-    bool initWithStringExtent(const char* text, const _tsFontDefinition& textDefinition, ImageTextExtent* extent);
-    /** The pixel size of the bitmap initWithString would make, the text laid out but not painted; false where it fails. */
-    static bool measureString(const char* text, const _tsFontDefinition& textDefinition, int* pixelsWide,
-                              int* pixelsHigh);
+    static bool layOutString(const char* text, const _tsFontDefinition& textDefinition, ImageTextLayout* layout);
+    /**
+     * The text of `layout` rendered only where it paints
+     * (TSImage::initWithStringExtent), not laid out again: the texture holds
+     * that part, and `extent` (unless null) says where it lies in the bitmap
+     * initWithString would make. Its cost follows the text, not the box.
+     */
+    bool initWithStringExtent(ImageTextLayout& layout, ImageTextExtent* extent);
     /** Loads a PVR file (version 2 or 3, also TSZ or gzip compressed). */
     bool initWithPVRFile(const char* path);
     /** Loads an ETC1 file (".pkm"); false where the GPU does not decode ETC1. */

@@ -3,6 +3,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,32 @@ TEST_F(LabelBMFont, CharactersArePlacedWithAdvancesOffsetsAndKerning)
     EXPECT_TRUE(label("AW")->getContentSize().equals(TSSize(24, 14)));
     // No pair before the first character: it is kerned against 65535.
     EXPECT_TRUE(at(label("BA"), 0, 4, 7));
+}
+
+TEST_F(LabelBMFont, KerningAtTheIntLimitsMovesThePenWithoutOverflow)
+{
+    // The blocks font's "A" and "B" kerned by the largest and the smallest
+    // int: the pen moves by the advance plus the whole amount, summed in a
+    // width that holds it.
+    TempFolder folder;
+    std::ifstream page(std::string(TESSERA_TEST_DATA_DIR) + "/labels/blocks.png", std::ios::binary);
+    folder.write("blocks.png",
+                 std::string(std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()));
+    const std::string font =
+        folder.write("limits.fnt", "common lineHeight=14\n"
+                                   "page id=0 file=\"blocks.png\"\n"
+                                   "char id=65 x=0 y=0 width=8 height=10 xoffset=1 yoffset=2 "
+                                   "xadvance=10\n"
+                                   "char id=66 x=10 y=0 width=8 height=10 xoffset=0 yoffset=2 "
+                                   "xadvance=9\n"
+                                   "kerning first=65 second=66 amount=2147483647\n"
+                                   "kerning first=66 second=65 amount=-2147483648\n");
+    TSLabelBMFont* l = TSLabelBMFont::create("ABAA", font.c_str(), kLabelAutomaticWidth, kTextHAlignmentLeft);
+    ASSERT_NE(nullptr, l);
+    // Pens (each character's kerning added before it): A 0, B 10 + 2147483647,
+    // A 19 + 2147483647 - 2147483648, A 28.
+    EXPECT_FLOAT_EQ(static_cast<float>(10 + 9 + 2147483647LL), l->getContentSize().width);
+    EXPECT_TRUE(at(l, 3, 28 + 1 + 4, 7));
 }
 
 TEST_F(LabelBMFont, LineFeedsStartLinesFromTheTop)

@@ -9,6 +9,7 @@
 #include "TextureTestFixture.h"
 #include "director/TSDirector.h"
 #include "labels/TSLabelTTF.h"
+#include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
 
 using namespace tessera;
@@ -180,6 +181,48 @@ TEST_F(LabelTTF, ChangesRenderAgainOnlyWhenSomethingChanged)
     EXPECT_TRUE(label->getContentSize().equals(TSSize(0, 0)));
     label->setString(nullptr);
     EXPECT_STREQ("", label->getString());
+}
+
+TEST_F(LabelTTF, AChangeIsLaidOutOnceAndItsGlyphsRasterisedOnce)
+{
+    // Each change is laid out as it comes (its size follows at once); the
+    // draw renders the last from that layout, each glyph rasterised once,
+    // spaces and line feeds not at all.
+    TSLabelTTF* label = TSLabelTTF::create("Score 0", "DejaVu Sans", 20);
+    label->getTexture();
+    struct Step {
+        const char* what;
+        std::function<void()> changes;
+        uint64_t layouts;
+        uint64_t glyphRasters;
+    } steps[] = {
+        {"new text", [&] { label->setString("Score 12345"); }, 1, 10},
+        {"new size", [&] { label->setFontSize(30); }, 1, 10},
+        {"lines in a box, aligned",
+         [&] {
+             label->setDimensions(TSSize(200, 120));
+             label->setHorizontalAlignment(kTextHAlignmentRight);
+             label->setString("Two\nlines here");
+         },
+         3, 12},
+        {"a run of texts, drawn once",
+         [&] {
+             for (const char* text : {"1", "12", "123"})
+                 label->setString(text);
+         },
+         3, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const ImageTextWork before = TSImage::textWork();
+        step.changes();
+        const TSSize measured = label->getContentSize();
+        label->visit();
+        EXPECT_TRUE(label->getContentSize().equals(measured));
+        const ImageTextWork after = TSImage::textWork();
+        EXPECT_EQ(step.layouts, after.layouts - before.layouts);
+        EXPECT_EQ(step.glyphRasters, after.glyphRasters - before.glyphRasters);
+    }
 }
 
 TEST_F(LabelTTF, TextIsRenderedAtPixelSizeAndMeasuredInPoints)

@@ -12,6 +12,7 @@
 #include "director/TSDirector.h"
 #include "math/GL/matrix.h"
 #include "scene/TSNode.h"
+#include "scene/internal/tsChildOrder.h"
 
 using namespace tessera;
 
@@ -128,6 +129,79 @@ TEST_F(NodeTest, VisitOrderByZThenArrival)
     g_log.clear();
     m_root->visit();
     EXPECT_EQ(g_log, (std::vector<std::string>{"d", "root", "c", "a"}));
+}
+
+TEST_F(NodeTest, ChildrenSortByZThenArrivalWhateverOrderTheyCameIn)
+{
+    // Each case adds children named by their letters with the z orders
+    // given, then reorders the ones listed (to the z given); the visit draws
+    // them by z order, then arrival. A visit in between resets the arrival
+    // orders: children equal in both then keep their places.
+    struct Reorder {
+        char child;
+        int zOrder;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> zOrders;
+        bool visitBeforeReorder;
+        std::vector<Reorder> reorders;
+        std::string drawn;
+    };
+    const Case cases[] = {
+        {"ties", {0, 0, 0, 0}, false, {}, "abcd"},
+        {"falling", {4, 3, 2, 1, 0}, false, {}, "edcba"},
+        {"rising", {0, 1, 2, 3}, false, {}, "abcd"},
+        {"mixed with ties", {2, -1, 2, 0, -1, 0, 2}, false, {}, "bedfacg"},
+        {"reordered to its own z goes last", {1, 1, 1}, false, {{'a', 1}}, "bca"},
+        {"reordered after a visit", {1, 0, 1, 0}, true, {{'d', 1}, {'a', -2}}, "abcd"},
+        {"ties kept after a visit", {0, 0, 0}, true, {{'c', -1}}, "cab"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        m_root->removeAllChildren();
+        std::vector<LogNode*> children;
+        for (size_t i = 0; i < test.zOrders.size(); ++i) {
+            children.push_back(LogNode::make(std::string(1, static_cast<char>('a' + i))));
+            m_root->addChild(children.back(), test.zOrders[i]);
+        }
+        if (test.visitBeforeReorder)
+            m_root->visit();
+        for (const Reorder& reorder : test.reorders)
+            m_root->reorderChild(children[static_cast<size_t>(reorder.child - 'a')], reorder.zOrder);
+        g_log.clear();
+        m_root->visit();
+        std::string drawn;
+        for (const std::string& name : g_log)
+            if (name != "root")
+                drawn += name;
+        EXPECT_EQ(drawn, test.drawn);
+    }
+}
+
+TEST_F(NodeTest, SortingChildrenThatArriveBackToFrontCostsNLogNComparisons)
+{
+    // Children whose z orders fall as they arrive are the worst order for a
+    // sort by insertion: n * n / 2 comparisons. A sorted list costs one pass.
+    constexpr int kChildren = 5000;
+    for (int i = 0; i < kChildren; ++i)
+        m_root->addChild(TSNode::create(), kChildren - i);
+    const uint64_t before = tsChildComparisons();
+    m_root->sortAllChildren();
+    const uint64_t sorting = tsChildComparisons() - before;
+    RecordProperty("comparisons", std::to_string(sorting));
+    const double nLogN = kChildren * std::log2(static_cast<double>(kChildren));
+    EXPECT_LE(static_cast<double>(sorting), 3 * nLogN) << sorting << " comparisons for " << kChildren;
+    int previous = 0;
+    for (TSObject* child : *m_root->getChildren()) {
+        EXPECT_GT(static_cast<TSNode*>(child)->getZOrder(), previous);
+        previous = static_cast<TSNode*>(child)->getZOrder();
+    }
+
+    m_root->addChild(TSNode::create(), kChildren + 1);
+    const uint64_t again = tsChildComparisons();
+    m_root->sortAllChildren();
+    EXPECT_EQ(tsChildComparisons() - again, static_cast<uint64_t>(kChildren));
 }
 
 TEST_F(NodeTest, VisitMultipliesTransformsAndBalancesTheStack)

@@ -104,9 +104,10 @@ ui::Widget* WidgetPropertiesReader::readFile(const rapidjson::Value& document, c
     m_filePath = fullPath ? fullPath : "";
     const std::string suffix = textureSuffix ? textureSuffix : "";
 
-    const int sheets = json->getArrayCount(document, "textures", 0);
-    for (int i = 0; i < sheets; ++i) {
-        const char* sheet = json->getStringValueFromArray(document, "textures", i, nullptr);
+    const rapidjson::Value& sheets = json->getSubValue(document, "textures");
+    const int sheetCount = JsonValueHelper::sizeOf(sheets);
+    for (int i = 0; i < sheetCount; ++i) {
+        const char* sheet = JsonValueHelper::stringOf(json->getValueAt(sheets, i));
         if (sheet && (*sheet || !skipEmptySheetNames))
             TSSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
                 (m_filePath + sheet + suffix).c_str());

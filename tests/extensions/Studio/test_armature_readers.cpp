@@ -15,6 +15,7 @@
 #include "Studio/Armature/utils/TSDataReaderHelper.h"
 #include "Studio/Armature/utils/TweenFunction.h"
 #include "TextureTestFixture.h"
+#include "gui/JsonValueHelper.h"
 #include "sprites/TSSpriteFrameCache.h"
 
 using namespace tessera;
@@ -589,6 +590,64 @@ TEST(ArmatureJsonFaults, DamagedDocumentsFallBackToDefaults)
          }},
     };
     readEachCase(cases, ".json");
+}
+
+TEST(ArmatureReaderInput, ArraysAreLookedUpOncePerFileHoweverManyMembersComeBeforeThem)
+{
+    // Every object that holds an array holds n members before it, and every
+    // array n elements: armatures, bones, displays, animations, movements,
+    // tracks, frames, easing parameters, textures, contours and vertices.
+    // Looked up once each, the names compared grow as the file (twice the
+    // file, twice the work); looked up again for each element, as its square.
+    const auto before = [](int n) {
+        std::string members;
+        for (int i = 0; i < n; ++i)
+            members += "\"f" + std::to_string(i) + "\": 0, ";
+        return members;
+    };
+    const auto array = [](int n, const std::string& first, const std::string& element) {
+        std::string elements = "[" + first;
+        for (int i = 1; i < n; ++i)
+            elements += ", " + element;
+        return elements + "]";
+    };
+    const auto file = [&](int n) {
+        const std::string named = "{\"name\": \"x\"}";
+        const std::string bone =
+            "{" + before(n) + "\"name\": \"b\", \"display_data\": " + array(n, named, named) + "}";
+        const std::string armature =
+            "{" + before(n) + "\"name\": \"wide\", \"bone_data\": " + array(n, bone, named) + "}";
+        const std::string frame = "{" + before(n) + "\"twE\": -1, \"twEP\": " + array(n, "0.5", "0.5") + "}";
+        const std::string track =
+            "{" + before(n) + "\"name\": \"b\", \"frame_data\": " + array(n, frame, "{\"dr\": 1}") + "}";
+        const std::string movement =
+            "{" + before(n) + "\"name\": \"m\", \"mov_bone_data\": " + array(n, track, named) + "}";
+        const std::string animation =
+            "{" + before(n) + "\"name\": \"wide\", \"mov_data\": " + array(n, movement, named) + "}";
+        const std::string vertex = "{\"x\": 1, \"y\": 2}";
+        const std::string contour = "{" + before(n) + "\"vertex\": " + array(n, vertex, vertex) + "}";
+        const std::string texture =
+            "{" + before(n) + "\"name\": \"t\", \"contour_data\": " + array(n, contour, "{}") + "}";
+        return "{" + before(n) + "\"armature_data\": " + array(n, armature, named) +
+               ", \"animation_data\": " + array(n, animation, named) +
+               ", \"texture_data\": " + array(n, texture, named) + "}";
+    };
+    const auto namesCompared = [&](int n) {
+        ArmatureFileSet files;
+        const uint64_t start = JsonValueHelper::namesCompared();
+        files.load("wide/wide" + std::to_string(n) + ".json", file(n));
+        const uint64_t compared = JsonValueHelper::namesCompared() - start;
+        TSTextureData* texture = files.manager()->getTextureData("t");
+        EXPECT_EQ(texture ? texture->contourDataList.count() : 0u, static_cast<unsigned>(n));
+        TSFrameData* frame = firstFrame("wide", "m", "b");
+        EXPECT_EQ(frame ? frame->easingParamNumber : 0, n);
+        return compared;
+    };
+    const uint64_t small = namesCompared(300);
+    const uint64_t large = namesCompared(600);
+    RecordProperty("namesCompared300", std::to_string(small));
+    RecordProperty("namesCompared600", std::to_string(large));
+    EXPECT_LT(static_cast<double>(large), 2.5 * static_cast<double>(small)) << small << " then " << large;
 }
 
 TEST(ArmatureReaderInput, DocumentsThatDoNotParseOrNestWithoutEndAddNothing)

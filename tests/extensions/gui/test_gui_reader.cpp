@@ -682,6 +682,51 @@ TEST_F(UIFileTest, TheFilesAnimationsAreKeptBoundToTheTreeJustRead)
     EXPECT_EQ(0u, objects->count());
 }
 
+TEST_F(UIFileTest, ArraysAreLookedUpOncePerFileHoweverManyMembersComeBeforeThem)
+{
+    // Every object that holds an array holds n members before it, and every
+    // array n elements: the sheets, the animations, their nodes, a node's
+    // frames and a frame's easing parameters. Looked up once each, the names
+    // compared grow as the file (twice the file, twice the work); looked up
+    // again for each element, as its square.
+    const auto before = [](int n) {
+        std::string members;
+        for (int i = 0; i < n; ++i)
+            members += "\"f" + std::to_string(i) + "\": 0, ";
+        return members;
+    };
+    const auto repeated = [](int n, const std::string& element) {
+        std::string elements;
+        for (int i = 0; i < n; ++i)
+            elements += (i ? ", " : "") + element;
+        return elements;
+    };
+    const auto file = [&](int n) {
+        const std::string frame =
+            "{" + before(n) + "\"frameid\": 0, \"tweenParameter\": [" + repeated(n, "0.5") + "]}";
+        const std::string node = "{" + before(n) + "\"ActionTag\": 7, \"actionframelist\": [" + frame + ", " +
+                                 repeated(n - 1, "{\"frameid\": 1}") + "]}";
+        const std::string action = "{" + before(n) + "\"name\": \"a\", \"actionnodelist\": [" + node + ", " +
+                                   repeated(n - 1, "{\"ActionTag\": 8}") + "]}";
+        return uiFile(entry("Panel", "root"), before(n) + "\"textures\": [" + repeated(n, "0") +
+                                                  "], \"animation\": {" + before(n) + "\"actionlist\": [" +
+                                                  action + ", " + repeated(n - 1, "{\"name\": \"b\"}") + "]}, ");
+    };
+    const auto namesCompared = [&](int n) {
+        write("wide.ExportJson", file(n));
+        const uint64_t start = JsonValueHelper::namesCompared();
+        EXPECT_NE(nullptr, load("wide.ExportJson"));
+        TSArray* actions = ActionManager::sharedManager()->getActionObjects("wide.ExportJson");
+        EXPECT_EQ(static_cast<unsigned>(n), actions ? actions->count() : 0u);
+        return JsonValueHelper::namesCompared() - start;
+    };
+    const uint64_t small = namesCompared(400);
+    const uint64_t large = namesCompared(800);
+    RecordProperty("namesCompared400", std::to_string(small));
+    RecordProperty("namesCompared800", std::to_string(large));
+    EXPECT_LT(static_cast<double>(large), 2.5 * static_cast<double>(small)) << small << " then " << large;
+}
+
 TEST_F(UIFileTest, NestedScrollAndListViewsShowInTimeThatGrowsAsTheirNumber)
 {
     // Scroll and list views by turns, each the only child of the one above

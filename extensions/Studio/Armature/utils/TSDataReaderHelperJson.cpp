@@ -23,13 +23,17 @@ JsonValueHelper& json()
     return *JsonValueHelper::sharedHelper();
 }
 
-/** Calls `each` with every element of the array member `key` (none when it is no array). */
+/**
+ * Calls `each` with every element of the array member `key` (none when it is
+ * no array), the member looked up once.
+ */
 template <class Each>
 void forEachElement(const rapidjson::Value& root, const char* key, Each each)
 {
-    const int count = json().getArrayCount(root, key);
+    const rapidjson::Value& array = json().getSubValue(root, key);
+    const int count = JsonValueHelper::sizeOf(array);
     for (int i = 0; i < count; ++i)
-        each(json().getSubValueAt(root, key, i));
+        each(json().getValueAt(array, i));
 }
 
 /** The colour channels of a colour object; the record then carries colour. */
@@ -74,7 +78,7 @@ void TSDataReaderHelper::addDataFromJson(const char* content, size_t length, _Da
     if (!manager->isAutoLoadSpriteFile())
         return;
     const rapidjson::Value& sheets = json().getSubValue(document, "config_file_path");
-    const int count = json().getArrayCount(document, "config_file_path");
+    const int count = JsonValueHelper::sizeOf(sheets);
     for (int i = 0; i < count; ++i) {
         const rapidjson::Value& entry = json().getValueAt(sheets, i);
         // A null entry ends the list; an entry that is no text is passed over.
@@ -254,11 +258,12 @@ TSFrameData* TSDataReaderHelper::decodeFrame(const rapidjson::Value& value, _Dat
     else
         frame->frameID = json().getIntValue(value, "fi");
 
-    const int count = json().getArrayCount(value, "twEP");
+    const rapidjson::Value& easing = json().getSubValue(value, "twEP");
+    const int count = JsonValueHelper::sizeOf(easing);
     if (count > 0) {
         std::vector<float> params(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
-            params[static_cast<size_t>(i)] = json().getFloatValueFromArray(value, "twEP", i);
+            params[static_cast<size_t>(i)] = JsonValueHelper::floatOf(json().getValueAt(easing, i));
         frame->setEasingParams(params.data(), count);
     }
     return frame;
@@ -286,9 +291,9 @@ TSContourData* TSDataReaderHelper::decodeContour(const rapidjson::Value& value)
     auto* contour = new TSContourData();
     contour->init();
     // Vertices are stored from the last element to the first.
-    const int count = json().getArrayCount(value, "vertex");
-    for (int i = count - 1; i >= 0; --i) {
-        const rapidjson::Value& vertexValue = json().getSubValueAt(value, "vertex", i);
+    const rapidjson::Value& vertices = json().getSubValue(value, "vertex");
+    for (int i = JsonValueHelper::sizeOf(vertices) - 1; i >= 0; --i) {
+        const rapidjson::Value& vertexValue = json().getValueAt(vertices, i);
         auto* vertex =
             new TSContourVertex2(json().getFloatValue(vertexValue, "x"), json().getFloatValue(vertexValue, "y"));
         contour->vertexList.addObject(vertex);
