@@ -118,16 +118,24 @@ TSDictionary* readAsItStands(const std::string& path)
     return file;
 }
 
-bool writeSigned(TSDictionary* file, const std::string& path, const std::string& name, std::string* digest)
+bool signedText(TSDictionary* file, const std::string& name, std::string& text, std::string* digest)
 {
-    std::string text;
     std::string failure;
     const std::string signature = file ? sign(file) : std::string();
     if (!file || !TSFileUtilsLinux::plistText(file, text, &failure)) {
         journalFailed(name, file ? failure : errorText(0));
         return false;
     }
-    if (!writeNew(text, path, name))
+    if (digest)
+        *digest = signature;
+    return true;
+}
+
+bool writeSigned(TSDictionary* file, const std::string& path, const std::string& name, std::string* digest)
+{
+    std::string text;
+    std::string signature;
+    if (!signedText(file, name, text, &signature) || !writeNew(text, path, name))
         return false;
     if (digest)
         *digest = signature;

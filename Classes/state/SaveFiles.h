@@ -49,6 +49,12 @@ tessera::TSDictionary* readAsItStands(const std::string& path);
 bool writeSigned(tessera::TSDictionary* file, const std::string& path, const std::string& name,
                  std::string* digest = nullptr);
 
+/**
+ * The bytes writeSigned writes of the file (signed first); false, journaled
+ * as writeSigned does, when it does not turn into text. `digest` gets the
+ * digest.
+ */
+bool signedText(tessera::TSDictionary* file, const std::string& name, std::string& text, std::string* digest);
 /** Writes `bytes` as a new file at path, flushed, as writeSigned does. */
 bool writeNew(const std::string& bytes, const std::string& path, const std::string& name);
 /** The bytes of the regular file at path; false when it is not one or does not read. */
