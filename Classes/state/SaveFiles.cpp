@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/Journal.h"
@@ -24,6 +25,7 @@ using namespace tessera;
 namespace {
 
 bool s_lastSaveSucceeded = true;
+std::function<void()> s_saveFailedListener;
 
 const char kDigestKey[] = "digest";
 
@@ -233,7 +235,15 @@ void removeLeftovers()
 
 void setLastSaveSucceeded(bool succeeded)
 {
+    const bool firstFailure = s_lastSaveSucceeded && !succeeded;
     s_lastSaveSucceeded = succeeded;
+    if (firstFailure && s_saveFailedListener)
+        s_saveFailedListener();
+}
+
+void setSaveFailedListener(std::function<void()> listener)
+{
+    s_saveFailedListener = std::move(listener);
 }
 
 bool lastSaveSucceeded()

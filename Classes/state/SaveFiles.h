@@ -1,6 +1,7 @@
 #ifndef TESSERA_GAME_SAVEFILES_H
 #define TESSERA_GAME_SAVEFILES_H
 
+#include <functional>
 #include <string>
 
 namespace tessera {
@@ -96,6 +97,13 @@ void removeLeftovers();
  */
 void setLastSaveSucceeded(bool succeeded);
 bool lastSaveSucceeded();
+/**
+ * Called at a save that fails after one that was written, or as the
+ * program's first: the player is told once, not at every save that fails
+ * after it (the state in memory keeps what the failed ones held, and the
+ * next save writes it). None: nobody is told.
+ */
+void setSaveFailedListener(std::function<void()> listener);
 
 } // namespace SaveFiles
 

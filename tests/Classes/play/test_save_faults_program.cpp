@@ -256,6 +256,51 @@ TEST_F(SaveFaults, ACoinPackBoughtInTheMenuWith200KBFreeIsInTheNewestSaveAtTheNe
     EXPECT_EQ(readSaved(data()).coins, coins + 5000);
 }
 
+TEST_F(SaveFaults, APurchaseThatCannotBeSavedIsToldOnceAndTheNextSaveWritesIt)
+{
+    // The save of a purchase in the menu's shop fails at its first write:
+    // the player is told by an alert, once, and the quit's save writes the
+    // coins; on a disk full from that write on, the quit's save fails too,
+    // and the player is not told again.
+    playPairA();
+    const int coins = readSaved(data()).coins;
+    const std::vector<std::string> arguments = continued(script("buy.txt", buyScript()));
+    const std::string probe = copyOfData("probe");
+    runIn(probe, arguments, filefaults::environment(probe, "log", 0, folder / "calls.log"));
+    // The saves' temporary folders: the launch's, the purchase's, the quit's.
+    int saves = 0;
+    long purchase = 0;
+    for (const filefaults::Event& event : filefaults::readLog(folder / "calls.log")) {
+        if (event.call == "mkdir" && event.path.find(".tessera-partial-") != std::string::npos)
+            ++saves;
+        if (saves == 2 && !purchase && event.call == "write")
+            purchase = event.number;
+    }
+    ASSERT_EQ(saves, 3);
+    ASSERT_GT(purchase, 0);
+    fs::copy(data() + "saves", folder / "template", fs::copy_options::recursive);
+
+    const struct {
+        const char* mode;
+        size_t failed; // saves
+        int status;
+        int coins; // bought and saved
+    } cases[] = {{"fail", 1, 0, 5000}, {"full", 2, 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove_all(data() + "saves");
+        fs::copy(folder / "template", data() + "saves", fs::copy_options::recursive);
+        const Outcome run = runIn(data(), arguments, filefaults::environment(data(), c.mode, purchase));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(value(run.line("game", "coins"), "amount"), "5000");
+        EXPECT_EQ(run.lines("game", "save_failed").size(), c.failed) << run.journalText;
+        const std::vector<const Journal::Entry*> alerts = run.lines("alert", "show");
+        ASSERT_EQ(alerts.size(), 1u) << run.journalText;
+        EXPECT_NE(value(*alerts[0], "message").find("could not be saved"), std::string::npos);
+        EXPECT_EQ(readSaved(data()).coins, coins + c.coins);
+    }
+}
+
 TEST_F(SaveFaults, AStateWithoutRoomForItsCopyIsNoSaveAndADamagedStateTakesNothingBack)
 {
     // Room for the state but not for its copy: the rating's reward cannot
