@@ -5,7 +5,8 @@
 // 100-star board with every star's history, and three flying scores). Each
 // iteration is one save; the time is real time (a flush blocks without
 // spending CPU). Beside the time, per save: the bytes written, the files
-// written, the flushes (fsync) and the renames.
+// written, the files linked (a file of the save before shared, not written
+// again), the flushes (fsync) and the renames.
 //
 // Usage: bench_saves [Google Benchmark options]; the saves go in folders of
 // their own, removed at the end.
@@ -39,6 +40,7 @@ namespace {
 std::atomic<long> s_flushes{0};
 std::atomic<long> s_renames{0};
 std::atomic<long> s_files{0};
+std::atomic<long> s_links{0};
 
 template <typename Function>
 Function next(const char* name)
@@ -60,6 +62,13 @@ extern "C" int rename(const char* from, const char* to)
     static const auto s_rename = next<int (*)(const char*, const char*)>("rename");
     s_renames.fetch_add(1, std::memory_order_relaxed);
     return s_rename(from, to);
+}
+
+extern "C" int link(const char* from, const char* to)
+{
+    static const auto s_link = next<int (*)(const char*, const char*)>("link");
+    s_links.fetch_add(1, std::memory_order_relaxed);
+    return s_link(from, to);
 }
 
 extern "C" int mkostemp(char* pattern, int flags)
@@ -206,6 +215,7 @@ void measure(benchmark::State& state, const char* where, Kind kind)
     const long flushes = s_flushes.load();
     const long renames = s_renames.load();
     const long files = s_files.load();
+    const long links = s_links.load();
     for (auto _ : state) {
         const bool saved = kind == Kind::kWhole ? saveWhole(bank, board, scores) : saveState(bank);
         if (!saved) {
@@ -218,6 +228,7 @@ void measure(benchmark::State& state, const char* where, Kind kind)
     };
     state.counters["bytes"] = perSave(static_cast<double>(bytesWritten() - bytes));
     state.counters["files"] = perSave(static_cast<double>(s_files.load() - files));
+    state.counters["links"] = perSave(static_cast<double>(s_links.load() - links));
     state.counters["fsyncs"] = perSave(static_cast<double>(s_flushes.load() - flushes));
     state.counters["renames"] = perSave(static_cast<double>(s_renames.load() - renames));
     board->release();

@@ -126,6 +126,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     cell->setCurrentLanguage(language);
 
     VariableBank* bank = VariableBank::sharedVariableBank();
+    // A purchase or a reward that cannot be saved is not lost in silence.
+    SaveFiles::setSaveFailedListener(&PlatformBridge::alertSaveFailed);
     SaveFiles::removeLeftovers();
     bank->resetInfoFromFile();
 

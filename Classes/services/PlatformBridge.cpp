@@ -75,6 +75,11 @@ void PlatformBridge::sendFeedbackMail()
     PlatformBridgeIOS::sendFeedbackMail();
 }
 
+void PlatformBridge::alertSaveFailed()
+{
+    PlatformBridgeIOS::alertSaveFailed();
+}
+
 void PlatformBridge::openRatingPage()
 {
     PlatformBridgeIOS::openRatingPage();

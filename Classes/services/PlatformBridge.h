@@ -30,6 +30,8 @@ public:
     static void sendShopAnalyticsEvent(const char* action);
 
     static void sendFeedbackMail();
+    /** Tells the player that the game could not be saved (an alert). */
+    static void alertSaveFailed();
     static void openRatingPage();
     static void openUrl(const char* url);
     /** Whether the app of that URL name is installed (this app always is). */

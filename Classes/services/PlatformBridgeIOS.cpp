@@ -132,6 +132,12 @@ void PlatformBridgeIOS::sendFeedbackMail()
     controller->presentViewController(composer, true);
 }
 
+void PlatformBridgeIOS::alertSaveFailed()
+{
+    if (RootViewController* controller = viewController("alertSaveFailed"))
+        controller->alertSaveFailed();
+}
+
 void PlatformBridgeIOS::openRatingPage()
 {
     const std::string host = BundleInfo::getString(BundleInfo::kStoreHostKey);

@@ -34,6 +34,8 @@ public:
      * and the mail's failed result follows at once (its alert).
      */
     static void sendFeedbackMail();
+    /** The view controller's alert that the game could not be saved. */
+    static void alertSaveFailed();
     /** The store's page of this app from system 7.0, its review listing before. */
     static void openRatingPage();
     static void openUrl(const char* url);

@@ -41,6 +41,9 @@ std::string localizedString(const char* key)
         {"FeedbackMailSent", "Thank you for your feedback!", "感谢你的反馈！", "ご意見ありがとうございます！"},
         {"FeedbackMailDidFinishWithError", "The mail could not be sent.", "邮件发送失败。",
          "メールを送信できませんでした。"},
+        {"SaveFailed", "The game could not be saved. Free some storage space: it tries again at the next save.",
+         "游戏无法保存。请释放一些存储空间：下次保存时会再试。",
+         "ゲームを保存できませんでした。空き容量を増やしてください。次の保存でもう一度試します。"},
     };
     const std::string language = Device::getPreferredLanguageCode();
     for (const auto& text : kTexts)
@@ -338,6 +341,11 @@ void RootViewController::mailComposeControllerDidFinish(MailComposer* composer, 
     }
     if (composer && composer == m_presented.get())
         dismissViewController(true);
+}
+
+void RootViewController::alertSaveFailed()
+{
+    AlertView::create("", localizedString("SaveFailed"), std::nullopt, {"OK"})->show();
 }
 
 void RootViewController::disMissAlert(AlertView* alert)

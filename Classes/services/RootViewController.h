@@ -140,6 +140,8 @@ public:
                                         const std::string& error) override;
     /** Takes the alert down as if its first button had been chosen. */
     void disMissAlert(AlertView* alert);
+    /** Tells the player that the game could not be saved: an alert that stays until answered. */
+    void alertSaveFailed();
 
 private:
     tessera::TSEGLView* m_view = nullptr;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/Journal.h"
@@ -24,6 +25,7 @@ using namespace tessera;
 namespace {
 
 bool s_lastSaveSucceeded = true;
+std::function<void()> s_saveFailedListener;
 
 const char kDigestKey[] = "digest";
 
@@ -118,16 +120,24 @@ TSDictionary* readAsItStands(const std::string& path)
     return file;
 }
 
-bool writeSigned(TSDictionary* file, const std::string& path, const std::string& name, std::string* digest)
+bool signedText(TSDictionary* file, const std::string& name, std::string& text, std::string* digest)
 {
-    std::string text;
     std::string failure;
     const std::string signature = file ? sign(file) : std::string();
     if (!file || !TSFileUtilsLinux::plistText(file, text, &failure)) {
         journalFailed(name, file ? failure : errorText(0));
         return false;
     }
-    if (!writeNew(text, path, name))
+    if (digest)
+        *digest = signature;
+    return true;
+}
+
+bool writeSigned(TSDictionary* file, const std::string& path, const std::string& name, std::string* digest)
+{
+    std::string text;
+    std::string signature;
+    if (!signedText(file, name, text, &signature) || !writeNew(text, path, name))
         return false;
     if (digest)
         *digest = signature;
@@ -225,7 +235,15 @@ void removeLeftovers()
 
 void setLastSaveSucceeded(bool succeeded)
 {
+    const bool firstFailure = s_lastSaveSucceeded && !succeeded;
     s_lastSaveSucceeded = succeeded;
+    if (firstFailure && s_saveFailedListener)
+        s_saveFailedListener();
+}
+
+void setSaveFailedListener(std::function<void()> listener)
+{
+    s_saveFailedListener = std::move(listener);
 }
 
 bool lastSaveSucceeded()

@@ -1,6 +1,7 @@
 #ifndef TESSERA_GAME_SAVEFILES_H
 #define TESSERA_GAME_SAVEFILES_H
 
+#include <functional>
 #include <string>
 
 namespace tessera {
@@ -49,6 +50,12 @@ tessera::TSDictionary* readAsItStands(const std::string& path);
 bool writeSigned(tessera::TSDictionary* file, const std::string& path, const std::string& name,
                  std::string* digest = nullptr);
 
+/**
+ * The bytes writeSigned writes of the file (signed first); false, journaled
+ * as writeSigned does, when it does not turn into text. `digest` gets the
+ * digest.
+ */
+bool signedText(tessera::TSDictionary* file, const std::string& name, std::string& text, std::string* digest);
 /** Writes `bytes` as a new file at path, flushed, as writeSigned does. */
 bool writeNew(const std::string& bytes, const std::string& path, const std::string& name);
 /** The bytes of the regular file at path; false when it is not one or does not read. */
@@ -90,6 +97,13 @@ void removeLeftovers();
  */
 void setLastSaveSucceeded(bool succeeded);
 bool lastSaveSucceeded();
+/**
+ * Called at a save that fails after one that was written, or as the
+ * program's first: the player is told once, not at every save that fails
+ * after it (the state in memory keeps what the failed ones held, and the
+ * next save writes it). None: nobody is told.
+ */
+void setSaveFailedListener(std::function<void()> listener);
 
 } // namespace SaveFiles
 

@@ -62,6 +62,13 @@ void syncFolder(const std::string& path)
     }
 }
 
+/** Whether a link failed with `error` because the file system does not link (its bytes are then copied). */
+bool cannotLink(int error)
+{
+    return error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
+           error == ENOSYS;
+}
+
 } // namespace
 
 namespace SaveGenerations {
@@ -178,12 +185,29 @@ bool Commit::open()
     return false;
 }
 
+void Commit::standOn(int number, const std::map<std::string, std::string>& digests)
+{
+    m_base = folderOf(number);
+    m_baseDigests = digests;
+}
+
 bool Commit::write(const std::string& name, TSDictionary* file)
 {
     if (!open())
         return false;
+    std::string text;
     std::string digest;
-    if (!SaveFiles::writeSigned(file, m_partial + name, name, &digest)) {
+    if (!SaveFiles::signedText(file, name, text, &digest)) {
+        m_failed = true;
+        return false;
+    }
+    // The same bytes in the save it stands on: shared, not written again.
+    const auto based = m_baseDigests.find(name);
+    std::string there;
+    if (based != m_baseDigests.end() && based->second == digest && SaveFiles::readBytes(m_base + name, there) &&
+        there == text)
+        return carry(name, m_base + name, digest);
+    if (!SaveFiles::writeNew(text, m_partial + name, name)) {
         m_failed = true;
         return false;
     }
@@ -191,17 +215,33 @@ bool Commit::write(const std::string& name, TSDictionary* file)
     return true;
 }
 
-bool Commit::copy(const std::string& name, const std::string& from, const std::string& digest)
+bool Commit::carry(const std::string& name, const std::string& from, const std::string& digest)
 {
     if (!open())
         return false;
+    const std::string to = m_partial + name;
+    // A link to a symbolic link would not hold the bytes: only a regular file is linked.
+    struct stat info;
+    if (lstat(from.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        errno = 0;
+        if (link(from.c_str(), to.c_str()) == 0) {
+            m_digests[name] = digest;
+            return true;
+        }
+        const int error = errno;
+        if (!cannotLink(error)) {
+            SaveFiles::journalFailed(name, SaveFiles::errorText(error));
+            m_failed = true;
+            return false;
+        }
+    }
     std::string bytes;
     if (!SaveFiles::readBytes(from, bytes)) {
         SaveFiles::journalFailed(name, "the file of the save before does not read");
         m_failed = true;
         return false;
     }
-    if (!SaveFiles::writeNew(bytes, m_partial + name, name)) {
+    if (!SaveFiles::writeNew(bytes, to, name)) {
         m_failed = true;
         return false;
     }

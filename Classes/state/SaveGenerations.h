@@ -20,6 +20,12 @@ class TSDictionary;
  * (removed at once, or at the next launch). Once a save is in, the folders
  * of the other saves but the one kept as its backup are removed.
  *
+ * A save writes only what changed: a file of the save it stands on that
+ * holds the same bytes under the same name (a board carried, the records as
+ * they were) is a hard link to those bytes, copied only where the file
+ * system cannot link. The files of a save never change once it is in, so
+ * saves may share them; removing a save removes its names only.
+ *
  * The state of a save is written three times, under its own name, its
  * copy's ("<name>.copy") and as the manifest ("manifest.plist"): each holds
  * the digests of the save's other files, so any one of them tells what the
@@ -64,17 +70,25 @@ public:
 
     int number() const { return m_number; }
     /**
-     * Writes `file` (signed) as the save's file `name`; false when it was
-     * not written (journaled as "game save_failed file=<name> error=<why>"),
-     * and the save then fails.
+     * The save this one stands on: the folder of save `number` and the
+     * digest its state names for each of its files, whose bytes this save
+     * shares where its own are the same.
+     */
+    void standOn(int number, const std::map<std::string, std::string>& digests);
+    /**
+     * Writes `file` (signed) as the save's file `name`, or links the file of
+     * that name of the save it stands on when it holds the same bytes;
+     * false when it was not written (journaled as "game save_failed
+     * file=<name> error=<why>"), and the save then fails.
      */
     bool write(const std::string& name, tessera::TSDictionary* file);
     /**
-     * Writes the bytes of the file at `from` (a file of another save, whose
-     * digest its save names as `digest`) as the save's file `name`, as
-     * they are; false as write.
+     * Puts the file at `from` (a file of another save, whose digest its
+     * save names as `digest`) into the save as its file `name`, its bytes
+     * as they are: a hard link, a copy where the file system cannot link;
+     * false as write.
      */
-    bool copy(const std::string& name, const std::string& from, const std::string& digest);
+    bool carry(const std::string& name, const std::string& from, const std::string& digest);
     /** The digest of each file written so far, by name. */
     const std::map<std::string, std::string>& digests() const { return m_digests; }
     /** Writes the state under each of stateNames(name). */
@@ -94,6 +108,9 @@ private:
 
     int m_number = 0;
     std::string m_partial;
+    /** The folder of the save it stands on (empty: none) and the digests its state names. */
+    std::string m_base;
+    std::map<std::string, std::string> m_baseDigests;
     bool m_failed = false;
     bool m_finished = false;
     std::map<std::string, std::string> m_digests;

@@ -452,7 +452,7 @@ void carry(SaveGenerations::Commit& commit, const std::string& name, const std::
         const auto named = on.place.digests.find(name);
         const std::string from = SaveGenerations::folderOf(on.place.number) + name;
         if (named != on.place.digests.end() && SaveFiles::isRegularFile(from))
-            commit.copy(name, from, named->second);
+            commit.carry(name, from, named->second);
         return;
     }
     Finding finding;
@@ -505,6 +505,8 @@ bool save(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
 {
     Standing& on = standing();
     SaveGenerations::Commit commit;
+    if (on.known && !on.place.earlier())
+        commit.standOn(on.place.number, on.place.digests);
     const int number = commit.number();
     const std::string game = bank.getGameIdentity();
     TSDictionary* given[] = {board, scores};

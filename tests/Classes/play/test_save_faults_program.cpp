@@ -1,9 +1,11 @@
 // The saves of the game program when writes fail or the program dies in the
-// middle of one, when a second program plays on the same folder, and when
-// the state and its copy are damaged together: the game always goes on from
-// a whole save, and never takes back what the player already had. Failed
-// writes and kills at a chosen call come from a library preloaded into the
-// program (FileFaultSupport.h).
+// middle of one, on a nearly full disk, when a second program plays on the
+// same folder, and when the state and its copy are damaged together: the
+// game always goes on from a whole save, and never takes back what the
+// player already had; a save shares the unchanged files of the save it
+// stands on, so a purchase fits where a copy of the board would not. Failed
+// writes, a disk with little room and kills at a chosen call come from a
+// library preloaded into the program (FileFaultSupport.h).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DialogProgramSupport.h"
@@ -26,6 +29,8 @@
 #include "GameStateFiles.h"
 #include "KilledSaveTestSupport.h"
 #include "SaveDumpTestSupport.h"
+#include "play/GamePlayLayer.h"
+#include "state/SaveGenerations.h"
 #include "state/VariableBank.h"
 
 namespace {
@@ -49,7 +54,28 @@ const char* const kRate = "268 365";   // the no-coins dialog's rate button
 const char* const kYes = "160 210";    // the rating prompt's
 const char* const kPlayOn = "115 175"; // the no-coins dialog's
 const char* const kPause = "300 458";
-const char* const kNewGame = "160 305"; // the pause dialog's
+const char* const kNewGame = "160 305";  // the pause dialog's
+const char* const kShop5000 = "239 390"; // the shop's pack of 5,000 coins
+
+/** The files a save shares with the save it stands on when they do not change. */
+const char* const kSharedNames[] = {GamePlayLayer::kCellInfoFileName, GamePlayLayer::kScoresInfoFileName,
+                                    VariableBank::kLevelScoreFileName, VariableBank::kLevelStarFileName};
+
+/** The file at path: its inode and how many names it has (0 and 0 when there is none). */
+std::pair<ino_t, nlink_t> inodeOf(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? std::make_pair(info.st_ino, info.st_nlink)
+                                          : std::make_pair(ino_t(0), nlink_t(0));
+}
+
+/** A script that opens the main menu's shop, buys the pack of 5,000 coins and quits. */
+std::string buyScript()
+{
+    Script buy;
+    buy.tap(10, tessera_test::menu::kStore).tap(40, kShop5000).at(100, "quit");
+    return buy.text();
+}
 
 std::vector<std::string> withBoard(const std::string& board, const std::string& script)
 {
@@ -137,7 +163,7 @@ TEST_F(SaveFaults, AFullDiskLeavesTheLastWholeSaveAndTheNextSaveTakesANewNumber)
     popB.tap(10, kContinue).pop(300, kPairB).at(460, "background").at(462, "foreground").at(600, "quit");
     const std::string popBScript = script("popB.txt", popB.text());
 
-    // Where the flying scores of the first save are written, the disk is full.
+    // Where the first save that writes flying scores writes them, the disk is full.
     const std::string probe = copyOfData("probe");
     runIn(probe, continued(popBScript), filefaults::environment(probe, "log", 0, folder / "calls.log"));
     long full = 0;
@@ -153,7 +179,9 @@ TEST_F(SaveFaults, AFullDiskLeavesTheLastWholeSaveAndTheNextSaveTakesANewNumber)
         EXPECT_EQ(value(*failed, "error"), "No space left on device");
         numbers.insert(value(*failed, "file"));
     }
-    EXPECT_GE(onFullDisk.lines("game", "save_failed").size(), 3u) << "the launch's, the background's, the quit's";
+    // The launch's save shares the board of the save before and writes no
+    // flying scores: the background's is the first to meet the full disk.
+    EXPECT_GE(onFullDisk.lines("game", "save_failed").size(), 2u) << "the background's, the quit's";
     for (const auto& entry : fs::recursive_directory_iterator(data() + "saves"))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "a save cut short stays: " << entry.path();
     EXPECT_TRUE(newestSaveWhole(data()));
@@ -166,6 +194,111 @@ TEST_F(SaveFaults, AFullDiskLeavesTheLastWholeSaveAndTheNextSaveTakesANewNumber)
     EXPECT_EQ(saved.gameState, kGameStatePlaying);
     EXPECT_EQ(saved.scoreLevel, 20);
     EXPECT_EQ(saved.steps, 1);
+}
+
+TEST_F(SaveFaults, AMenuSaveSharesTheFilesOfTheSaveItStandsOnAndANewBoardIsWrittenAnew)
+{
+    // Pair A popped, then a launch that only opens the menu: its saves hold
+    // the board, the flying scores and the level records of the save before
+    // as the same bytes on disk, not copies, and the state's three places
+    // as files of their own. Pair B popped then writes a board of its own.
+    playPairA();
+    std::map<std::string, ino_t> before;
+    for (const char* name : kSharedNames) {
+        before[name] = inodeOf(tessera_test::savedFile(data(), name)).first;
+        ASSERT_NE(before[name], ino_t(0)) << name;
+    }
+    const Outcome menu = runIn(data(), {"--frames", "3"});
+    ASSERT_EQ(menu.status, 0) << menu.err;
+    for (const char* name : kSharedNames)
+        EXPECT_EQ(inodeOf(tessera_test::savedFile(data(), name)).first, before[name]) << name;
+    for (const std::string& name : SaveGenerations::stateNames(VariableBank::kVariableFileName))
+        EXPECT_EQ(inodeOf(tessera_test::savedFile(data(), name)).second, nlink_t(1)) << name;
+
+    const Outcome popB =
+        runIn(data(), continued(script("popB.txt", "10 tap 280 210\n30 tap 272 354\n50 tap 272 354\n80 quit\n")));
+    ASSERT_EQ(popB.status, 0) << popB.err;
+    EXPECT_NE(inodeOf(tessera_test::savedFile(data(), GamePlayLayer::kCellInfoFileName)).first,
+              before[GamePlayLayer::kCellInfoFileName]);
+    EXPECT_EQ(readSaved(data()).steps, 2) << "the board of pair B popped";
+    EXPECT_TRUE(newestSaveWhole(data()));
+}
+
+TEST_F(SaveFaults, ACoinPackBoughtInTheMenuWith200KBFreeIsInTheNewestSaveAtTheNextLaunch)
+{
+    // A game in progress with the earlier release's board (400 KB), its
+    // saves made; then the disk has 200 KB free, and a pack of 5,000 coins
+    // is bought in the main menu's shop. The saves of that launch share the
+    // board of the save before, so each fits, and the next launch has the
+    // coins.
+    fs::create_directories(data() + "platform");
+    for (const auto& entry : fs::directory_iterator(std::string(TESSERA_TEST_DATA_DIR) + "/saves/earlier-layout/"))
+        fs::copy_file(entry.path(), data() + entry.path().filename().string());
+    const Outcome saved = runIn(data(), {"--frames", "3"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const int coins = readSaved(data()).coins;
+    ASSERT_GT(fs::file_size(tessera_test::savedFile(data(), GamePlayLayer::kCellInfoFileName)), 300000u);
+
+    const Outcome bought = runIn(data(), continued(script("buy.txt", buyScript())),
+                                 filefaults::environment(data(), "space", 200 * 1024));
+    EXPECT_EQ(bought.status, 0) << bought.err;
+    ASSERT_EQ(bought.lines("game", "coins").size(), 1u) << bought.journalText;
+    EXPECT_EQ(value(bought.line("game", "coins"), "amount"), "5000");
+    EXPECT_TRUE(bought.lines("game", "save_failed").empty()) << bought.journalText;
+    EXPECT_TRUE(bought.lines("alert", "show").empty());
+
+    int newest = 0;
+    tessera_test::inWritableFolder(data(), [&newest] { newest = SaveGenerations::numbers().front(); });
+    const Outcome next = runIn(data(), {"--frames", "3"});
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(value(next.line("game", "save_loaded"), "generation"), std::to_string(newest));
+    EXPECT_EQ(value(next.line("game", "save_loaded"), "whole"), "true");
+    EXPECT_EQ(readSaved(data()).coins, coins + 5000);
+}
+
+TEST_F(SaveFaults, APurchaseThatCannotBeSavedIsToldOnceAndTheNextSaveWritesIt)
+{
+    // The save of a purchase in the menu's shop fails at its first write:
+    // the player is told by an alert, once, and the quit's save writes the
+    // coins; on a disk full from that write on, the quit's save fails too,
+    // and the player is not told again.
+    playPairA();
+    const int coins = readSaved(data()).coins;
+    const std::vector<std::string> arguments = continued(script("buy.txt", buyScript()));
+    const std::string probe = copyOfData("probe");
+    runIn(probe, arguments, filefaults::environment(probe, "log", 0, folder / "calls.log"));
+    // The saves' temporary folders: the launch's, the purchase's, the quit's.
+    int saves = 0;
+    long purchase = 0;
+    for (const filefaults::Event& event : filefaults::readLog(folder / "calls.log")) {
+        if (event.call == "mkdir" && event.path.find(".tessera-partial-") != std::string::npos)
+            ++saves;
+        if (saves == 2 && !purchase && event.call == "write")
+            purchase = event.number;
+    }
+    ASSERT_EQ(saves, 3);
+    ASSERT_GT(purchase, 0);
+    fs::copy(data() + "saves", folder / "template", fs::copy_options::recursive);
+
+    const struct {
+        const char* mode;
+        size_t failed; // saves
+        int status;
+        int coins; // bought and saved
+    } cases[] = {{"fail", 1, 0, 5000}, {"full", 2, 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove_all(data() + "saves");
+        fs::copy(folder / "template", data() + "saves", fs::copy_options::recursive);
+        const Outcome run = runIn(data(), arguments, filefaults::environment(data(), c.mode, purchase));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(value(run.line("game", "coins"), "amount"), "5000");
+        EXPECT_EQ(run.lines("game", "save_failed").size(), c.failed) << run.journalText;
+        const std::vector<const Journal::Entry*> alerts = run.lines("alert", "show");
+        ASSERT_EQ(alerts.size(), 1u) << run.journalText;
+        EXPECT_NE(value(*alerts[0], "message").find("could not be saved"), std::string::npos);
+        EXPECT_EQ(readSaved(data()).coins, coins + c.coins);
+    }
 }
 
 TEST_F(SaveFaults, AStateWithoutRoomForItsCopyIsNoSaveAndADamagedStateTakesNothingBack)

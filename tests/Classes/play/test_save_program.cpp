@@ -237,11 +237,11 @@ TEST_F(SaveProgram, AFullDiskNeverAdvancesTheStateBeyondTheBoard)
     }
     EXPECT_EQ(onFullDisk.status, 3) << onFullDisk.err;
     EXPECT_NE(onFullDisk.err.find("the last save was not written"), std::string::npos) << onFullDisk.err;
-    // Each save (the launch's, which carries the board too, the
-    // background's and the quit's) failed at the board and went no further.
+    // The launch's save shares the board of the save before and fits; each
+    // save after the pop (the background's and the quit's) failed at the
+    // board and went no further.
     EXPECT_EQ(failedSaves(onFullDisk),
-              (std::vector<std::string>{GamePlayLayer::kCellInfoFileName, GamePlayLayer::kCellInfoFileName,
-                                        GamePlayLayer::kCellInfoFileName}));
+              (std::vector<std::string>{GamePlayLayer::kCellInfoFileName, GamePlayLayer::kCellInfoFileName}));
     const auto saves = onFullDisk.lines("game", "save");
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_EQ(value(*saves[0], "saved"), "false");

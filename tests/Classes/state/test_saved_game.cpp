@@ -4,6 +4,12 @@
 // save with the board of another, never a game given up.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +26,24 @@
 #include "state/VariableBank.h"
 
 using namespace tessera;
+
+namespace {
+
+/** The error the saves' links fail with; 0: they link. */
+int s_linkError = 0;
+
+} // namespace
+
+// The links the saves make, failing as a test chooses (a file system that
+// cannot link, a failing disk).
+extern "C" int link(const char* from, const char* to)
+{
+    if (s_linkError != 0) {
+        errno = s_linkError;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
 
 namespace {
 
@@ -375,4 +399,67 @@ TEST_F(SavedGameTest, ASaveThatFailsLeavesTheSavesAsTheyWereAndTheNextTakesANewN
     int board = -2;
     EXPECT_EQ(SavedGame::restore({part(kBoard, board)}), SavedGame::From::kNewer);
     EXPECT_EQ(board, 2) << "the board is carried into a save made without it";
+}
+
+TEST_F(SavedGameTest, ASaveLinksTheFilesItDoesNotChangeAndCopiesThemWhereTheDiskCannotLink)
+{
+    // A save made without a board (as in the menu) holds the board and the
+    // records of the save it stands on as the same bytes on disk; where the
+    // file system cannot link, as a copy; a link that fails otherwise fails
+    // the save, and the saves stay as they were.
+    const struct {
+        const char* name;
+        int error;
+        bool saved;
+        bool shared;
+    } cases[] = {
+        {"linked", 0, true, true},
+        {"another file system", EXDEV, true, false},
+        {"a file system without links", EPERM, true, false},
+        {"a failing disk", EIO, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(SaveGenerations::folder());
+        write({"a1", 100, 0, kGameStatePlaying, 1, false, 900});
+        const std::vector<int> before = saves();
+        SavedGame::forget();
+        VariableBank bank;
+        bank.resetInfoFromFile();
+        bank.setCoins(5100);
+        s_linkError = c.error;
+        platformtest::JournalCapture journal;
+        const bool saved = bank.saveInfoToFile();
+        s_linkError = 0;
+        EXPECT_EQ(saved, c.saved);
+        if (!saved) {
+            EXPECT_EQ(journal.lines("game"),
+                      (std::vector<std::string>{"save_failed file=" + kBoard + " error=Input/output error"}));
+            EXPECT_EQ(saves(), before);
+            continue;
+        }
+        ASSERT_EQ(saves().size(), 2u);
+        for (const std::string& name : {kBoard, kScores, kRecords}) {
+            const std::string old = SaveGenerations::folderOf(saves()[1]) + name;
+            const std::string now = SaveGenerations::folderOf(saves()[0]) + name;
+            struct stat oldInfo;
+            struct stat nowInfo;
+            ASSERT_EQ(stat(old.c_str(), &oldInfo), 0) << name;
+            ASSERT_EQ(stat(now.c_str(), &nowInfo), 0) << name;
+            EXPECT_EQ(nowInfo.st_ino == oldInfo.st_ino, c.shared) << name;
+            std::string oldBytes;
+            std::string nowBytes;
+            EXPECT_TRUE(SaveFiles::readBytes(old, oldBytes) && SaveFiles::readBytes(now, nowBytes));
+            EXPECT_EQ(nowBytes, oldBytes) << name;
+        }
+        // The board is read from the new save, for the shared store.
+        SavedGame::forget();
+        VariableBank& loaded = *VariableBank::sharedVariableBank();
+        loaded.resetInfoFromFile();
+        EXPECT_EQ(loaded.getCoins(), 5100);
+        EXPECT_EQ(loaded.getLevelScore(1), 900);
+        int board = -2;
+        EXPECT_EQ(SavedGame::restore({part(kBoard, board)}), SavedGame::From::kNewer);
+        EXPECT_EQ(board, 1);
+    }
 }
