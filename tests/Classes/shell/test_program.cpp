@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -372,7 +374,8 @@ TEST_F(Program, ACrashSignalLeavesItsReportAndEndsTheProgramByThatSignal)
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(pid, signal.number);
+        // To the main thread (whose id is the process's), as a fault of its own would come.
+        syscall(SYS_tgkill, pid, pid, signal.number);
         const Outcome run = finish(pid);
 
         // Ended by the signal itself: a shell sees 128 + signal.
