@@ -91,9 +91,11 @@ bool Journal::open(const std::string& path, std::string* error)
         return false;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_descriptor.store(-1);
     if (m_file)
         std::fclose(m_file);
     m_file = file;
+    m_descriptor.store(fileno(file));
     m_path = path;
     m_reportedFailure = false;
     return true;
@@ -102,6 +104,7 @@ bool Journal::open(const std::string& path, std::string* error)
 void Journal::close()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_descriptor.store(-1);
     if (m_file)
         std::fclose(m_file);
     m_file = nullptr;

@@ -73,6 +73,12 @@ public:
     void close();
     bool isOpen() const;
     std::string getPath() const;
+    /**
+     * The open file's descriptor, -1 while none is open: for a crash report,
+     * which appends its lines there without the lock (every line written
+     * before is already flushed, and the file is opened for appending).
+     */
+    int crashDescriptor() const { return m_descriptor.load(); }
 
     /** The frame number written on the following lines. */
     void setFrame(unsigned long frame) { m_frame = frame; }
@@ -123,6 +129,7 @@ private:
     std::string m_path;
     bool m_reportedFailure = false;
     std::atomic<unsigned long> m_frame{0};
+    std::atomic<int> m_descriptor{-1};
 };
 
 #endif

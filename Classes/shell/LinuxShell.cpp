@@ -44,6 +44,7 @@
 #include "services/Device.h"
 #include "services/PlatformWindow.h"
 #include "shell/CommandLine.h"
+#include "shell/CrashReport.h"
 #include "shell/NetworkSetUp.h"
 #include "sprites/TSSprite.h"
 #include "state/SaveFiles.h"
@@ -216,6 +217,8 @@ private:
 
 int LinuxShell::main(int argc, char** argv)
 {
+    // First of all, so that a crash at any step leaves its report.
+    CrashReport::install(Journal::sharedJournal());
     const int failure = setUp(argc, argv);
     if (failure >= 0)
         return failure;

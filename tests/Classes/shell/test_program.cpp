@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -353,6 +355,46 @@ TEST_F(Program, SigtermAndSigintQuitThroughTheResignPath)
         expected.insert(expected.end(), kResignPath.begin(), kResignPath.end());
         expected.push_back("app exit");
         EXPECT_EQ(slice(run.trace(), "app quit reason=signal", expected.size()), expected) << run.journalText;
+    }
+}
+
+TEST_F(Program, ACrashSignalLeavesItsReportAndEndsTheProgramByThatSignal)
+{
+    const struct {
+        int number;
+        const char* name;
+    } kCases[] = {{SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"}};
+    for (const auto& signal : kCases) {
+        SCOPED_TRACE(signal.name);
+        std::remove((folder / "data/platform/journal.log").c_str());
+        const pid_t pid = start({});
+        ASSERT_GT(pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (folder.read("data/platform/journal.log").find("\tbecome_active\t") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // To the main thread (whose id is the process's), as a fault of its own would come.
+        syscall(SYS_tgkill, pid, pid, signal.number);
+        const Outcome run = finish(pid);
+
+        // Ended by the signal itself: a shell sees 128 + signal.
+        EXPECT_EQ(run.status, -signal.number) << run.err;
+        const std::string line = std::string("\tapp\tcrash\tsignal=") + signal.name + "\n";
+        EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+        const auto crashes = run.lines("app", "crash");
+        ASSERT_EQ(crashes.size(), 1u) << run.journalText;
+        EXPECT_EQ(value(*crashes[0], "signal"), signal.name);
+        // The backtrace follows, the program's own functions named, and ends the journal.
+        const auto frames = run.lines("app", "crash_frame");
+        ASSERT_FALSE(frames.empty()) << run.journalText;
+        EXPECT_EQ(&run.journal.back(), frames.back());
+        EXPECT_EQ(value(*frames[0], "index"), "0");
+        const bool named = std::any_of(frames.begin(), frames.end(), [](const Journal::Entry* frame) {
+            return value(*frame, "at").find("LinuxShell4main") != std::string::npos;
+        });
+        EXPECT_TRUE(named) << run.journalText;
+        EXPECT_NE(run.err.find("LinuxShell4main"), std::string::npos) << run.err;
     }
 }
 
