@@ -2,7 +2,9 @@
 #define TESSERA_GAME_SAVEDGAME_H
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessera {
@@ -122,6 +124,34 @@ From restore(const std::vector<Part>& parts);
  * is told of there instead of journaled.
  */
 bool readPart(const Part& part, bool* damaged = nullptr);
+
+/**
+ * How the play scene reads the board-side parts of a save (each call a new
+ * set of parts, read into hands of their own), so that every judgement of
+ * a save (the launch's choice, the backup kept, the save tool) reads them
+ * as Continue does; without one, only their digests and stamps are read.
+ */
+void setJudgedParts(std::function<std::vector<Part>()> parts);
+
+/** One save folder as the game judges it. */
+struct Judgement {
+    /** Each place of the state, then each file the state names: "sound", "damaged" or "missing". */
+    std::vector<std::pair<std::string, std::string>> files;
+    /** The digest the state names for each of its files, by name. */
+    std::map<std::string, std::string> digests;
+    /** The first place of the state that is sound and names the save's number ("file", "copy", "manifest"); "none". */
+    std::string state;
+    /** Whether the game would go on from it whole. */
+    bool whole = false;
+};
+/**
+ * Whether any file of a save (a place of its state, its records, its board
+ * or flying scores) stands in `folder` (ending with '/'): else a folder of
+ * the saves named by a number is no save at all.
+ */
+bool holdsSaveFile(const std::string& folder);
+/** Judges the save folder at `folder` (ending with '/') as save `number`, as the game does. */
+Judgement judge(const std::string& folder, int number);
 
 } // namespace SavedGame
 
