@@ -76,7 +76,7 @@ std::vector<std::string> stateNames(const std::string& stateName);
 
 /**
  * One save being written. Its number is one above `highest` (the highest
- * save proven in the folder) and every number taken before by this program,
+ * folder of a save in the folder of the saves, proven or damaged) and every number taken before by this program,
  * also by a save that failed. Past kHighestNumber there is none, and where
  * something else already stands under that name it is not taken over: the
  * save fails ("game save_failed file=saves/ error=...", or with

@@ -74,6 +74,10 @@ struct Standing {
     bool whole = false;
     /** When it is not whole: the newest whole save before it (0: none), which is kept beside it. */
     int wholeBefore = 0;
+    /** The saves proven in the folder of the saves, newest first, each with the names its state lists. */
+    std::vector<SaveGenerations::Listed> proven;
+    /** The highest number of a folder holding a file of a save, proven or not: the next save goes above it. */
+    int highest = 0;
 };
 
 Standing& standing()
@@ -497,36 +501,34 @@ void removeEarlierLayout()
                 unlink((root + name + suffix).c_str());
 }
 
-/** The saves proven in the folder of the saves: those whose state is sound and names their own number, newest first. */
-std::vector<Candidate> provenSaves()
+/** What the candidate's state lists (its state's places and the files it names), to remove it by. */
+SaveGenerations::Listed listed(const Candidate& candidate)
 {
-    std::vector<Candidate> proven;
-    for (Candidate& candidate : candidates()) {
-        if (candidate.place.earlier())
-            continue;
-        readState(candidate);
-        if (candidate.properties)
-            proven.push_back(std::move(candidate));
-    }
-    return proven;
+    SaveGenerations::Listed save;
+    save.number = candidate.place.number;
+    for (const auto& holder : candidate.holders)
+        save.names.push_back(holder.first);
+    for (const auto& named : candidate.place.digests)
+        save.names.push_back(named.first);
+    return save;
 }
 
-/** The saves a new save replaces: the proven ones but those kept, each with the names its state lists. */
-std::vector<SaveGenerations::Listed> replaced(const std::vector<Candidate>& proven, const std::vector<int>& kept)
+/** The highest number of a folder of the list (a folder holding a file of a save); 0 when none. */
+int highestIn(const std::vector<Candidate>& list)
 {
-    std::vector<SaveGenerations::Listed> removed;
-    for (const Candidate& candidate : proven) {
-        if (std::find(kept.begin(), kept.end(), candidate.place.number) != kept.end())
-            continue;
-        SaveGenerations::Listed save;
-        save.number = candidate.place.number;
-        for (const auto& holder : candidate.holders)
-            save.names.push_back(holder.first);
-        for (const auto& named : candidate.place.digests)
-            save.names.push_back(named.first);
-        removed.push_back(std::move(save));
+    return list.empty() || list.front().place.earlier() ? 0 : list.front().place.number;
+}
+
+/** The saves of the list proven: of a folder, their state sound and naming its own number. */
+std::vector<SaveGenerations::Listed> provenIn(std::vector<Candidate>& list)
+{
+    std::vector<SaveGenerations::Listed> proven;
+    for (Candidate& candidate : list) {
+        readState(candidate);
+        if (!candidate.place.earlier() && candidate.properties)
+            proven.push_back(listed(candidate));
     }
-    return removed;
+    return proven;
 }
 
 /** Journals once what stands in the folder of the saves and is no save: "game save_ignored file=saves/<name>". */
@@ -601,8 +603,15 @@ Stamp stampOf(TSDictionary* file)
 bool save(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
 {
     Standing& on = standing();
-    std::vector<Candidate> proven = provenSaves();
-    SaveGenerations::Commit commit(proven.empty() ? 0 : proven.front().place.number);
+    // The saves proven are known to a game that stands on one (its launch
+    // judged them, its saves since replaced them); else they are judged now.
+    std::vector<Candidate> there;
+    if (!on.known)
+        there = candidates();
+    const std::vector<SaveGenerations::Listed> proven = on.known ? on.proven : provenIn(there);
+    // Above every save, and every folder of a save whose state is damaged:
+    // a new save is never listed below one (which stays, not proven).
+    SaveGenerations::Commit commit(on.known ? on.highest : highestIn(there));
     const int number = commit.number();
     const std::string game = bank.getGameIdentity();
     TSDictionary* given[] = {board, scores};
@@ -629,8 +638,10 @@ bool save(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
     if (!on.known) {
         kept.clear();
         wholeBefore = 0;
-        for (Candidate& candidate : proven) {
+        for (Candidate& candidate : there) {
             checkWhole(candidate);
+            if (candidate.place.earlier() || !candidate.properties)
+                continue;
             if (kept.empty() || candidate.whole)
                 kept.push_back(candidate.place.number);
             if (candidate.whole) {
@@ -639,7 +650,11 @@ bool save(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
             }
         }
     }
-    const bool saved = !commit.failed() && commit.finish(replaced(proven, kept));
+    std::vector<SaveGenerations::Listed> removed;
+    std::vector<SaveGenerations::Listed> staying;
+    for (const SaveGenerations::Listed& save : proven)
+        (std::find(kept.begin(), kept.end(), save.number) != kept.end() ? staying : removed).push_back(save);
+    const bool saved = !commit.failed() && commit.finish(removed);
     if (saved) {
         if (on.known && !on.place.earlier())
             removeEarlierLayout();
@@ -652,6 +667,13 @@ bool save(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
         now.place.digests = commit.digests();
         now.whole = !bank.needsBoard() || now.place.digests.count(SaveFiles::kBoardFileName);
         now.wholeBefore = now.whole ? 0 : wholeBefore;
+        now.proven = {SaveGenerations::Listed{number, {}}};
+        for (const std::string& name : SaveGenerations::stateNames(VariableBank::kVariableFileName))
+            now.proven.front().names.push_back(name);
+        for (const auto& named : now.place.digests)
+            now.proven.front().names.push_back(named.first);
+        now.proven.insert(now.proven.end(), staying.begin(), staying.end());
+        now.highest = number;
         on = now;
     }
     SaveFiles::setLastSaveSucceeded(saved);
@@ -732,6 +754,8 @@ void load(VariableBank& bank)
     on.place = chosen->place;
     on.whole = chosen->whole && !givenUp;
     on.wholeBefore = !on.whole && whole ? whole->place.number : 0;
+    on.proven = provenIn(list);
+    on.highest = highestIn(list);
     journalLoaded(*chosen, on.whole);
 }
 

@@ -852,15 +852,13 @@ TEST_F(SaveFilesTest, DamagedStatesAreReadFromAnotherPlaceOfTheirSaveElseTheSave
             EXPECT_EQ(journal.lines("game"), lines);
 
             // The next save is sound again, the save it stood on kept as its
-            // backup; a save whose state is sound in no place is no save the
-            // game may remove or number above.
+            // backup; a save whose state is sound in no place is not proven,
+            // and the game never removes it.
             ASSERT_TRUE(loaded.saveInfoToFile());
             VariableBank again;
             load(again);
             EXPECT_EQ(again.getLevel(), loaded.getLevel());
-            const std::vector<int> kept = r.level == 8 ? std::vector<int>{3, 2}
-                                          : r.before   ? std::vector<int>{3, 2, 1}
-                                                       : std::vector<int>{2, 1};
+            const std::vector<int> kept = r.level == 7 ? std::vector<int>{3, 2, 1} : std::vector<int>{3, 2};
             EXPECT_EQ(SaveGenerations::numbers(), kept);
         }
     }
