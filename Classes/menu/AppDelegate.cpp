@@ -27,6 +27,7 @@
 #include "state/GameTypes.h"
 #include "state/GameUtilities.h"
 #include "state/SaveFiles.h"
+#include "state/SavedGame.h"
 #include "state/VariableBank.h"
 
 using namespace tessera;
@@ -125,12 +126,6 @@ bool AppDelegate::applicationDidFinishLaunching()
     const LanguageType language = getCurrentLanguage();
     cell->setCurrentLanguage(language);
 
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    // A purchase or a reward that cannot be saved is not lost in silence.
-    SaveFiles::setSaveFailedListener(&PlatformBridge::alertSaveFailed);
-    SaveFiles::removeLeftovers();
-    bank->resetInfoFromFile();
-
     const char* policy = layOutDesign(view);
     director->setAnimationInterval(1.0 / 60);
 
@@ -142,6 +137,15 @@ bool AppDelegate::applicationDidFinishLaunching()
     files->setSearchPaths(paths);
 
     loadStartupSheets();
+
+    // The saves after the star sheets: the launch reads a save's board as
+    // Continue will.
+    SavedGame::setJudgedParts(&GamePlayLayer::judgedParts);
+    VariableBank* bank = VariableBank::sharedVariableBank();
+    // A purchase or a reward that cannot be saved is not lost in silence.
+    SaveFiles::setSaveFailedListener(&PlatformBridge::alertSaveFailed);
+    SaveFiles::removeLeftovers();
+    bank->resetInfoFromFile();
 
     SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();
     if (bank->getIsPlaySounds())

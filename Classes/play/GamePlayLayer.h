@@ -15,6 +15,7 @@
 #include "scene/TSLayer.h"
 #include "state/GameTypes.h"
 #include "state/SaveFiles.h"
+#include "state/SavedGame.h"
 
 namespace tessera {
 class TSArray;
@@ -295,6 +296,13 @@ public:
      * from the backup, or from the defaults when false.
      */
     bool restoreSavedGame();
+    /**
+     * The board and flying scores of a save as restoreSavedGame reads them,
+     * each set read into hands of its own and dropped: every judgement of a
+     * save reads them so (SavedGame::setJudgedParts). The star sheets must
+     * be loaded.
+     */
+    static std::vector<SavedGame::Part> judgedParts();
     // The files of a save as the play layer writes them, and the reading of
     // them on any cell layer, without the rest of the play layer.
     static tessera::TSDictionary* cellsInfo();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,22 @@ bool GamePlayLayer::restoreSavedGame()
         saveGame();
     }
     return true;
+}
+
+std::vector<SavedGame::Part> GamePlayLayer::judgedParts()
+{
+    auto stars = std::make_shared<std::vector<CellSprite*>>();
+    auto flying = std::make_shared<std::vector<ScoreSprite*>>();
+    SavedGame::Part board = boardPart(*stars);
+    SavedGame::Part scores = scoresPart(*flying);
+    // The parts hold the hands they read into for as long as they live.
+    board.parse = [stars, parse = board.parse](TSDictionary* file, const VariableBank& state) {
+        return parse(file, state);
+    };
+    scores.parse = [flying, parse = scores.parse](TSDictionary* file, const VariableBank& state) {
+        return parse(file, state);
+    };
+    return {board, scores};
 }
 
 TSDictionary* GamePlayLayer::cellsInfo()

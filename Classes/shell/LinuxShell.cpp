@@ -395,7 +395,9 @@ int LinuxShell::lockWritableFolder(const std::string& folder)
 {
     const std::string writable = folder.back() == '/' ? folder : folder + "/";
     const std::string path = writable + kWritableFolderLockName;
-    m_lock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // A lock needs only a read descriptor: a lock file the player may read
+    // but not write (another user's) locks as well.
+    m_lock = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (m_lock < 0)
         return startError("cannot lock the writable folder " + writable + ": " + std::strerror(errno));
     if (flock(m_lock, LOCK_EX | LOCK_NB) == 0)

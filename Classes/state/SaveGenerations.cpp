@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <random>
 
+#include "base/Journal.h"
 #include "core/TSDictionary.h"
 #include "files/TSFileUtils.h"
 #include "platform/linux/TSFileUtilsLinux.h"
@@ -24,20 +24,6 @@ std::map<std::string, int>& takenNumbers()
 {
     static std::map<std::string, int> s_taken;
     return s_taken;
-}
-
-/** The number a folder's name gives: digits without a leading zero; 0 when it is not one. */
-int numberOf(const std::string& name)
-{
-    if (name.empty() || name.size() > 9 || name[0] == '0')
-        return 0;
-    int number = 0;
-    for (char c : name) {
-        if (c < '0' || c > '9')
-            return 0;
-        number = number * 10 + (c - '0');
-    }
-    return number;
 }
 
 /** Six letters or digits, different at every call. */
@@ -83,6 +69,19 @@ std::string folderOf(int number)
     return folder() + std::to_string(number) + "/";
 }
 
+int numberOf(const std::string& name)
+{
+    if (name.empty() || name.size() > 9 || name[0] == '0')
+        return 0;
+    int number = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9')
+            return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
 std::vector<int> numbers()
 {
     std::vector<int> found;
@@ -99,6 +98,56 @@ std::vector<int> numbers()
     closedir(dir);
     std::sort(found.begin(), found.end(), [](int a, int b) { return a > b; });
     return found;
+}
+
+std::vector<std::string> otherNames()
+{
+    std::vector<std::string> found;
+    const std::string saves = folder();
+    DIR* dir = opendir(saves.c_str());
+    if (!dir)
+        return found;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat info;
+        if (name == "." || name == ".." || TSFileUtilsLinux::isTemporaryName(name))
+            continue;
+        if (numberOf(name) > 0 && lstat((saves + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
+        found.push_back(name);
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void removeSave(const Listed& save)
+{
+    const std::string at = folderOf(save.number);
+    for (const std::string& name : save.names) {
+        struct stat info;
+        // Only a file: a folder put under a file's name is not the save's.
+        if (name.find('/') == std::string::npos && lstat((at + name).c_str(), &info) == 0 &&
+            !S_ISDIR(info.st_mode))
+            unlink((at + name).c_str());
+    }
+    if (rmdir(at.c_str()) == 0 || errno == ENOENT)
+        return;
+    std::vector<std::string> left;
+    if (DIR* dir = opendir(at.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                left.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(left.begin(), left.end());
+    std::string files;
+    for (const std::string& name : left)
+        files += (files.empty() ? "" : ",") + name;
+    Journal::sharedJournal()->write("game", "save_kept",
+                                    {{"folder", kFolderName + std::to_string(save.number)}, {"files", files}});
 }
 
 bool removeFolder(const std::string& path)
@@ -135,18 +184,25 @@ std::vector<std::string> stateNames(const std::string& stateName)
     return {stateName, stateName + kCopySuffix, kManifestName};
 }
 
-Commit::Commit()
+Commit::Commit(int highest)
 {
     const std::string saves = folder();
-    const std::vector<int> there = numbers();
     int& taken = takenNumbers()[saves];
-    const int highest = std::max(there.empty() ? 0 : there.front(), taken);
-    if (highest >= INT_MAX - 1) {
+    const long long number = static_cast<long long>(std::max(highest, taken)) + 1;
+    if (number > kHighestNumber) {
+        SaveFiles::journalFailed(kFolderName, "no save number is left");
         m_failed = true;
         return;
     }
-    m_number = highest + 1;
+    m_number = static_cast<int>(number);
     taken = m_number;
+    // A name something else stands under (the player's folder, a save that
+    // is not proven) is not taken over: this save fails, the next one takes
+    // the number after it.
+    if (SaveFiles::present(saves + std::to_string(m_number))) {
+        SaveFiles::journalFailed(kFolderName + std::to_string(m_number), SaveFiles::errorText(EEXIST));
+        m_failed = true;
+    }
 }
 
 Commit::~Commit()
@@ -185,9 +241,9 @@ bool Commit::open()
     return false;
 }
 
-void Commit::standOn(int number, const std::map<std::string, std::string>& digests)
+void Commit::standOn(const std::string& folder, const std::map<std::string, std::string>& digests)
 {
-    m_base = folderOf(number);
+    m_base = folder;
     m_baseDigests = digests;
 }
 
@@ -257,7 +313,7 @@ bool Commit::writeState(const std::string& name, TSDictionary* state)
     return true;
 }
 
-bool Commit::finish(int kept)
+bool Commit::finish(const std::vector<Listed>& removed)
 {
     if (!open())
         return false;
@@ -273,10 +329,10 @@ bool Commit::finish(int kept)
     }
     m_finished = true;
     syncFolder(saves);
-    // The save is in: the others go, but the one kept as its backup.
-    for (int number : numbers())
-        if (number != m_number && number != kept)
-            removeFolder(folderOf(number));
+    // The save is in: the saves it replaces go.
+    for (const Listed& save : removed)
+        if (save.number != m_number)
+            removeSave(save);
     return true;
 }
 

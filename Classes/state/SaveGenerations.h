@@ -18,7 +18,9 @@ class TSDictionary;
  * that folder to its number: until then the saves already there are not
  * touched, and a save cut short or failed leaves only its temporary folder
  * (removed at once, or at the next launch). Once a save is in, the folders
- * of the other saves but the one kept as its backup are removed.
+ * of the other saves but those kept (its backup) are removed, file by file:
+ * only the names their state lists, the folder itself only when it is then
+ * empty. What else stands in "saves/" is not a save and is never touched.
  *
  * A save writes only what changed: a file of the save it stands on that
  * holds the same bytes under the same name (a board carried, the records as
@@ -41,14 +43,36 @@ inline constexpr char kManifestName[] = "manifest.plist";
 /** What the name of the state's copy adds to the state's. */
 inline constexpr char kCopySuffix[] = ".copy";
 
+/** The highest number of a save: the listing reads names of at most nine digits. */
+inline constexpr int kHighestNumber = 999999999;
+
 /** The folder of the saves (ending with '/'). */
 std::string folder();
 /** The folder of save `number` (ending with '/'). */
 std::string folderOf(int number);
-/** The numbers of the saves in the folder, newest first. */
+/** The number a folder's name gives: digits without a leading zero, at most kHighestNumber; 0 when it is none. */
+int numberOf(const std::string& name);
+/** The numbers of the folders in the folder of the saves named by a number, newest first. */
 std::vector<int> numbers();
+/**
+ * What else stands in the folder of the saves: every name but the numbered
+ * folders and the game's temporaries, sorted.
+ */
+std::vector<std::string> otherNames();
 /** Removes the folder at path with everything in it; false when something stays. */
 bool removeFolder(const std::string& path);
+
+/** A save to remove: its number and the names its state lists (its state's places and the files it names). */
+struct Listed {
+    int number = 0;
+    std::vector<std::string> names;
+};
+/**
+ * Removes the save file by file, only the names listed (a folder standing
+ * under one of them stays), then its folder when that is empty. What stays
+ * is journaled as "game save_kept folder=saves/<number> files=<names>".
+ */
+void removeSave(const Listed& save);
 
 /** Forgets the numbers this program took (a new launch, for tests). */
 void forgetTakenNumbers();
@@ -57,24 +81,28 @@ void forgetTakenNumbers();
 std::vector<std::string> stateNames(const std::string& stateName);
 
 /**
- * One save being written. Its number is one above every save in the folder
- * and every number taken before by this program, also by a save that
- * failed. A save that is not finished, or fails, leaves nothing behind.
+ * One save being written. Its number is one above `highest` (the highest
+ * folder of a save in the folder of the saves, proven or damaged) and every number taken before by this program,
+ * also by a save that failed. Past kHighestNumber there is none, and where
+ * something else already stands under that name it is not taken over: the
+ * save fails ("game save_failed file=saves/ error=...", or with
+ * "saves/<number>"), and changes nothing. A save that is not finished, or
+ * fails, leaves nothing behind.
  */
 class Commit {
 public:
-    Commit();
+    explicit Commit(int highest);
     ~Commit();
     Commit(const Commit&) = delete;
     Commit& operator=(const Commit&) = delete;
 
     int number() const { return m_number; }
     /**
-     * The save this one stands on: the folder of save `number` and the
+     * The save this one stands on: its folder (ending in '/') and the
      * digest its state names for each of its files, whose bytes this save
      * shares where its own are the same.
      */
-    void standOn(int number, const std::map<std::string, std::string>& digests);
+    void standOn(const std::string& folder, const std::map<std::string, std::string>& digests);
     /**
      * Writes `file` (signed) as the save's file `name`, or links the file of
      * that name of the save it stands on when it holds the same bytes;
@@ -94,11 +122,11 @@ public:
     /** Writes the state under each of stateNames(name). */
     bool writeState(const std::string& name, tessera::TSDictionary* state);
     /**
-     * Switches the save in, then removes every other save but `kept` (0:
-     * none); false when it could not be switched in (journaled as above,
-     * with "saves/<number>" as the file).
+     * Switches the save in, then removes the saves `removed` (removeSave);
+     * false when it could not be switched in (journaled as above, with
+     * "saves/<number>" as the file), and nothing is removed.
      */
-    bool finish(int kept);
+    bool finish(const std::vector<Listed>& removed);
     /** Whether a write or the switch failed. */
     bool failed() const { return m_failed; }
 

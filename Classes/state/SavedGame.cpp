@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -52,6 +53,8 @@ std::string writable()
  */
 struct Place {
     int number = 0;
+    /** Of a folder: where it is (ending with '/'). */
+    std::string folder;
     /** The game the state is of. */
     std::string game;
     /** Of a folder: the digest the state names for each other file. */
@@ -69,6 +72,12 @@ struct Standing {
     Place place;
     /** Whether it is whole: only then are its board and flying scores carried and read. */
     bool whole = false;
+    /** When it is not whole: the newest whole save before it (0: none), which is kept beside it. */
+    int wholeBefore = 0;
+    /** The saves proven in the folder of the saves, newest first, each with the names its state lists. */
+    std::vector<SaveGenerations::Listed> proven;
+    /** The highest number of a folder holding a file of a save, proven or not: the next save goes above it. */
+    int highest = 0;
 };
 
 Standing& standing()
@@ -106,18 +115,41 @@ const char* placeWord(size_t index, bool earlier)
     return earlier ? kEarlier[index] : kFolder[index];
 }
 
-/** The saves there are, newest first: the folders, then the earlier layout's save and its backup. */
-std::vector<Candidate> candidates()
+/** The save in `folder` (ending with '/') named by `number`, its state not read yet. */
+Candidate candidateAt(const std::string& folder, int number)
+{
+    Candidate candidate;
+    candidate.place.number = number;
+    candidate.place.folder = folder;
+    for (const std::string& name : SaveGenerations::stateNames(VariableBank::kVariableFileName))
+        candidate.holders.emplace_back(name, folder + name);
+    return candidate;
+}
+
+/** Whether any file of a save stands in the candidate's folder (SavedGame::holdsSaveFile). */
+bool holdsSaveFile(const Candidate& candidate)
+{
+    return SavedGame::holdsSaveFile(candidate.place.folder);
+}
+
+/**
+ * The saves there are, newest first: the numbered folders holding a file
+ * of a save, then the earlier layout's save and its backup. The names of
+ * what else stands in the folder of the saves go to `others` when given.
+ */
+std::vector<Candidate> candidates(std::vector<std::string>* others = nullptr)
 {
     std::vector<Candidate> list;
-    const std::vector<std::string> names = SaveGenerations::stateNames(VariableBank::kVariableFileName);
     for (int number : SaveGenerations::numbers()) {
-        Candidate candidate;
-        candidate.place.number = number;
-        for (const std::string& name : names)
-            candidate.holders.emplace_back(name, SaveGenerations::folderOf(number) + name);
-        list.push_back(std::move(candidate));
+        Candidate candidate = candidateAt(SaveGenerations::folderOf(number), number);
+        if (holdsSaveFile(candidate))
+            list.push_back(std::move(candidate));
+        else if (others)
+            others->push_back(std::to_string(number));
     }
+    if (others)
+        for (const std::string& name : SaveGenerations::otherNames())
+            others->push_back(name);
     const std::string root = writable();
     const std::string state = VariableBank::kVariableFileName;
     const std::string copy = state + SaveGenerations::kCopySuffix;
@@ -155,6 +187,26 @@ int numberIn(TSDictionary* properties)
     return number;
 }
 
+/** The deciphered state at path when it is sound (with `needsDigest`, it must carry its digest); null when not. */
+TSDictionary* soundStateAt(const std::string& path, bool needsDigest)
+{
+    std::string digest;
+    TSDictionary* file = SaveFiles::readSound(path, &digest);
+    TSDictionary* properties = file && (!needsDigest || !digest.empty()) ? decodeDictionary(file) : nullptr;
+    return properties && VariableBank::isSoundState(properties) ? properties : nullptr;
+}
+
+/**
+ * The save number the earlier layout's backup of the state holds when it
+ * is sound; -1 when it is not. A copy of the state that fell behind it (a
+ * write of the copy that failed) is an older save, not the state.
+ */
+int earlierBackupNumber()
+{
+    TSDictionary* backup = soundStateAt(writable() + VariableBank::kVariableFileName + kBackupSuffix, false);
+    return backup ? numberIn(backup) : -1;
+}
+
 /** Reads the state of the candidate: the first of its places that is sound and of its save. */
 void readState(Candidate& candidate)
 {
@@ -168,11 +220,10 @@ void readState(Candidate& candidate)
         if (!SaveFiles::present(path) && earlier)
             continue;
         // A save's files always carry their digest; the earlier layout's may not.
-        std::string digest;
-        TSDictionary* file = SaveFiles::readSound(path, &digest);
-        TSDictionary* properties = file && (earlier || !digest.empty()) ? decodeDictionary(file) : nullptr;
-        const bool sound = properties && VariableBank::isSoundState(properties) &&
-                           (earlier || numberIn(properties) == candidate.place.number);
+        TSDictionary* properties = soundStateAt(path, !earlier);
+        const bool stale = properties && earlier && candidate.place.number == 0 && i > 0 &&
+                           numberIn(properties) < earlierBackupNumber();
+        const bool sound = properties && !stale && (earlier || numberIn(properties) == candidate.place.number);
         if (!sound) {
             candidate.damagedStates.push_back(name);
             continue;
@@ -223,7 +274,7 @@ TSDictionary* fileOf(const Place& place, const std::string& name, Finding& findi
             return nullptr;
         }
         std::string digest;
-        TSDictionary* file = SaveFiles::readSound(SaveGenerations::folderOf(place.number) + name, &digest);
+        TSDictionary* file = SaveFiles::readSound(place.folder + name, &digest);
         if (file && digest == named->second)
             return file;
         finding.damaged = true;
@@ -259,6 +310,59 @@ TSDictionary* fileOf(const Place& place, const std::string& name, Finding& findi
     return nullptr;
 }
 
+/** How the parts of a save read. */
+struct PartsReading {
+    bool whole = true;
+    std::vector<std::string> damaged;
+};
+
+/** Reads every part of the save at `place` whose state is `state` (all of them, so that every damage is found). */
+PartsReading readParts(const std::vector<SavedGame::Part>& parts, const Place& place, const VariableBank& state)
+{
+    PartsReading reading;
+    for (const SavedGame::Part& part : parts) {
+        Finding finding;
+        TSDictionary* file = fileOf(place, part.name, finding);
+        if (!file) {
+            if (finding.damaged)
+                reading.damaged.push_back(part.name);
+            reading.whole = reading.whole && finding.absent && part.mayBeAbsent;
+            continue;
+        }
+        // A board carried into a later save keeps the number of the save
+        // that wrote it: only its game must be the state's.
+        const SavedGame::Stamp stamp = SavedGame::stampOf(file);
+        if (stamp.number < 0 || stamp.game != state.getGameIdentity() ||
+            part.parse(file, state) != SavedGame::Verdict::kTake) {
+            reading.damaged.push_back(part.name);
+            reading.whole = false;
+        }
+    }
+    return reading;
+}
+
+void journalParts(const PartsReading& reading, int number, const char* recovered)
+{
+    for (const std::string& name : reading.damaged)
+        SaveFiles::journalDamaged(name, number, recovered);
+}
+
+/** How the play scene reads the board-side parts; empty: their stamps alone are read. */
+std::function<std::vector<SavedGame::Part>()>& judgedParts()
+{
+    static std::function<std::vector<SavedGame::Part>()> s_parts;
+    return s_parts;
+}
+
+/** The board-side parts as every judgement of a save reads them (see SavedGame::setJudgedParts). */
+std::vector<SavedGame::Part> partsToJudge()
+{
+    if (judgedParts())
+        return judgedParts()();
+    auto any = [](TSDictionary*, const VariableBank&) { return SavedGame::Verdict::kTake; };
+    return {{SaveFiles::kBoardFileName, any}, {SaveFiles::kFlyingScoresFileName, any, true}};
+}
+
 /** Checks whether the candidate (its state read) is whole; the damaged files are noted. */
 void checkWhole(Candidate& candidate)
 {
@@ -270,7 +374,6 @@ void checkWhole(Candidate& candidate)
         return;
     bool whole = true;
     const Place& place = candidate.place;
-    const bool needsBoard = candidate.state->needsBoard();
     if (!place.earlier()) {
         // The records are not the game's: they come from the newest save in which they are sound.
         for (const auto& [name, digest] : place.digests) {
@@ -280,18 +383,15 @@ void checkWhole(Candidate& candidate)
                 whole = false;
             }
         }
-        whole = whole && (!needsBoard || place.digests.count(SaveFiles::kBoardFileName));
-    } else if (needsBoard) {
-        // The board of the state's save, and its flying scores unless there
-        // is no such file at all (a save from before it: nothing was flying).
-        for (const char* name : kBoardSideNames) {
-            Finding finding;
-            if (fileOf(place, name, finding))
-                continue;
-            if (finding.damaged)
-                candidate.damagedFiles.push_back(name);
-            whole = whole && finding.absent && name == std::string(SaveFiles::kFlyingScoresFileName);
-        }
+    }
+    // A game in progress past its intro: its board and flying scores, read
+    // as Continue reads them (the flying scores may be absent: a save from
+    // before them, nothing was flying).
+    if (whole && candidate.state->needsBoard()) {
+        const PartsReading reading = readParts(partsToJudge(), place, *candidate.state);
+        for (const std::string& name : reading.damaged)
+            candidate.damagedFiles.push_back(name);
+        whole = reading.whole;
     }
     candidate.whole = whole;
 }
@@ -299,8 +399,7 @@ void checkWhole(Candidate& candidate)
 /** The game a file of the board side of the save tells of, when one of them reads; empty when none does. */
 std::string boardSideGame(const Candidate& candidate)
 {
-    const std::string root =
-        candidate.place.earlier() ? writable() : SaveGenerations::folderOf(candidate.place.number);
+    const std::string root = candidate.place.earlier() ? writable() : candidate.place.folder;
     for (const char* name : kBoardSideNames)
         if (TSDictionary* file = SaveFiles::readSound(root + name))
             if (!SavedGame::stampOf(file).game.empty())
@@ -324,9 +423,8 @@ TSDictionary* newestRecords(std::vector<Candidate>& list, const char* name)
             file = fileOf(candidate.place, name, finding);
         } else if (!candidate.damagedStates.empty()) {
             // The state of the save is damaged: its records as they stand, sound by their own digest.
-            file = SaveFiles::readSound(SaveGenerations::folderOf(candidate.place.number) + name);
-            finding.damaged =
-                !file && SaveFiles::present(SaveGenerations::folderOf(candidate.place.number) + name);
+            file = SaveFiles::readSound(candidate.place.folder + name);
+            finding.damaged = !file && SaveFiles::present(candidate.place.folder + name);
         }
         if (file) {
             found = decodeDictionary(file);
@@ -390,43 +488,6 @@ bool reload(VariableBank& bank, const Standing& on)
     return true;
 }
 
-/** How the parts of a save read. */
-struct PartsReading {
-    bool whole = true;
-    std::vector<std::string> damaged;
-};
-
-/** Reads every part of the save at `place` whose state is `state` (all of them, so that every damage is found). */
-PartsReading readParts(const std::vector<SavedGame::Part>& parts, const Place& place, const VariableBank& state)
-{
-    PartsReading reading;
-    for (const SavedGame::Part& part : parts) {
-        Finding finding;
-        TSDictionary* file = fileOf(place, part.name, finding);
-        if (!file) {
-            if (finding.damaged)
-                reading.damaged.push_back(part.name);
-            reading.whole = reading.whole && finding.absent && part.mayBeAbsent;
-            continue;
-        }
-        // A board carried into a later save keeps the number of the save
-        // that wrote it: only its game must be the state's.
-        const SavedGame::Stamp stamp = SavedGame::stampOf(file);
-        if (stamp.number < 0 || stamp.game != state.getGameIdentity() ||
-            part.parse(file, state) != SavedGame::Verdict::kTake) {
-            reading.damaged.push_back(part.name);
-            reading.whole = false;
-        }
-    }
-    return reading;
-}
-
-void journalParts(const PartsReading& reading, int number, const char* recovered)
-{
-    for (const std::string& name : reading.damaged)
-        SaveFiles::journalDamaged(name, number, recovered);
-}
-
 /** Removes the earlier layout's files: its five files, the state's copy, the backups and what was set aside. */
 void removeEarlierLayout()
 {
@@ -440,6 +501,44 @@ void removeEarlierLayout()
                 unlink((root + name + suffix).c_str());
 }
 
+/** What the candidate's state lists (its state's places and the files it names), to remove it by. */
+SaveGenerations::Listed listed(const Candidate& candidate)
+{
+    SaveGenerations::Listed save;
+    save.number = candidate.place.number;
+    for (const auto& holder : candidate.holders)
+        save.names.push_back(holder.first);
+    for (const auto& named : candidate.place.digests)
+        save.names.push_back(named.first);
+    return save;
+}
+
+/** The highest number of a folder of the list (a folder holding a file of a save); 0 when none. */
+int highestIn(const std::vector<Candidate>& list)
+{
+    return list.empty() || list.front().place.earlier() ? 0 : list.front().place.number;
+}
+
+/** The saves of the list proven: of a folder, their state sound and naming its own number. */
+std::vector<SaveGenerations::Listed> provenIn(std::vector<Candidate>& list)
+{
+    std::vector<SaveGenerations::Listed> proven;
+    for (Candidate& candidate : list) {
+        readState(candidate);
+        if (!candidate.place.earlier() && candidate.properties)
+            proven.push_back(listed(candidate));
+    }
+    return proven;
+}
+
+/** Journals once what stands in the folder of the saves and is no save: "game save_ignored file=saves/<name>". */
+void journalIgnored(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        Journal::sharedJournal()->write("game", "save_ignored",
+                                        {{"file", std::string(SaveGenerations::kFolderName) + name}});
+}
+
 /** Writes into the save the board-side file of the save the game stands on, when it is whole and of `game`. */
 void carry(SaveGenerations::Commit& commit, const std::string& name, const std::string& game)
 {
@@ -450,7 +549,7 @@ void carry(SaveGenerations::Commit& commit, const std::string& name, const std::
         // Its bytes as they are, under the digest its save names: a file
         // damaged since is found damaged in the new save as in the old.
         const auto named = on.place.digests.find(name);
-        const std::string from = SaveGenerations::folderOf(on.place.number) + name;
+        const std::string from = on.place.folder + name;
         if (named != on.place.digests.end() && SaveFiles::isRegularFile(from))
             commit.carry(name, from, named->second);
         return;
@@ -504,9 +603,17 @@ Stamp stampOf(TSDictionary* file)
 bool save(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
 {
     Standing& on = standing();
-    SaveGenerations::Commit commit;
+    // The saves proven are known to a game that stands on one (its launch
+    // judged them, its saves since replaced them); else they are judged now.
+    std::vector<Candidate> there;
+    if (!on.known)
+        there = candidates();
+    const std::vector<SaveGenerations::Listed> proven = on.known ? on.proven : provenIn(there);
+    // Above every save, and every folder of a save whose state is damaged:
+    // a new save is never listed below one (which stays, not proven).
+    SaveGenerations::Commit commit(on.known ? on.highest : highestIn(there));
     if (on.known && !on.place.earlier())
-        commit.standOn(on.place.number, on.place.digests);
+        commit.standOn(on.place.folder, on.place.digests);
     const int number = commit.number();
     const std::string game = bank.getGameIdentity();
     TSDictionary* given[] = {board, scores};
@@ -525,13 +632,31 @@ bool save(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
     for (const auto& [name, digest] : commit.digests())
         properties->setObject(TSString::create(digest), kDigestPrefix + name);
     commit.writeState(VariableBank::kVariableFileName, encodeDictionary(properties));
-    // Without a save to stand on the newest one there stays as the backup.
-    int kept = on.known ? on.place.number : 0;
+    // The save the game stands on stays as the backup, and beside it, while
+    // it is not whole, the newest whole save before it. Without a save to
+    // stand on, the newest proven one is judged so.
+    std::vector<int> kept = {on.place.number, on.wholeBefore};
+    int wholeBefore = on.whole ? on.place.number : on.wholeBefore;
     if (!on.known) {
-        const std::vector<int> there = SaveGenerations::numbers();
-        kept = there.empty() ? 0 : there.front();
+        kept.clear();
+        wholeBefore = 0;
+        for (Candidate& candidate : there) {
+            checkWhole(candidate);
+            if (candidate.place.earlier() || !candidate.properties)
+                continue;
+            if (kept.empty() || candidate.whole)
+                kept.push_back(candidate.place.number);
+            if (candidate.whole) {
+                wholeBefore = candidate.place.number;
+                break;
+            }
+        }
     }
-    const bool saved = !commit.failed() && commit.finish(kept);
+    std::vector<SaveGenerations::Listed> removed;
+    std::vector<SaveGenerations::Listed> staying;
+    for (const SaveGenerations::Listed& save : proven)
+        (std::find(kept.begin(), kept.end(), save.number) != kept.end() ? staying : removed).push_back(save);
+    const bool saved = !commit.failed() && commit.finish(removed);
     if (saved) {
         if (on.known && !on.place.earlier())
             removeEarlierLayout();
@@ -539,9 +664,18 @@ bool save(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
         now.known = true;
         now.writable = writable();
         now.place.number = number;
+        now.place.folder = SaveGenerations::folderOf(number);
         now.place.game = game;
         now.place.digests = commit.digests();
         now.whole = !bank.needsBoard() || now.place.digests.count(SaveFiles::kBoardFileName);
+        now.wholeBefore = now.whole ? 0 : wholeBefore;
+        now.proven = {SaveGenerations::Listed{number, {}}};
+        for (const std::string& name : SaveGenerations::stateNames(VariableBank::kVariableFileName))
+            now.proven.front().names.push_back(name);
+        for (const auto& named : now.place.digests)
+            now.proven.front().names.push_back(named.first);
+        now.proven.insert(now.proven.end(), staying.begin(), staying.end());
+        now.highest = number;
         on = now;
     }
     SaveFiles::setLastSaveSucceeded(saved);
@@ -555,7 +689,9 @@ void load(VariableBank& bank)
         reload(bank, on);
         return;
     }
-    std::vector<Candidate> list = candidates();
+    std::vector<std::string> others;
+    std::vector<Candidate> list = candidates(&others);
+    journalIgnored(others);
     if (list.empty()) {
         // No save yet: the defaults stay and the records start empty.
         bank.setRecords(nullptr, nullptr);
@@ -619,7 +755,51 @@ void load(VariableBank& bank)
     on.writable = writable();
     on.place = chosen->place;
     on.whole = chosen->whole && !givenUp;
+    on.wholeBefore = !on.whole && whole ? whole->place.number : 0;
+    on.proven = provenIn(list);
+    on.highest = highestIn(list);
     journalLoaded(*chosen, on.whole);
+}
+
+bool holdsSaveFile(const std::string& folder)
+{
+    std::vector<std::string> names = SaveGenerations::stateNames(VariableBank::kVariableFileName);
+    names.insert(names.end(), std::begin(kRecordNames), std::end(kRecordNames));
+    names.insert(names.end(), std::begin(kBoardSideNames), std::end(kBoardSideNames));
+    for (const std::string& name : names)
+        if (SaveFiles::present(folder + name))
+            return true;
+    return false;
+}
+
+void setJudgedParts(std::function<std::vector<Part>()> parts)
+{
+    judgedParts() = std::move(parts);
+}
+
+Judgement judge(const std::string& folder, int number)
+{
+    Candidate candidate = candidateAt(folder, number);
+    checkWhole(candidate);
+    Judgement judgement;
+    for (const auto& [name, path] : candidate.holders) {
+        TSDictionary* properties = SaveFiles::present(path) ? soundStateAt(path, true) : nullptr;
+        const bool sound = properties && numberIn(properties) == number;
+        judgement.files.emplace_back(name, !SaveFiles::present(path) ? "missing" : sound ? "sound" : "damaged");
+    }
+    for (const auto& [name, digest] : candidate.place.digests) {
+        Finding finding;
+        const bool damaged = !fileOf(candidate.place, name, finding) ||
+                             std::find(candidate.damagedFiles.begin(), candidate.damagedFiles.end(), name) !=
+                                 candidate.damagedFiles.end();
+        judgement.files.emplace_back(name, !SaveFiles::present(folder + name) ? "missing"
+                                           : damaged                          ? "damaged"
+                                                                              : "sound");
+        judgement.digests[name] = digest;
+    }
+    judgement.state = candidate.properties ? candidate.holder : "none";
+    judgement.whole = candidate.whole;
+    return judgement;
 }
 
 void forget()
@@ -662,6 +842,7 @@ From restore(const std::vector<Part>& parts)
         journalParts(newer, on.place.number, "backup");
         on.place = candidate.place;
         on.whole = true;
+        on.wholeBefore = 0;
         journalLoaded(candidate, true);
         return From::kPrevious;
     }

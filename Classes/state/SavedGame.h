@@ -2,7 +2,9 @@
 #define TESSERA_GAME_SAVEDGAME_H
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessera {
@@ -24,9 +26,15 @@ class VariableBank;
  *
  * A save is whole when one of its state's places is sound (its digest is
  * there and matches, every value reads and it names its own number), every
- * file it names but the records is there with that digest, and it has a
- * board when its game needs one (a game in progress past its intro). The game goes on from the
- * newest save whose state is sound: from it when it is whole; else from the
+ * file it names but the records is there with that digest, and, when its
+ * game needs one (a game in progress past its intro), it has a board and
+ * flying scores that read as Continue reads them (their stamps naming a
+ * save number and the state's game; the parts given by setJudgedParts).
+ * That one judgement serves the launch's choice, Continue, the backup a
+ * save keeps, the numbering and removal of saves, and the save tool. Only a
+ * folder whose state is sound and names its own number is a save the game
+ * numbers above or removes; a numbered folder holding no file of a save is
+ * none at all. The game goes on from the newest save whose state is sound: from it when it is whole; else from the
  * newest whole save before it of the same game (the files of the newer one
  * damaged), keeping what the player has (VariableBank::goBackTo); else from
  * its state alone, the level starting again. A game given up for another
@@ -35,14 +43,17 @@ class VariableBank;
  * sound. The files of the earlier layout (the five files in the writable
  * folder, the state's copy, the backups) are read as two more saves, older
  * than every folder: the save and its backup, each file of a board chosen
- * by its stamp; they are removed once a save in the new layout has its
- * backup in the new layout too.
+ * by its stamp (a copy of the state naming a lower save number than a
+ * sound backup fell behind, and is not taken for the state); they are
+ * removed once a save in the new layout has its backup in the new layout
+ * too.
  *
  * Journal lines: "game save_loaded generation=<n> state=<file|copy|manifest>
  * whole=<true|false>" for the save chosen (0 and -1: the earlier layout's
  * save and backup); "game save_damaged file=<name> generation=<n>
  * recovered=<copy|manifest|backup|defaults|readable_values>" for each
- * damaged file found on the way.
+ * damaged file found on the way; "game save_ignored file=saves/<name>" once
+ * a launch for each thing in the folder of the saves that is no save.
  *
  * Main thread only.
  */
@@ -122,6 +133,34 @@ From restore(const std::vector<Part>& parts);
  * is told of there instead of journaled.
  */
 bool readPart(const Part& part, bool* damaged = nullptr);
+
+/**
+ * How the play scene reads the board-side parts of a save (each call a new
+ * set of parts, read into hands of their own), so that every judgement of
+ * a save (the launch's choice, the backup kept, the save tool) reads them
+ * as Continue does; without one, only their digests and stamps are read.
+ */
+void setJudgedParts(std::function<std::vector<Part>()> parts);
+
+/** One save folder as the game judges it. */
+struct Judgement {
+    /** Each place of the state, then each file the state names: "sound", "damaged" or "missing". */
+    std::vector<std::pair<std::string, std::string>> files;
+    /** The digest the state names for each of its files, by name. */
+    std::map<std::string, std::string> digests;
+    /** The first place of the state that is sound and names the save's number ("file", "copy", "manifest"); "none". */
+    std::string state;
+    /** Whether the game would go on from it whole. */
+    bool whole = false;
+};
+/**
+ * Whether any file of a save (a place of its state, its records, its board
+ * or flying scores) stands in `folder` (ending with '/'): else a folder of
+ * the saves named by a number is no save at all.
+ */
+bool holdsSaveFile(const std::string& folder);
+/** Judges the save folder at `folder` (ending with '/') as save `number`, as the game does. */
+Judgement judge(const std::string& folder, int number);
 
 } // namespace SavedGame
 

@@ -20,7 +20,10 @@
 // A FOLDER (the game's writable folder, its "saves" folder or the folder
 // of one save: one holding a place of the state and named by its number,
 // or holding the manifest, when the number is the one its state holds)
-// prints each save in it, the newest first, as "== save N ==" and the lines
+// prints each save in it (a folder named by a number of at most nine digits
+// holding a file of a save; nothing else there is a save), the newest
+// first, judged by the game's own code (state/SavedGame.h), as
+// "== save N ==" and the lines
 //   <file> = sound|damaged|missing      every place of the state, then every
 //                                       file the state names (with its digest)
 //   state = file|copy|manifest|none     the first place of the state that is
@@ -31,7 +34,10 @@
 //                                       the game takes from the newest save
 //                                       where they are sound) is there with
 //                                       that digest, and a game in progress
-//                                       past its intro has its board
+//                                       past its intro has its board and
+//                                       flying scores stamped for its game
+//                                       (the form of each star the game
+//                                       reads too, with its art loaded)
 //
 // Exit status: 0 when every file read (for a FOLDER: when its newest save is
 // whole), 1 when one did not, 2 for no file.
@@ -52,10 +58,13 @@
 #include <vector>
 
 #include "core/TSArray.h"
+#include "core/TSAutoreleasePool.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "files/base64.h"
 #include "state/SaveDigest.h"
+#include "state/SaveGenerations.h"
+#include "state/SavedGame.h"
 
 using namespace tessera;
 
@@ -218,63 +227,22 @@ std::string soundness(const std::string& path, TSDictionary** kept = nullptr)
     return sound ? "sound" : "damaged";
 }
 
-/** Checks one save (see the top of the file); whether it is whole. */
-bool checkSave(const std::string& folder, int number)
+/** Checks one save (see the top of the file) with the game's own judgement, and prints it. */
+SavedGame::Judgement checkSave(const std::string& folder, int number)
 {
     std::printf("== save %d ==\n", number);
-    std::map<std::string, std::string> texts;
-    std::string from = "none";
-    for (const auto& place : kStatePlaces) {
-        const std::string name = place[1];
-        TSDictionary* file = nullptr;
-        std::string verdict = soundness(folder + name, &file);
-        if (file) {
-            std::map<std::string, std::string> read = plainTexts(file);
-            file->release();
-            if (read["saveNumber"] != std::to_string(number))
-                verdict = "damaged";
-            else if (from == "none") {
-                from = place[0];
-                texts = std::move(read);
-            }
-        }
-        std::printf("%s = %s\n", name.c_str(), verdict.c_str());
+    const SavedGame::Judgement judgement = SavedGame::judge(folder, number);
+    for (const auto& [name, verdict] : judgement.files) {
+        const auto named = judgement.digests.find(name);
+        if (named == judgement.digests.end())
+            std::printf("%s = %s\n", printable(name).c_str(), verdict.c_str());
+        else
+            std::printf("%s = %s digest=%s\n", printable(name).c_str(), verdict.c_str(),
+                        printable(named->second).c_str());
     }
-    bool whole = from != "none";
-    bool board = false;
-    const std::string prefix = "digest:";
-    for (const auto& [key, digest] : texts) {
-        if (key.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const std::string name = key.substr(prefix.size());
-        TSDictionary* file = nullptr;
-        std::string verdict = soundness(folder + name, &file);
-        if (file) {
-            if (carriedDigest(file) != digest)
-                verdict = "damaged";
-            file->release();
-        }
-        board = board || name == "cell_info_file.plist";
-        const bool record = name == "levelscore_info_file.plist" || name == "levelstars_info_file.plist";
-        whole = whole && (verdict == "sound" || record);
-        std::printf("%s = %s digest=%s\n", printable(name).c_str(), verdict.c_str(), printable(digest).c_str());
-    }
-    // A flag reads as the game reads it, also in the forms of older writers.
-    const std::string& flag = texts["isPlayingGame"];
-    const bool playing = flag == "true" || flag == "1" || flag == "yes";
-    const bool needsBoard = playing && texts["gameState"] != "1";
-    whole = whole && (board || !needsBoard);
-    std::printf("state = %s\nwhole = %s\n", from.c_str(), whole ? "true" : "false");
-    return whole;
-}
-
-/** The number a save folder's name gives: digits without a leading zero; 0 when it is not one. */
-int saveNumberOf(const std::string& name)
-{
-    if (name.empty() || name.size() > 9 || name[0] == '0' ||
-        name.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::atoi(name.c_str());
+    std::printf("state = %s\nwhole = %s\n", judgement.state.c_str(), judgement.whole ? "true" : "false");
+    AutoreleasePoolManager::sharedPoolManager()->pop();
+    return judgement;
 }
 
 /** The save number the first sound place of the state in `folder` holds; 0 when none does. */
@@ -284,7 +252,7 @@ int heldNumber(const std::string& folder)
         TSDictionary* file = nullptr;
         if (soundness(folder + place[1], &file) != "sound")
             continue;
-        const int number = saveNumberOf(plainTexts(file)["saveNumber"]);
+        const int number = SaveGenerations::numberOf(plainTexts(file)["saveNumber"]);
         file->release();
         if (number > 0)
             return number;
@@ -300,7 +268,7 @@ int checkFolder(std::string folder)
     if (isFolder(folder + "saves"))
         folder += "saves/";
     const std::string trimmed = folder.substr(0, folder.size() - 1);
-    const int named = saveNumberOf(trimmed.substr(trimmed.find_last_of('/') + 1));
+    const int named = SaveGenerations::numberOf(trimmed.substr(trimmed.find_last_of('/') + 1));
     std::vector<std::pair<int, std::string>> saves;
     bool oneSave = false;
     for (const auto& place : kStatePlaces)
@@ -311,10 +279,13 @@ int checkFolder(std::string folder)
         // elsewhere) the one its state holds.
         saves.emplace_back(named > 0 ? named : heldNumber(folder), folder);
     } else if (DIR* dir = opendir(folder.c_str())) {
+        // As the game lists them: a folder named by a number that holds a
+        // file of a save; what else stands there is no save.
         while (dirent* entry = readdir(dir)) {
-            const int number = saveNumberOf(entry->d_name);
-            if (number > 0 && isFolder(folder + entry->d_name))
-                saves.emplace_back(number, folder + entry->d_name + "/");
+            const int number = SaveGenerations::numberOf(entry->d_name);
+            const std::string at = folder + entry->d_name + "/";
+            if (number > 0 && isFolder(at) && SavedGame::holdsSaveFile(at))
+                saves.emplace_back(number, at);
         }
         closedir(dir);
     }
@@ -323,7 +294,7 @@ int checkFolder(std::string folder)
     for (size_t i = 0; i < saves.size(); ++i) {
         if (i > 0)
             std::printf("\n");
-        const bool whole = checkSave(saves[i].second, saves[i].first);
+        const bool whole = checkSave(saves[i].second, saves[i].first).whole;
         if (i == 0)
             newestWhole = whole;
     }

@@ -832,7 +832,7 @@ TEST_F(BoardSave, ASaveCutShortBeforeItsSwitchContinuesFromTheSaveBefore)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            SaveGenerations::Commit commit;
+            SaveGenerations::Commit commit(SaveGenerations::numbers().front());
             const bool written =
                 commit.write(GamePlayLayer::kCellInfoFileName, GamePlayLayer::cellsInfo()) &&
                 commit.write(GamePlayLayer::kScoresInfoFileName, GamePlayLayer::scoresInfo(layer->getCellLayer()));

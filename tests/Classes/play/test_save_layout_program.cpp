@@ -207,3 +207,56 @@ TEST_F(SaveLayoutProgram, TheEarlierLayoutGoesOnInTheNewOneWithNothingLost)
                 EXPECT_FALSE(fs::exists(data() + name + suffix)) << name << suffix;
     }
 }
+
+TEST_F(SaveLayoutProgram, AStateCopyThatFellBehindIsNotTakenForTheState)
+{
+    // tests/data/saves/earlier-layout-stale-copy/ holds the files that
+    // release left (made as above, --scale 1) after two runs on the board
+    //   2424242400 1313131313 4242424242 3131313131 2424242424
+    //   1313131313 4242424242 3131313131 2424242424 0013131313
+    // the first "400 tap 16 66", "420 tap 16 66" (the yellow pair),
+    // "560 quit"; the second, continued, "10 tap 280 210", "300 tap 252 462"
+    // (the bomb, no coins), "360 tap 268 365", "380 tap 160 210" (rated from
+    // the no-coins dialog: 1000 coins), "440 tap 115 175", "540 tap 272 354"
+    // (the bomb thrown: 900 coins), "700 background", "702 foreground"
+    // (save 3, the backup), "800 quit" (save 4, the state). The copy of the
+    // state is the first run's (save 1, not rated), as a copy whose writes
+    // failed on a full disk stays. With the state sound, or damaged, the game
+    // goes on rated with the 900 coins: the copy is not taken for the state,
+    // and the reward is not paid again.
+    const std::string fixture = std::string(TESSERA_TEST_DATA_DIR) + "/saves/earlier-layout-stale-copy/";
+    const std::string state = VariableBank::kVariableFileName;
+    const struct {
+        const char* name;
+        bool damaged;
+        std::vector<std::string> read;
+    } cases[] = {
+        {"the state sound", false, {"save_loaded generation=0 state=file whole=true"}},
+        {"the state damaged",
+         true,
+         {"save_damaged file=" + state + " generation=0 recovered=backup",
+          "save_damaged file=" + state + ".copy generation=0 recovered=backup",
+          "save_loaded generation=-1 state=backup whole=true"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data());
+        fs::create_directories(data());
+        for (const auto& entry : fs::directory_iterator(fixture))
+            fs::copy_file(entry.path(), data() + entry.path().filename().string());
+        if (c.damaged) {
+            const std::string bytes = killedsave::bytesOf(data() + state);
+            std::ofstream(data() + state, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+        }
+        const Outcome run = continueGame();
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(savesRead(run), c.read);
+        EXPECT_EQ(value(run.line("game", "scene"), "name"), "play");
+        EXPECT_TRUE(run.lines("game", "coins").empty()) << run.journalText;
+        tessera_test::readState(data(), [](const VariableBank& bank) {
+            EXPECT_TRUE(bank.getIsRated());
+            EXPECT_EQ(bank.getCoins(), 900);
+            EXPECT_EQ(bank.getCoinsReceived(), 1000);
+        });
+    }
+}

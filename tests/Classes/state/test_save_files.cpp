@@ -851,12 +851,15 @@ TEST_F(SaveFilesTest, DamagedStatesAreReadFromAnotherPlaceOfTheirSaveElseTheSave
             EXPECT_EQ(loaded.getLevelScore(6), 1501) << "the records of the newest save";
             EXPECT_EQ(journal.lines("game"), lines);
 
-            // The next save is sound again, the save it stood on kept as its backup.
+            // The next save is sound again, the save it stood on kept as its
+            // backup; a save whose state is sound in no place is not proven,
+            // and the game never removes it.
             ASSERT_TRUE(loaded.saveInfoToFile());
             VariableBank again;
             load(again);
             EXPECT_EQ(again.getLevel(), loaded.getLevel());
-            EXPECT_EQ(SaveGenerations::numbers(), (std::vector<int>{3, r.level == 7 ? 1 : 2}));
+            const std::vector<int> kept = r.level == 7 ? std::vector<int>{3, 2, 1} : std::vector<int>{3, 2};
+            EXPECT_EQ(SaveGenerations::numbers(), kept);
         }
     }
 }
