@@ -72,6 +72,15 @@ inline int lone(int row, int col)
     return 1 + (row + 2 * col) % 4;
 }
 
+/** Two yellow pairs, A at the bottom left and B at the top right, every other star alone. */
+inline int twoPairs(int row, int col)
+{
+    return (row == 0 && col <= 1) || (row == 9 && col >= 8) ? 0 : lone(row, col);
+}
+/** Where pairs A and B of twoPairs are tapped. */
+inline const char* const kPairA = "16 66";
+inline const char* const kPairB = "272 354";
+
 /** The design point of the star resting at (row, col), as "X Y". */
 inline std::string star(int row, int col)
 {

@@ -50,12 +50,7 @@ const char* const kRate = "268 365";
 
 // Vertical stripes, red and blue: each column a group of ten (a praise of 4 coins).
 const Colours kStripes = [](int, int col) { return col % 2 ? 3 : 1; };
-// Two yellow pairs, A at the bottom left and B at the top right, every other star alone.
-const Colours kTwoPairs = [](int row, int col) {
-    return (row == 0 && col <= 1) || (row == 9 && col >= 8) ? 0 : lone(row, col);
-};
-const char* const kPairA = "16 66";
-const char* const kPairB = "272 354";
+const Colours kTwoPairs = twoPairs;
 // A yellow block of 24 in the top left corner (2880 points, a praise of 100 coins) and a yellow pair
 // at the bottom right, every other star alone.
 const Colours kBlock = [](int row, int col) {

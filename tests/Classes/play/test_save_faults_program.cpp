@@ -42,12 +42,7 @@ using tessera_test::value;
 
 namespace fs = std::filesystem;
 
-// Two yellow pairs, A at the bottom left and B at the top right, every other star alone.
-const Colours kTwoPairs = [](int row, int col) {
-    return (row == 0 && col <= 1) || (row == 9 && col >= 8) ? 0 : lone(row, col);
-};
-const char* const kPairA = "16 66";
-const char* const kPairB = "272 354";
+const Colours kTwoPairs = twoPairs;
 const char* const kContinue = "280 210";
 const char* const kBomb = "252 462";
 const char* const kRate = "268 365";   // the no-coins dialog's rate button

@@ -91,16 +91,7 @@ int unmasked(const std::map<std::string, std::string>& entries, const char* key)
 /** "event key=value..." of the journal's lines of the saves read. */
 std::vector<std::string> savesRead(const Outcome& run)
 {
-    std::vector<std::string> lines;
-    for (const Journal::Entry& entry : run.journal) {
-        if (entry.service != "game" || (entry.event != "save_loaded" && entry.event != "save_damaged"))
-            continue;
-        std::string line = entry.event;
-        for (const auto& [key, text] : entry.fields)
-            line += " " + key + "=" + text;
-        lines.push_back(line);
-    }
-    return lines;
+    return run.events("game", {"save_loaded", "save_damaged"});
 }
 
 class SaveLayoutProgram : public GameProgramTest {

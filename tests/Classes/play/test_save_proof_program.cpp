@@ -34,12 +34,7 @@ using tessera_test::value;
 
 namespace fs = std::filesystem;
 
-// Two yellow pairs, A at the bottom left and B at the top right, every other star alone.
-const Colours kTwoPairs = [](int row, int col) {
-    return (row == 0 && col <= 1) || (row == 9 && col >= 8) ? 0 : lone(row, col);
-};
-const char* const kPairA = "16 66";
-const char* const kPairB = "272 354";
+const Colours kTwoPairs = twoPairs;
 /** The highest number the listing of the saves reads: nine digits. */
 const int kHighestNumber = 999999999;
 
@@ -121,17 +116,7 @@ protected:
 /** "event key=value..." of the journal's lines of the saves read and of what is no save. */
 std::vector<std::string> savesRead(const Outcome& run)
 {
-    std::vector<std::string> lines;
-    for (const Journal::Entry& entry : run.journal) {
-        if (entry.service != "game" || (entry.event != "save_loaded" && entry.event != "save_damaged" &&
-                                        entry.event != "save_ignored" && entry.event != "save_kept"))
-            continue;
-        std::string line = entry.event;
-        for (const auto& [key, text] : entry.fields)
-            line += " " + key + "=" + text;
-        lines.push_back(line);
-    }
-    return lines;
+    return run.events("game", {"save_loaded", "save_damaged", "save_ignored", "save_kept"});
 }
 
 } // namespace
