@@ -26,7 +26,27 @@ using tessera_test::number;
 using tessera_test::Outcome;
 using tessera_test::value;
 
-using Program = GameProgramTest;
+class Program : public GameProgramTest {
+protected:
+    /**
+     * Starts the program in real time, its previous journal removed so that
+     * only this run's launch counts, and returns once it has launched (the
+     * first become-active) and run a few frames.
+     */
+    pid_t startActive()
+    {
+        std::remove((folder / "data/platform/journal.log").c_str());
+        const pid_t pid = start({});
+        if (pid <= 0)
+            return pid;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (folder.read("data/platform/journal.log").find("\tbecome_active\t") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return pid;
+    }
+};
 
 // The game mutes its music and saves.
 const std::vector<std::string> kResignPath = {"lifecycle resign_active", "lifecycle enter_background_hook",
@@ -337,17 +357,9 @@ TEST_F(Program, SigtermAndSigintQuitThroughTheResignPath)
 {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        // Real time: the program runs until the signal comes. The journal
-        // of the previous run goes first, so only this run's launch counts.
-        std::remove((folder / "data/platform/journal.log").c_str());
-        const pid_t pid = start({});
+        // Real time: the program runs until the signal comes.
+        const pid_t pid = startActive();
         ASSERT_GT(pid, 0);
-        // Once launched (the first become-active), a few frames run, then the signal.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (folder.read("data/platform/journal.log").find("\tbecome_active\t") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         kill(pid, signal);
         const Outcome run = finish(pid);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -366,14 +378,8 @@ TEST_F(Program, ACrashSignalLeavesItsReportAndEndsTheProgramByThatSignal)
     } kCases[] = {{SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"}};
     for (const auto& signal : kCases) {
         SCOPED_TRACE(signal.name);
-        std::remove((folder / "data/platform/journal.log").c_str());
-        const pid_t pid = start({});
+        const pid_t pid = startActive();
         ASSERT_GT(pid, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (folder.read("data/platform/journal.log").find("\tbecome_active\t") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         // To the main thread (whose id is the process's), as a fault of its own would come.
         syscall(SYS_tgkill, pid, pid, signal.number);
         const Outcome run = finish(pid);
