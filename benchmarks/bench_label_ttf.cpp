@@ -88,6 +88,8 @@ Result measure(TSNode* root, int frames, const std::function<void(int)>& beforeV
         readOnePixel();
     }
     std::vector<double> wall, cpu;
+    wall.reserve(static_cast<size_t>(frames)); // the benchmark's own records are not the frame's allocations
+    cpu.reserve(static_cast<size_t>(frames));
     bench::startCountingAllocations();
     for (int i = 0; i < frames; ++i) {
         const double w0 = nowNs();
