@@ -5,16 +5,22 @@
 // labels drawn with their text unchanged. Each frame is drawn in an 800x600
 // headless frame closed by a one-pixel read-back. Reports the median and the
 // minimum main-thread CPU time per frame and the heap allocations made on
-// the main thread per frame (the GL driver's own included). A plain program:
-// run it once, headless.
+// the main thread per frame (the GL driver's own included). Then what hidden
+// labels hold: 2,000 hidden labels given 500 characters each, the heap in
+// use before and after (glibc's count), at the end of the frame that changed
+// them. A plain program: run it once, headless.
 //
 // Usage: bench_label_ttf [frames measured per case, default 100]
+//        bench_label_ttf --hidden-labels   (only the hidden labels, for a
+//                                           peak resident size of their own)
 
 #include <GLES2/gl2.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +42,8 @@ constexpr int kHeight = 600;
 constexpr int kLongLines = 40;
 constexpr int kLongLineLength = 50;
 constexpr int kCounters = 20;
+constexpr int kHiddenLabels = 2000;
+constexpr int kHiddenLength = 500;
 
 using bench::median;
 using bench::nowNs;
@@ -80,6 +88,8 @@ Result measure(TSNode* root, int frames, const std::function<void(int)>& beforeV
         readOnePixel();
     }
     std::vector<double> wall, cpu;
+    wall.reserve(static_cast<size_t>(frames)); // the benchmark's own records are not the frame's allocations
+    cpu.reserve(static_cast<size_t>(frames));
     bench::startCountingAllocations();
     for (int i = 0; i < frames; ++i) {
         const double w0 = nowNs();
@@ -139,19 +149,75 @@ Result run(Case which, int frames)
     return result;
 }
 
+/** Heap bytes in use: glibc's arenas and its mapped blocks. */
+double heapMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+struct Held {
+    double emptyMb; // the hidden labels, their text empty
+    double textMb;  // the same labels, given their text
+};
+
+/** 2,000 hidden labels, given 500 characters each once the frame that made them has ended. */
+Held hiddenLabels()
+{
+    TSNode* root = new TSNode();
+    root->init();
+    std::vector<TSLabelTTF*> labels;
+    for (int i = 0; i < kHiddenLabels; ++i) {
+        TSLabelTTF* label =
+            TSLabelTTF::create("", "DejaVu Sans", 12, TSSize(400, 0), kTextHAlignmentLeft, kTextVAlignmentTop);
+        label->setVisible(false);
+        root->addChild(label);
+        labels.push_back(label);
+    }
+    AutoreleasePoolManager::sharedPoolManager()->getCurrentPool()->clear();
+    Held held{};
+    held.emptyMb = heapMb();
+    for (int i = 0; i < kHiddenLabels; ++i) {
+        std::string text = longText(i);
+        text.resize(kHiddenLength);
+        labels[static_cast<size_t>(i)]->setString(text.c_str());
+    }
+    AutoreleasePoolManager::sharedPoolManager()->getCurrentPool()->clear();
+    held.textMb = heapMb();
+    root->release();
+    AutoreleasePoolManager::sharedPoolManager()->getCurrentPool()->clear();
+    return held;
+}
+
+void printHeld(const Held& held)
+{
+    std::printf("\n%d hidden labels of %d characters (DejaVu Sans 12, a 400-point box): heap in use\n\n",
+                kHiddenLabels, kHiddenLength);
+    std::printf("| labels | heap MB | MB over the empty labels | bytes per label |\n|---|---|---|---|\n");
+    std::printf("| hidden, text empty | %.1f | - | - |\n", held.emptyMb);
+    std::printf("| hidden, given their text | %.1f | %.1f | %.0f |\n", held.textMb, held.textMb - held.emptyMb,
+                (held.textMb - held.emptyMb) * 1024.0 * 1024.0 / kHiddenLabels);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 100;
+    const bool hiddenOnly = argc > 1 && std::strcmp(argv[1], "--hidden-labels") == 0;
+    const int frames = argc > 1 && !hiddenOnly ? std::max(10, std::atoi(argv[1])) : 100;
     if (!bench::openPixelView(kWidth, kHeight, "bench_label_ttf"))
         return 1;
+    if (hiddenOnly) {
+        printHeld(hiddenLabels());
+        return 0;
+    }
 
     // Each case twice, alternating, so that a change in the machine's load weighs on all alike.
     Result results[2][kCases];
     for (int round = 0; round < 2; ++round)
         for (int which = 0; which < kCases; ++which)
             results[round][which] = run(static_cast<Case>(which), frames);
+    const Held held = hiddenLabels();
 
     char renderer[128];
     std::snprintf(renderer, sizeof(renderer), "%s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
@@ -171,5 +237,6 @@ int main(int argc, char** argv)
                         r.cpuMs, r.cpuMsMin, r.allocsPerFrame);
         }
     }
+    printHeld(held);
     return 0;
 }

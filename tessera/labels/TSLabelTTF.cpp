@@ -25,6 +25,36 @@ TSLabelTTF* makeLabel(Init init)
 
 } // namespace
 
+/**
+ * A layout kept for the draw of the frame that made it. The frame's
+ * autorelease pool holds it and drops it when the frame ends; meanwhile its
+ * label points to it, and each forgets the other when it goes first.
+ */
+class TSLabelTTF::FrameLayout : public TSObject {
+public:
+    explicit FrameLayout(TSLabelTTF* label) : m_label(label) {}
+
+    ~FrameLayout() override
+    {
+        if (m_label) {
+            m_label->m_frameLayout = nullptr;
+        }
+    }
+
+    ImageTextLayout& layout() { return m_layout; }
+
+    /** The label goes first: what the layout holds goes with it. */
+    void forgetLabel()
+    {
+        m_label = nullptr;
+        m_layout.clear();
+    }
+
+private:
+    TSLabelTTF* m_label;
+    ImageTextLayout m_layout;
+};
+
 TSLabelTTF* TSLabelTTF::create()
 {
     return makeLabel([](TSLabelTTF* label) { return label->init(); });
@@ -47,12 +77,15 @@ TSLabelTTF::TSLabelTTF()
     : m_hAlignment(kTextHAlignmentCenter), m_vAlignment(kTextVAlignmentTop), m_fontName(nullptr), m_fontSize(0.0f),
       m_shadowEnabled(false), m_shadowOpacity(0.0f), m_shadowBlur(0.0f),
       m_strokeEnabled(false), m_strokeColor{0, 0, 0}, m_strokeSize(0.0f), m_textFillColor{255, 255, 255},
-      m_textPending(false)
+      m_textPending(false), m_frameLayout(nullptr)
 {
 }
 
 TSLabelTTF::~TSLabelTTF()
 {
+    if (m_frameLayout) {
+        m_frameLayout->forgetLabel();
+    }
     delete m_fontName;
 }
 
@@ -103,19 +136,50 @@ const char* TSLabelTTF::getString()
 void TSLabelTTF::textChanged()
 {
     // The size follows at once (layouts read it); the pixels wait for the
-    // next draw, so that a run of changes renders once, from the layout of
-    // the last.
-    if (!m_layout) {
-        m_layout = std::make_unique<ImageTextLayout>();
+    // next draw, so that a run of changes renders once. A label the frame
+    // may draw keeps the layout of the last for that draw; a hidden one
+    // keeps its size alone.
+    ImageTextLayout sizeOnly;
+    ImageTextLayout* layout = &sizeOnly;
+    if (isShown()) {
+        layout = &frameLayout();
+    } else {
+        dropFrameLayout();
     }
     const float scale = TSDirector::sharedDirector()->getContentScaleFactor();
-    if (TSTexture2D::layOutString(m_string.c_str(), buildFontDefinition(true), m_layout.get())) {
-        setContentSize(TSSize(static_cast<float>(m_layout->bitmapWidth()) / scale,
-                              static_cast<float>(m_layout->bitmapHeight()) / scale));
+    if (TSTexture2D::layOutString(m_string.c_str(), buildFontDefinition(true), layout)) {
+        setContentSize(TSSize(static_cast<float>(layout->bitmapWidth()) / scale,
+                              static_cast<float>(layout->bitmapHeight()) / scale));
     } else {
         setContentSize(TSSize(0, 0));
     }
     m_textPending = true;
+}
+
+bool TSLabelTTF::isShown()
+{
+    for (TSNode* node = this; node; node = node->getParent()) {
+        if (!node->isVisible()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ImageTextLayout& TSLabelTTF::frameLayout()
+{
+    if (!m_frameLayout) {
+        m_frameLayout = new FrameLayout(this);
+        m_frameLayout->autorelease();
+    }
+    return m_frameLayout->layout();
+}
+
+void TSLabelTTF::dropFrameLayout()
+{
+    if (m_frameLayout) {
+        m_frameLayout->layout().clear();
+    }
 }
 
 void TSLabelTTF::renderPendingText()
@@ -147,15 +211,15 @@ bool TSLabelTTF::updateTexture()
         return false;
     }
     // A text the platform cannot render leaves the texture empty: the label
-    // then has no size and shows nothing. The layout of the change is used
-    // unless something it depends on (the content scale) changed since.
-    if (!m_layout) {
-        m_layout = std::make_unique<ImageTextLayout>();
-    }
+    // then has no size and shows nothing. The layout kept for the frame is
+    // used unless something it depends on (the content scale) changed since;
+    // without one the text is laid out here.
+    ImageTextLayout unkept;
+    ImageTextLayout& layout = m_frameLayout ? m_frameLayout->layout() : unkept;
     ImageTextExtent extent;
-    const bool rendered = TSTexture2D::layOutString(m_string.c_str(), buildFontDefinition(true), m_layout.get()) &&
-                          texture->initWithStringExtent(*m_layout, &extent);
-    m_layout.reset();
+    const bool rendered = TSTexture2D::layOutString(m_string.c_str(), buildFontDefinition(true), &layout) &&
+                          texture->initWithStringExtent(layout, &extent);
+    dropFrameLayout();
     setTexture(texture);
     texture->release();
     if (!rendered) {

@@ -1,7 +1,6 @@
 #ifndef TESSERA_LABELS_TSLABELTTF_H
 #define TESSERA_LABELS_TSLABELTTF_H
 
-#include <memory>
 #include <string>
 
 #include "labels/TSLabelProtocol.h"
@@ -20,10 +19,14 @@ class ImageTextLayout;
  * is rendered at pixel size (font size and box times the content scale
  * factor) while the label keeps its size in points. Every change of text,
  * font, size, box or alignment is laid out at once (the size follows it)
- * and rendered once from that layout, when the label is next drawn or asked
- * for its texture, however many changes came before (only when a value
- * changes and the text is not empty). The text is rendered in white without shadow or stroke;
- * the sprite's colour and opacity tint it.
+ * and rendered once, when the label is next drawn or asked for its
+ * texture, however many changes came before (only when a value changes and
+ * the text is not empty). A label shown (it and the nodes above it
+ * visible) keeps the layout of its change for the draw of that frame,
+ * which renders from it; a hidden label, or one that frame does not draw,
+ * holds its size and text, not their layout, and lays the text out again
+ * when it is drawn. The text is rendered in white without shadow or
+ * stroke; the sprite's colour and opacity tint it.
  */
 class TSLabelTTF : public TSSprite, public TSLabelProtocol {
 public:
@@ -70,8 +73,17 @@ protected:
      * label's box; false when no texture can be made.
      */
     bool updateTexture();
-    /** A change: laid out now, rendered from that layout when next drawn or asked for the texture. */
+    /**
+     * A change: laid out now for its size, rendered when next drawn or asked
+     * for the texture, from that layout if it is kept for the frame's draw.
+     */
     void textChanged();
+    /** Whether the label and every node above it are visible: the frame's draw may show it. */
+    bool isShown();
+    /** The layout kept for the draw of this frame, made (empty) when there is none. */
+    ImageTextLayout& frameLayout();
+    /** Drops the layout kept for the frame's draw, if there is one. */
+    void dropFrameLayout();
     /** A setter's change: taken unless the text is empty. */
     void renderIfShown();
     /** Renders the change that waits, if one does. */
@@ -95,10 +107,16 @@ protected:
     tsColorRGB8 m_textFillColor;
     /** A change laid out and not yet rendered. */
     bool m_textPending;
-    /** The layout of the change that waits; null once it is rendered. */
-    std::unique_ptr<ImageTextLayout> m_layout;
 
 private:
+    class FrameLayout;
+    /**
+     * The layout of a change made while shown, kept for the draw of the
+     * frame; the frame's autorelease pool holds it, and it is null once that
+     * frame has ended.
+     */
+    FrameLayout* m_frameLayout;
+
     TSLabelTTF(const TSLabelTTF&) = delete;
     TSLabelTTF& operator=(const TSLabelTTF&) = delete;
 };

@@ -78,7 +78,8 @@ struct ImageTextExtent {
  * A text laid out for TSImage::initWithStringExtent, kept so that it is
  * measured when it changes and rendered later without being laid out again
  * (a label's size follows its text at once; its pixels wait for the next
- * draw). It holds copies of the request's strings. Used by one thread at a
+ * draw). It holds copies of the request's strings and a placed glyph for
+ * each character until it is cleared or destroyed. Used by one thread at a
  * time.
  */
 class ImageTextLayout {
@@ -95,6 +96,8 @@ public:
      * limit.
      */
     bool layOut(const ImageTextRequest& request);
+    /** Drops what was laid out: the layout then holds nothing, as a new one. */
+    void clear();
     /** The size of the bitmap initWithString would make; 0 while nothing is laid out. */
     int bitmapWidth() const;
     int bitmapHeight() const;
@@ -105,12 +108,15 @@ private:
     std::unique_ptr<Text> m_text;
 };
 
-/** What the text renderer of this process has done so far: the cost of its texts. */
+/** What the text renderer of this process has done so far, and holds now: the cost of its texts. */
 struct ImageTextWork {
     /** Texts laid out (their lines and glyphs placed). */
     uint64_t layouts = 0;
     /** Glyphs rasterised (a glyph's fill and its stroke count one each). */
     uint64_t glyphRasters = 0;
+    /** Texts that ImageTextLayouts hold now (laid out or refused), and the glyphs placed in them. */
+    uint64_t layoutsHeld = 0;
+    uint64_t glyphsHeld = 0;
 };
 
 /**

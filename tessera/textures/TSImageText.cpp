@@ -133,7 +133,7 @@ public:
 
     FT_Library library() const { return m_library; }
 
-    /** What has been laid out and rasterised so far; counted under the lock. */
+    /** What has been laid out and rasterised so far, and what layouts hold; counted under the lock. */
     ImageTextWork& work() { return m_work; }
 
 private:
@@ -819,6 +819,16 @@ public:
     /** Gives the faces the text's size again, before painting a text laid out earlier. */
     void resize() { m_layout.resize(); }
 
+    /** The glyphs placed on the lines. */
+    uint64_t glyphCount() const
+    {
+        uint64_t count = 0;
+        for (const TextLine& line : m_lines) {
+            count += line.glyphs.size();
+        }
+        return count;
+    }
+
 private:
     /**
      * Hands over each glyph to be painted (no space, on a line that starts
@@ -966,12 +976,26 @@ struct ImageTextLayout::Text {
                r.strokeB == asked.strokeB && r.strokeSize == asked.strokeSize;
     }
 
+    /** Counts this text in or out of what the layouts hold; under the library's lock. */
+    void countHeld(ImageTextWork& work, bool held) const
+    {
+        if (held) {
+            ++work.layoutsHeld;
+            work.glyphsHeld += glyphs;
+        } else {
+            --work.layoutsHeld;
+            work.glyphsHeld -= glyphs;
+        }
+    }
+
     std::string text;
     std::string fontName;
     /** The request, its strings pointing to the copies above. */
     ImageTextRequest request;
     std::unique_ptr<TextPicture> picture;
     bool laidOut = false;
+    /** The glyphs placed by the layout. */
+    uint64_t glyphs = 0;
 };
 
 bool TSImage::measureString(const ImageTextRequest& request, int* bitmapWidth, int* bitmapHeight)
@@ -1033,7 +1057,10 @@ ImageTextWork TSImage::textWork()
 
 ImageTextLayout::ImageTextLayout() = default;
 
-ImageTextLayout::~ImageTextLayout() = default;
+ImageTextLayout::~ImageTextLayout()
+{
+    clear();
+}
 
 bool ImageTextLayout::layOut(const ImageTextRequest& request)
 {
@@ -1045,8 +1072,24 @@ bool ImageTextLayout::layOut(const ImageTextRequest& request)
     std::lock_guard<std::mutex> lock(fonts.mutex());
     text->picture = std::make_unique<TextPicture>(fonts, text->request);
     text->laidOut = text->picture->layOut() && reportable(text->picture->bitmap());
+    text->glyphs = text->picture->glyphCount();
+    text->countHeld(fonts.work(), true);
+    if (m_text) {
+        m_text->countHeld(fonts.work(), false);
+    }
     m_text = std::move(text);
     return m_text->laidOut;
+}
+
+void ImageTextLayout::clear()
+{
+    if (!m_text) {
+        return;
+    }
+    FontLibrary& fonts = FontLibrary::shared();
+    std::lock_guard<std::mutex> lock(fonts.mutex());
+    m_text->countHeld(fonts.work(), false);
+    m_text.reset();
 }
 
 int ImageTextLayout::bitmapWidth() const

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "DirectorTestFixture.h"
 #include "TextureTestFixture.h"
 #include "director/TSDirector.h"
 #include "labels/TSLabelTTF.h"
+#include "scene/TSScene.h"
 #include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
 
@@ -48,6 +51,19 @@ class ShownLabel : public TSLabelTTF {
 public:
     TSTexture2D* shownTexture() const { return m_texture; }
 };
+
+/** Labels in frames that the director draws. */
+class LabelTTFFrames : public DirectorTestFixture {};
+
+/** 500 characters of words and digits, a different text for each `n`. */
+std::string longText(int n)
+{
+    std::string text;
+    while (text.size() < 500)
+        text += "Row " + std::to_string(n) + " popped " + std::to_string(text.size() * 7 + n) + " stars; ";
+    text.resize(500);
+    return text;
+}
 
 } // namespace
 
@@ -287,4 +303,95 @@ TEST_F(LabelTTF, AlignmentMovesTheInkWithinTheBox)
     EXPECT_GT(rows[0].second, 110);
     EXPECT_NEAR((rows[1].first + rows[1].second) / 2.0, 60.0, 6.0);
     EXPECT_LT(rows[2].first, 10);
+}
+
+TEST_F(LabelTTFFrames, ALabelNotDrawnHoldsItsSizeNotItsLayout)
+{
+    // Labels of 500 characters, changed between two frames. One that the
+    // frame draws renders from the layout of its change; one hidden, or one
+    // the frame does not draw, holds only its size and text once the frame
+    // has ended, and is laid out again when it is drawn, to the same size
+    // and texture.
+    constexpr int kLabels = 20;
+    TSScene* scene = TSScene::create();
+    m_director->runWithScene(scene);
+    TSNode* hiddenLayer = TSNode::create();
+    hiddenLayer->setVisible(false);
+    scene->addChild(hiddenLayer);
+    TSNode* offScene = TSNode::create();
+    offScene->retain();
+    frame();
+
+    struct Case {
+        const char* what;
+        TSNode* parent;
+        bool visible;
+        bool drawn; // by the frame after the change
+    } cases[] = {
+        {"drawn", scene, true, true},
+        {"hidden", scene, false, false},
+        {"in a hidden layer", hiddenLayer, true, false},
+        {"off the scene", offScene, true, false},
+    };
+    std::vector<TSSize> sizes;
+    std::vector<std::pair<unsigned int, unsigned int>> textures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TSLabelTTF*> labels;
+        for (int i = 0; i < kLabels; ++i) {
+            TSLabelTTF* label =
+                TSLabelTTF::create("", "DejaVu Sans", 12, TSSize(200, 0), kTextHAlignmentLeft, kTextVAlignmentTop);
+            label->setVisible(c.visible);
+            c.parent->addChild(label);
+            labels.push_back(label);
+        }
+        frame();
+
+        const ImageTextWork before = TSImage::textWork();
+        for (int i = 0; i < kLabels; ++i)
+            labels[i]->setString(longText(i).c_str());
+        const ImageTextWork changed = TSImage::textWork();
+        EXPECT_EQ(uint64_t(kLabels), changed.layouts - before.layouts);
+        // A label that may be drawn keeps its layout for the frame's draw.
+        const bool shown = c.visible && c.parent->isVisible();
+        EXPECT_EQ(shown ? uint64_t(kLabels) : 0u, changed.layoutsHeld - before.layoutsHeld);
+        EXPECT_EQ(shown, changed.glyphsHeld - before.glyphsHeld > uint64_t(kLabels) * 400u);
+
+        frame();
+        const ImageTextWork ended = TSImage::textWork();
+        EXPECT_EQ(uint64_t(kLabels), ended.layouts - before.layouts);
+        EXPECT_EQ(before.layoutsHeld, ended.layoutsHeld);
+        EXPECT_EQ(before.glyphsHeld, ended.glyphsHeld);
+
+        // Shown on the scene: laid out again unless the frame of the change drew it.
+        for (TSLabelTTF* label : labels) {
+            label->setVisible(true);
+            if (label->getParent() != scene) {
+                label->retain();
+                label->removeFromParent();
+                scene->addChild(label);
+                label->release();
+            }
+        }
+        frame();
+        const ImageTextWork drawn = TSImage::textWork();
+        EXPECT_EQ(c.drawn ? 0u : uint64_t(kLabels), drawn.layouts - ended.layouts);
+        EXPECT_EQ(before.layoutsHeld, drawn.layoutsHeld);
+        for (int i = 0; i < kLabels; ++i) {
+            const TSSize size = labels[i]->getContentSize();
+            TSTexture2D* texture = labels[i]->getTexture();
+            const std::pair<unsigned int, unsigned int> pixels(texture->getPixelsWide(), texture->getPixelsHigh());
+            if (sizes.size() < size_t(kLabels)) {
+                EXPECT_GT(size.height, 60.0f);
+                EXPECT_GT(pixels.second, 60u);
+                sizes.push_back(size);
+                textures.push_back(pixels);
+            }
+            EXPECT_TRUE(size.equals(sizes[i])) << i;
+            EXPECT_EQ(textures[i], pixels) << i;
+        }
+        for (TSLabelTTF* label : labels)
+            label->removeFromParent();
+    }
+    offScene->release();
 }

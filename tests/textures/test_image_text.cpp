@@ -439,6 +439,46 @@ TEST(ImageText, TheTextsExtentIsThePaintedPartOfItsBitmap)
     x->release();
 }
 
+TEST(ImageText, ALayoutHoldsItsTextUntilClearedOrReplaced)
+{
+    // What a kept layout holds is counted while it holds it: a new text
+    // replaces the old, an equal one is kept as it is, and clearing or
+    // destroying the layout gives it all back.
+    const ImageTextWork start = TSImage::textWork();
+    ImageTextRequest request;
+    request.fontName = "DejaVu Sans";
+    request.fontSize = 20;
+    {
+        ImageTextLayout layout;
+        struct Step {
+            const char* text; // null: cleared
+            uint64_t layouts; // laid out by the step
+            uint64_t layoutsHeld;
+            uint64_t glyphsHeld;
+        } steps[] = {
+            {"Stars", 1, 1, 5}, {"Stars", 0, 1, 5},    {"Two\nlines", 1, 1, 8},
+            {nullptr, 0, 0, 0}, {"Hi there", 1, 1, 8}, {"", 1, 1, 0},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.text ? step.text : "cleared");
+            const uint64_t layoutsBefore = TSImage::textWork().layouts;
+            if (step.text) {
+                request.text = step.text;
+                layout.layOut(request);
+            } else {
+                layout.clear();
+                EXPECT_EQ(0, layout.bitmapWidth());
+            }
+            const ImageTextWork now = TSImage::textWork();
+            EXPECT_EQ(step.layouts, now.layouts - layoutsBefore);
+            EXPECT_EQ(step.layoutsHeld, now.layoutsHeld - start.layoutsHeld);
+            EXPECT_EQ(step.glyphsHeld, now.glyphsHeld - start.glyphsHeld);
+        }
+    }
+    EXPECT_EQ(start.layoutsHeld, TSImage::textWork().layoutsHeld);
+    EXPECT_EQ(start.glyphsHeld, TSImage::textWork().glyphsHeld);
+}
+
 class TextureText : public tessera_test::GLTestFixture {};
 
 TEST_F(TextureText, ATextureMadeFromTextHasTheRenderedSize)
