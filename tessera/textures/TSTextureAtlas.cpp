@@ -90,10 +90,11 @@ TSTextureAtlas::~TSTextureAtlas()
     TS_SAFE_RELEASE(m_texture);
 }
 
-TSTextureAtlas* TSTextureAtlas::createWithTexture(TSTexture2D* texture, unsigned int capacity)
+TSTextureAtlas* TSTextureAtlas::createWithTexture(TSTexture2D* texture, unsigned int capacity,
+                                                  unsigned int capacityLimit)
 {
     TSTextureAtlas* atlas = new TSTextureAtlas();
-    if (atlas->initWithTexture(texture, capacity)) {
+    if (atlas->initWithTexture(texture, capacity, capacityLimit)) {
         atlas->autorelease();
         return atlas;
     }
@@ -101,9 +102,9 @@ TSTextureAtlas* TSTextureAtlas::createWithTexture(TSTexture2D* texture, unsigned
     return nullptr;
 }
 
-bool TSTextureAtlas::initWithTexture(TSTexture2D* texture, unsigned int capacity)
+bool TSTextureAtlas::initWithTexture(TSTexture2D* texture, unsigned int capacity, unsigned int capacityLimit)
 {
-    if (capacity > kTextureAtlasMaxCapacity) {
+    if (capacity > capacityLimit) {
         return false;
     }
     m_capacity = capacity;

@@ -8,6 +8,11 @@ namespace tessera {
 
 class TSTexture2D;
 
+/** Quads one draw call reaches with 16-bit indices. */
+constexpr unsigned int kTextureAtlasQuadsPerDraw = 16384;
+/** Most quad slots an atlas takes (6 MiB of quads). */
+constexpr unsigned int kTextureAtlasMaxCapacity = 4 * kTextureAtlasQuadsPerDraw;
+
 /**
  * Many textured quads sharing one texture, drawn with a single indexed draw
  * call. The quads live in memory and are mirrored in a GL array buffer
@@ -22,9 +27,16 @@ public:
     ~TSTextureAtlas() override;
 
     /** A new autoreleased atlas, or null when init fails. */
-    static TSTextureAtlas* createWithTexture(TSTexture2D* texture, unsigned int capacity);
-    /** False when the memory cannot be allocated or the capacity is above kTextureAtlasMaxCapacity. */
-    bool initWithTexture(TSTexture2D* texture, unsigned int capacity);
+    static TSTextureAtlas* createWithTexture(TSTexture2D* texture, unsigned int capacity,
+                                             unsigned int capacityLimit = kTextureAtlasMaxCapacity);
+    /**
+     * False when the memory cannot be allocated or the capacity is above
+     * `capacityLimit`. An owner that charged the quads of a larger atlas to
+     * a budget of its own (a tile layer, to its map's) gives a higher limit;
+     * the atlas never grows past kTextureAtlasMaxCapacity (resizeCapacity).
+     */
+    bool initWithTexture(TSTexture2D* texture, unsigned int capacity,
+                         unsigned int capacityLimit = kTextureAtlasMaxCapacity);
 
     virtual unsigned int getTotalQuads() { return m_totalQuads; }
     virtual unsigned int getCapacity() { return m_capacity; }
@@ -97,11 +109,6 @@ private:
     /** The vertex array object's pointers read from a later run than the first. */
     bool m_pointersMoved;
 };
-
-/** Quads one draw call reaches with 16-bit indices. */
-constexpr unsigned int kTextureAtlasQuadsPerDraw = 16384;
-/** Most quad slots an atlas takes (6 MiB of quads). */
-constexpr unsigned int kTextureAtlasMaxCapacity = 4 * kTextureAtlasQuadsPerDraw;
 
 } // namespace tessera
 

@@ -2,8 +2,6 @@
 
 #include <GLES2/gl2.h>
 
-#include <algorithm>
-
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "director/TSDirector.h"
@@ -53,9 +51,6 @@ TSTMXLayer::~TSTMXLayer()
         tsValueArrayFree(m_atlasIndexArray);
         m_atlasIndexArray = nullptr;
     }
-    for (TSTextureAtlas* atlas : m_moreAtlases) {
-        atlas->release();
-    }
     delete[] m_tiles;
 }
 
@@ -68,11 +63,10 @@ bool TSTMXLayer::initWithTilesetInfo(TSTMXTilesetInfo* tilesetInfo, TSTMXLayerIn
         return false;
     }
     const TSSize& layerSize = layerInfo->m_layerSize;
-    // Room for a quad of each non-empty tile, which is what setupTiles makes:
-    // the batch node's atlas holds the first, atlases of the layer's own
-    // the rest.
+    // Room for a quad of each non-empty tile, which is what setupTiles makes,
+    // within what a map may build.
     const uint64_t used = layerInfo->usedTiles(nullptr);
-    if (used == 0) {
+    if (used == 0 || used > kTMXMapQuadLimit) {
         return false;
     }
     TSTexture2D* texture = TSTextureCache::sharedTextureCache()->addImage(tilesetInfo->m_sourceImage.c_str());
@@ -80,20 +74,20 @@ bool TSTMXLayer::initWithTilesetInfo(TSTMXTilesetInfo* tilesetInfo, TSTMXLayerIn
         return false;
     }
     tilesetInfo->m_imageSize = texture->getContentSizeInPixels();
-    const auto first = static_cast<unsigned int>(std::min<uint64_t>(used, kTextureAtlasMaxCapacity));
-    if (tilesetInfo->columns() == 0 || !TSSpriteBatchNode::initWithTexture(texture, first)) {
+    const auto quads = static_cast<unsigned int>(used);
+    if (tilesetInfo->columns() == 0 || !TSSpriteBatchNode::initWithTexture(texture, 1)) {
         return false;
     }
-    for (uint64_t placed = first; placed < used; placed += kTextureAtlasMaxCapacity) {
-        const auto capacity =
-            static_cast<unsigned int>(std::min<uint64_t>(used - placed, kTextureAtlasMaxCapacity));
-        TSTextureAtlas* atlas = TSTextureAtlas::createWithTexture(texture, capacity);
-        if (!atlas) {
-            return false;
-        }
-        atlas->retain();
-        m_moreAtlases.push_back(atlas);
+    // The batch node's atlas becomes one holding every tile's quad, past the
+    // capacity a batch node's atlas grows to: the map charged those quads.
+    TSTextureAtlas* atlas =
+        TSTextureAtlas::createWithTexture(texture, quads, static_cast<unsigned int>(kTMXMapQuadLimit));
+    if (!atlas) {
+        return false;
     }
+    atlas->retain();
+    m_textureAtlas->release();
+    m_textureAtlas = atlas;
 
     m_layerName = layerInfo->m_name;
     m_layerSize = layerSize;
@@ -109,7 +103,8 @@ bool TSTMXLayer::initWithTilesetInfo(TSTMXTilesetInfo* tilesetInfo, TSTMXLayerIn
     const float scale = contentScaleFactor();
     const TSPoint offset = calculateLayerOffset(layerInfo->m_offset);
     setPosition(TSPoint(offset.x / scale, offset.y / scale));
-    m_atlasIndexArray = tsValueArrayNew(first);
+    // One entry more than the quads: the array doubles when its last slot fills.
+    m_atlasIndexArray = tsValueArrayNew(quads + 1);
     setContentSize(TSSize(m_layerSize.width * m_mapTileSize.width / scale,
                           m_layerSize.height * m_mapTileSize.height / scale));
     m_useAutomaticVertexZ = false;
@@ -162,6 +157,9 @@ void TSTMXLayer::setupTiles()
             }
         }
     }
+    // The tiles are built: the reused tile, which holds the texture it was
+    // made with, goes, so that the layer's texture lives in its atlas alone.
+    TS_SAFE_RELEASE_NULL(m_reusedTile);
 }
 
 void TSTMXLayer::parseInternalProperties()
@@ -199,51 +197,14 @@ void TSTMXLayer::appendTileForGID(uint32_t gid, const TSPoint& pos)
     setupTileSprite(tile, pos, gid);
     // Appended in row order: the index array stays sorted by position.
     const unsigned int index = m_atlasIndexArray->num;
-    if (index == m_textureAtlas->getCapacity() && !m_moreAtlases.empty()) {
-        appendToMoreAtlases(tile);
-    } else if (insertQuadFromSprite(tile, index)) {
+    if (insertQuadFromSprite(tile, index)) {
         tsValueArrayInsertValueAtIndex(m_atlasIndexArray, reinterpret_cast<void*>(z), index);
-    }
-}
-
-void TSTMXLayer::appendToMoreAtlases(TSSprite* tile)
-{
-    for (TSTextureAtlas* atlas : m_moreAtlases) {
-        const unsigned int index = atlas->getTotalQuads();
-        if (index < atlas->getCapacity()) {
-            // The tile's transform writes its quad into that atlas; then the
-            // reused tile stands for no quad of the batch node's atlas.
-            tile->setTextureAtlas(atlas);
-            tile->setAtlasIndex(index);
-            tile->setDirty(true);
-            tile->updateTransform();
-            tile->setTextureAtlas(m_textureAtlas);
-            tile->setAtlasIndex(kAtlasIndexNone);
-            return;
-        }
     }
 }
 
 uint64_t TSTMXLayer::getTileQuadCount()
 {
-    uint64_t quads = m_textureAtlas ? m_textureAtlas->getTotalQuads() : 0;
-    for (TSTextureAtlas* atlas : m_moreAtlases) {
-        quads += atlas->getTotalQuads();
-    }
-    return quads;
-}
-
-void TSTMXLayer::draw()
-{
-    TSSpriteBatchNode::draw();
-    if (m_moreAtlases.empty() || m_textureAtlas->getTotalQuads() == 0) {
-        return;
-    }
-    // The batch node's draw made the program current with its uniforms and
-    // set the blend function.
-    for (TSTextureAtlas* atlas : m_moreAtlases) {
-        atlas->drawQuads();
-    }
+    return m_textureAtlas ? m_textureAtlas->getTotalQuads() : 0;
 }
 
 TSSprite* TSTMXLayer::reusedTileWithRect(const Rect& rect)

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/TSGeometry.h"
 #include "core/tsObjectArray.h"
@@ -21,10 +20,11 @@ class TSTMXTilesetInfo;
 /**
  * One tile layer of a map: every non-empty tile is one quad of the
  * tileset's texture, placed by the map's orientation and flipped or turned
- * by the GID's flag bits. The quads fill the batch node's atlas in row
- * order, and the tiles past what one atlas holds fill atlases of the
- * layer's own after it, drawn after it. The tiles are built once, through
- * one reused sprite that is never a child; the layer takes no children.
+ * by the GID's flag bits. The quads fill the batch node's one atlas in row
+ * order, however many there are (it draws them in runs that 16-bit indices
+ * reach), so the layer's texture, blend function and program apply to every
+ * tile. The tiles are built once, through one reused sprite that is never a
+ * child; the layer takes no children.
  *
  * Layer properties: "ts_vertexz" gives every tile that vertex z, or with
  * "automatic" a z that grows towards the viewer row by row (then
@@ -33,9 +33,9 @@ class TSTMXTilesetInfo;
 class TSTMXLayer : public TSSpriteBatchNode {
 public:
     /**
-     * Null when the layer has no tiles or tileset, or a picture that does
-     * not load or holds no tile. Its atlases have room for a quad of each
-     * non-empty tile.
+     * Null when the layer has no tiles or tileset, a picture that does not
+     * load or holds no tile, or more non-empty tiles than kTMXMapQuadLimit.
+     * Its atlas has room for a quad of each non-empty tile.
      */
     static TSTMXLayer* create(TSTMXTilesetInfo* tilesetInfo, TSTMXLayerInfo* layerInfo, TSTMXMapInfo* mapInfo);
 
@@ -46,9 +46,7 @@ public:
     bool initWithTilesetInfo(TSTMXTilesetInfo* tilesetInfo, TSTMXLayerInfo* layerInfo, TSTMXMapInfo* mapInfo);
     /** Makes the quads of every non-empty tile, row by row from the top. */
     void setupTiles();
-    /** Draws the batch node's atlas, then the layer's further atlases. */
-    void draw() override;
-    /** The quads of its tiles, in all its atlases. */
+    /** The quads of its tiles: its atlas's. */
     uint64_t getTileQuadCount();
 
     /** A layer property, or null. */
@@ -59,7 +57,7 @@ public:
     /** Ignored: a layer holds only its tiles. */
     using TSSpriteBatchNode::addChild;
     void addChild(TSNode* child, int zOrder, int tag) override;
-    /** Clears the tile of the reused tile sprite's quad and takes the quad out. */
+    /** Clears the tile of a sprite standing for one of the layer's quads and takes the quad out. */
     using TSSpriteBatchNode::removeChild;
     void removeChild(TSNode* child, bool cleanup) override;
 
@@ -87,8 +85,6 @@ private:
     int vertexZForPos(const TSPoint& pos);
     void parseInternalProperties();
     void appendTileForGID(uint32_t gid, const TSPoint& pos);
-    /** Writes the reused tile's quad at the end of the first further atlas with room. */
-    void appendToMoreAtlases(TSSprite* tile);
     TSSprite* reusedTileWithRect(const Rect& rect);
     void setupTileSprite(TSSprite* sprite, const TSPoint& pos, uint32_t gid);
 
@@ -102,11 +98,10 @@ private:
     unsigned char m_opacity;
     int m_vertexZvalue;
     bool m_useAutomaticVertexZ;
+    /** The sprite each tile's quad is made through while the tiles are built. */
     TSSprite* m_reusedTile;
     /** For each atlas quad, in atlas order, the index x + y x width of its tile. */
     tsValueArray* m_atlasIndexArray;
-    /** The atlases of the tiles past the batch node's atlas, in row order. */
-    std::vector<TSTextureAtlas*> m_moreAtlases;
 };
 
 } // namespace tessera

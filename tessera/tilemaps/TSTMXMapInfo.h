@@ -76,7 +76,7 @@ constexpr uint64_t kTMXObjectLimit = uint64_t(1) << 16;
  * Most tile quads one map builds (TSTMXTiledMap), the non-empty tiles of its
  * visible layers that reach a tileset: what their quads hold in memory
  * (96 bytes each, 96 MiB in all, and as much again in GL buffers). Each
- * layer's quads fill atlases of their own, as many as it needs.
+ * layer's quads fill one atlas of its own, whatever their number.
  */
 constexpr uint64_t kTMXMapQuadLimit = uint64_t(16) * kTextureAtlasMaxCapacity;
 

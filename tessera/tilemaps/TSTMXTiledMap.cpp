@@ -60,7 +60,7 @@ void TSTMXTiledMap::setProperties(TSDictionary* properties)
 bool TSTMXTiledMap::buildWithMapInfo(TSTMXMapInfo* mapInfo)
 {
     // What will be built, charged before anything is: each visible layer's
-    // non-empty tiles, when they reach a tileset, are quads in atlases of
+    // non-empty tiles, when they reach a tileset, are quads in an atlas of
     // that layer's own.
     struct Planned {
         TSTMXLayerInfo* layerInfo;

@@ -26,8 +26,8 @@ public:
     /**
      * Null when the map file cannot be read or is refused (see TSTMXMapInfo),
      * or when its visible layers hold more tiles to draw than
-     * kTMXMapQuadLimit (logged as a refusal). A layer is built whole however
-     * many atlases its tiles fill.
+     * kTMXMapQuadLimit (logged as a refusal). A layer is built whole, its
+     * tiles' quads in one atlas however many they are.
      */
     static TSTMXTiledMap* create(const char* tmxFile);
 

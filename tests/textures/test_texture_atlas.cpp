@@ -247,3 +247,39 @@ TEST_F(TextureAtlas, MoreQuadsThanSixteenBitIndicesReachDrawInRuns)
     EXPECT_TRUE(rgbAt(80, 20, {0, 0, 0, 255}));
     EXPECT_EQ(GL_NO_ERROR, glGetError());
 }
+
+TEST_F(TextureAtlas, AnOwnerThatChargedALargerAtlasMayRaiseItsLimit)
+{
+    TSTexture2D* texture =
+        TSTextureCache::sharedTextureCache()->addImage(texturePath("white_half_8x8.png").c_str());
+    const unsigned int capacity = kTextureAtlasMaxCapacity + 1;
+    EXPECT_EQ(nullptr, TSTextureAtlas::createWithTexture(texture, capacity + 1, capacity));
+    TSTextureAtlas* atlas = TSTextureAtlas::createWithTexture(texture, capacity, capacity);
+    ASSERT_NE(nullptr, atlas);
+    EXPECT_EQ(capacity, atlas->getCapacity());
+    // Growing stays bounded by the largest capacity, and keeps the quads.
+    EXPECT_FALSE(atlas->resizeCapacity(capacity + 1));
+    EXPECT_EQ(capacity, atlas->getCapacity());
+
+    // Its quads past the largest capacity draw with the others, a call per run.
+    glDisable(GL_BLEND);
+    const tsColorRGBA8 red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255};
+    atlas->increaseTotalQuadsWith(capacity); // zero quads cover nothing
+    const struct {
+        unsigned int slot;
+        float x;
+        tsColorRGBA8 color;
+    } placed[] = {{0, 10, red}, {kTextureAtlasMaxCapacity - 1, 40, green}, {capacity - 1, 70, blue}};
+    for (const auto& p : placed) {
+        const tsTexturedQuad q = squareQuad(p.x, 10, 20, p.color);
+        atlas->updateQuad(&q, p.slot);
+    }
+    useProgram();
+    const unsigned int before = tsDrawCallCounter;
+    atlas->drawQuads();
+    EXPECT_EQ(before + 5, tsDrawCallCounter);
+    EXPECT_TRUE(rgbAt(20, 20, {128, 0, 0, 255}));
+    EXPECT_TRUE(rgbAt(50, 20, {0, 128, 0, 255}));
+    EXPECT_TRUE(rgbAt(80, 20, {0, 0, 128, 255}));
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+}

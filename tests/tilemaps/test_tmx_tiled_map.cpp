@@ -12,9 +12,12 @@
 #include "core/TSArray.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
+#include "director/TSDirector.h"
 #include "shaders/TSShaderCache.h"
 #include "sprites/TSSprite.h"
+#include "textures/TSTexture2D.h"
 #include "textures/TSTextureAtlas.h"
+#include "textures/TSTextureCache.h"
 #include "tilemaps/TSTMXLayer.h"
 #include "tilemaps/TSTMXMapInfo.h"
 #include "tilemaps/TSTMXObjectGroup.h"
@@ -297,7 +300,7 @@ TEST_F(TiledMap, LayersWithNothingToShowAreSkipped)
               load(mapFile("orthogonal", 2, 1, 8, 8, tilesets + layerElement("l", 2, 1, dataElement({2, 3})))));
 }
 
-TEST_F(TiledMap, EachLayerFillsAtlasesOfItsOwnAndIsDrawnWhole)
+TEST_F(TiledMap, EachLayerFillsAnAtlasOfItsOwnAndIsDrawnWhole)
 {
     // The tile (column, row from the top) drawn at (100, 100) of the frame.
     auto tileShows = [&](TSTMXTiledMap* map, int column, int row, Pixel want) {
@@ -314,8 +317,8 @@ TEST_F(TiledMap, EachLayerFillsAtlasesOfItsOwnAndIsDrawnWhole)
         return quads;
     };
 
-    // Five full layers of 128 x 128: 81,920 tiles to draw, more than one
-    // atlas holds, 16,384 in each layer's. The top one covers the others.
+    // Five full layers of 128 x 128: 81,920 tiles to draw, more than a batch
+    // node's atlas holds, 16,384 in each layer's. The top one covers the others.
     std::string five = tilesElement();
     for (int i = 0; i < 5; ++i)
         five += layerElement("full" + std::to_string(i), 128, 128,
@@ -340,8 +343,8 @@ TEST_F(TiledMap, EachLayerFillsAtlasesOfItsOwnAndIsDrawnWhole)
     EXPECT_TRUE(tileShows(map, 199, 150, kCyan));
 
     // A 300 x 300 map of three layers: the ground's 90,000 tiles fill its
-    // atlas and 24,464 quads of a second one; its last row and column are
-    // drawn, under the two sparse layers above.
+    // atlas, past what a batch node's atlas holds; its last row and column
+    // are drawn, under the two sparse layers above.
     std::vector<uint32_t> ground(300 * 300, 2);
     ground[300 * 299 + 299] = 6; // the last tile
     ground[300 * 299] = 5;       // the first of the last row
@@ -356,7 +359,7 @@ TEST_F(TiledMap, EachLayerFillsAtlasesOfItsOwnAndIsDrawnWhole)
                          layerElement("trees", 300, 300, dataElement(trees, LayerEncoding::Zlib))));
     ASSERT_NE(nullptr, map);
     EXPECT_EQ((std::vector<uint64_t>{90000, 1, 1}), layers(map));
-    EXPECT_EQ(65536u, layer(map, 0)->getTextureAtlas()->getTotalQuads());
+    EXPECT_EQ(90000u, layer(map, 0)->getTextureAtlas()->getTotalQuads());
     EXPECT_TRUE(tileShows(map, 299, 299, kPurple));
     EXPECT_TRUE(tileShows(map, 0, 299, kGrey));
     EXPECT_TRUE(tileShows(map, 150, 299, kCyan));
@@ -381,6 +384,90 @@ TEST_F(TiledMap, EachLayerFillsAtlasesOfItsOwnAndIsDrawnWhole)
                                           " refused: the quads of its layers' tiles need 102236160 bytes, more "
                                           "than its 100663296"))
         << log;
+}
+
+TEST_F(TiledMap, ALargeLayerDrawsEveryTileWithTheTextureItIsGiven)
+{
+    // A 300 x 300 ground of the solid tiles (GIDs 2 to 6 in turn): 90,000
+    // quads, past the 65,536 a batch node's atlas holds. Drawn at an eighth,
+    // each tile is one pixel of the frame.
+    constexpr int kSide = 300;
+    std::vector<uint32_t> ground(kSide * kSide);
+    for (size_t i = 0; i < ground.size(); ++i)
+        ground[i] = 2 + static_cast<uint32_t>(i % 5);
+    TSTMXTiledMap* map = load(
+        mapFile("orthogonal", kSide, kSide, 8, 8,
+                tilesElement() + layerElement("ground", kSide, kSide, dataElement(ground, LayerEncoding::Zlib))));
+    ASSERT_NE(nullptr, map);
+    TSTMXLayer* l = layer(map, 0);
+    EXPECT_EQ(uint64_t(kSide * kSide), l->getTileQuadCount());
+    EXPECT_EQ(unsigned(kSide * kSide), l->getTextureAtlas()->getTotalQuads()); // the layer's one atlas
+
+    // The night picture: the day one's layout, each solid tile darker.
+    const Pixel day[5] = {kCyan, kWhite, kOrange, kGrey, kPurple};
+    const Pixel night[5] = {
+        {0, 64, 64, 255}, {96, 96, 96, 255}, {96, 48, 0, 255}, {32, 32, 32, 255}, {48, 0, 96, 255}};
+    std::vector<Pixel> picture(30 * 20, kBlack);
+    for (int tile = 0; tile < 5; ++tile) {
+        const int left = 1 + ((tile + 1) % 3) * 10, top = 1 + ((tile + 1) / 3) * 10;
+        for (int y = top; y < top + 8; ++y)
+            for (int x = left; x < left + 8; ++x)
+                picture[y * 30 + x] = night[tile];
+    }
+    auto* nightTexture = new TSTexture2D();
+    nightTexture->autorelease();
+    nightTexture->initWithData(picture.data(), kTexturePixelFormatRGBA8888, 30, 20, TSSize(30, 20));
+
+    // Every tile's pixel in the frame, counted by the picture it shows;
+    // each frame is drawn in one call per 16,384 quads.
+    struct Shown {
+        int day = 0, night = 0, other = 0;
+        unsigned int calls = 0;
+    };
+    auto shown = [&] {
+        clear(0, 0, 0);
+        map->setScale(0.125f);
+        map->setPosition(kOrigin);
+        const unsigned int before = tsDrawCallCounter;
+        map->visit();
+        Shown counts;
+        counts.calls = tsDrawCallCounter - before;
+        const std::vector<uint8_t> pixels =
+            readPixels(static_cast<int>(kOrigin.x), static_cast<int>(kOrigin.y), kSide, kSide);
+        for (int row = 0; row < kSide; ++row) { // rows of the frame, bottom first
+            for (int column = 0; column < kSide; ++column) {
+                const uint8_t* p = &pixels[(static_cast<size_t>(row) * kSide + column) * 4];
+                const Pixel got{p[0], p[1], p[2], 255};
+                const size_t tile = (kSide - 1 - row) * kSide + column;
+                const int which = static_cast<int>(ground[tile] - 2);
+                if (pixelNear(got, day[which], m_tolerance))
+                    ++counts.day;
+                else if (pixelNear(got, night[which], m_tolerance))
+                    ++counts.night;
+                else
+                    ++counts.other;
+            }
+        }
+        return counts;
+    };
+    const Shown before = shown();
+    EXPECT_EQ(kSide * kSide, before.day);
+    EXPECT_EQ(6u, before.calls);
+
+    // Given the night picture, the layer lets go of the day one.
+    TSTexture2D* dayTexture = l->getTexture();
+    dayTexture->retain();
+    l->setTexture(nightTexture);
+    EXPECT_EQ(nightTexture, l->getTexture());
+    TSTextureCache::sharedTextureCache()->removeTextureForKey((folder / "tiles_30x20.png").c_str());
+    EXPECT_EQ(1u, dayTexture->retainCount());
+    dayTexture->release();
+    const Shown after = shown();
+    EXPECT_EQ(kSide * kSide, after.night) << after.day << " tiles show the day picture";
+    EXPECT_EQ(0, after.day);
+    EXPECT_EQ(0, after.other);
+    EXPECT_EQ(6u, after.calls);
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
 }
 
 TEST_F(TiledMap, OnlyTilesThatWouldBeDrawnMakeQuads)
