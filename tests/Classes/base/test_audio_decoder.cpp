@@ -96,16 +96,18 @@ struct Edit {
 // The tone's own edit: 300 ms of its media after the encoder's 1024 samples of priming.
 constexpr Edit kToneEdit = {300, 1024};
 
-// The tone's MP4 with its edit list replaced by `edits`, in 64-bit fields for version 1, and its count
-// saying `declared` edits when given. The boxes around it grow to fit it and the chunk offsets move
-// with the audio after them.
-std::string toneWithEdits(const std::vector<Edit>& edits, int version = 0, int64_t declared = -1)
+// The tone's MP4 with its edit list replaced by `edits`, in 64-bit fields for version 1, its count
+// saying `declared` edits when given, its box's size in 64 bits when `wideSize`. The boxes around it
+// grow to fit it and the chunk offsets move with the audio after them.
+std::string toneWithEdits(const std::vector<Edit>& edits, int version = 0, int64_t declared = -1,
+                          bool wideSize = false)
 {
     std::string m4a = readFile(dataPath("tone-330-300ms.m4a"));
-    std::string list(16, '\0');
+    const size_t header = wideSize ? 16 : 8;
+    std::string list(header + 8, '\0');
     list.replace(4, 4, "elst");
-    list[8] = static_cast<char>(version);
-    putBigEndian(&list, 12, declared < 0 ? edits.size() : static_cast<uint64_t>(declared));
+    list[header] = static_cast<char>(version);
+    putBigEndian(&list, header + 4, declared < 0 ? edits.size() : static_cast<uint64_t>(declared));
     const int field = version == 1 ? 8 : 4;
     for (const Edit& edit : edits) {
         std::string entry(2 * field + 4, '\0');
@@ -114,10 +116,15 @@ std::string toneWithEdits(const std::vector<Edit>& edits, int version = 0, int64
         putBigEndian(&entry, 2 * field, 0x10000); // played at its own rate
         list += entry;
     }
-    putBigEndian(&list, 0, list.size());
+    if (wideSize) {
+        putBigEndian(&list, 0, 1);
+        putBigEndian(&list, 8, list.size(), 8);
+    } else {
+        putBigEndian(&list, 0, list.size());
+    }
 
     const size_t at = m4a.find("elst") - 4;
-    const size_t old = bigEndian32(m4a, at);
+    const size_t old = bigEndian32(m4a, at); // the tone's own is small
     const int64_t grown = static_cast<int64_t>(list.size()) - static_cast<int64_t>(old);
     m4a.replace(at, old, list);
     for (const char* parent : {"moov", "trak", "edts"}) {
@@ -219,6 +226,7 @@ TEST(AudioDecoder, AnEditListRepeatingTheTrackCostsNoMoreThanTwoEdits)
         {"repeated", toneWithEdits(repeated)},
         {"repeated in 64-bit fields", toneWithEdits(repeated, 1)},
         {"repeated, its count saying one", toneWithEdits(repeated, 0, 1)},
+        {"repeated in a box of 64-bit size", toneWithEdits(repeated, 0, -1, true)},
         {"repeated after an empty edit", toneWithEdits(delayed)},
     };
     for (const Case& c : cases) {
