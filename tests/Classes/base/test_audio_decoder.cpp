@@ -242,6 +242,36 @@ TEST(AudioDecoder, AnEditListRepeatingTheTrackCostsNoMoreThanTwoEdits)
     }
 }
 
+TEST(AudioDecoder, TheLibraryAllocatesNoBlockLargerThanASoundMayCost)
+{
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    struct Case {
+        const char* table;
+        const char* inPlaceOf; // the tone has no such table: another of its boxes becomes one
+        uint32_t count;
+    };
+    // Tables whose counts claim entries the demuxer allocates before it reads them, a gigabyte each
+    // (below the library's own limit of two).
+    const Case cases[] = {
+        {"stco", nullptr, 1u << 27},
+        {"stss", "sgpd", 1u << 28},
+        {"ctts", "sbgp", 1u << 27},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        std::string m4a = readFile(dataPath("tone-330-300ms.m4a"));
+        if (c.inPlaceOf)
+            m4a.replace(m4a.find(c.inPlaceOf), 4, c.table);
+        putBigEndian(&m4a, m4a.find(c.table) + 8, c.count);
+        testing::internal::CaptureStderr();
+        tessera_test::AllocationMeter meter;
+        AudioDecoder decoder;
+        EXPECT_FALSE(decoder.open(bytesOf(m4a), m4a.size(), AudioDecoder::Layout::MonoOrStereo));
+        EXPECT_LT(meter.peakBytes(), size_t(1) << 20);
+        testing::internal::GetCapturedStderr();
+    }
+}
+
 TEST(AudioDecoder, DecodesEachFormatAtItsOwnRate)
 {
     struct Case {
