@@ -45,16 +45,33 @@ void logLibraryLine(void* context, int level, const char* format, va_list argume
     s_libraryLine.clear();
 }
 
-void routeLibraryLog()
+/**
+ * Keeps the library's log to errors, through the engine's log. The library's
+ * allocator has no hook of a sound's own, only a largest block for the whole
+ * process: no block it allocates for a sound may pass what the whole sound
+ * may cost.
+ */
+void setUpLibrary(size_t largestBlock)
 {
-    static std::once_flag s_routed;
-    std::call_once(s_routed, [] {
+    static std::once_flag s_setUp;
+    std::call_once(s_setUp, [largestBlock] {
         av_log_set_level(AV_LOG_ERROR);
         av_log_set_callback(logLibraryLine);
+        av_max_alloc(largestBlock);
     });
 }
 
-// ---------------------------------------------------------------- MP4 sample tables
+// ---------------------------------------------------------------- what a sound may cost
+
+// The demuxer's index holds one entry for each packet of a track.
+constexpr uint64_t kIndexEntryBytes = sizeof(AVIndexEntry);
+// The index of one sound, with the copy an edit list rebuilds it into: nearly three hours of 48 kHz AAC
+// with an edit list, eight without.
+constexpr uint64_t kMostIndexBytes = uint64_t(32) << 20;
+// A packet of MP3 or AAC spans 480 samples at least (AAC-LD), at 384 kHz at most: 800 packets a second.
+// A track's index, rebuilt by its edits (twice the room each, as it grows by doubling), may hold this
+// many entries for each second of the track, and for one second more.
+constexpr uint64_t kMostIndexEntriesPerSecond = 4000;
 
 constexpr uint32_t boxType(const char (&name)[5])
 {
@@ -76,32 +93,118 @@ uint64_t multiplyCapped(uint64_t a, uint64_t b)
 constexpr int kMaxBoxDepth = 16;
 // An audio chunk read as raw samples is cut into index entries of at least this many samples.
 constexpr uint64_t kFewestSamplesPerPiece = 160;
+// The demuxer takes larger steps of a sample table as a broken file's: as one step of 1.
+constexpr uint64_t kLargestTimeStep = UINT32_MAX - 480000;
+
+/** A byte the demuxer reads in place of the file's own. */
+using ReplacedByte = std::pair<size_t, uint8_t>;
 
 /**
  * What the sample tables of an MP4 declare, read from the bytes before the
  * demuxer sees them, in the boxes it reads them from: the box tree as it
  * walks it, and anywhere inside a sample description, whose children start
  * where each kind of description ends. The demuxer builds one index entry
- * for each sample a size table declares, before it reads any audio, copies
- * them once for each edit of an edit list, adds one for each sample of a
+ * for each sample a size table declares, before it reads any audio, builds
+ * it again through the edits of an edit list, adds one for each sample of a
  * fragment's run, and cuts the chunks of raw audio into pieces.
+ *
+ * The sound ends where its track does, so the edits that begin once the
+ * track has been shown in full play nothing: the demuxer is given the edit
+ * list without them (the box cut short, a skipped box in the rest).
  */
 class SampleTables {
 public:
-    SampleTables(const unsigned char* data, size_t size) : m_data(data), m_size(size) { walk(0, size, 0); }
-
-    /** The most index entries the demuxer may make from these tables. */
-    uint64_t indexEntries() const
+    SampleTables(const unsigned char* data, size_t size) : m_data(data), m_size(size)
     {
-        const uint64_t pieces =
-            m_unitDurations ? multiplyCapped(m_chunks, m_largestChunk / kFewestSamplesPerPiece + 1) : 0;
-        return addCapped(multiplyCapped(addCapped(m_samples, pieces), std::max<uint64_t>(m_edits, 1)),
-                         m_runSamples);
+        walk(0, size, 0);
+        for (Track& track : m_tracks) {
+            track.copies = track.looseEdits;
+            for (const EditList& list : track.editLists)
+                track.copies = addCapped(track.copies, cut(track, list));
+        }
     }
+
     /** The header is compressed: its tables cannot be read before the demuxer inflates them. */
     bool compressedHeader() const { return m_compressedHeader; }
+    /** The bytes that cut the edit lists short, by their place in the file. */
+    const std::vector<ReplacedByte>& replacedBytes() const { return m_replaced; }
+
+    /**
+     * Charges the index the demuxer builds from these tables; false, with the
+     * sound refused, when a track's passes what its duration can need or the
+     * whole passes the budget.
+     */
+    bool charge(tessera::TSCostBudget& budget) const
+    {
+        for (const Track& track : m_tracks) {
+            const uint64_t samples = track.samples();
+            // The first index, and each edit's copy in room for twice its entries.
+            const uint64_t entries = multiplyCapped(samples, addCapped(1, multiplyCapped(2, track.copies)));
+            if (entries == 0)
+                continue;
+            const uint64_t seconds = track.seconds();
+            const uint64_t most = multiplyCapped(addCapped(seconds, 1), kMostIndexEntriesPerSecond);
+            std::string what = "index entries for " + std::to_string(samples) + " samples";
+            if (track.copies > 0)
+                what += ", rebuilt by " + std::to_string(track.copies) + (track.copies == 1 ? " edit" : " edits");
+            if (seconds != UINT64_MAX && entries > most) {
+                budget.refuse(what + " are " + std::to_string(entries) + ", more than the " +
+                              std::to_string(most) + " a track of " + std::to_string(seconds) + " s can need");
+                return false;
+            }
+            if (!budget.chargeBytes(multiplyCapped(entries, kIndexEntryBytes), what.c_str()))
+                return false;
+        }
+        return budget.chargeBytes(
+            multiplyCapped(m_runSamples, kIndexEntryBytes),
+            ("index entries for " + std::to_string(m_runSamples) + " samples of fragments").c_str());
+    }
 
 private:
+    struct EditList {
+        size_t box = 0;     // where the box starts
+        size_t header = 0;  // 8, or 16 with a 64-bit size
+        size_t payload = 0; // its version
+        size_t end = 0;
+        size_t entrySize = 0;
+        uint64_t edits = 0;
+    };
+
+    /** What the demuxer reads of a track (the last track begun holds what follows it). */
+    struct Track {
+        uint64_t sizes = 0; // samples the size tables declare
+        uint64_t chunks = 0;
+        uint64_t largestChunk = 0;
+        bool unitDurations = false;
+        bool hasTimescale = false;
+        uint64_t timescale = 0;
+        uint64_t declaredDuration = 0; // of its media, in its time scale
+        uint64_t timedDuration = 0;    // what its time table adds up to
+        std::vector<EditList> editLists;
+        uint64_t looseEdits = 0; // found inside a sample description: counted, not cut
+        uint64_t copies = 0;     // the edits that rebuild its index
+
+        uint64_t samples() const
+        {
+            const uint64_t pieces =
+                unitDurations ? multiplyCapped(chunks, largestChunk / kFewestSamplesPerPiece + 1) : 0;
+            return addCapped(sizes, pieces);
+        }
+        /** Its media's duration as the demuxer takes it, in its time scale; 0 when unknown. */
+        uint64_t duration() const
+        {
+            if (!hasTimescale || declaredDuration == 0 || declaredDuration > INT64_MAX)
+                return 0;
+            return timedDuration > 0 ? std::min(declaredDuration, timedDuration) : declaredDuration;
+        }
+        /** Its whole seconds, rounded up; UINT64_MAX when unknown. */
+        uint64_t seconds() const
+        {
+            const uint64_t units = duration();
+            return units == 0 ? UINT64_MAX : units / timescale + (units % timescale != 0);
+        }
+    };
+
     uint64_t word(size_t at) const
     {
         if (at > m_size || m_size - at < 4)
@@ -109,6 +212,8 @@ private:
         const unsigned char* p = m_data + at;
         return uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | uint64_t(p[2]) << 8 | uint64_t(p[3]);
     }
+    uint64_t word64(size_t at) const { return word(at) << 32 | word(at + 4); }
+    uint8_t byte(size_t at) const { return at < m_size ? m_data[at] : 0; }
 
     /** The entries a table at `payload` may hold: as declared, within the file (the demuxer reads on past its box). */
     uint64_t entries(size_t payload, size_t first, uint64_t entrySize) const
@@ -118,48 +223,167 @@ private:
         return std::min(word(payload + 4), room);
     }
 
+    /** Moves `value` in the time scale `from` into the time scale `to`, rounded as the demuxer rounds. */
+    static uint64_t rescale(uint64_t value, uint64_t to, uint64_t from)
+    {
+        const unsigned __int128 scaled = (static_cast<unsigned __int128>(value) * to + from / 2) / from;
+        return scaled > INT64_MAX ? INT64_MAX : static_cast<uint64_t>(scaled);
+    }
+
+    /**
+     * Cuts `list` after the last edit that begins before its track has been
+     * shown in full, and says how many of the edits left show its media.
+     */
+    uint64_t cut(const Track& track, const EditList& list)
+    {
+        if (m_movieTimescale == 0) {
+            // The demuxer applies no edit without the movie's time scale, though it still drops its index for them.
+            if (list.edits > 1)
+                shorten(list, 1);
+            return 0;
+        }
+        const uint64_t duration = track.duration();
+        uint64_t shown = 0;
+        uint64_t showing = 0;
+        bool leading = true;
+        uint64_t kept = 0;
+        for (; kept < list.edits; ++kept) {
+            if (duration > 0 && shown >= duration)
+                break;
+            const size_t at = list.payload + 8 + kept * list.entrySize;
+            const bool wide = list.entrySize == 20;
+            const uint64_t length = wide ? word64(at) : word(at);
+            const int64_t start = wide ? static_cast<int64_t>(word64(at + 8))
+                                       : static_cast<int32_t>(static_cast<uint32_t>(word(at + 4)));
+            if (leading && start == -1)
+                continue; // an empty edit before the media: a delay, no index entries
+            leading = false;
+            ++showing;
+            if (duration == 0)
+                continue;
+            const uint64_t from = start < 0 ? 0 : static_cast<uint64_t>(start);
+            if (from < duration)
+                shown = addCapped(shown,
+                                  std::min(rescale(length, track.timescale, m_movieTimescale), duration - from));
+        }
+        if (kept < list.edits)
+            shorten(list, kept);
+        return showing;
+    }
+
+    void replace(size_t at, uint64_t value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            m_replaced.emplace_back(at + i, static_cast<uint8_t>(value >> (8 * (bytes - 1 - i))));
+    }
+
+    /** The edit list as the demuxer will read it: its first `kept` edits, and a box it skips. */
+    void shorten(const EditList& list, uint64_t kept)
+    {
+        const size_t cutAt = list.payload + 8 + kept * list.entrySize;
+        if (list.header == 16)
+            replace(list.box + 8, cutAt - list.box, 8);
+        else
+            replace(list.box, cutAt - list.box, 4);
+        replace(list.payload + 4, kept, 4);
+        const uint64_t rest = list.end - cutAt;
+        replace(cutAt, rest <= UINT32_MAX ? rest : 0, 4); // 0: to the end of its parent
+        replace(cutAt + 4, boxType("skip"), 4);
+    }
+
+    Track* track() { return m_tracks.empty() ? nullptr : &m_tracks.back(); }
+
+    void readEditList(size_t box, size_t header, size_t end)
+    {
+        const size_t payload = box + header;
+        if (!track() || end < payload + 8)
+            return;
+        EditList list;
+        list.box = box;
+        list.header = header;
+        list.payload = payload;
+        list.end = end;
+        list.entrySize = byte(payload) == 1 ? 20 : 12;
+        // The demuxer takes as many edits as the box holds when its count says otherwise.
+        const uint64_t room = end - payload - 8;
+        const uint64_t declared = word(payload + 4);
+        list.edits = declared * list.entrySize == room ? declared : room / list.entrySize;
+        if (list.edits > 0)
+            track()->editLists.push_back(list);
+    }
+
     /** A box the demuxer reads a count from; `end` is where its box ends, `loose` when found inside a description. */
     void readTable(uint32_t type, size_t payload, size_t end, bool loose)
     {
+        if (type == boxType("trun") || type == boxType("senc")) {
+            m_runSamples = addCapped(m_runSamples, word(payload + 4));
+            return;
+        }
+        if (type == boxType("cmov")) {
+            m_compressedHeader = true;
+            return;
+        }
+        if (type == boxType("mvhd") && !loose) {
+            m_movieTimescale = word(payload + (byte(payload) == 1 ? 20 : 12));
+            return;
+        }
+        Track* current = track();
+        if (!current)
+            return; // the demuxer reads no table before a track
         switch (type) {
         case boxType("stsz"):
         case boxType("stz2"):
-            m_samples = addCapped(m_samples, word(payload + 8));
-            break;
-        case boxType("trun"):
-        case boxType("senc"):
-            m_runSamples = addCapped(m_runSamples, word(payload + 4));
+            current->sizes = addCapped(current->sizes, word(payload + 8));
             break;
         case boxType("elst"):
-            // Read no further than its box: twelve bytes an edit at least.
-            m_edits = addCapped(
-                m_edits, std::min<uint64_t>(word(payload + 4), end > payload + 8 ? (end - payload - 8) / 12 : 0));
+            // Found loose, where it ends is not known: as many edits as the rest of the description holds.
+            current->looseEdits =
+                addCapped(current->looseEdits, end > payload + 8 ? uint64_t(end - payload - 8) / 12 : 0);
             break;
         case boxType("stco"):
-            m_chunks = addCapped(m_chunks, entries(payload, 8, 4));
+            current->chunks = addCapped(current->chunks, entries(payload, 8, 4));
             break;
         case boxType("co64"):
-            m_chunks = addCapped(m_chunks, entries(payload, 8, 8));
+            current->chunks = addCapped(current->chunks, entries(payload, 8, 8));
             break;
         case boxType("stsc"): {
             // Samples per chunk: each entry's second word. A table that runs past its box, or one
             // found loose, may declare anything.
             const uint64_t count = entries(payload, 8, 12);
             if (loose || end < payload + 8 || count > (end - payload - 8) / 12) {
-                m_largestChunk = UINT32_MAX;
+                current->largestChunk = UINT32_MAX;
                 break;
             }
             for (uint64_t i = 0; i < count; ++i)
-                m_largestChunk = std::max(m_largestChunk, word(payload + 8 + i * 12 + 4));
+                current->largestChunk = std::max(current->largestChunk, word(payload + 8 + i * 12 + 4));
             break;
         }
-        case boxType("stts"):
+        case boxType("stts"): {
             // One entry of duration 1: the demuxer reads the chunks as raw samples.
-            if (word(payload + 4) == 1 && word(payload + 12) == 1)
-                m_unitDurations = true;
+            const uint64_t count = entries(payload, 8, 8);
+            if (count == 1 && word(payload + 12) == 1)
+                current->unitDurations = true;
+            if (loose)
+                break;
+            uint64_t total = 0;
+            for (uint64_t i = 0; i < count; ++i) {
+                const uint64_t step = word(payload + 12 + i * 8);
+                total = addCapped(total,
+                                  multiplyCapped(word(payload + 8 + i * 8), step > kLargestTimeStep ? 1 : step));
+            }
+            current->timedDuration = total;
             break;
-        case boxType("cmov"):
-            m_compressedHeader = true;
+        }
+        case boxType("mdhd"):
+            if (loose || current->hasTimescale)
+                break; // the demuxer refuses a second one
+            {
+                const bool wide = byte(payload) == 1;
+                const uint64_t timescale = word(payload + (wide ? 20 : 12));
+                current->hasTimescale = true;
+                current->timescale = timescale == 0 || timescale > INT32_MAX ? 1 : timescale;
+                current->declaredDuration = wide ? word64(payload + 24) : word(payload + 16);
+            }
             break;
         default:
             break;
@@ -177,7 +401,7 @@ private:
             const auto type = static_cast<uint32_t>(word(at + 4));
             size_t header = 8;
             if (size == 1 && end - at >= 16) {
-                size = word(at + 8) << 32 | word(at + 12);
+                size = word64(at + 8);
                 header = 16;
             } else if (size == 0) {
                 size = end - at;
@@ -185,19 +409,21 @@ private:
             if (size < header)
                 return;
             const size_t box = static_cast<size_t>(std::min<uint64_t>(size, end - at));
-            const size_t payload = at + header;
-            const size_t boxEnd = at + box;
-            visit(type, payload, boxEnd, depth);
-            at = boxEnd;
+            visit(type, at, header, at + box, depth);
+            at += box;
         }
     }
 
-    void visit(uint32_t type, size_t payload, size_t end, int depth)
+    void visit(uint32_t type, size_t box, size_t header, size_t end, int depth)
     {
+        const size_t payload = box + header;
         switch (type) {
+        case boxType("trak"):
+            m_tracks.emplace_back();
+            walk(payload, end, depth + 1);
+            break;
         case boxType("moov"):
         case boxType("hoov"):
-        case boxType("trak"):
         case boxType("mdia"):
         case boxType("minf"):
         case boxType("stbl"):
@@ -232,6 +458,9 @@ private:
             for (size_t at = payload; at + 4 <= end; ++at)
                 readTable(static_cast<uint32_t>(word(at)), at + 4, end, true);
             break;
+        case boxType("elst"):
+            readEditList(box, header, end);
+            break;
         default:
             readTable(type, payload, end, false);
             break;
@@ -240,20 +469,18 @@ private:
 
     const unsigned char* m_data;
     size_t m_size;
-    uint64_t m_samples = 0;
+    std::vector<Track> m_tracks;
+    uint64_t m_movieTimescale = 0;
     uint64_t m_runSamples = 0;
-    uint64_t m_edits = 0;
-    uint64_t m_chunks = 0;
-    uint64_t m_largestChunk = 0;
-    bool m_unitDurations = false;
     bool m_compressedHeader = false;
+    std::vector<ReplacedByte> m_replaced;
 };
 
 } // namespace
 
 AudioDecoder::AudioDecoder() : m_resamplerInput(new AVChannelLayout{})
 {
-    routeLibraryLog();
+    setUpLibrary(kMostIndexBytes);
 }
 
 AudioDecoder::~AudioDecoder()
@@ -287,6 +514,7 @@ void AudioDecoder::close()
     m_data = nullptr;
     m_size = 0;
     m_position = 0;
+    m_replaced.clear();
     m_stream = -1;
     m_demuxerDone = false;
     m_decoderFlushed = false;
@@ -307,6 +535,10 @@ int AudioDecoder::readBytes(void* opaque, uint8_t* buffer, int size)
         return AVERROR_EOF;
     const size_t count = std::min(left, static_cast<size_t>(size));
     std::memcpy(buffer, self->m_data + self->m_position, count);
+    auto replaced = std::lower_bound(self->m_replaced.begin(), self->m_replaced.end(),
+                                     std::make_pair(self->m_position, uint8_t(0)));
+    for (; replaced != self->m_replaced.end() && replaced->first < self->m_position + count; ++replaced)
+        buffer[replaced->first - self->m_position] = replaced->second;
     self->m_position += count;
     return static_cast<int>(count);
 }
@@ -346,23 +578,23 @@ bool AudioDecoder::open(const unsigned char* data, size_t size, Layout layout, s
     if (!data || size == 0)
         return fail(error, "empty file");
 
-    // The MP4 demuxer builds its whole sample index as it opens, from what the tables declare: their
-    // counts are charged first. A real file's samples take a byte of it each at least.
-    tessera::TSCostBudget budget("sound", name, multiplyCapped(size, sizeof(AVIndexEntry)));
+    // The MP4 demuxer builds its whole sample index as it opens, from what the tables declare: it is
+    // charged first, with the edit list as the demuxer will be given it.
+    tessera::TSCostBudget budget("sound", name, kMostIndexBytes);
     const SampleTables tables(data, size);
     if (tables.compressedHeader()) {
         budget.refuse(
             "its MP4 header is compressed, so its sample tables cannot be weighed before they are built");
         return fail(error, "compressed MP4 header");
     }
-    const uint64_t entries = tables.indexEntries();
-    if (!budget.chargeBytes(multiplyCapped(entries, sizeof(AVIndexEntry)),
-                            ("index entries for " + std::to_string(entries) + " samples").c_str()))
-        return fail(error, "sample tables declare more samples than the file holds");
+    if (!tables.charge(budget))
+        return fail(error, "sample tables need a larger index than a sound may have");
 
     m_data = data;
     m_size = size;
     m_layout = layout;
+    m_replaced = tables.replacedBytes();
+    std::sort(m_replaced.begin(), m_replaced.end());
 
     auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     if (ioBuffer)

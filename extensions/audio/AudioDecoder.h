@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct AVChannelLayout;
@@ -53,8 +54,11 @@ public:
      * open or the destructor. False, with the reason in *error when given, when
      * they hold no audio stream this decoder takes, or when what the demuxer
      * would hold for them passes the sound's budget (logged with `name`, the
-     * file's path or empty): an MP4's sample index may hold one entry for each
-     * byte of the file, as a real file's samples take a byte each at least.
+     * file's path or empty): an MP4's sample index, one entry a packet and a
+     * copy for each edit of its edit list, may hold 4000 entries for each
+     * second of its tracks and one second more, and 32 MiB in all. Edits that
+     * begin once a track has been shown in full play nothing (the sound ends
+     * with its track) and are not given to the demuxer.
      */
     bool open(const unsigned char* data, size_t size, Layout layout, std::string* error = nullptr,
               const std::string& name = std::string());
@@ -95,6 +99,8 @@ private:
     const unsigned char* m_data = nullptr;
     size_t m_size = 0;
     size_t m_position = 0;
+    // Bytes the demuxer reads in place of the file's own, by their place: edit lists cut short.
+    std::vector<std::pair<size_t, uint8_t>> m_replaced;
     Layout m_layout = Layout::Mono;
     std::string m_name;
 

@@ -47,10 +47,18 @@ std::string pcmWave()
     return wav;
 }
 
-void putBigEndian32(std::string* bytes, size_t at, uint32_t value)
+uint32_t bigEndian32(const std::string& bytes, size_t at)
 {
+    uint32_t value = 0;
     for (int i = 0; i < 4; ++i)
-        (*bytes)[at + i] = static_cast<char>(value >> (24 - 8 * i));
+        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+void putBigEndian(std::string* bytes, size_t at, uint64_t value, int size = 4)
+{
+    for (int i = 0; i < size; ++i)
+        (*bytes)[at + i] = static_cast<char>(value >> (8 * (size - 1 - i)));
 }
 
 // A word of a sample table, `at` bytes after its box's type.
@@ -65,19 +73,83 @@ std::string toneWith(std::initializer_list<TableWord> words)
 {
     std::string m4a = readFile(dataPath("tone-330-300ms.m4a"));
     for (const TableWord& w : words)
-        putBigEndian32(&m4a, m4a.find(w.box) + w.at, w.value);
+        putBigEndian(&m4a, m4a.find(w.box) + w.at, w.value);
     return m4a;
 }
 
 // Sample tables that declare `samples` samples of one byte each (a constant size), all in the first chunk.
-std::string toneDeclaring(uint32_t samples)
+std::string toneDeclaring(uint32_t samples, std::initializer_list<TableWord> more = {})
 {
-    return toneWith({{"stsz", 8, 1}, {"stsz", 12, samples}, {"stsc", 16, samples}});
+    std::string m4a = toneWith({{"stsz", 8, 1}, {"stsz", 12, samples}, {"stsc", 16, samples}});
+    for (const TableWord& w : more)
+        putBigEndian(&m4a, m4a.find(w.box) + w.at, w.value);
+    return m4a;
+}
+
+// An edit of an edit list: `duration` in the movie's time scale (1000 a second in the tone), from
+// `mediaTime` in the track's (44100 a second), -1 for an empty edit.
+struct Edit {
+    uint64_t duration;
+    int64_t mediaTime;
+};
+
+// The tone's own edit: 300 ms of its media after the encoder's 1024 samples of priming.
+constexpr Edit kToneEdit = {300, 1024};
+
+// The tone's MP4 with its edit list replaced by `edits`, in 64-bit fields for version 1, its count
+// saying `declared` edits when given, its box's size in 64 bits when `wideSize`. The boxes around it
+// grow to fit it and the chunk offsets move with the audio after them.
+std::string toneWithEdits(const std::vector<Edit>& edits, int version = 0, int64_t declared = -1,
+                          bool wideSize = false)
+{
+    std::string m4a = readFile(dataPath("tone-330-300ms.m4a"));
+    const size_t header = wideSize ? 16 : 8;
+    std::string list(header + 8, '\0');
+    list.replace(4, 4, "elst");
+    list[header] = static_cast<char>(version);
+    putBigEndian(&list, header + 4, declared < 0 ? edits.size() : static_cast<uint64_t>(declared));
+    const int field = version == 1 ? 8 : 4;
+    for (const Edit& edit : edits) {
+        std::string entry(2 * field + 4, '\0');
+        putBigEndian(&entry, 0, edit.duration, field);
+        putBigEndian(&entry, field, static_cast<uint64_t>(edit.mediaTime), field);
+        putBigEndian(&entry, 2 * field, 0x10000); // played at its own rate
+        list += entry;
+    }
+    if (wideSize) {
+        putBigEndian(&list, 0, 1);
+        putBigEndian(&list, 8, list.size(), 8);
+    } else {
+        putBigEndian(&list, 0, list.size());
+    }
+
+    const size_t at = m4a.find("elst") - 4;
+    const size_t old = bigEndian32(m4a, at); // the tone's own is small
+    const int64_t grown = static_cast<int64_t>(list.size()) - static_cast<int64_t>(old);
+    m4a.replace(at, old, list);
+    for (const char* parent : {"moov", "trak", "edts"}) {
+        const size_t box = m4a.find(parent) - 4;
+        putBigEndian(&m4a, box, bigEndian32(m4a, box) + grown);
+    }
+    const size_t offsets = m4a.find("stco") + 8;
+    for (uint32_t i = 0; i < bigEndian32(m4a, offsets); ++i)
+        putBigEndian(&m4a, offsets + 4 + 4 * i, bigEndian32(m4a, offsets + 4 + 4 * i) + grown);
+    return m4a;
+}
+
+// What opening a sound holds at its peak, on the heap (the demuxer's index among it).
+size_t openingPeak(const std::string& bytes)
+{
+    tessera_test::AllocationMeter meter;
+    AudioDecoder decoder;
+    EXPECT_TRUE(decoder.open(bytesOf(bytes), bytes.size(), AudioDecoder::Layout::MonoOrStereo));
+    EXPECT_TRUE(decoder.rewind()); // a loop of music opens it again
+    return meter.peakBytes();
 }
 
 } // namespace
 
-TEST(AudioDecoder, RefusesSampleTablesThatDeclareMoreSamplesThanTheFileHolds)
+TEST(AudioDecoder, RefusesAnIndexLargerThanItsTracksCanNeed)
 {
     TESSERA_REQUIRE_ALLOCATION_METER();
     struct Case {
@@ -85,13 +157,19 @@ TEST(AudioDecoder, RefusesSampleTablesThatDeclareMoreSamplesThanTheFileHolds)
         std::string bytes;
         const char* logged;
     };
-    // The demuxer would index each of a million samples (24 MB), or cut a chunk read as raw samples (one
-    // entry of duration 1 in the time table) of 2^30 samples into a million pieces, before reading any audio.
+    // The demuxer would index each of a million samples (24 MB), twice with the tone's edit, or cut a
+    // chunk read as raw samples (one entry of duration 1 in the time table) of 2^30 samples into a
+    // million pieces, before reading any audio: far more than a track of 0.3 s needs. Without a
+    // duration (0 in the media header) the index has only the ceiling of every sound.
     const Case cases[] = {
-        {"a million samples", toneDeclaring(1u << 20),
-         "sound tone.m4a refused: index entries for 1048576 samples need 25165824 bytes, more than its "},
+        {"a million samples in 0.3 s", toneDeclaring(1u << 20),
+         "sound tone.m4a refused: index entries for 1048576 samples, rebuilt by 1 edit are 3145728, more than the "
+         "8000 a track of 1 s can need"},
         {"a chunk of raw samples", toneWith({{"stts", 8, 1}, {"stts", 16, 1}, {"stsc", 16, 1u << 30}}),
          "sound tone.m4a refused: index entries for "},
+        {"a million samples of no known duration", toneDeclaring(1u << 20, {{"mdhd", 20, 0}}),
+         "sound tone.m4a refused: index entries for 1048576 samples, rebuilt by 1 edit need 75497472 bytes, more "
+         "than its 33554432"},
     };
     for (const Case& c : cases) {
         for (const bool whole : {false, true}) {
@@ -110,17 +188,88 @@ TEST(AudioDecoder, RefusesSampleTablesThatDeclareMoreSamplesThanTheFileHolds)
             }
             // Refused from the tables, the open holds next to nothing.
             EXPECT_LT(meter.peakBytes(), size_t(256) << 10);
-            EXPECT_EQ("sample tables declare more samples than the file holds", error);
+            EXPECT_EQ("sample tables need a larger index than a sound may have", error);
             const std::string log = testing::internal::GetCapturedStderr();
             EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
         }
     }
-    // As many samples as the file has bytes is within the budget (the demuxer may still refuse the tables).
-    const std::string fitting = toneDeclaring(static_cast<uint32_t>(cases[0].bytes.size()));
+    // As many samples as 0.3 s may need, with the edit's copy, is within the budget (the demuxer may still
+    // refuse the tables).
+    const std::string fitting = toneDeclaring(2000);
     testing::internal::CaptureStderr();
     AudioDecoder decoder;
     decoder.open(bytesOf(fitting), fitting.size(), AudioDecoder::Layout::MonoOrStereo);
     EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("refused"));
+}
+
+TEST(AudioDecoder, AnEditListRepeatingTheTrackCostsNoMoreThanTwoEdits)
+{
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    // Two copies of the tone's edit: the second begins before the track has been shown in full (its
+    // priming is not shown), and the sound ends with the track, 1024 samples into it.
+    const std::string twoEdits = toneWithEdits({kToneEdit, kToneEdit});
+    PcmSound expected;
+    ASSERT_TRUE(AudioDecoder::decodeAll(bytesOf(twoEdits), twoEdits.size(), AudioDecoder::Layout::MonoOrStereo,
+                                        10.0, &expected));
+    EXPECT_EQ(13230u + 1024u, expected.frames());
+    const size_t twoEditsPeak = openingPeak(twoEdits);
+
+    // A thousand copies would have the demuxer index the track a thousand times over, at each open.
+    const std::vector<Edit> repeated(1000, kToneEdit);
+    std::vector<Edit> delayed = {{50, -1}};
+    delayed.insert(delayed.end(), repeated.begin(), repeated.end());
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"repeated", toneWithEdits(repeated)},
+        {"repeated in 64-bit fields", toneWithEdits(repeated, 1)},
+        {"repeated, its count saying one", toneWithEdits(repeated, 0, 1)},
+        {"repeated in a box of 64-bit size", toneWithEdits(repeated, 0, -1, true)},
+        {"repeated after an empty edit", toneWithEdits(delayed)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PcmSound sound;
+        std::string error;
+        ASSERT_TRUE(AudioDecoder::decodeAll(bytesOf(c.bytes), c.bytes.size(), AudioDecoder::Layout::MonoOrStereo,
+                                            10.0, &sound, &error))
+            << error;
+        EXPECT_TRUE(sound.samples == expected.samples);
+        // The edit lists' own bytes apart, what the two edits' sound holds.
+        EXPECT_LE(openingPeak(c.bytes), twoEditsPeak + 2048);
+    }
+}
+
+TEST(AudioDecoder, TheLibraryAllocatesNoBlockLargerThanASoundMayCost)
+{
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    struct Case {
+        const char* table;
+        const char* inPlaceOf; // the tone has no such table: another of its boxes becomes one
+        uint32_t count;
+    };
+    // Tables whose counts claim entries the demuxer allocates before it reads them, a gigabyte each
+    // (below the library's own limit of two).
+    const Case cases[] = {
+        {"stco", nullptr, 1u << 27},
+        {"stss", "sgpd", 1u << 28},
+        {"ctts", "sbgp", 1u << 27},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        std::string m4a = readFile(dataPath("tone-330-300ms.m4a"));
+        if (c.inPlaceOf)
+            m4a.replace(m4a.find(c.inPlaceOf), 4, c.table);
+        putBigEndian(&m4a, m4a.find(c.table) + 8, c.count);
+        testing::internal::CaptureStderr();
+        tessera_test::AllocationMeter meter;
+        AudioDecoder decoder;
+        EXPECT_FALSE(decoder.open(bytesOf(m4a), m4a.size(), AudioDecoder::Layout::MonoOrStereo));
+        EXPECT_LT(meter.peakBytes(), size_t(1) << 20);
+        testing::internal::GetCapturedStderr();
+    }
 }
 
 TEST(AudioDecoder, DecodesEachFormatAtItsOwnRate)
