@@ -9,9 +9,9 @@ namespace tessera {
 
 /**
  * What building one thing may spend, and what it has spent: one picture,
- * one atlas, one sound, one file read. A limit belongs to the thing built,
- * never to a sum of independent things (each layer of a map has its own
- * atlas, and so its own budget).
+ * one map, one sound, one file read. A limit belongs to the thing built,
+ * never to a sum of independent things (a map's layers are parts of one
+ * map, and share its budget of quads; two maps have two).
  *
  * The engine's readers and the libraries they drive charge the budget where
  * the cost arises, not from what a file declares at the door: an allocation
