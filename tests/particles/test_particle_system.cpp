@@ -343,6 +343,8 @@ TEST_F(ParticleSystem, EmbeddedPicturesWithMetadataAreMadeAndDrawnAsThePlainOnes
         {"JPEG with a 120 KB ICC profile", jpeg, withSegments(jpeg, iccSegments(120 * 1024))},
         {"JPEG with 60 KB of EXIF and a 40 KB ICC profile", jpeg,
          withSegments(jpeg, exifSegment(60 * 1024) + iccSegments(40 * 1024))},
+        {"JPEG with fill bytes before its metadata and bytes libjpeg passes over after it", jpeg,
+         withSegments(jpeg, "\xff\xff" + exifSegment(1024) + "junk" + jpegSegment(0xFE, "made by hand") + "junk")},
         {"TIFF with a 120 KB ICC profile", rgbTiff(64, 64),
          rgbTiff(64, 64, {{34675, 7, static_cast<uint32_t>(icc.size()), icc}})},
         {"TIFF with 228 KB of XMP", rgbTiff(64, 64),

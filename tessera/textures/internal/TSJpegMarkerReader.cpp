@@ -7,7 +7,7 @@ namespace tessera {
 
 namespace {
 
-const unsigned char kMarkerStart = 0xFF;
+constexpr unsigned char kMarkerStart = 0xFF;
 constexpr unsigned char kStartOfImage = 0xD8;
 constexpr unsigned char kEndOfImage = 0xD9;
 constexpr unsigned char kStartOfScan = 0xDA;
@@ -70,24 +70,31 @@ void TSJpegMarkerReader::read(const unsigned char* bytes, size_t count, Listener
             }
             at += run;
             if (marker) {
-                // Held until its code says whether it begins a segment left out.
                 ++at;
                 m_step = Step::Code;
             }
             break;
         }
         case Step::Code: {
+            // The 0xFF before the code is given with it.
             const unsigned char code = bytes[at];
+            listener.bytes(&kMarkerStart, 1, true);
             if (code == 0xFF) {
-                // Fill: the byte held is kept, and this one held instead.
-                listener.bytes(&kMarkerStart, 1, true);
+                // Fill: this one now before the code.
                 ++at;
             } else if (code >= 0xC0 && (code < 0xD0 || code > 0xD9)) {
                 beginSegment(code, listener);
-                listener.bytes(bytes + at, 1, m_keep);
+                // A segment left out is given as an empty comment, so that
+                // what is kept reads as the stream did (the bytes around
+                // it stay apart from any marker).
+                static const unsigned char s_emptyComment[3] = {0xFE, 0x00, 0x02};
+                if (m_keep) {
+                    listener.bytes(bytes + at, 1, true);
+                } else {
+                    listener.bytes(s_emptyComment, sizeof s_emptyComment, true);
+                }
                 ++at;
             } else {
-                listener.bytes(&kMarkerStart, 1, true);
                 listener.bytes(bytes + at, 1, true);
                 ++at;
                 if (code == kEndOfImage) {
@@ -148,7 +155,6 @@ void TSJpegMarkerReader::beginSegment(unsigned char code, Listener& listener)
 {
     m_code = code;
     m_keep = m_scanned || listener.keepSegment(code);
-    listener.bytes(&kMarkerStart, 1, m_keep);
     m_lengthRead = 0;
     m_step = Step::Length;
 }

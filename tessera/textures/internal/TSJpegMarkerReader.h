@@ -48,7 +48,8 @@ public:
         virtual ~Listener() = default;
         /**
          * A segment of the headers, before the first scan, begins with the
-         * marker `code`: false leaves its bytes out of what bytes() keeps.
+         * marker `code`: false leaves it out of what bytes() keeps, an
+         * empty comment in its place.
          */
         virtual bool keepSegment(unsigned char /*code*/) { return true; }
         /** The frame header, once it is whole and sound. */
@@ -60,9 +61,10 @@ public:
          */
         virtual bool scan(const TSJpegFrame& /*frame*/, const int* /*components*/, int /*count*/) { return true; }
         /**
-         * The stream's bytes in order, each once: `kept` false for those of
-         * a segment left out and those after the end of the image, which
-         * the decoder never reads.
+         * The stream's bytes in order, `kept` false for those the decoder
+         * need not read: a segment left out (but its marker's 0xFF, then
+         * an empty comment's code and length given in place of its own)
+         * and what follows the end of the image.
          */
         virtual void bytes(const unsigned char* /*bytes*/, size_t /*count*/, bool /*kept*/) {}
     };
