@@ -424,6 +424,7 @@ TEST_F(Image, RepeatedScansAreRefusedFromTheirMarkersBeforeAnyIsDecoded)
     const std::string rgb = jpegPicture(512, 512, JCS_RGB, true);
     const std::string cmyk = jpegPicture(512, 512, JCS_CMYK, true);
     const std::string strip = jpegPicture(1024, 16, JCS_GRAYSCALE, true);
+    const std::string tile = jpegPicture(256, 256, JCS_GRAYSCALE, true);
     const struct {
         const char* what;
         std::string plain;
@@ -438,6 +439,9 @@ TEST_F(Image, RepeatedScansAreRefusedFromTheirMarkersBeforeAnyIsDecoded)
         {"grey TIFF whose 64 JPEG strips hold one stream, 93 repeats", jpegStripsTiff(1024, 1024, 16, strip), 1024,
          jpegStripsTiff(1024, 1024, 16, withLastScanRepeated(strip, 93)),
          "the JPEG scans of its strip 1 pass over the blocks of component 1 more than 16 times"},
+        {"grey TIFF whose 16 JPEG tiles hold one stream, 93 repeats", jpegTilesTiff(1024, 1024, 256, tile), 1024,
+         jpegTilesTiff(1024, 1024, 256, withLastScanRepeated(tile, 93)),
+         "the JPEG scans of its tile 1 pass over the blocks of component 1 more than 16 times"},
     };
     TESSERA_REQUIRE_ALLOCATION_METER();
     for (const auto& c : cases) {
@@ -499,24 +503,31 @@ TEST_F(Image, RepeatedScansAreCountedWhereverLibjpegFindsThem)
     }
 }
 
-TEST_F(Image, ATiffsJpegStripsDecodeAsTheirStreams)
+TEST_F(Image, ATiffsJpegStripsAndTilesDecodeAsTheirStreams)
 {
-    // A 64 x 64 grey TIFF whose four strips hold one 64 x 16 stream shows
-    // that stream four times, as libjpeg decodes it alone.
+    // A 64 x 64 grey TIFF whose four strips (64 x 16) or tiles (32 x 32)
+    // hold one stream shows that stream four times, as libjpeg decodes it
+    // alone.
     for (const bool progressive : {false, true}) {
-        SCOPED_TRACE(progressive ? "progressive" : "sequential");
-        const std::string stream = jpegPicture(64, 16, JCS_GRAYSCALE, progressive);
-        ASSERT_TRUE(image->initWithImageData(stream.data(), static_cast<long>(stream.size())));
-        const std::vector<unsigned char> rows(image->getData(), image->getData() + 64 * 16 * 4);
-        const std::string tiff = jpegStripsTiff(64, 64, 16, stream);
-        TSImage* strips = new TSImage();
-        ASSERT_TRUE(strips->initWithImageData(tiff.data(), static_cast<long>(tiff.size())));
-        ASSERT_EQ(64, strips->getHeight());
-        for (int y = 0; y < 64; ++y)
-            EXPECT_EQ(0, std::memcmp(&rows[(y % 16) * 64 * 4], strips->getData() + y * 64 * 4, 64 * 4))
-                << "row " << y;
-        EXPECT_TRUE(pixelNear(strips, 63, 40, {252, 252, 252, 255}, 4));
-        strips->release();
+        for (const bool tiled : {false, true}) {
+            SCOPED_TRACE(std::string(progressive ? "progressive" : "sequential") + (tiled ? " tiles" : " strips"));
+            const int width = tiled ? 32 : 64;
+            const int height = tiled ? 32 : 16;
+            const std::string stream = jpegPicture(width, height, JCS_GRAYSCALE, progressive);
+            ASSERT_TRUE(image->initWithImageData(stream.data(), static_cast<long>(stream.size())));
+            const std::vector<unsigned char> alone(image->getData(), image->getData() + width * height * 4);
+            const std::string tiff =
+                tiled ? jpegTilesTiff(64, 64, 32, stream) : jpegStripsTiff(64, 64, 16, stream);
+            TSImage* four = new TSImage();
+            ASSERT_TRUE(four->initWithImageData(tiff.data(), static_cast<long>(tiff.size())));
+            ASSERT_EQ(64, four->getHeight());
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; x += width)
+                    EXPECT_EQ(0, std::memcmp(&alone[((y % height) * width) * 4],
+                                             four->getData() + (y * 64 + x) * 4, static_cast<size_t>(width) * 4))
+                        << "row " << y << " from " << x;
+            four->release();
+        }
     }
 }
 

@@ -34,11 +34,11 @@ struct TSJpegFrame {
  * the end of the image. Nothing is decoded.
  *
  * It stops where libjpeg stops: at the end of the image, and at what
- * libjpeg refuses outright (no start of image, a second one, a frame of a
- * kind it does not decode or a second frame, a scan before the frame or
- * naming no component of it, damaged frame or scan headers). Wherever
- * libjpeg goes on, so does the reader, which therefore reports every scan
- * that libjpeg decodes, and perhaps more.
+ * libjpeg refuses outright (no start of image, a second one, a second
+ * frame, a scan before the frame or naming no component of it, damaged
+ * frame or scan headers). Wherever libjpeg goes on, so does the reader,
+ * which therefore reports every scan that libjpeg decodes, and perhaps
+ * more (the scans of a kind of frame libjpeg refuses, for one).
  */
 class TSJpegMarkerReader {
 public:
