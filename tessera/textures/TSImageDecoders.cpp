@@ -7,9 +7,11 @@
 // Each picture has its cost budget (TSCostBudget): its pixels, and what the
 // libraries hold while they decode it, where that can be seen (libpng's
 // allocations through its allocator, libjpeg's coefficients of a multi-scan
-// file), within three times the bytes of the largest picture the pixel
-// limit allows, and for a JPEG its scans as work. A picture refused for its
-// size or its cost is logged with its name and why.
+// stream), within three times the bytes of the largest picture the pixel
+// limit allows, and the scans of its JPEG streams as work: those of a JPEG
+// file and those of a TIFF file's JPEG-compressed strips or tiles, counted
+// the same way from their markers before they are decoded. A picture
+// refused for its size or its cost is logged with its name and why.
 
 #include "textures/TSImage.h"
 
@@ -19,8 +21,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -28,6 +32,7 @@
 
 #include "core/TSCostBudget.h"
 #include "platform/TSCommon.h"
+#include "textures/internal/TSJpegMarkerReader.h"
 
 namespace tessera {
 
@@ -238,11 +243,72 @@ bool decodePng(const unsigned char* data, size_t length, size_t pixelLimit, TSCo
 // ---------------------------------------------------------------- JPEG
 
 /**
- * The passes over every coefficient block that the scans of a JPEG may
- * make: libjpeg's own progressive scripts make about five, and a picture
- * whose scans go on refining past this is refused.
+ * The passes that the scans of one JPEG stream may make over the blocks of
+ * any one of its components: libjpeg's own progressive scripts make up to
+ * six, other encoders about as many; a stream whose scans go on refining a
+ * component past this is refused.
  */
-constexpr uint64_t kJpegPassesPerBlock = 32;
+constexpr uint64_t kJpegPassesPerComponent = 16;
+
+/**
+ * Charges the scans of JPEG streams to their picture's budget from the
+ * streams' markers alone, before libjpeg decodes anything: each scan as the
+ * blocks of the components it passes over, and no stream's component
+ * passed over more than kJpegPassesPerComponent times. The same for a JPEG
+ * file and for the JPEG-compressed strips or tiles of a TIFF file, which
+ * libtiff decodes with a libjpeg of its own; the reader reports every scan
+ * that libjpeg decodes.
+ */
+class JpegScanCharge : public TSJpegMarkerReader::Listener {
+public:
+    explicit JpegScanCharge(TSCostBudget* budget) : m_budget(budget) {}
+
+    /**
+     * Charges the scans of one stream, `what` in the log ("its JPEG
+     * scans"); false once the picture is refused.
+     */
+    bool chargeStream(const unsigned char* data, size_t length, std::string what)
+    {
+        m_what = std::move(what);
+        std::fill(std::begin(m_passes), std::end(m_passes), 0);
+        m_scans = 0;
+        TSJpegMarkerReader reader;
+        reader.read(data, length, *this);
+        return !m_budget->refused();
+    }
+
+    /**
+     * The most that libjpeg keeps for one stream charged: every
+     * coefficient of a multi-scan stream (progressive, or whose first scan
+     * leaves out components), from its start to its last scan.
+     */
+    uint64_t coefficientBytes() const { return m_coefficientBytes; }
+
+    bool scan(const TSJpegFrame& frame, const int* components, int count) override
+    {
+        if (++m_scans == 1 && (frame.progressive || count < frame.componentCount)) {
+            m_coefficientBytes = std::max(m_coefficientBytes, frame.allBlocks() * DCTSIZE2 * sizeof(JCOEF));
+        }
+        uint64_t blocks = 0;
+        for (int i = 0; i < count; ++i) {
+            const int component = components[i];
+            if (++m_passes[component] > kJpegPassesPerComponent) {
+                m_budget->refuse(m_what + " pass over the blocks of component " + std::to_string(component + 1) +
+                                 " more than " + std::to_string(kJpegPassesPerComponent) + " times");
+                return false;
+            }
+            blocks += frame.blocks(component);
+        }
+        return m_budget->chargeWork(blocks, "the blocks its JPEG scans decode");
+    }
+
+private:
+    TSCostBudget* m_budget;
+    std::string m_what;
+    uint64_t m_passes[kJpegMaxComponents] = {};
+    int m_scans = 0;
+    uint64_t m_coefficientBytes = 0;
+};
 
 struct JpegError {
     jpeg_error_mgr manager;
@@ -250,17 +316,10 @@ struct JpegError {
     const char* name;
 };
 
-struct JpegProgress {
-    jpeg_progress_mgr manager;
-    TSCostBudget* budget;
-    int scansCharged;
-};
-
 /** A decode under way: libjpeg's state, and the hooks it calls back. */
 struct JpegDecode {
     jpeg_decompress_struct info;
     JpegError error;
-    JpegProgress progress;
 };
 
 void jpegErrorExit(j_common_ptr info)
@@ -280,32 +339,6 @@ void jpegEmitMessage(j_common_ptr info, int level)
     info->err->format_message(info, text);
     const char* name = reinterpret_cast<JpegError*>(info->err)->name;
     tsLog("picture%s%s: %s", *name ? " " : "", name, text);
-}
-
-uint64_t jpegBlocks(const jpeg_component_info* component)
-{
-    return static_cast<uint64_t>(component->width_in_blocks) * component->height_in_blocks;
-}
-
-/** Called as libjpeg reads its input: each scan, as it starts, is charged the blocks it passes over. */
-void jpegProgress(j_common_ptr common)
-{
-    auto* info = reinterpret_cast<j_decompress_ptr>(common);
-    auto* progress = reinterpret_cast<JpegProgress*>(info->progress);
-    if (info->input_scan_number <= progress->scansCharged) {
-        return;
-    }
-    uint64_t blocks = 0;
-    for (int i = 0; i < info->comps_in_scan; ++i) {
-        blocks += jpegBlocks(info->cur_comp_info[i]);
-    }
-    progress->scansCharged = info->input_scan_number;
-    // Unwound with longjmp when refused: kept free of objects with destructors.
-    char reason[64];
-    std::snprintf(reason, sizeof reason, "blocks decoded by its scans (%d so far)", info->input_scan_number);
-    if (!progress->budget->chargeWork(blocks, reason)) {
-        jpegErrorExit(common);
-    }
 }
 
 // Kept free of objects with destructors: errors unwind with longjmp.
@@ -331,7 +364,10 @@ bool readJpegHeader(const unsigned char* data, size_t length, const char* name, 
     return true;
 }
 
-/** Decodes a picture whose header is read, and destroys the decoder. Kept free of objects with destructors. */
+/**
+ * Decodes a picture whose header is read, its size allowed and its scans
+ * charged, and destroys the decoder. Kept free of objects with destructors.
+ */
 bool decodeJpegPixels(JpegDecode* decode, size_t pixelLimit, TSCostBudget* budget, unsigned char** outPixels,
                       JDIMENSION* outWidth, JDIMENSION* outHeight)
 {
@@ -342,32 +378,11 @@ bool decodeJpegPixels(JpegDecode* decode, size_t pixelLimit, TSCostBudget* budge
         jpeg_destroy_decompress(&info);
         return false;
     }
-    // A multi-scan file keeps every coefficient of the picture (up to twice the
-    // RGBA buffer) from jpeg_start_decompress on: the size is checked and the
-    // coefficients charged first.
-    if (!pictureSizeAllowed(budget, info.image_width, info.image_height, pixelLimit)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    if (jpeg_has_multiple_scans(&info)) {
-        uint64_t blocks = 0;
-        for (int i = 0; i < info.num_components; ++i) {
-            blocks += jpegBlocks(&info.comp_info[i]);
-        }
-        if (!budget->chargeBytes(blocks * DCTSIZE2 * sizeof(JCOEF), "coefficients")) {
-            jpeg_destroy_decompress(&info);
-            return false;
-        }
-    }
     // libjpeg's own large buffers (the coefficients among them) stay within
     // what the budget leaves beside the pixels.
     const uint64_t pixelBytes = uint64_t(info.image_width) * info.image_height * 4;
     info.mem->max_memory_to_use =
         static_cast<long>(std::min<uint64_t>(budget->byteLimit() - pixelBytes, LONG_MAX));
-    decode->progress.manager.progress_monitor = jpegProgress;
-    decode->progress.budget = budget;
-    decode->progress.scansCharged = 0;
-    info.progress = &decode->progress.manager;
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
@@ -417,7 +432,10 @@ bool decodeJpegPixels(JpegDecode* decode, size_t pixelLimit, TSCostBudget* budge
 
 /**
  * The picture's budget is set once its header is read: its scans may pass
- * over its coefficient blocks kJpegPassesPerBlock times.
+ * over the blocks of each component kJpegPassesPerComponent times. Its
+ * size is checked, its scans charged and a multi-scan file's coefficients
+ * (up to twice the RGBA buffer, kept from jpeg_start_decompress on) charged
+ * before libjpeg decodes anything.
  */
 bool decodeJpeg(const unsigned char* data, size_t length, size_t pixelLimit, const char* name,
                 unsigned char** outPixels, JDIMENSION* outWidth, JDIMENSION* outHeight)
@@ -428,9 +446,17 @@ bool decodeJpeg(const unsigned char* data, size_t length, size_t pixelLimit, con
     }
     uint64_t blocks = 0;
     for (int i = 0; i < decode.info.num_components; ++i) {
-        blocks += jpegBlocks(&decode.info.comp_info[i]);
+        const jpeg_component_info& component = decode.info.comp_info[i];
+        blocks += static_cast<uint64_t>(component.width_in_blocks) * component.height_in_blocks;
     }
-    TSCostBudget budget("picture", name, pictureByteLimit(pixelLimit), blocks * kJpegPassesPerBlock);
+    TSCostBudget budget("picture", name, pictureByteLimit(pixelLimit), blocks * kJpegPassesPerComponent);
+    JpegScanCharge scans(&budget);
+    if (!pictureSizeAllowed(&budget, decode.info.image_width, decode.info.image_height, pixelLimit) ||
+        !scans.chargeStream(data, length, "its JPEG scans") ||
+        !budget.chargeBytes(scans.coefficientBytes(), "coefficients")) {
+        jpeg_destroy_decompress(&decode.info);
+        return false;
+    }
     return decodeJpegPixels(&decode, pixelLimit, &budget, outPixels, outWidth, outHeight);
 }
 
@@ -499,7 +525,74 @@ int tiffQuiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, TSCostBudget* budget,
+/** a x b, or UINT64_MAX when that does not fit. */
+uint64_t saturatedProduct(uint64_t a, uint64_t b)
+{
+    return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
+}
+
+/**
+ * The strips or tiles of a JPEG-compressed TIFF that its picture is read
+ * from (those of its colour and alpha planes), and the blocks they hold as
+ * its directory lays them out: what libtiff may have libjpeg decode. An
+ * old-style JPEG file (compression 6) has none: libtiff writes the frame
+ * and the one scan header of each of its strips itself, and libjpeg refuses
+ * a second scan of a single-scan frame.
+ */
+struct TiffJpegStreams {
+    uint32_t count = 0;
+    uint64_t blocks = 0;
+    const char* kind = "strip";
+};
+
+TiffJpegStreams tiffJpegStreams(TIFF* tiff)
+{
+    TiffJpegStreams streams;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_JPEG) {
+        return streams;
+    }
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t samples = 1;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    uint32_t segmentWidth = width;
+    uint32_t segmentHeight = height;
+    uint32_t all = 0;
+    if (TIFFIsTiled(tiff)) {
+        streams.kind = "tile";
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &segmentWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &segmentHeight);
+        all = TIFFNumberOfTiles(tiff);
+    } else {
+        uint32_t rows = height;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+        segmentHeight = std::min(rows, height);
+        all = TIFFNumberOfStrips(tiff);
+    }
+    // Separate planes: each its own strips or tiles of one component; the
+    // picture reads at most four of them.
+    const bool separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
+    streams.count = separate ? all / samples * std::min<uint32_t>(samples, 4) : all;
+    const uint64_t components = separate ? 1 : std::min<uint64_t>(samples, kJpegMaxComponents);
+    const uint64_t segmentBlocks =
+        saturatedProduct((uint64_t(segmentWidth) + 7) / 8, (uint64_t(segmentHeight) + 7) / 8);
+    streams.blocks = saturatedProduct(saturatedProduct(segmentBlocks, components), streams.count);
+    return streams;
+}
+
+/**
+ * The picture's budget is set once its directory is read: the strips or
+ * tiles of a JPEG-compressed file may pass over the blocks of each
+ * component kJpegPassesPerComponent times, their scans charged, and the
+ * coefficients of the largest multi-scan one, before libtiff decodes any.
+ */
+bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, const char* name,
                 unsigned char** outPixels, uint32_t* outWidth, uint32_t* outHeight, bool* outHasAlpha)
 {
     TiffSource source = {data, static_cast<toff_t>(length), 0};
@@ -525,9 +618,26 @@ bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, TSC
         const uint32_t width = image.width;
         const uint32_t height = image.height;
         const bool hasAlpha = image.alpha != 0;
-        unsigned char* pixels = pictureSizeAllowed(budget, width, height, pixelLimit)
-                                    ? allocatePixels(budget, width, height)
-                                    : nullptr;
+        const TiffJpegStreams streams = tiffJpegStreams(tiff);
+        TSCostBudget budget("picture", name, pictureByteLimit(pixelLimit),
+                            streams.count > 0 ? saturatedProduct(streams.blocks, kJpegPassesPerComponent)
+                                              : TSCostBudget::kUnlimited);
+        bool charged = pictureSizeAllowed(&budget, width, height, pixelLimit);
+        if (charged && streams.count > 0) {
+            JpegScanCharge scans(&budget);
+            for (uint32_t i = 0; i < streams.count && charged; ++i) {
+                const uint64_t offset = TIFFGetStrileOffset(tiff, i);
+                if (offset < length) {
+                    const uint64_t bytes = std::min<uint64_t>(TIFFGetStrileByteCount(tiff, i), length - offset);
+                    charged = scans.chargeStream(data + offset, static_cast<size_t>(bytes),
+                                                 "the JPEG scans of its " + std::string(streams.kind) + " " +
+                                                     std::to_string(i + 1));
+                }
+            }
+            // libtiff decodes its strips or tiles one at a time.
+            charged = charged && budget.chargeBytes(scans.coefficientBytes(), "coefficients");
+        }
+        unsigned char* pixels = charged ? allocatePixels(&budget, width, height) : nullptr;
         if (pixels) {
             image.req_orientation = ORIENTATION_TOPLEFT;
             uint32_t* raster = reinterpret_cast<uint32_t*>(pixels);
@@ -669,8 +779,7 @@ bool TSImage::initWithPlatformData(const unsigned char* data, size_t length, siz
         uint32_t width = 0;
         uint32_t height = 0;
         bool hasAlpha = false;
-        TSCostBudget budget("picture", name, pictureByteLimit(pixelLimit));
-        if (!decodeTiff(data, length, pixelLimit, &budget, &pixels, &width, &height, &hasAlpha)) {
+        if (!decodeTiff(data, length, pixelLimit, name, &pixels, &width, &height, &hasAlpha)) {
             return false;
         }
         adoptPixels(pixels, static_cast<int>(width), static_cast<int>(height), 8, true, hasAlpha);

@@ -10,9 +10,11 @@
 #include "AllocationMeter.h"
 #include "CompressedData.h"
 #include "ParticleTestSupport.h"
+#include "PictureFiles.h"
 #include "SceneTestFixture.h"
 #include "TempFolder.h"
 #include "particles/TSParticleSystemQuad.h"
+#include "sprites/TSSprite.h"
 #include "textures/TSTexture2D.h"
 #include "textures/TSTextureCache.h"
 
@@ -36,6 +38,15 @@ protected:
     TSParticleSystemQuad* load(const Description& description, const std::string& name = "fire.plist")
     {
         return TSParticleSystemQuad::create(writeList(name, description).c_str());
+    }
+
+    /** A description whose texture is `file` gzipped and embedded, without a name. */
+    static Description embedding(const std::string& file)
+    {
+        Description d = gravityDescription();
+        d["textureFileName"] = "";
+        d["textureImageData"] = base64Encode(gzipBytes(file));
+        return d;
     }
 
     /** Steps the system `count` times by `dt`. */
@@ -202,12 +213,6 @@ TEST_F(ParticleSystem, EmbeddedTexturesInflateNoFurtherThanTheirPictureCanNeed)
     // decoder passes them, never held.
     const std::string png = rgbaPng(64, 64, std::string(64 * 64 * 4, '\x7f'));
     const std::string zeros(size_t(16) << 20, '\0');
-    auto embedding = [](const std::string& file) {
-        Description d = gravityDescription();
-        d["textureFileName"] = "";
-        d["textureImageData"] = base64Encode(gzipBytes(file));
-        return d;
-    };
     TSParticleSystemQuad* fits = load(embedding(png), "fits.plist");
     ASSERT_NE(nullptr, fits);
     ASSERT_NE(nullptr, fits->getTexture());
@@ -226,12 +231,6 @@ TEST_F(ParticleSystem, EmbeddedTexturesInflateNoFurtherThanTheirPictureCanNeed)
 
 TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalSaysWhy)
 {
-    auto embedding = [](const std::string& file) {
-        Description d = gravityDescription();
-        d["textureFileName"] = "";
-        d["textureImageData"] = base64Encode(gzipBytes(file));
-        return d;
-    };
     auto slurp = [](const std::string& name) {
         std::ifstream in(std::string(TESSERA_TEST_DATA_DIR) + "/textures/" + name, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -246,10 +245,14 @@ TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalS
     };
     const std::string pixels = rgbaPng(64, 64, std::string(64 * 64 * 4, '\x7f'));
     const std::string eightMiB(size_t(8) << 20, '\0');
+    std::string exifMiB;
+    for (int i = 0; i < 64; ++i)
+        exifMiB += exifSegment(65527);
 
-    // What the decoders read loads as it does from a file: PNGs with their
-    // metadata (passed over, never held), TIFF files with their directory
-    // before or after their strips, JPEG files.
+    // What the decoders read loads as it does from a file: PNGs and JPEGs
+    // with their metadata (passed over, never held), TIFF files with their
+    // directory before or after their strips, JPEG files and what follows
+    // their end (passed over too).
     const struct {
         const char* what;
         std::string file;
@@ -261,6 +264,8 @@ TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalS
         {"TIFF, directory last", slurp("rgba_4x2.tiff"), 4},
         {"JPEG", slurp("opaque_8x8.jpg"), 8},
         {"CMYK JPEG", slurp("cmyk_8x8.jpg"), 8},
+        {"JPEG with 4 MiB of EXIF", withSegments(slurp("opaque_8x8.jpg"), exifMiB), 8},
+        {"JPEG and 8 MiB past its end", slurp("opaque_8x8.jpg") + eightMiB, 8},
     };
     TESSERA_REQUIRE_ALLOCATION_METER();
     for (const auto& c : loads) {
@@ -276,6 +281,7 @@ TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalS
 
     // Data past what the picture its head announces can need is refused as
     // it inflates, never held, and the log says what and why.
+    const std::string jpeg = slurp("opaque_8x8.jpg");
     std::string tiffLast = slurp("rgba_4x2.tiff");
     const std::string tiffFirst = slurp("opaque_8x8.tiff");
     std::string farDirectory = tiffFirst.substr(0, 4) + le32(8 + (8u << 20)) + eightMiB + tiffFirst.substr(8);
@@ -284,10 +290,10 @@ TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalS
         std::string file;
         const char* reason;
     } refusals[] = {
-        {"TIFF and more", tiffLast + eightMiB, "its data inflates past the 65700 bytes its 4 x 2 TIFF can need"},
+        {"TIFF and more", tiffLast + eightMiB, "its data inflates past the 1114276 bytes its 4 x 2 TIFF can need"},
         {"TIFF whose directory lies past 8 MiB", farDirectory,
-         "its data inflates past the 66448 bytes its 8 x 8 TIFF can need"},
-        {"JPEG and more", slurp("opaque_8x8.jpg") + eightMiB,
+         "its data inflates past the 1115024 bytes its 8 x 8 TIFF can need"},
+        {"JPEG and more before its end", jpeg.substr(0, jpeg.size() - 2) + eightMiB + jpeg.substr(jpeg.size() - 2),
          "its data inflates past the 66064 bytes its 8 x 8 JPEG can need"},
         {"PNG and more before its end", pixels.substr(0, pixels.size() - 12) + pngChunk("IDAT", eightMiB),
          "its data inflates past the 84616 bytes its 64 x 64 PNG can need"},
@@ -318,6 +324,60 @@ TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalS
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, log.find("plain.plist refused: its textureImageData is no zlib or gzip stream"))
         << log;
+}
+
+TEST_F(ParticleSystem, EmbeddedPicturesWithMetadataAreMadeAndDrawnAsThePlainOnes)
+{
+    // The metadata cameras and editors write beside a picture (profiles,
+    // EXIF, XMP histories) costs a JPEG nothing and a TIFF file no more than
+    // a fixed allowance, whatever the size of its picture: each 64 x 64
+    // picture draws the same pixels as the same picture without it.
+    const std::string jpeg = jpegPicture(64, 64, JCS_RGB, false);
+    const std::string icc = metadataBytes(120 * 1024, 3);
+    const std::string xmp = metadataBytes(228 * 1024, 7);
+    const struct {
+        const char* what;
+        std::string plain;
+        std::string annotated;
+    } cases[] = {
+        {"JPEG with a 120 KB ICC profile", jpeg, withSegments(jpeg, iccSegments(120 * 1024))},
+        {"JPEG with 60 KB of EXIF and a 40 KB ICC profile", jpeg,
+         withSegments(jpeg, exifSegment(60 * 1024) + iccSegments(40 * 1024))},
+        {"JPEG with fill bytes before its metadata and bytes libjpeg passes over after it", jpeg,
+         withSegments(jpeg, "\xff\xff" + exifSegment(1024) + "junk" + jpegSegment(0xFE, "made by hand") + "junk")},
+        {"TIFF with a 120 KB ICC profile", rgbTiff(64, 64),
+         rgbTiff(64, 64, {{34675, 7, static_cast<uint32_t>(icc.size()), icc}})},
+        {"TIFF with 228 KB of XMP", rgbTiff(64, 64),
+         rgbTiff(64, 64, {{700, 1, static_cast<uint32_t>(xmp.size()), xmp}})},
+    };
+    // Drawn at (320, 480), its top row at the top: a pixel near its
+    // top-left and top-right corners, as the test picture's ramps make them.
+    auto draw = [this](const std::string& file) {
+        TSParticleSystemQuad* system = load(embedding(file), "picture.plist");
+        EXPECT_NE(nullptr, system);
+        if (!system || !system->getTexture())
+            return std::vector<uint8_t>();
+        EXPECT_EQ(64u, system->getTexture()->getPixelsWide());
+        TSSprite* sprite = TSSprite::createWithTexture(system->getTexture());
+        sprite->setPosition(TSPoint(320, 480));
+        m_scene->addChild(sprite);
+        drawScene();
+        m_scene->removeChild(sprite);
+        EXPECT_TRUE(rgbNear(292, 507, {15, 15, 7, 255}, 8));
+        EXPECT_TRUE(rgbNear(348, 507, {239, 15, 63, 255}, 8));
+        return readPixels(288, 448, 64, 64);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> plain = draw(c.plain);
+        ASSERT_FALSE(plain.empty());
+        testing::internal::CaptureStderr();
+        const std::vector<uint8_t> annotated = draw(c.annotated);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string::npos, log.find("refused")) << log;
+        ASSERT_EQ(plain.size(), annotated.size());
+        EXPECT_EQ(0u, differingPixels(plain, annotated, 0));
+    }
 }
 
 TEST_F(ParticleSystem, EachParticleTakesItsRandomDrawsInOrder)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "AllocationMeter.h"
 #include "CompressedData.h"
 #include "DirectorTestFixture.h"
+#include "PictureFiles.h"
 #include "TempFolder.h"
 #include "director/TSConfiguration.h"
 #include "files/TSFileUtils.h"
@@ -16,6 +18,7 @@
 #include <jpeglib.h>
 
 using namespace tessera;
+using namespace tessera_test;
 
 namespace {
 
@@ -42,51 +45,50 @@ struct Rgba {
     return ::testing::AssertionSuccess();
 }
 
-// A progressive JPEG of a smooth colour picture, in libjpeg's own scan script.
-std::string progressiveJpeg(int width, int height)
+// How many scans libjpeg itself decodes of a JPEG file (its warnings
+// ignored); -1 when it refuses the file.
+int scansLibjpegDecodes(const std::string& jpeg)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < width; ++x) {
-            row[x * 3] = static_cast<unsigned char>(x * 255 / width);
-            row[x * 3 + 1] = static_cast<unsigned char>(info.next_scanline * 255 / info.image_height);
-            row[x * 3 + 2] = static_cast<unsigned char>((x + info.next_scanline) & 0x7f);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
+    struct Error {
+        jpeg_error_mgr manager;
+        jmp_buf jump;
+    };
+    jpeg_decompress_struct info;
+    Error error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = [](j_common_ptr common) {
+        longjmp(reinterpret_cast<Error*>(common->err)->jump, 1);
+    };
+    error.manager.emit_message = [](j_common_ptr, int) {};
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return -1;
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string jpeg(reinterpret_cast<const char*>(out), size);
-    free(out);
-    return jpeg;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                 static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    std::vector<unsigned char> row(static_cast<size_t>(info.output_width) * info.output_components);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_decompress(&info);
+    const int scans = info.input_scan_number;
+    jpeg_destroy_decompress(&info);
+    return scans;
 }
 
-// The JPEG with its last scan (from its start-of-scan marker to the end of
-// the picture) repeated: each copy refines the whole picture once more.
-std::string withLastScanRepeated(const std::string& jpeg, int times)
+// The JPEG with `before` put in front of every start of scan after its first.
+std::string beforeLaterScans(const std::string& jpeg, const std::string& before)
 {
-    const size_t scan = jpeg.rfind("\xff\xda");
-    const size_t end = jpeg.rfind("\xff\xd9");
-    std::string repeated = jpeg.substr(0, end);
-    for (int i = 0; i < times; ++i) {
-        repeated += jpeg.substr(scan, end - scan);
-    }
-    return repeated + jpeg.substr(end);
+    const size_t first = jpeg.find("\xff\xda");
+    std::string out = jpeg.substr(0, first + 2);
+    size_t at = first + 2;
+    for (size_t next; (next = jpeg.find("\xff\xda", at)) != std::string::npos; at = next + 2)
+        out += jpeg.substr(at, next - at) + before + "\xff\xda";
+    return out + jpeg.substr(at);
 }
 
 class Image : public ::testing::Test {
@@ -410,34 +412,123 @@ TEST_F(Image, PicturesOverThePixelBudgetAreRefused)
     EXPECT_EQ(nullptr, image->getData());
 }
 
-TEST_F(Image, AJpegsScansAreChargedAsWorkAndEndlessRefinementIsRefused)
+TEST_F(Image, RepeatedScansAreRefusedFromTheirMarkersBeforeAnyIsDecoded)
 {
-    TempFolder folder;
-    const std::string jpeg = progressiveJpeg(512, 512);
-    const std::string plain = folder.write("plain.jpg", jpeg);
-    const std::string endless = folder.write("endless.jpg", withLastScanRepeated(jpeg, 1000));
+    // Each picture decodes as its encoder wrote it. With its last scan (a
+    // refinement of one component) repeated, it is refused from the
+    // markers of its JPEG streams before anything is decoded, on every
+    // route to libjpeg: a JPEG file, and a TIFF file's JPEG strips, which
+    // libtiff decodes with its own libjpeg. Nothing is decoded (libjpeg
+    // warns of the first repeat it decodes) and the refusal holds a small
+    // part of the memory that the picture without repeats takes.
+    const std::string rgb = jpegPicture(512, 512, JCS_RGB, true);
+    const std::string cmyk = jpegPicture(512, 512, JCS_CMYK, true);
+    const std::string strip = jpegPicture(1024, 16, JCS_GRAYSCALE, true);
+    const std::string tile = jpegPicture(256, 256, JCS_GRAYSCALE, true);
+    const struct {
+        const char* what;
+        std::string plain;
+        unsigned width;
+        std::string repeated;
+        const char* reason;
+    } cases[] = {
+        {"RGB JPEG, 1000 repeats", rgb, 512, withLastScanRepeated(rgb, 1000),
+         "its JPEG scans pass over the blocks of component 1 more than 16 times"},
+        {"CMYK JPEG, 200 repeats of its black", cmyk, 512, withLastScanRepeated(cmyk, 200),
+         "its JPEG scans pass over the blocks of component 4 more than 16 times"},
+        {"grey TIFF whose 64 JPEG strips hold one stream, 93 repeats", jpegStripsTiff(1024, 1024, 16, strip), 1024,
+         jpegStripsTiff(1024, 1024, 16, withLastScanRepeated(strip, 93)),
+         "the JPEG scans of its strip 1 pass over the blocks of component 1 more than 16 times"},
+        {"grey TIFF whose 16 JPEG tiles hold one stream, 93 repeats", jpegTilesTiff(1024, 1024, 256, tile), 1024,
+         jpegTilesTiff(1024, 1024, 256, withLastScanRepeated(tile, 93)),
+         "the JPEG scans of its tile 1 pass over the blocks of component 1 more than 16 times"},
+    };
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSImage* plain = new TSImage();
+        size_t plainPeak = 0;
+        {
+            AllocationMeter meter;
+            ASSERT_TRUE(plain->initWithImageData(c.plain.data(), static_cast<long>(c.plain.size())));
+            plainPeak = meter.peakBytes();
+        }
+        EXPECT_EQ(c.width, plain->getWidth());
+        plain->release();
 
-    // libjpeg's ten scans are well within the picture's work.
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(image->initWithImageFile(plain.c_str(), kImageFormatJPG));
-    EXPECT_EQ(512, image->getWidth());
-    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("refused"));
+        testing::internal::CaptureStderr();
+        TSImage* refused = new TSImage();
+        size_t peak = 0;
+        {
+            AllocationMeter meter;
+            EXPECT_FALSE(refused->initWithImageData(c.repeated.data(), static_cast<long>(c.repeated.size())));
+            peak = meter.peakBytes();
+        }
+        EXPECT_EQ(nullptr, refused->getData());
+        refused->release();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, log.find(std::string("picture refused: ") + c.reason)) << log;
+        EXPECT_EQ(std::string::npos, log.find("Inconsistent progression")) << log;
+        EXPECT_LT(peak, plainPeak / 16) << "peak " << peak << " bytes, without repeats " << plainPeak;
+    }
+}
 
-    // A thousand more passes over every coefficient: refused after a few
-    // dozen scans, with the reason and the bogus progression logged.
-    testing::internal::CaptureStderr();
-    TSImage* refused = new TSImage();
-    EXPECT_FALSE(refused->initWithImageFile(endless.c_str(), kImageFormatJPG));
-    EXPECT_EQ(nullptr, refused->getData());
-    refused->release();
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, log.find("picture " + endless + ": Inconsistent progression sequence")) << log;
-    const std::string refusal = "picture " + endless + " refused: blocks decoded by its scans (";
-    const size_t at = log.find(refusal);
-    ASSERT_NE(std::string::npos, at) << log;
-    const int scans = std::atoi(log.c_str() + at + refusal.size());
-    EXPECT_GT(scans, 10);
-    EXPECT_LT(scans, 100);
+TEST_F(Image, RepeatedScansAreCountedWhereverLibjpegFindsThem)
+{
+    // However the repeats are dressed, libjpeg decodes every one of them,
+    // and the counting finds them all: fill bytes and bytes it passes over
+    // before their markers, stray restart markers and metadata between
+    // them, restart intervals inside them, arithmetic coding.
+    const std::string rgb = jpegPicture(64, 64, JCS_RGB, true);
+    const struct {
+        const char* what;
+        std::string jpeg;
+    } cases[] = {
+        {"as written", withLastScanRepeated(rgb, 100)},
+        {"fill bytes", beforeLaterScans(withLastScanRepeated(rgb, 100), "\xff\xff\xff")},
+        {"bytes passed over", beforeLaterScans(withLastScanRepeated(rgb, 100), "junk\xff\x00junk")},
+        {"restart markers", beforeLaterScans(withLastScanRepeated(rgb, 100), "\xff\xd3\xff\xd0")},
+        {"metadata",
+         beforeLaterScans(withLastScanRepeated(rgb, 100), jpegSegment(0xFE, "note") + exifSegment(40))},
+        {"restart intervals", withLastScanRepeated(jpegPicture(64, 64, JCS_RGB, true, false, 2), 100)},
+        {"arithmetic coding", withLastScanRepeated(jpegPicture(64, 64, JCS_RGB, true, true), 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(scansLibjpegDecodes(c.jpeg), 100);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(image->initWithImageData(c.jpeg.data(), static_cast<long>(c.jpeg.size())));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, log.find("more than 16 times")) << log;
+    }
+}
+
+TEST_F(Image, ATiffsJpegStripsAndTilesDecodeAsTheirStreams)
+{
+    // A 64 x 64 grey TIFF whose four strips (64 x 16) or tiles (32 x 32)
+    // hold one stream shows that stream four times, as libjpeg decodes it
+    // alone.
+    for (const bool progressive : {false, true}) {
+        for (const bool tiled : {false, true}) {
+            SCOPED_TRACE(std::string(progressive ? "progressive" : "sequential") + (tiled ? " tiles" : " strips"));
+            const int width = tiled ? 32 : 64;
+            const int height = tiled ? 32 : 16;
+            const std::string stream = jpegPicture(width, height, JCS_GRAYSCALE, progressive);
+            ASSERT_TRUE(image->initWithImageData(stream.data(), static_cast<long>(stream.size())));
+            const std::vector<unsigned char> alone(image->getData(), image->getData() + width * height * 4);
+            const std::string tiff =
+                tiled ? jpegTilesTiff(64, 64, 32, stream) : jpegStripsTiff(64, 64, 16, stream);
+            TSImage* four = new TSImage();
+            ASSERT_TRUE(four->initWithImageData(tiff.data(), static_cast<long>(tiff.size())));
+            ASSERT_EQ(64, four->getHeight());
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; x += width)
+                    EXPECT_EQ(0, std::memcmp(&alone[((y % height) * width) * 4],
+                                             four->getData() + (y * 64 + x) * 4, static_cast<size_t>(width) * 4))
+                        << "row " << y << " from " << x;
+            four->release();
+        }
+    }
 }
 
 using ImageWithGLView = tessera_test::DirectorTestFixture;

@@ -6,10 +6,17 @@
 #include <vector>
 
 #include "textures/TSImage.h"
+#include "textures/internal/TSJpegMarkerReader.h"
 
 namespace tessera {
 
 namespace {
+
+/**
+ * The metadata a TIFF file may hold beside its picture (ICC profiles, EXIF,
+ * an editor's XMP history): tools write well under this.
+ */
+constexpr uint64_t kTiffMetadataBytes = uint64_t(1) << 20;
 
 uint32_t bigEndian32(const unsigned char* p)
 {
@@ -17,17 +24,24 @@ uint32_t bigEndian32(const unsigned char* p)
 }
 
 /**
- * What of an embedded picture (a particle description's) is kept as it inflates,
- * and how much it may come to. A PNG keeps its signature and the chunks the
- * decoder reads (the critical ones and the transparency), never the
- * metadata the decoder passes over, within what its header's picture needs
- * as stored. A JPEG or a TIFF file keeps all its bytes, within twice what
- * the picture its frame header (SOF) or its first directory (IFD) announces
- * holds as stored (for what coding may add) and the headers' room. Bytes
- * that begin no such picture are refused from their head, and a file whose
- * head never tells its picture's size when it ends.
+ * What of an embedded picture (a particle description's) is kept as it
+ * inflates, and how much it may come to: what its decoder reads, within
+ * what the picture its header announces can need as stored.
+ *
+ * A PNG keeps its signature and the chunks the decoder reads (the critical
+ * ones and the transparency), within its rows as stored. A JPEG keeps its
+ * frame, tables, scans and the segments libjpeg reads (APP0 and APP14);
+ * the other application segments and comments before its first scan
+ * (profiles, EXIF, XMP) are passed over as they stream, and so is whatever
+ * follows its end of image; what is kept may come to twice the picture its
+ * frame header (SOF) announces as stored and the headers' room. A TIFF file
+ * is read wherever its offsets point, so it keeps all its bytes, within
+ * twice what its first directory (IFD) announces as stored, the headers'
+ * room and kTiffMetadataBytes for what tools write beside the picture.
+ * Bytes that begin no such picture are refused from their head, and a file
+ * whose head never tells its picture's size when it ends.
  */
-class EmbeddedPictureFilter : public TSInflateFilter {
+class EmbeddedPictureFilter : public TSInflateFilter, private TSJpegMarkerReader::Listener {
 public:
     explicit EmbeddedPictureFilter(size_t pixelLimit) : m_pixelLimit(pixelLimit) { restart(); }
 
@@ -44,7 +58,8 @@ public:
         m_skip = 0;
         m_keepChunk = true;
         m_pngEnded = false;
-        m_jpegStep = JpegStep::Marker;
+        m_jpeg.restart();
+        m_kept = nullptr;
         m_ifdOffset = 0;
         m_countRead = false;
         m_entriesLeft = 0;
@@ -84,7 +99,6 @@ public:
 
 private:
     enum class Kind { Unknown, Png, Jpeg, Tiff, None };
-    enum class JpegStep { Marker, Code, Length, Skip, Frame, Scan };
 
     /** A PNG's signature and header chunk; a BigTIFF's directory offset. */
     static constexpr size_t kStartBytes = 33;
@@ -95,10 +109,14 @@ private:
         m_reason = reason;
     }
 
-    void sizeFrom(uint64_t width, uint64_t height, uint64_t bitsPerPixel, unsigned int eighths, const char* what)
+    void sizeFrom(uint64_t width, uint64_t height, uint64_t bitsPerPixel, unsigned int eighths, const char* what,
+                  uint64_t metadata = 0)
     {
         m_sized = true;
         m_limit = tsImageStoredLimit(width, height, bitsPerPixel, eighths, m_pixelLimit);
+        if (m_limit != 0) {
+            m_limit += metadata;
+        }
         if (m_limit == 0) {
             refuseAll("its " + std::string(what) + " of " + std::to_string(width) + " x " +
                       std::to_string(height) + " pixels passes the pixel limit");
@@ -153,8 +171,12 @@ private:
             readPng(bytes, count, kept);
             break;
         case Kind::Jpeg:
-            kept.keep(bytes, count);
-            readJpeg(bytes, count);
+            m_kept = &kept;
+            m_jpeg.read(bytes, count, *this);
+            m_kept = nullptr;
+            if (m_jpeg.stopped() && !m_sized && m_limit != 0) {
+                refuseAll("its JPEG has no frame header before its image data");
+            }
             break;
         case Kind::Tiff:
             kept.keep(bytes, count);
@@ -202,79 +224,23 @@ private:
         }
     }
 
-    /** The segments before the first scan, up to the frame header's size; the scans are not read. */
-    void readJpeg(const unsigned char* bytes, size_t count)
+    // The JPEG's reader tells what it meets.
+
+    /** Application segments other than APP0 and APP14, and comments: metadata libjpeg passes over. */
+    bool keepSegment(unsigned char code) override
     {
-        size_t at = m_offset < 2 ? static_cast<size_t>(std::min<uint64_t>(2 - m_offset, count)) : 0; // SOI
-        while (at < count && m_jpegStep != JpegStep::Scan) {
-            const unsigned char byte = bytes[at];
-            switch (m_jpegStep) {
-            case JpegStep::Marker:
-                if (byte != 0xFF) {
-                    refuseAll("its JPEG has damaged segments before its image data");
-                    m_jpegStep = JpegStep::Scan;
-                    return;
-                }
-                m_jpegStep = JpegStep::Code;
-                ++at;
-                break;
-            case JpegStep::Code:
-                ++at;
-                if (byte == 0xFF || byte == 0x01 || (byte >= 0xD0 && byte <= 0xD8)) {
-                    // Fill, or a marker without a segment.
-                    m_jpegStep = byte == 0xFF ? JpegStep::Code : JpegStep::Marker;
-                } else if (byte == 0xDA || byte == 0xD9) {
-                    m_jpegStep = JpegStep::Scan;
-                } else {
-                    m_code = byte;
-                    m_field.clear();
-                    m_jpegStep = JpegStep::Length;
-                }
-                break;
-            case JpegStep::Length:
-                m_field.push_back(byte);
-                ++at;
-                if (m_field.size() == 2) {
-                    const unsigned length = (unsigned(m_field[0]) << 8) | m_field[1];
-                    const bool frame =
-                        m_code >= 0xC0 && m_code <= 0xCF && m_code != 0xC4 && m_code != 0xC8 && m_code != 0xCC;
-                    m_field.clear();
-                    if (length < 2 || (frame && length < 8)) {
-                        refuseAll("its JPEG has damaged segments before its image data");
-                        m_jpegStep = JpegStep::Scan;
-                        return;
-                    }
-                    m_skip = length - 2;
-                    m_jpegStep = frame ? JpegStep::Frame : JpegStep::Skip;
-                }
-                break;
-            case JpegStep::Frame:
-                // Precision, height, width, components.
-                m_field.push_back(byte);
-                ++at;
-                --m_skip;
-                if (m_field.size() == 6) {
-                    const uint64_t height = (uint64_t(m_field[1]) << 8) | m_field[2];
-                    const uint64_t width = (uint64_t(m_field[3]) << 8) | m_field[4];
-                    if (!m_sized) {
-                        sizeFrom(width, height, uint64_t(8) * m_field[5], 16, "JPEG");
-                    }
-                    m_field.clear();
-                    m_jpegStep = JpegStep::Skip;
-                }
-                break;
-            case JpegStep::Skip: {
-                const size_t run = static_cast<size_t>(std::min<uint64_t>(m_skip, count - at));
-                at += run;
-                m_skip -= run;
-                if (m_skip == 0) {
-                    m_jpegStep = JpegStep::Marker;
-                }
-                break;
-            }
-            case JpegStep::Scan:
-                break;
-            }
+        return !((code >= 0xE1 && code <= 0xEF && code != 0xEE) || code == 0xFE);
+    }
+
+    void frame(const TSJpegFrame& frame) override
+    {
+        sizeFrom(frame.width, frame.height, uint64_t(8) * frame.componentCount, 16, "JPEG");
+    }
+
+    void bytes(const unsigned char* bytes, size_t count, bool kept) override
+    {
+        if (kept) {
+            m_kept->keep(bytes, count);
         }
     }
 
@@ -323,7 +289,8 @@ private:
                 }
                 // Samples of an unknown depth count as 16 bits.
                 const uint64_t bits = m_bitsPerSample > 0 && m_bitsPerSample <= 64 ? m_bitsPerSample : 16;
-                sizeFrom(m_width, m_height, bits * std::min<uint64_t>(m_samples, 16), 16, "TIFF");
+                sizeFrom(m_width, m_height, bits * std::min<uint64_t>(m_samples, 16), 16, "TIFF",
+                         kTiffMetadataBytes);
             }
         }
     }
@@ -367,14 +334,15 @@ private:
     std::string m_reason;
     /** The limit follows the picture's size (or a refusal). */
     bool m_sized;
-    /** The bytes of a field being read: a chunk head, a segment length, a directory entry. */
+    /** The bytes of a field being read: a chunk head, a directory entry. */
     std::vector<unsigned char> m_field;
-    /** Bytes of the chunk or segment still to pass. */
+    /** Bytes of the chunk still to pass. */
     uint64_t m_skip;
     bool m_keepChunk;
     bool m_pngEnded;
-    JpegStep m_jpegStep;
-    unsigned char m_code = 0;
+    TSJpegMarkerReader m_jpeg;
+    /** Where the JPEG's kept bytes go while it reads. */
+    TSInflatedBytes* m_kept = nullptr;
     bool m_little = true;
     bool m_big = false;
     /** Where the first directory lies. */

@@ -11,11 +11,14 @@ namespace tessera {
 /**
  * The filter an embedded picture inflates through (the picture data of a
  * particle description): it keeps what the picture's decoder reads, within
- * what the picture its head announces can need at `pixelLimit`. A PNG keeps
- * its signature and the chunks the decoder reads, never the metadata it
- * passes over; a JPEG or TIFF file keeps all its bytes, within twice what its
- * frame header or first directory announces as stored; bytes that begin no
- * picture are refused from their head.
+ * what the picture its head announces can need at `pixelLimit`. A PNG
+ * keeps its signature and the chunks the decoder reads, never the metadata
+ * it passes over; a JPEG its frame, tables, scans and the application
+ * segments libjpeg reads, never the other metadata nor what follows its
+ * end, within twice what its frame header announces as stored; a TIFF file
+ * all its bytes, within twice what its first directory announces as stored
+ * and a fixed allowance for metadata; bytes that begin no picture are
+ * refused from their head.
  */
 std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit);
 
