@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -121,12 +122,13 @@ class Archives : public ::testing::Test {
 protected:
     void SetUp() override { ZipUtils::tsSetPvrDecodeKey(1, 2, 3, 4); }
 
-    // Reads the bytes as a TSZ archive; "<failed>" when rejected.
-    std::string readTSZ(const std::string& bytes, size_t limit = ZipUtils::kInflateLimitNone)
+    // Reads the bytes as a TSZ archive (within no limit: the reader's default); "<failed>" when rejected.
+    std::string readTSZ(const std::string& bytes, std::optional<size_t> limit = ZipUtils::kInflateLimitNone)
     {
         const std::string path = folder.write("archive.tsz", bytes);
         unsigned char* out = reinterpret_cast<unsigned char*>(this);
-        const int length = ZipUtils::tsInflateTSZFile(path.c_str(), &out, limit);
+        const int length = limit ? ZipUtils::tsInflateTSZFile(path.c_str(), &out, *limit)
+                                 : ZipUtils::tsInflateTSZFile(path.c_str(), &out);
         if (length < 0) {
             EXPECT_EQ(nullptr, out);
             return "<failed>";
@@ -414,12 +416,12 @@ TEST_F(Archives, ALengthPastTheLimitIsRefusedBeforeInflating)
     const struct {
         const char* what;
         std::string archive;
-        size_t limit;
+        std::optional<size_t> limit;
         std::string reason;
     } cases[] = {
         {"a byte past its caller's limit", archive, 299999,
          "its archive states 300000 bytes, more than its limit of 299999"},
-        {"no limit named", zeros, ZipUtils::kInflateLimitDefault,
+        {"no limit named", zeros, std::nullopt,
          "its archive states 67108864 bytes, more than its limit of 16777216"},
     };
     for (const auto& c : cases) {
