@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <typeinfo>
 
 #include <unzip.h>
 
+#include "core/TSCostBudget.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 
@@ -53,35 +57,154 @@ void TSFileUtils::purgeCachedEntries()
 // ---------------------------------------------------------------------------
 // Reading data
 
-unsigned char* TSFileUtils::getFileData(const char* fileName, const char* mode, unsigned long* size)
-{
-    if (size)
-        *size = 0;
-    if (!fileName || !*fileName)
-        return nullptr;
-    // Only reading modes make sense here; "w" or "a" would damage the file.
-    if (mode && mode[0] != 'r')
-        return nullptr;
+namespace {
 
-    const std::string fullPath = fullPathForFilename(fileName);
-    // Non-blocking open so that a FIFO cannot hang us before the type check.
-    const int fd = ::open(fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+/**
+ * Opens a regular file for reading, never waiting on it: a FIFO or a device
+ * would block the open or the reads, so only a regular file is kept. The
+ * descriptor (its own size in *size when asked), or -1.
+ */
+int openRegularFile(const char* fullPath, uint64_t* size)
+{
+    const int fd = ::open(fullPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
+        return -1;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
         ::close(fd);
+        return -1;
+    }
+    if (size)
+        *size = static_cast<uint64_t>(info.st_size);
+    return fd;
+}
+
+/** minizip's file hook that opens an archive: a regular file only, as every other read. */
+voidpf ZCALLBACK openArchive(voidpf, const void* path, int)
+{
+    const int fd = path ? openRegularFile(static_cast<const char*>(path), nullptr) : -1;
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+/** The pieces an entry is read in, and the least room its buffer starts with. */
+constexpr uint64_t kZipPiece = 64 * 1024;
+/**
+ * What minizip holds while it reads an entry, beside the entry's own bytes:
+ * its records of the archive and the entry, its read buffer, zlib's state
+ * and window, and the archive file's stdio buffer.
+ */
+constexpr uint64_t kZipReaderRoom = 128 * 1024;
+
+/** A buffer of `bytes` charged to `budget` first; null when refused. */
+unsigned char* chargedBuffer(TSCostBudget& budget, uint64_t bytes)
+{
+    if (!budget.chargeBytes(bytes, "its data"))
+        return nullptr;
+    auto* buffer = new (std::nothrow) unsigned char[static_cast<size_t>(bytes)];
+    if (!buffer) {
+        budget.releaseBytes(bytes);
+        budget.refuse("out of memory for " + std::to_string(bytes) + " bytes");
+    }
+    return buffer;
+}
+
+/**
+ * The open entry of `zip`, declared `declared` bytes long, read in pieces
+ * into a buffer that grows only as its data arrives: new[] bytes with a NUL
+ * after them, their count in *size. Null, the budget refused with the
+ * reason, for data past the limit or other than the entry declares.
+ */
+unsigned char* readEntry(unzFile zip, uint64_t declared, uint64_t limit, TSCostBudget& budget, uint64_t* size)
+{
+    *size = 0;
+    if (declared > limit) {
+        budget.refuse("it declares " + std::to_string(declared) + " bytes, more than its " +
+                      std::to_string(limit));
         return nullptr;
     }
-    const size_t length = static_cast<size_t>(info.st_size);
-    auto* buffer = new (std::nothrow) unsigned char[length + 1];
+    std::unique_ptr<unsigned char[]> piece(chargedBuffer(budget, kZipPiece));
+    uint64_t capacity = declared < kZipPiece ? declared : kZipPiece;
+    unsigned char* buffer = piece ? chargedBuffer(budget, capacity + 1) : nullptr;
+    uint64_t done = 0;
+    bool failed = buffer == nullptr;
+    while (!failed) {
+        // Into the buffer while it has room; past it, into the piece, and
+        // the buffer grows once the piece holds data.
+        const bool intoBuffer = done < capacity;
+        const uint64_t room = intoBuffer ? capacity - done : kZipPiece;
+        const int got = unzReadCurrentFile(zip, intoBuffer ? buffer + done : piece.get(),
+                                           static_cast<unsigned>(room < kZipPiece * 16 ? room : kZipPiece * 16));
+        if (got <= 0) {
+            failed = got < 0;
+            if (failed)
+                budget.refuse("its data is damaged");
+            break;
+        }
+        const uint64_t arrived = done + static_cast<uint64_t>(got);
+        if (arrived > declared) {
+            failed = true;
+            budget.refuse("its data passes the " + std::to_string(declared) + " bytes it declares");
+            break;
+        }
+        if (!intoBuffer) {
+            const uint64_t grown = capacity * 2 > arrived ? capacity * 2 : arrived;
+            const uint64_t newCapacity = grown < declared ? grown : declared;
+            unsigned char* larger = chargedBuffer(budget, newCapacity + 1);
+            if (!larger) {
+                failed = true;
+                break;
+            }
+            std::memcpy(larger, buffer, static_cast<size_t>(done));
+            std::memcpy(larger + done, piece.get(), static_cast<size_t>(got));
+            delete[] buffer;
+            budget.releaseBytes(capacity + 1);
+            buffer = larger;
+            capacity = newCapacity;
+        }
+        done = arrived;
+    }
+    // minizip checks the entry's checksum only when all its data was read.
+    const int closed = unzCloseCurrentFile(zip);
+    if (!failed && done < declared) {
+        failed = true;
+        budget.refuse("its data ends at " + std::to_string(done) + " bytes, short of the " +
+                      std::to_string(declared) + " it declares");
+    } else if (!failed && closed != UNZ_OK) {
+        failed = true;
+        budget.refuse("its data does not match its checksum");
+    }
+    if (failed) {
+        delete[] buffer;
+        return nullptr;
+    }
+    buffer[done] = 0;
+    *size = done;
+    return buffer;
+}
+
+} // namespace
+
+unsigned char* TSFileUtils::readRegularFile(const std::string& fullPath, unsigned long* size)
+{
+    if (size)
+        *size = 0;
+    uint64_t length = 0;
+    const int fd = fullPath.empty() ? -1 : openRegularFile(fullPath.c_str(), &length);
+    if (fd < 0)
+        return nullptr;
+    auto* buffer = length < SIZE_MAX ? new (std::nothrow) unsigned char[static_cast<size_t>(length) + 1] : nullptr;
     if (!buffer) {
         ::close(fd);
         return nullptr;
     }
-    size_t done = 0;
+    uint64_t done = 0;
     while (done < length) {
-        const ssize_t got = ::read(fd, buffer + done, length - done);
+        const ssize_t got = ::read(fd, buffer + done, static_cast<size_t>(length - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -91,63 +214,62 @@ unsigned char* TSFileUtils::getFileData(const char* fileName, const char* mode, 
         }
         if (got == 0)
             break; // the file shrank since we measured it
-        done += static_cast<size_t>(got);
+        done += static_cast<uint64_t>(got);
     }
     ::close(fd);
     buffer[done] = 0;
     if (size)
-        *size = done;
+        *size = static_cast<unsigned long>(done);
     return buffer;
 }
 
-unsigned char* TSFileUtils::getFileDataFromZip(const char* zipFilePath, const char* fileName, unsigned long* size)
+unsigned char* TSFileUtils::getFileData(const char* fileName, const char* mode, unsigned long* size)
+{
+    if (size)
+        *size = 0;
+    if (!fileName || !*fileName)
+        return nullptr;
+    // Only reading modes make sense here; "w" or "a" would damage the file.
+    if (mode && mode[0] != 'r')
+        return nullptr;
+    return readRegularFile(fullPathForFilename(fileName), size);
+}
+
+unsigned char* TSFileUtils::getFileDataFromZip(const char* zipFilePath, const char* fileName, unsigned long* size,
+                                               size_t limit)
 {
     if (size)
         *size = 0;
     if (!zipFilePath || !fileName || !*zipFilePath)
         return nullptr;
 
-    unzFile zip = unzOpen(zipFilePath);
+    zlib_filefunc64_def files;
+    fill_fopen64_filefunc(&files);
+    files.zopen64_file = openArchive;
+    unzFile zip = unzOpen2_64(zipFilePath, &files);
     if (!zip)
         return nullptr;
 
     unsigned char* buffer = nullptr;
-    unsigned long done = 0;
-    unz_file_info info;
+    uint64_t done = 0;
+    unz_file_info64 info;
     if (unzLocateFile(zip, fileName, 1) == UNZ_OK &&
-        unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
-        unzOpenCurrentFile(zip) == UNZ_OK) {
-        const unsigned long expected = info.uncompressed_size;
-        // A zip64 size of all ones would wrap the terminator's room to nothing.
-        if (expected < ULONG_MAX)
-            buffer = new (std::nothrow) unsigned char[expected + 1];
-        bool failed = buffer == nullptr;
-        while (!failed && done < expected) {
-            const unsigned long want = expected - done;
-            const int got = unzReadCurrentFile(zip, buffer + done,
-                                               static_cast<unsigned>(want > 0x40000000ul ? 0x40000000ul : want));
-            if (got < 0)
-                failed = true;
-            else if (got == 0)
-                break;
-            else
-                done += static_cast<unsigned long>(got);
-        }
-        // The entry's checksum is only checked when all of it was read.
-        const int closed = unzCloseCurrentFile(zip);
-        if (closed != UNZ_OK && done == expected)
-            failed = true;
-        if (failed) {
-            delete[] buffer;
-            buffer = nullptr;
-            done = 0;
-        } else {
-            buffer[done] = 0;
-        }
+        unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK) {
+        // The entry's memory: its bytes (twice while its buffer grows, the
+        // old one and the new held together), a piece, and minizip's own.
+        const uint64_t memory = uint64_t(limit) < UINT64_MAX / 4
+                                    ? 2 * (uint64_t(limit) + 1) + kZipPiece + kZipReaderRoom
+                                    : TSCostBudget::kUnlimited;
+        TSCostBudget budget("zip entry", std::string(fileName) + " of " + zipFilePath, memory);
+        budget.chargeBytes(kZipReaderRoom, "the archive reader");
+        if (unzOpenCurrentFile(zip) != UNZ_OK)
+            budget.refuse("its data cannot be read (an unknown method, or enciphered)");
+        else
+            buffer = readEntry(zip, info.uncompressed_size, limit, budget, &done);
     }
     unzClose(zip);
     if (size)
-        *size = done;
+        *size = static_cast<unsigned long>(done);
     return buffer;
 }
 

@@ -1,12 +1,14 @@
 #ifndef TESSERA_PLATFORM_TSFILEUTILS_H
 #define TESSERA_PLATFORM_TSFILEUTILS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/TSTypeInfo.h"
+#include "files/ZipUtils.h"
 
 namespace tessera {
 
@@ -33,16 +35,28 @@ public:
     virtual void purgeCachedEntries();
 
     /**
-     * The whole file (a regular file only) in a new buffer released with
-     * delete[], its byte count in *size; null and 0 when it cannot be read.
-     * The buffer holds one more byte, a NUL after the data.
+     * The whole file (a regular file only, never waited on) in a new buffer
+     * released with delete[], its byte count in *size; null and 0 when it
+     * cannot be read. The buffer holds one more byte, a NUL after the data.
      */
     virtual unsigned char* getFileData(const char* fileName, const char* mode, unsigned long* size);
     /**
-     * One entry of a zip archive in a new buffer released with delete[]; *size
-     * is the number of bytes read. Null and 0 on any error.
+     * One entry of a zip archive (a regular file, its path used as it is) of
+     * at most `limit` bytes, in a new buffer released with delete[] that
+     * holds a NUL after the data; *size is its byte count. The entry is read
+     * in pieces into a buffer that grows only as its data arrives. An entry
+     * that declares more than the limit, whose data ends short of what it
+     * declares or does not match its checksum is refused, logged once with
+     * the reason. Null and 0 on any failure.
      */
-    virtual unsigned char* getFileDataFromZip(const char* zipFilePath, const char* fileName, unsigned long* size);
+    virtual unsigned char* getFileDataFromZip(const char* zipFilePath, const char* fileName, unsigned long* size,
+                                              size_t limit = ZipUtils::kInflateLimitDefault);
+    /**
+     * The whole regular file at `fullPath`, used as it is (getFileData
+     * resolves a name first): what getFileData gives. A FIFO or a device is
+     * no regular file, never waited on.
+     */
+    static unsigned char* readRegularFile(const std::string& fullPath, unsigned long* size);
 
     /** The full path of a resource name, or the name itself when no search path holds it. */
     virtual std::string fullPathForFilename(const char* fileName);

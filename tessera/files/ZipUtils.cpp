@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <zlib.h>
 
@@ -270,6 +272,8 @@ struct InflateRequest {
     bool mallocated;
     /** What the limit stands for, in the refusal. */
     std::string limitNeed = std::string();
+    /** The length the stream's container states (a TSZ archive's): the output is sized at it, never counted. */
+    uint64_t known = 0;
 };
 
 unsigned char* allocateOutput(const InflateRequest& request, uint64_t size)
@@ -336,7 +340,7 @@ uint64_t inflateRequested(const unsigned char* in, unsigned int inLength, unsign
     // Sized at once where the size is known before inflating: a stated
     // length counts when deflate can reach it from the stream's size.
     uint64_t size = 0;
-    const uint64_t stated = request.filter ? 0 : statedLength(in, inLength);
+    const uint64_t stated = request.known > 0 ? request.known : request.filter ? 0 : statedLength(in, inLength);
     if (request.whenFull == WhenFull::Stop || (!request.filter && request.limit <= kSmallOutput)) {
         size = request.limit;
     } else if (stated > 0 && stated <= request.limit && stated <= inLength * kMaxDeflateRatio) {
@@ -356,9 +360,10 @@ uint64_t inflateRequested(const unsigned char* in, unsigned int inLength, unsign
             return kept.length < size ? kept.length : size;
         }
         freeOutput(request, kept.buffer, size);
-        // A stated length that proves wrong is only a guess gone bad: the
-        // stream is counted as any other. A limit passed is final.
-        if (status != Z_BUF_ERROR || size == request.limit || kept.length > request.limit) {
+        // A gzip stream's stated length that proves wrong is only a guess
+        // gone bad: the stream is counted as any other. A limit passed is
+        // final, and so is a length a container states.
+        if (status != Z_BUF_ERROR || size == request.limit || kept.length > request.limit || request.known > 0) {
             return fail(status, kept.length);
         }
         stream.restart();
@@ -473,55 +478,44 @@ int ZipUtils::tsInflateGZipFile(const char* path, unsigned char** out, size_t li
         return -1;
     }
     // The compressed file is read whole, then inflated as memory is.
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
+    unsigned long size = 0;
+    const std::unique_ptr<unsigned char[]> bytes(TSFileUtils::readRegularFile(path, &size));
+    if (!bytes || size > UINT_MAX || !isGzip(bytes.get(), static_cast<unsigned int>(size))) {
         return -1;
     }
-    std::string bytes;
-    char chunk[16 * 1024];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= UINT_MAX - got) {
-        bytes.append(chunk, got);
-    }
-    const bool whole = std::feof(file) && !std::ferror(file);
-    std::fclose(file);
-    if (!whole ||
-        !isGzip(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size()))) {
-        return -1;
-    }
-    const uint64_t length = inflateUncharged(
-        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned int>(bytes.size()), out,
-        limit < kInflateLimitNone ? limit : kInflateLimitNone, WhenFull::Fail, true, true);
+    const uint64_t most = limit < kInflateLimitNone ? limit : kInflateLimitNone;
+    TSCostBudget budget("file", path, most + kInflateRoom);
+    const uint64_t length =
+        inflateRequested(bytes.get(), static_cast<unsigned int>(size), out,
+                         InflateRequest{most, budget, true, nullptr, WhenFull::Fail, true, true, std::string()});
     return *out ? static_cast<int>(length) : -1;
 }
 
 // ---------------------------------------------------------------------------
 // TSZ archives
 
-int ZipUtils::tsInflateTSZFile(const char* fileName, unsigned char** out, size_t limit)
+bool ZipUtils::tsReadTSZArchive(const char* fileName, TSZArchive& archive)
 {
-    if (!out)
-        return -1;
-    *out = nullptr;
-    if (!fileName)
-        return -1;
-
+    archive = TSZArchive();
+    if (!fileName) {
+        return false;
+    }
     unsigned long fileLength = 0;
-    unsigned char* data = TSFileUtils::sharedFileUtils()->getFileData(fileName, "rb", &fileLength);
-    if (!data || fileLength < kTSZHeaderSize) {
-        delete[] data;
-        return -1;
+    std::unique_ptr<unsigned char[]> data(
+        TSFileUtils::sharedFileUtils()->getFileData(fileName, "rb", &fileLength));
+    if (!data || fileLength < kTSZHeaderSize || fileLength - kTSZHeaderSize > UINT_MAX) {
+        return false;
     }
 
-    const uint16_t compression = readBigEndian16(data + 4);
-    const uint16_t version = readBigEndian16(data + 6);
+    const uint16_t compression = readBigEndian16(data.get() + 4);
+    const uint16_t version = readBigEndian16(data.get() + 6);
     bool valid = data[0] == 'T' && data[1] == 'S' && data[2] == 'Z' && compression == 0;
     if (valid && data[3] == '!') {
         valid = version <= 2;
     } else if (valid && data[3] == 'p') {
         valid = version == 0;
         if (valid) {
-            unsigned char* words = data + 12;
+            unsigned char* words = data.get() + 12;
             applyKeyStream(
                 [words](size_t i, uint32_t key) {
                     uint32_t word;
@@ -534,32 +528,80 @@ int ZipUtils::tsInflateTSZFile(const char* fileName, unsigned char** out, size_t
     } else {
         valid = false;
     }
-
-    const uint32_t expected = readBigEndian32(data + 12);
-    const unsigned long compressedLength = fileLength - kTSZHeaderSize;
-    // A length deflate cannot reach from this much data, one past the
-    // caller's limit, or one the result could not report, is rejected before
-    // anything is allocated.
-    if (!valid || expected > static_cast<uint32_t>(INT_MAX) || expected > limit ||
-        expected > compressedLength * kMaxDeflateRatio + 64) {
-        delete[] data;
-        return -1;
+    if (!valid) {
+        return false;
     }
+    archive.statedLength = readBigEndian32(data.get() + 12);
+    archive.stream = data.get() + kTSZHeaderSize;
+    archive.streamLength = static_cast<unsigned int>(fileLength - kTSZHeaderSize);
+    archive.file = std::move(data);
+    return true;
+}
 
-    auto* buffer = static_cast<unsigned char*>(std::malloc(expected > 0 ? expected : 1));
-    if (!buffer) {
-        delete[] data;
-        return -1;
+namespace {
+
+/** An archive's stream inflated to its stated length (see tsInflateTSZArchive); the buffer malloc'd or new[]. */
+uint64_t inflateArchive(const TSZArchive& archive, unsigned char** out, uint64_t limit, TSCostBudget& budget,
+                        const std::string& limitNeed, bool mallocated)
+{
+    *out = nullptr;
+    const uint64_t stated = archive.statedLength;
+    if (!archive.stream || budget.refused()) {
+        return 0;
     }
-    uLongf inflated = expected;
-    const int status = uncompress(buffer, &inflated, data + kTSZHeaderSize, compressedLength);
-    delete[] data;
-    if (status != Z_OK || inflated != expected) {
-        std::free(buffer);
-        return -1;
+    // A length past the caller's limit, or one deflate cannot reach from
+    // this much data, is refused before anything is allocated for it.
+    if (stated > limit) {
+        budget.refuse("its archive states " + std::to_string(stated) + " bytes, more than " +
+                      (limitNeed.empty() ? "its limit of " + std::to_string(limit)
+                                         : "the " + std::to_string(limit) + " bytes " + limitNeed));
+        return 0;
+    }
+    if (stated > uint64_t(archive.streamLength) * kMaxDeflateRatio + 64) {
+        budget.refuse("its archive states " + std::to_string(stated) + " bytes, more than its " +
+                      std::to_string(archive.streamLength) + " compressed bytes can give");
+        return 0;
+    }
+    // Inflated within the stated length (a byte for an empty one, whose
+    // stream still has to end), and to all of it.
+    const InflateRequest request{stated > 0 ? stated : 1, budget, true, nullptr, WhenFull::Fail, false, mallocated,
+                                 "its archive states",    stated};
+    unsigned char* buffer = nullptr;
+    const uint64_t length = inflateRequested(archive.stream, archive.streamLength, &buffer, request);
+    if (buffer && length != stated) {
+        freeOutput(request, buffer, stated);
+        budget.refuse("its data ends at " + std::to_string(length) + " bytes, short of the " +
+                      std::to_string(stated) + " its archive states");
+        return 0;
     }
     *out = buffer;
-    return static_cast<int>(expected);
+    return length;
+}
+
+} // namespace
+
+unsigned int ZipUtils::tsInflateTSZArchive(const TSZArchive& archive, unsigned char** out, unsigned int limit,
+                                           TSCostBudget& budget, const std::string& limitNeed)
+{
+    unsigned char* buffer = nullptr;
+    const uint64_t length = inflateArchive(archive, &buffer, limit, budget, limitNeed, false);
+    return handOver(buffer, length, out);
+}
+
+int ZipUtils::tsInflateTSZFile(const char* fileName, unsigned char** out, size_t limit)
+{
+    if (!out) {
+        return -1;
+    }
+    *out = nullptr;
+    TSZArchive archive;
+    if (!tsReadTSZArchive(fileName, archive)) {
+        return -1;
+    }
+    const uint64_t most = limit < kInflateLimitNone ? limit : kInflateLimitNone;
+    TSCostBudget budget("file", fileName, most + kInflateRoom);
+    const uint64_t length = inflateArchive(archive, out, most, budget, std::string(), true);
+    return *out ? static_cast<int>(length) : -1;
 }
 
 } // namespace tessera

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tessera {
@@ -37,6 +38,17 @@ public:
     virtual uint64_t limit() const = 0;
     /** Why the kept bytes pass limit(), for the refusal's log line. */
     virtual std::string limitReason() const = 0;
+};
+
+/** A TSZ archive read and deciphered, not yet inflated (ZipUtils::tsReadTSZArchive). */
+struct TSZArchive {
+    /** The file's bytes. */
+    std::unique_ptr<unsigned char[]> file;
+    /** Its zlib stream, within `file`. */
+    const unsigned char* stream = nullptr;
+    unsigned int streamLength = 0;
+    /** The length the archive states its stream inflates to. */
+    uint32_t statedLength = 0;
 };
 
 class ZipUtils {
@@ -94,23 +106,51 @@ public:
     static unsigned int tsInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
                                                 unsigned char** out, unsigned int outLengthHint);
     /**
-     * Reads a whole gzip file (the path is used as it is; its members one
-     * after the other) of at most `limit` inflated bytes, the output sized
-     * once: a longer one fails once its reading passes the limit. The out
-     * buffer is released with free(). The length, or -1 (null buffer) on
-     * failure.
+     * Reads a whole gzip file (a regular file, the path used as it is; its
+     * members one after the other) of at most `limit` inflated bytes, the
+     * output sized once, zlib's memory and the output charged to the file's
+     * budget: a longer one fails once its reading passes the limit, logged
+     * with the reason. The out buffer is released with free(). The length,
+     * or -1 (null buffer) on failure.
      */
-    static int tsInflateGZipFile(const char* path, unsigned char** out, size_t limit = kInflateLimitNone);
+    static int tsInflateGZipFile(const char* path, unsigned char** out, size_t limit = kInflateLimitDefault);
     /**
      * Reads a TSZ archive (the name is resolved through the search paths)
-     * whose uncompressed length is at most `limit`; a longer one fails before
-     * anything is allocated for it. The out buffer is released with free().
-     * The uncompressed length, or -1 (null buffer) on failure.
+     * whose uncompressed length is at most `limit`, as tsInflateTSZArchive
+     * does: one that states more fails before anything is allocated for it.
+     * The out buffer is released with free(). The uncompressed length, or
+     * -1 (null buffer) on failure.
      */
-    static int tsInflateTSZFile(const char* fileName, unsigned char** out, size_t limit = kInflateLimitNone);
+    static int tsInflateTSZFile(const char* fileName, unsigned char** out, size_t limit = kInflateLimitDefault);
+    /**
+     * Reads a TSZ archive (the name is resolved through the search paths)
+     * and checks its header, deciphering an enciphered one, without
+     * inflating it. False for a file that cannot be read or is no archive.
+     */
+    static bool tsReadTSZArchive(const char* fileName, TSZArchive& archive);
+    /**
+     * Inflates an archive's stream to exactly its stated length, charged to
+     * `budget` as tsInflateMemoryCharged does, the output sized once at that
+     * length. A stated length past `limit` (`limitNeed` says what the limit
+     * stands for), or more than the stream can give, refuses the budget
+     * before anything is allocated for it; a stream that gives another length
+     * refuses it as it shows. The out buffer (released with delete[]) holds
+     * the returned number of bytes; 0 and a null buffer on failure (a stated
+     * length of 0 gives a buffer and 0).
+     */
+    static unsigned int tsInflateTSZArchive(const TSZArchive& archive, unsigned char** out, unsigned int limit,
+                                            TSCostBudget& budget, const std::string& limitNeed = std::string());
 
-    /** The most bytes an inflation gives where its caller names no limit (2 GiB - 1: an int length). */
+    /** The most bytes an inflation of memory gives where its caller names no limit (2 GiB - 1: an int length). */
     static constexpr size_t kInflateLimitNone = 0x7FFFFFFF;
+    /**
+     * The most bytes a file is read to where its caller names no limit: a
+     * gzip file, a TSZ archive, a zip entry (16 MiB). A caller that reads
+     * larger files names what they can legitimately need.
+     */
+    static constexpr size_t kInflateLimitDefault = size_t(16) << 20;
+    /** What a budget needs beside the inflated bytes: zlib's state and window, and a window of work. */
+    static constexpr size_t kInflateRoom = 256 * 1024;
 
     /** Sets the 128-bit key of enciphered archives, one 32-bit part after the other. */
     static void tsSetPvrDecodeKey(uint32_t part0, uint32_t part1, uint32_t part2, uint32_t part3);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/TSCostBudget.h"
@@ -137,31 +137,22 @@ bool isPowerOfTwo(uint32_t value)
     return value == tsNextPowerOfTwo(value);
 }
 
-/** Room in a compressed texture's budget beside its bytes: zlib's memory and a window of work. */
-constexpr size_t kInflationRoom = 256 * 1024;
+/** The most metadata a version-3 file may carry: what texture tools write is some hundreds of bytes. */
+constexpr uint32_t kMetadataLimit = 256 * 1024;
 
 /**
- * A gzip-compressed PVR file inflated within what the picture its header
- * announces can need (its header, its metadata and tsImageDataLimit of its
- * pixels), charged to the texture's budget: new[] bytes and their length,
- * or null with the refusal logged.
+ * What a compressed PVR file whose stream is `stream` may inflate to: its
+ * header, its metadata and tsImageDataLimit of the pixels of the picture its
+ * header announces, read from the stream's first bytes; `need` says what the
+ * limit stands for. 0, the budget refused with the reason, for a stream that
+ * begins no PVR header, a picture past the pixel limit or more metadata than
+ * tools write.
  */
-unsigned char* inflateCompressedFile(const char* path, long* length)
+uint64_t limitFromHeader(const unsigned char* stream, unsigned int streamLength, size_t pixelLimit,
+                         TSCostBudget& budget, std::string& need)
 {
-    *length = -1;
-    const size_t pixelLimit = tsImagePixelLimit();
-    const size_t most = tsImageDataLimit(pixelLimit);
-    TSCostBudget budget("texture", path, most + kInflationRoom);
-    unsigned long size = 0;
-    unsigned char* file = TSFileUtils::sharedFileUtils()->getFileData(path, "rb", &size);
-    if (!file || size > UINT_MAX) {
-        delete[] file;
-        budget.refuse("its file cannot be read");
-        return nullptr;
-    }
     unsigned char* head = nullptr;
-    const unsigned int headLength =
-        ZipUtils::tsInflateMemoryPrefix(file, static_cast<unsigned int>(size), &head, kHeaderSize);
+    const unsigned int headLength = ZipUtils::tsInflateMemoryPrefix(stream, streamLength, &head, kHeaderSize);
     uint64_t width = 0;
     uint64_t height = 0;
     uint64_t metadata = 0;
@@ -174,22 +165,63 @@ unsigned char* inflateCompressedFile(const char* path, long* length)
         metadata = readLE32(head + 48);
     }
     delete[] head;
-    unsigned char* data = nullptr;
-    unsigned int inflated = 0;
     if (width == 0 || height == 0) {
         budget.refuse("its compressed data is damaged or begins no PVR header");
-    } else if (!tsImageSizeAllowed(static_cast<unsigned long>(width), static_cast<unsigned long>(height),
-                                   pixelLimit)) {
+        return 0;
+    }
+    if (!tsImageSizeAllowed(static_cast<unsigned long>(width), static_cast<unsigned long>(height), pixelLimit)) {
         budget.refuse("its header's " + std::to_string(width) + " x " + std::to_string(height) +
                       " pixels pass the pixel limit");
-    } else {
-        const uint64_t needed = kHeaderSize + metadata + tsImageDataLimit(static_cast<size_t>(width * height));
-        inflated = ZipUtils::tsInflateMemoryCharged(
-            file, static_cast<unsigned int>(size), &data,
-            static_cast<unsigned int>(std::min<uint64_t>(needed, most)), budget, nullptr,
-            "its " + std::to_string(width) + " x " + std::to_string(height) + " picture can need");
+        return 0;
     }
-    delete[] file;
+    if (metadata > kMetadataLimit) {
+        budget.refuse("its header's " + std::to_string(metadata) + " bytes of metadata pass the " +
+                      std::to_string(kMetadataLimit) + " that texture tools write");
+        return 0;
+    }
+    need = "its " + std::to_string(width) + " x " + std::to_string(height) + " picture can need";
+    return kHeaderSize + metadata + tsImageDataLimit(static_cast<size_t>(width * height));
+}
+
+/**
+ * A compressed PVR file (a TSZ archive when `tsz`, else gzip) inflated
+ * within what the picture its header announces can need, charged to the
+ * texture's budget: new[] bytes and their length, or null with the refusal
+ * logged. The header is inflated first; then the limit is that picture's.
+ */
+unsigned char* inflateCompressedFile(const char* path, bool tsz, long* length)
+{
+    *length = -1;
+    const size_t pixelLimit = tsImagePixelLimit();
+    TSCostBudget budget("texture", path,
+                        kHeaderSize + kMetadataLimit + tsImageDataLimit(pixelLimit) + ZipUtils::kInflateRoom);
+    TSZArchive archive;
+    std::unique_ptr<unsigned char[]> file;
+    const unsigned char* stream = nullptr;
+    unsigned long streamLength = 0;
+    if (tsz && ZipUtils::tsReadTSZArchive(path, archive)) {
+        stream = archive.stream;
+        streamLength = archive.streamLength;
+    } else if (!tsz) {
+        file.reset(TSFileUtils::sharedFileUtils()->getFileData(path, "rb", &streamLength));
+        stream = file.get();
+    }
+    if (!stream || streamLength > UINT_MAX) {
+        budget.refuse(tsz ? "its file cannot be read or is no TSZ archive" : "its file cannot be read");
+        return nullptr;
+    }
+    std::string need;
+    const uint64_t limit =
+        limitFromHeader(stream, static_cast<unsigned int>(streamLength), pixelLimit, budget, need);
+    if (limit == 0) {
+        return nullptr;
+    }
+    const unsigned int most = static_cast<unsigned int>(std::min<uint64_t>(limit, UINT_MAX));
+    unsigned char* data = nullptr;
+    const unsigned int inflated =
+        tsz ? ZipUtils::tsInflateTSZArchive(archive, &data, most, budget, need)
+            : ZipUtils::tsInflateMemoryCharged(stream, static_cast<unsigned int>(streamLength), &data, most,
+                                               budget, nullptr, need);
     if (data) {
         *length = static_cast<long>(inflated);
     }
@@ -249,22 +281,17 @@ bool TSTexturePVR::initWithContentsOfFile(const char* path)
     if (!path) {
         return false;
     }
-    // The TSZ reader allocates with malloc, the others with new[]. A
-    // compressed file inflates to no more than a texture within the pixel
-    // limit can use; a gzip file to no more than its header's picture can.
+    // A compressed file inflates to no more than its header's picture can
+    // need.
     unsigned char* data = nullptr;
     long length = -1;
-    bool mallocated = true;
-    if (nameContains(path, ".tsz")) {
-        length = ZipUtils::tsInflateTSZFile(path, &data, tsImageDataLimit(tsImagePixelLimit()));
-    } else if (nameContains(path, ".gz")) {
-        data = inflateCompressedFile(path, &length);
-        mallocated = false;
+    const bool tsz = nameContains(path, ".tsz");
+    if (tsz || nameContains(path, ".gz")) {
+        data = inflateCompressedFile(path, tsz, &length);
     } else {
         unsigned long size = 0;
         data = TSFileUtils::sharedFileUtils()->getFileData(path, "rb", &size);
         length = data ? static_cast<long>(size) : -1;
-        mallocated = false;
     }
 
     bool loaded = false;
@@ -274,11 +301,7 @@ bool TSTexturePVR::initWithContentsOfFile(const char* path)
         loaded =
             (unpackPVRv2Data(data, size, support) || unpackPVRv3Data(data, size, support)) && createGLTexture();
     }
-    if (mallocated) {
-        std::free(data);
-    } else {
-        delete[] data;
-    }
+    delete[] data;
     // The level addresses pointed into the buffer.
     std::memset(m_mipmaps, 0, sizeof m_mipmaps);
     return loaded;

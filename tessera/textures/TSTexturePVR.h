@@ -60,8 +60,12 @@ public:
 
     /**
      * Reads the file (the name lower-cased picks the TSZ or gzip reader),
-     * unpacks version 2 or else version 3 and creates the GL texture. False
-     * on any failure, with no GL texture left behind.
+     * unpacks version 2 or else version 3 and creates the GL texture. A
+     * compressed file's header is inflated first; the file then inflates no
+     * further than its header, its metadata (at most what texture tools
+     * write) and tsImageDataLimit of the picture it announces, charged to
+     * the texture's budget, a refusal logged with its reason. False on any
+     * failure, with no GL texture left behind.
      */
     bool initWithContentsOfFile(const char* path);
 

@@ -228,6 +228,9 @@ TEST_F(FileUtils, GetFileDataFromZipReportsBytesRead)
     delete[] data;
 
     const std::string damaged = TESSERA_TEST_DATA_DIR "/files/damaged.zip";
+    // A FIFO is no archive: refused at once, never waited on for a writer.
+    const std::string fifo = res("pipe.zip");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     struct Case {
         const char* zip;
         const char* entry;
@@ -236,6 +239,7 @@ TEST_F(FileUtils, GetFileDataFromZipReportsBytesRead)
         {zip.c_str(), "absent"},          {damaged.c_str(), "dir/Pattern.bin"},
         {"/no/such.zip", "hello.txt"},    {"", "hello.txt"},
         {nullptr, "hello.txt"},           {zip.c_str(), nullptr},
+        {fifo.c_str(), "hello.txt"},
     };
     for (const Case& c : failures) {
         size = 99;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -119,12 +122,13 @@ class Archives : public ::testing::Test {
 protected:
     void SetUp() override { ZipUtils::tsSetPvrDecodeKey(1, 2, 3, 4); }
 
-    // Reads the bytes as a TSZ archive; "<failed>" when rejected.
-    std::string readTSZ(const std::string& bytes, size_t limit = ZipUtils::kInflateLimitNone)
+    // Reads the bytes as a TSZ archive (within no limit: the reader's default); "<failed>" when rejected.
+    std::string readTSZ(const std::string& bytes, std::optional<size_t> limit = ZipUtils::kInflateLimitNone)
     {
         const std::string path = folder.write("archive.tsz", bytes);
         unsigned char* out = reinterpret_cast<unsigned char*>(this);
-        const int length = ZipUtils::tsInflateTSZFile(path.c_str(), &out, limit);
+        const int length = limit ? ZipUtils::tsInflateTSZFile(path.c_str(), &out, *limit)
+                                 : ZipUtils::tsInflateTSZFile(path.c_str(), &out);
         if (length < 0) {
             EXPECT_EQ(nullptr, out);
             return "<failed>";
@@ -322,6 +326,50 @@ TEST(GZipFile, ReadsWholeFilesAndRejectsTruncatedOnes)
         EXPECT_EQ(0, std::memcmp(out, pattern(static_cast<size_t>(length)).data(), static_cast<size_t>(length)));
         std::free(out);
     }
+
+    // A FIFO is no file: refused at once, never waited on for a writer.
+    TempFolder folder;
+    ASSERT_EQ(0, mkfifo((folder / "pipe.gz").c_str(), 0600));
+    unsigned char* out = reinterpret_cast<unsigned char*>(&out);
+    EXPECT_EQ(-1, ZipUtils::tsInflateGZipFile((folder / "pipe.gz").c_str(), &out));
+    EXPECT_EQ(nullptr, out);
+}
+
+TEST(GZipFile, WithoutALimitFromItsCallerAFileIsReadToTheSmallDefault)
+{
+    // 16 MiB of zeros is read whole; a byte more, or 64 MiB from 64 KiB, is
+    // refused as its inflation passes the default, with nothing held but the
+    // file, zlib's memory and a window of work, and the log says why.
+    const size_t most = ZipUtils::kInflateLimitDefault;
+    ASSERT_EQ(size_t(16) << 20, most);
+    const struct {
+        const char* name;
+        size_t length;
+    } cases[] = {{"at.gz", most}, {"past.gz", most + 1}, {"far.gz", size_t(64) << 20}};
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write(c.name, tessera_test::gzipBytes(std::string(c.length, '\0')));
+        testing::internal::CaptureStderr();
+        tessera_test::AllocationMeter meter;
+        unsigned char* out = nullptr;
+        const int length = ZipUtils::tsInflateGZipFile(path.c_str(), &out);
+        const size_t peak = meter.peakBytes();
+        const std::string log = testing::internal::GetCapturedStderr();
+        std::free(out);
+        if (c.length <= most) {
+            EXPECT_EQ(static_cast<int>(c.length), length);
+            EXPECT_LT(peak, c.length + (size_t(1) << 20));
+            continue;
+        }
+        EXPECT_EQ(-1, length);
+        EXPECT_EQ(nullptr, out);
+        EXPECT_LT(peak, size_t(512) << 10);
+        EXPECT_NE(std::string::npos,
+                  log.find("file " + path + " refused: its compressed data inflates past 16777216 bytes"))
+            << log;
+    }
 }
 
 TEST_F(Archives, PlainArchivesByHeader)
@@ -361,11 +409,31 @@ TEST_F(Archives, ALengthPastTheLimitIsRefusedBeforeInflating)
 {
     const std::string archive = tszHeader("TSZ!", 0, 0, 300000) + zlib300k;
     EXPECT_TRUE(readTSZ(archive, 300000) == expected300k);
+    // Where its caller names no limit, the small default: 64 MiB of zeros
+    // from 64 KiB is past it.
+    const std::string zeros = tessera_test::tszArchive(std::string(size_t(64) << 20, '\0'));
     TESSERA_REQUIRE_ALLOCATION_METER();
-    tessera_test::AllocationMeter meter;
-    EXPECT_EQ("<failed>", readTSZ(archive, 299999));
-    // The file is read; nothing is allocated for what it would inflate to.
-    EXPECT_LT(meter.peakBytes(), archive.size() + 64 * 1024);
+    const struct {
+        const char* what;
+        std::string archive;
+        std::optional<size_t> limit;
+        std::string reason;
+    } cases[] = {
+        {"a byte past its caller's limit", archive, 299999,
+         "its archive states 300000 bytes, more than its limit of 299999"},
+        {"no limit named", zeros, std::nullopt,
+         "its archive states 67108864 bytes, more than its limit of 16777216"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        tessera_test::AllocationMeter meter;
+        EXPECT_EQ("<failed>", readTSZ(c.archive, c.limit));
+        // The file is read; nothing is allocated for what it would inflate to.
+        EXPECT_LT(meter.peakBytes(), c.archive.size() + 64 * 1024);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, log.find("archive.tsz refused: " + c.reason)) << log;
+    }
 }
 
 TEST_F(Archives, EncipheredArchivesNeedTheirKey)

@@ -1,7 +1,9 @@
 // Inflation: memory streams with a small hint, within a limit and charged to
 // a budget, gzip files and TSZ archives (plain and enciphered, with and
-// without a limit) from arbitrary bytes; what is inflated within a limit
-// never passes it.
+// without a limit, and a TSZ archive read first, then inflated charged to a
+// budget) from arbitrary bytes; what is inflated within a limit never passes
+// it, a file read without one never passes the default, and an archive
+// inflates to exactly its stated length.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     out = nullptr;
     int fileLength = ZipUtils::tsInflateGZipFile(input.c_str(), &out);
-    if ((fileLength < 0) != (out == nullptr))
+    if ((fileLength < 0) != (out == nullptr) ||
+        (fileLength >= 0 && size_t(fileLength) > ZipUtils::kInflateLimitDefault))
         abort();
     if (out)
         std::memset(out, 0, static_cast<size_t>(fileLength));
@@ -70,11 +73,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     out = nullptr;
     fileLength = ZipUtils::tsInflateTSZFile(input.c_str(), &out);
-    if ((fileLength < 0) != (out == nullptr))
+    if ((fileLength < 0) != (out == nullptr) ||
+        (fileLength >= 0 && size_t(fileLength) > ZipUtils::kInflateLimitDefault))
         abort();
     if (out)
         std::memset(out, 0, static_cast<size_t>(fileLength));
     std::free(out);
+
+    TSZArchive archive;
+    if (ZipUtils::tsReadTSZArchive(input.c_str(), archive)) {
+        TSCostBudget archiveBudget("archive", "fuzz", uint64_t(limit) + ZipUtils::kInflateRoom);
+        out = nullptr;
+        const unsigned int inflated = ZipUtils::tsInflateTSZArchive(archive, &out, limit, archiveBudget);
+        if ((!out && inflated != 0) || (out && (inflated != archive.statedLength || inflated > limit)))
+            abort();
+        if (out)
+            std::memset(out, 0, inflated);
+        delete[] out;
+    }
 
     // Both files again within the limit.
     for (int tsz = 0; tsz < 2; ++tsz) {

@@ -1,9 +1,9 @@
 // PVR files: arbitrary bytes read as a version-2 or version-3 header, with
 // and without each optional GPU format, either fail or give 1 to 16 levels
 // that follow each other inside the data, each exactly the size of its level.
-// Bytes that begin a gzip stream are loaded as a .pvr.gz file too (on a
-// headless GL context of its own), inflated within what the picture its
-// header announces can need.
+// Bytes that begin a gzip stream or a TSZ archive are loaded as a .pvr.gz or
+// .pvr.tsz file too (on a headless GL context of its own), inflated within
+// what the picture their inflated header announces can need.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -63,9 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     pvr->release();
 
-    if (size >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
+    const bool gzip = size >= 2 && data[0] == 0x1F && data[1] == 0x8B;
+    const bool tsz = size >= 3 && data[0] == 'T' && data[1] == 'S' && data[2] == 'Z';
+    if (gzip || tsz) {
         fuzz::requireGLContext("fuzz_pvr");
-        static const std::string path = fuzz::scratchFolder("pvr") + "input.pvr.gz";
+        const std::string path = fuzz::scratchFolder("pvr") + (gzip ? "input.pvr.gz" : "input.pvr.tsz");
         if (fuzz::writeFile(path, data, size)) {
             TSTexturePVR* file = new TSTexturePVR();
             file->initWithContentsOfFile(path.c_str());

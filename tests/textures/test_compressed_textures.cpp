@@ -388,6 +388,59 @@ TEST_F(TexturePVR, AGzipFileInflatesWithinWhatItsHeadersPictureCanNeed)
     EXPECT_LT(second.peakBytes(), 2 * fits.size() + (size_t(1) << 20));
 }
 
+TEST_F(TexturePVR, AOnePixelArchiveInflatesNoFurtherThanItsPictureCanNeed)
+{
+    // One pixel followed by 16 MiB of zeros (some 16 KiB compressed):
+    // whatever its header's metadata length or its archive's stated length
+    // says, the file inflates no further than its header, metadata as tools
+    // write it and that pixel can need, refused with nothing held but the
+    // file, zlib's memory and a window of work, the log saying why. With
+    // metadata as tools write it, the picture loads.
+    const std::string pixel = solid(kRed, 1);
+    const std::string padding(size_t(16) << 20, '\0');
+    const std::string hugeMetadata = pvrV3(kV3RGBA8888, 1, 1, 1, pixel + padding).replace(48, 4, le32(0xFFFFFFF0));
+    const std::string padded = pvrV2(kV2RGBA8888, 1, 1, pixel + padding, 4);
+    const std::string understated = tszArchive(padded).replace(12, 4, be32(56));
+    const std::string tagged = pvrV3(kV3RGBA8888, 1, 1, 1, pixel, std::string(1000, 'm'));
+    const std::string metadataReason = "its header's 4294967280 bytes of metadata pass the 262144 that texture "
+                                       "tools write";
+    const struct {
+        const char* name;
+        std::string content;
+        std::string reason; // empty: it loads
+    } cases[] = {
+        {"metadata.pvr.gz", gzipBytes(hugeMetadata), metadataReason},
+        {"metadata.pvr.tsz", tszArchive(hugeMetadata), metadataReason},
+        {"padded.pvr.tsz", tszArchive(padded),
+         "its archive states " + std::to_string(padded.size()) +
+             " bytes, more than the 65593 bytes its 1 x 1 picture can need"},
+        {"padded.pvr.gz", gzipBytes(padded), "its data inflates past the 65593 bytes its 1 x 1 picture can need"},
+        {"understated.pvr.tsz", understated, "its data inflates past the 56 bytes its archive states"},
+        {"tagged.pvr.gz", gzipBytes(tagged), ""},
+        {"tagged.pvr.tsz", tszArchive(tagged), ""},
+    };
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write(c.name, c.content);
+        testing::internal::CaptureStderr();
+        AllocationMeter meter;
+        auto* texture = new TSTexture2D();
+        const bool loaded = texture->initWithPVRFile(path.c_str());
+        texture->release();
+        const size_t peak = meter.peakBytes();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.reason.empty(), loaded);
+        EXPECT_LT(peak, size_t(512) << 10);
+        if (c.reason.empty()) {
+            EXPECT_EQ(std::string::npos, log.find("refused")) << log;
+        } else {
+            EXPECT_NE(std::string::npos, log.find("texture " + path + " refused: " + c.reason)) << log;
+            EXPECT_EQ(log.find("refused"), log.rfind("refused")) << log; // logged once
+        }
+    }
+}
+
 TEST_F(TexturePVR, FilesThatDoNotAddUpAreRefused)
 {
     const std::string rgba2x2 = solid(kRed, 4);
