@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +120,24 @@ int startError(const std::string& message)
     return 2;
 }
 
+void dropSignal(int) {}
+
+/**
+ * A write to a pipe that has no reader left (the standard error of a pager
+ * that quit) fails with EPIPE rather than ending the game. The signal is
+ * caught, not ignored, so that a program the game starts gets the default
+ * action back when it runs.
+ */
+void ignoreBrokenPipes()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = dropSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 /**
  * The boxes of what a scene shows, for the script's layout command, as
  * "group:kind:left,bottom,right,top[:frame]" in design points (y up),
@@ -219,6 +238,7 @@ int LinuxShell::main(int argc, char** argv)
 {
     // First of all, so that a crash at any step leaves its report.
     CrashReport::install(Journal::sharedJournal());
+    ignoreBrokenPipes();
     const int failure = setUp(argc, argv);
     if (failure >= 0)
         return failure;
