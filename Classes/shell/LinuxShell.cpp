@@ -44,9 +44,11 @@
 #include "services/BundleInfo.h"
 #include "services/Device.h"
 #include "services/PlatformWindow.h"
+#include "services/platformTexts.h"
 #include "shell/CommandLine.h"
 #include "shell/CrashReport.h"
 #include "shell/NetworkSetUp.h"
+#include "shell/SystemMessageBox.h"
 #include "sprites/TSSprite.h"
 #include "state/SaveFiles.h"
 
@@ -338,6 +340,10 @@ int LinuxShell::setUp(int argc, char** argv)
         writable = CommandLine::absolutePath(writable);
         TSFileUtilsLinux::setWritablePath(writable);
     }
+    // The device's language first: a program refused the folder says so in it.
+    Device::setTablet(m_options.tablet);
+    Device::setSystemVersion(m_options.systemVersion);
+    Device::setPreferredLanguage(m_options.language);
     const int refused = lockWritableFolder(writable);
     if (refused >= 0)
         return refused;
@@ -354,10 +360,6 @@ int LinuxShell::setUp(int argc, char** argv)
         if (command.kind == ScriptCommand::kAwait)
             Journal::sharedJournal()->countLines(command.service, command.event);
 
-    // Device facts.
-    Device::setTablet(m_options.tablet);
-    Device::setSystemVersion(m_options.systemVersion);
-    Device::setPreferredLanguage(m_options.language);
     NativeAlert::setService(AlertView::nativeAlertService());
     AudioJournal::install();
     if (!NetworkSetUp::install(m_options, &error))
@@ -432,18 +434,28 @@ int LinuxShell::lockWritableFolder(const std::string& folder)
     const std::string message = "Tessera Stars is already running on the save folder " + writable +
                                 ". Only one copy of the game can play on it at a time.";
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-    const bool display = !m_options.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
-    if (display)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tessera Stars", message.c_str(), nullptr);
     // The journal is the other program's (or one of its own): the lines go at its end.
     const std::string journalPath =
         m_options.journal.empty() ? writable + "platform/journal.log" : m_options.journal;
     std::string ignored;
-    appendLineToPlainFile(journalPath, "",
-                          Journal::formatLine(0, "app", "folder_in_use", {{"folder", writable}}) + "\n", &ignored);
-    appendLineToPlainFile(journalPath, "",
-                          Journal::formatLine(0, "app", "exit", {{"status", std::to_string(kFolderInUse)}}) + "\n",
-                          &ignored);
+    Journal::appendLines(journalPath,
+                         Journal::formatLine(0, "app", "folder_in_use", {{"folder", writable}}) + "\n", &ignored);
+    std::string lines;
+    const bool display = !m_options.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
+    if (display) {
+        // The player is told in the system's box, in the device's language, before any window opens.
+        std::string shown;
+        std::string error;
+        const bool opened = SystemMessageBox::show(
+            "Tessera Stars", platformText("FolderInUse") + "\n\n" + writable, &shown, &error);
+        std::vector<std::pair<std::string, std::string>> fields = {
+            {"title", "Tessera Stars"}, {"message", shown}, {"shown", opened ? "true" : "false"}};
+        if (!opened)
+            fields.emplace_back("error", error);
+        lines += Journal::formatLine(0, "app", "message_box", fields) + "\n";
+    }
+    lines += Journal::formatLine(0, "app", "exit", {{"status", std::to_string(kFolderInUse)}}) + "\n";
+    Journal::appendLines(journalPath, lines, &ignored);
     return kFolderInUse;
 }
 
