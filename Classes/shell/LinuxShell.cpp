@@ -266,9 +266,6 @@ int LinuxShell::main(int argc, char** argv)
     TSDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(probe, INT_MIN, false);
     probe->release();
 
-    // With a display, alerts open as message boxes too.
-    AlertView::setUseMessageBoxes(!view->isHeadless());
-
     // As on the phone, the platform tells of becoming active right after the launch.
     m_controller->applicationDidBecomeActive();
 
@@ -383,6 +380,9 @@ int LinuxShell::setUp(int argc, char** argv)
         quit(source == TSMainLoop::kQuitSignal ? "signal" : "window_closed");
     });
     loop->setActiveHandler([this](bool active) {
+        // Once a quit resigned, the window's focus no longer reaches the game.
+        if (m_quitResigned)
+            return;
         // No touch reaches the game between resigning and becoming active:
         // the director is paused and the foreground reads the saved state
         // back, which a tap in between would have changed under it.
@@ -461,14 +461,45 @@ int LinuxShell::lockWritableFolder(const std::string& folder)
 
 void LinuxShell::quit(const char* reason)
 {
-    if (m_quitting)
+    Journal* journal = Journal::sharedJournal();
+    if (m_quitting) {
+        // Asked again while the game waits for its warning to be answered: it goes now.
+        if (m_quitHeld) {
+            journal->write("app", "quit", {{"reason", reason}});
+            endHeldQuit();
+        }
         return;
+    }
     m_quitting = true;
-    Journal::sharedJournal()->write("app", "quit", {{"reason", reason}});
+    journal->write("app", "quit", {{"reason", reason}});
     TSMainLoop* loop = TSMainLoop::sharedMainLoop();
     // The resign-active path first: the game saves.
+    const unsigned long shown = AlertView::shownCount();
     loop->setActive(false);
+    m_quitResigned = true;
+    // A quit asked from the window waits, with the scene on screen, for the
+    // alerts that its own save showed (the warning of a save that failed) to
+    // be answered; one the system asks for (a signal), a test's, or one
+    // without a display does not.
+    TSEGLView* view = m_controller->getViewController()->getView();
+    if (std::strcmp(reason, "window_closed") == 0 && !view->isHeadless() && AlertView::shownCount() != shown &&
+        !AlertView::visibleAlerts().empty()) {
+        m_quitHeld = true;
+        journal->write("app", "quit_held", {{"alert", AlertView::visibleAlerts().back()->getId()}});
+        // The paused director draws the scene as it stands, the alert over
+        // it; the alert takes every touch, so none reaches the game.
+        TSDirector::sharedDirector()->startAnimation();
+        TSDirector::sharedDirector()->getTouchDispatcher()->setDispatchEvents(true);
+        return;
+    }
     loop->destroy();
+}
+
+void LinuxShell::endHeldQuit()
+{
+    m_quitHeld = false;
+    TSDirector::sharedDirector()->getTouchDispatcher()->setDispatchEvents(false);
+    TSMainLoop::sharedMainLoop()->destroy();
 }
 
 void LinuxShell::beforeTick()
@@ -485,7 +516,9 @@ void LinuxShell::afterTick()
     Journal::sharedJournal()->setFrame(++m_frame);
     if (!m_scriptHolding)
         ++m_scriptFrame;
-    if (m_options.quitAfterFrames && m_scriptFrame >= m_options.frames)
+    if (m_quitHeld && AlertView::visibleAlerts().empty())
+        endHeldQuit();
+    else if (m_options.quitAfterFrames && m_scriptFrame >= m_options.frames)
         quit("frames");
 }
 

@@ -62,6 +62,8 @@ private:
      */
     int lockWritableFolder(const std::string& writable);
     void quit(const char* reason);
+    /** Leaves the loop after a quit that waited for its alerts. */
+    void endHeldQuit();
     void beforeTick();
     void afterTick();
 
@@ -89,6 +91,10 @@ private:
     std::chrono::steady_clock::time_point m_awaitStart;
     unsigned long m_awaitFrames = 0;
     bool m_quitting = false;
+    /** The quit's resign has run: the game is not made active again. */
+    bool m_quitResigned = false;
+    /** A quit waits for the alerts its save showed to be answered. */
+    bool m_quitHeld = false;
     bool m_failed = false;
     /** The open lock file of the writable folder (lockWritableFolder); -1 before it is taken. */
     int m_lock = -1;

@@ -166,32 +166,28 @@ public:
     {
         if (!ok())
             return false;
+        // Where the pointer is, as a motion and a button event tell it.
         const ::Window root = m_root(m_display);
+        const auto place = [&](auto& event, int type) {
+            event.type = type;
+            event.window = window.id;
+            event.root = root;
+            event.x = x;
+            event.y = y;
+            event.x_root = window.x + x;
+            event.y_root = window.y + y;
+            event.same_screen = True;
+        };
         XEvent motion = {};
-        motion.xmotion.type = MotionNotify;
-        motion.xmotion.window = window.id;
-        motion.xmotion.root = root;
-        motion.xmotion.x = x;
-        motion.xmotion.y = y;
-        motion.xmotion.x_root = window.x + x;
-        motion.xmotion.y_root = window.y + y;
-        motion.xmotion.same_screen = True;
+        place(motion.xmotion, MotionNotify);
         bool sent = m_send(m_display, window.id, False, PointerMotionMask, &motion) != 0;
         for (const int type : {ButtonPress, ButtonRelease}) {
             XEvent button = {};
-            button.xbutton.type = type;
-            button.xbutton.window = window.id;
-            button.xbutton.root = root;
-            button.xbutton.x = x;
-            button.xbutton.y = y;
-            button.xbutton.x_root = window.x + x;
-            button.xbutton.y_root = window.y + y;
+            place(button.xbutton, type);
             button.xbutton.button = Button1;
             button.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            button.xbutton.same_screen = True;
-            sent = m_send(m_display, window.id, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-                          &button) != 0 &&
-                   sent;
+            const long mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+            sent = m_send(m_display, window.id, False, mask, &button) != 0 && sent;
         }
         m_sync(m_display, False);
         return sent;
