@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/Journal.h"
 #include "base/MainThreadQueue.h"
 #include "base/ShellOptions.h"
 #include "core/TSObject.h"
@@ -178,11 +179,15 @@ void PlatformOverlay::alertsChanged()
         return;
     dropAlertPanel();
     // Laid out on the director's screen: none before the game set it up.
+    const char* problem = nullptr;
     if (!TSDirector::sharedDirector()->getOpenGLView())
+        problem = "the game has no screen yet";
+    else if (!(m_alertPanel = AlertPanel::create(top)))
+        problem = "the panel could not be made";
+    if (problem) {
+        Journal::sharedJournal()->write("alert", "not_drawn", {{"id", top.getId()}, {"reason", problem}});
         return;
-    m_alertPanel = AlertPanel::create(top);
-    if (!m_alertPanel)
-        return;
+    }
     m_alertPanel->retain();
     takeTouches();
 }

@@ -47,6 +47,9 @@ private:
  * attached view, headless too (as a screenshot shows it), by the engine's
  * own nodes after the scene and the platform's paint.
  *
+ * An alert that cannot be drawn (shown before the game set its screen up)
+ * is journaled as such: "alert<TAB>not_drawn<TAB>id=<id><TAB>reason=...".
+ *
  * While an alert is up it takes every touch (a tap on one of its buttons
  * answers it); else, while a modal screen is up, that screen takes every
  * touch and a tap closes it. Main thread only.

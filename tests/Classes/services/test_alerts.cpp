@@ -592,17 +592,21 @@ TEST_F(AlertInWindow, TheFailedSavesWarningIsDrawnInTheWindowAndAnsweredByATapAt
         if (c.end != kSignal) {
             // The warning's button, clicked once the screenshot with it is taken.
             EXPECT_TRUE(awaitJournal("\tapp\tscreenshot\tfile=" + with));
+            // The line of the panel as drawn (its journal line starts after the newline before it).
             const std::string journal = folder.read("data/platform/journal.log");
+            const size_t at = journal.find("\talert\tpanel\t");
+            const size_t start = at == std::string::npos ? 0 : journal.rfind('\n', at) + 1;
             Journal::Entry panel;
-            const size_t line = journal.find("\talert\tpanel\t");
-            ASSERT_NE(line, std::string::npos);
-            ASSERT_TRUE(
-                Journal::parseLine(journal.substr(journal.rfind('\n', line) + 1,
-                                                  journal.find('\n', line) - journal.rfind('\n', line) - 1),
-                                   panel));
+            const bool drawn = at != std::string::npos &&
+                               Journal::parseLine(journal.substr(start, journal.find('\n', at) - start), panel);
             const std::vector<TSPoint> buttons =
                 journaledButtons("panel buttons=" + tessera_test::value(panel, "buttons"));
-            ASSERT_EQ(buttons.size(), 1u);
+            if (!drawn || buttons.size() != 1) {
+                ADD_FAILURE() << "no panel drawn with one button:\n" << journal;
+                kill(pid, SIGKILL);
+                finish(pid);
+                continue;
+            }
             x.click(window, static_cast<int>(buttons[0].x), 480 - static_cast<int>(buttons[0].y));
         }
         const tessera_test::Outcome run = finish(pid);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -53,8 +54,9 @@ TEST_F(FolderInUse, TheBoxFitsTheScreenInEachLanguageAndACrashOfItsProcessIsNotT
     ASSERT_TRUE(x.ok());
     ASSERT_EQ(x.screenWidth(), 1024);
 
-    // The folder is in use: the test holds its lock, as the first program would.
-    const std::string data = folder / "data/";
+    // The folder, where a player's data folder would be, is in use: the test
+    // holds its lock, as the first program would.
+    const std::string data = folder / "home/player/.local/share/tessera-stars/";
     std::filesystem::create_directories(data + "platform");
     const int lock = ::open((data + "tessera-stars.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(lock, 0);
@@ -109,7 +111,10 @@ TEST_F(FolderInUse, TheBoxFitsTheScreenInEachLanguageAndACrashOfItsProcessIsNotT
         std::vector<Journal::Entry> journal;
         std::string error;
         ASSERT_TRUE(Journal::readFile(data + "platform/journal.log", journal, &error)) << error;
-        ASSERT_EQ(journal.size(), 3u);
+        if (journal.size() != 3u) {
+            ADD_FAILURE() << "journal lines: " << journal.size();
+            continue;
+        }
         EXPECT_EQ(journal[0].event, "folder_in_use");
         EXPECT_EQ(journal[1].event, "message_box");
         EXPECT_EQ(journal[2].event, "exit");
@@ -117,7 +122,10 @@ TEST_F(FolderInUse, TheBoxFitsTheScreenInEachLanguageAndACrashOfItsProcessIsNotT
         // The text as shown: in the language, its lines within the columns of the screen.
         const std::string shown = value(journal[1], "message");
         EXPECT_EQ(shown.rfind(c.opening, 0), 0u) << shown;
-        EXPECT_NE(shown.find(data), std::string::npos) << shown;
+        // The folder whole, on lines of its own broken after its slashes.
+        std::string joined = shown;
+        joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+        EXPECT_NE(joined.find(data), std::string::npos) << shown;
         std::istringstream lines(shown);
         int count = 0;
         for (std::string line; std::getline(lines, line); ++count)
