@@ -38,10 +38,11 @@ constexpr float kDigitGrey = 0.95f;
 constexpr unsigned char kSegments[10] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
 
 /**
- * Takes every touch while an alert or a modal screen is up, ahead of the
- * game's handlers (only the journal's probe sees touches earlier): a touch
- * that comes down while an alert is up is the alert's (its first finger
- * may choose a button), any other that ends closes the modal screen.
+ * Takes every touch while an alert or a modal screen is up where the user
+ * sees them, ahead of the game's handlers (only the journal's probe sees
+ * touches earlier): a touch that comes down while an alert is up is the
+ * alert's (its first finger may choose a button), any other that ends
+ * closes the modal screen.
  */
 class TouchGuard : public TSObject, public TSTargetedTouchDelegate {
 public:
@@ -50,7 +51,8 @@ public:
     bool tsTouchBegan(TSTouch* touch, TSEvent*) override
     {
         PlatformOverlay* overlay = PlatformOverlay::sharedOverlay();
-        if (AlertPanel* panel = overlay->getAlertPanel()) {
+        AlertPanel* panel = overlay->isPainting() ? overlay->getAlertPanel() : nullptr;
+        if (panel) {
             m_alertFingers.push_back(touch->getID());
             panel->touchBegan(touch->getID(), touch->getLocation());
             return true;
@@ -149,10 +151,15 @@ Rect PlatformOverlay::screenBounds()
 
 void PlatformOverlay::attach(TSEGLView* view)
 {
+    attach(view, view && !view->isHeadless());
+}
+
+void PlatformOverlay::attach(TSEGLView* view, bool seen)
+{
     if (m_view)
         m_view->setOverlayPainter(nullptr);
     m_view = view;
-    m_paintsViews = view && !view->isHeadless();
+    m_paintsViews = view && seen;
     dropAlertPanel();
     if (!m_view) {
         AlertView::setVisibleAlertsListener(nullptr);

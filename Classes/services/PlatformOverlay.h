@@ -45,14 +45,16 @@ private:
  * one they are not painted, and a modal screen is closed by the user at
  * once: on the next frame. The alert is drawn into every frame of the
  * attached view, headless too (as a screenshot shows it), by the engine's
- * own nodes after the scene and the platform's paint.
+ * own nodes after the scene and the platform's paint; headless, nobody
+ * taps it: the script or --alert-frames answers it, and the game has its
+ * touches as ever.
  *
  * An alert that cannot be drawn (shown before the game set its screen up)
  * is journaled as such: "alert<TAB>not_drawn<TAB>id=<id><TAB>reason=...".
  *
- * While an alert is up it takes every touch (a tap on one of its buttons
- * answers it); else, while a modal screen is up, that screen takes every
- * touch and a tap closes it. Main thread only.
+ * With a display, while an alert is up it takes every touch (a tap on one
+ * of its buttons answers it); else, while a modal screen is up, that
+ * screen takes every touch and a tap closes it. Main thread only.
  */
 class PlatformOverlay {
 public:
@@ -74,12 +76,14 @@ public:
     static tessera::Rect screenBounds();
 
     /**
-     * Draws over `view`'s frames (the platform's views only when it has a
-     * display, not headless) and shows the alerts in it from now on; null
-     * detaches.
+     * Draws over `view`'s frames and shows the alerts in it from now on;
+     * null detaches. `seen`: the view has a display, where the user sees
+     * the platform's views (painted only then) and taps the alerts.
      */
+    void attach(tessera::TSEGLView* view, bool seen);
+    /** As attach(view, seen) with `seen` true when the view is not headless. */
     void attach(tessera::TSEGLView* view);
-    /** Whether the bands and modal screens are painted: a view with a display is attached. */
+    /** Whether a view with a display is attached: the bands and modal screens are painted, alerts tapped. */
     bool isPainting() const { return m_paintsViews; }
 
     /** A grey band in that frame (nothing for a frame without area); replaces the owner's band. */

@@ -212,7 +212,10 @@ public:
     int began = 0;
 };
 
-/** Headless, 320 x 480 points on 640 x 960 pixels: the alerts drawn by the overlay over a red screen. */
+/**
+ * 320 x 480 points on 640 x 960 pixels, drawn headless and read back as a
+ * display shows them: the alerts drawn by the overlay over a red screen.
+ */
 class DrawnAlerts : public tessera_test::DirectorTestFixture {
 protected:
     void SetUp() override
@@ -223,7 +226,8 @@ protected:
         game = tessera_test::addOneByOneTouchLayer<RedScreen>(tessera_test::runNewScene(m_director));
         game->setColor(tessera::tsColorRGB8{255, 0, 0});
         game->setOpacity(255);
-        PlatformOverlay::sharedOverlay()->attach(m_view);
+        // As on a display: the player sees the alert and taps it.
+        PlatformOverlay::sharedOverlay()->attach(m_view, true);
     }
     void TearDown() override
     {
