@@ -19,8 +19,8 @@ class NativeAlertService;
  * Every alert shown, answered or taken down is written to the journal
  * (service "alert"). What the alerts showing look like is the platform
  * view's (PlatformOverlay draws the one on top in the game's window, and
- * the user answers it there with a tap), which hears of every change
- * through the listener. The user's answer comes from such a tap, from the
+ * with a display the user answers it there with a tap), which hears of
+ * every change through the listener. The user's answer comes from such a tap, from the
  * script's alert command, or on its own with --alert-frames N (the first
  * button, N frames after the alert showed). Answers reach the click
  * handler on the main thread. Main thread only.
