@@ -1,5 +1,7 @@
 #include "base/Journal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +47,33 @@ bool parseFrame(const std::string& text, unsigned long& frame)
     return true;
 }
 
+/**
+ * The regular file at path opened for writing at its end (made when
+ * missing), without following a symbolic link in its place and without
+ * waiting for a FIFO or a device there; -1 with the reason in `error`.
+ */
+int openJournalFile(const std::string& path, std::string* error)
+{
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    std::string why;
+    struct stat info;
+    if (fd < 0)
+        why = errno == ELOOP ? "a symbolic link stands in its place" : std::strerror(errno);
+    else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        why = "it is not a regular file";
+    if (why.empty()) {
+        // A regular file never waits: the flag only kept the open from waiting.
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (error)
+        *error = "cannot write the journal " + path + ": " + why;
+    return -1;
+}
+
 } // namespace
 
 Journal::Field::Field(const char* key, float value)
@@ -80,14 +109,14 @@ bool Journal::open(const std::string& path, std::string* error)
 {
     // Emptied, then every line written at its end: a line another program
     // appends (one refused the writable folder) is never written over.
-    std::FILE* file = std::fopen(path.c_str(), "a");
-    if (file && ftruncate(fileno(file), 0) != 0) {
-        std::fclose(file);
-        file = nullptr;
-    }
+    const int fd = openJournalFile(path, error);
+    if (fd < 0)
+        return false;
+    std::FILE* file = ftruncate(fd, 0) == 0 ? fdopen(fd, "a") : nullptr;
     if (!file) {
         if (error)
             *error = "cannot write the journal " + path + ": " + std::strerror(errno);
+        ::close(fd);
         return false;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -99,6 +128,35 @@ bool Journal::open(const std::string& path, std::string* error)
     m_path = path;
     m_reportedFailure = false;
     return true;
+}
+
+bool Journal::appendLines(const std::string& path, const std::string& lines, std::string* error)
+{
+    const int fd = openJournalFile(path, error);
+    if (fd < 0)
+        return false;
+    std::string text;
+    struct stat info;
+    char last = '\n';
+    if (fstat(fd, &info) == 0 && info.st_size > 0 && pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
+        text = "\n"; // the end of a line a cut-off write left open
+    text += lines;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += static_cast<size_t>(written);
+    }
+    const int code = errno;
+    ::close(fd);
+    if (done == text.size())
+        return true;
+    if (error)
+        *error = "cannot write the journal " + path + ": " + std::strerror(code);
+    return false;
 }
 
 void Journal::close()

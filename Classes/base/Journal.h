@@ -23,6 +23,11 @@
  * backslash as "\\". Keys are plain words without '=' and come in the order
  * given. The file is started afresh when opened. Writing is thread-safe;
  * while no file is open nothing is written.
+ *
+ * The file is only ever a regular file of its own name: opening it follows
+ * no symbolic link in its place and does not wait for what is not a file
+ * (a FIFO, a device), so that neither can take the journal's lines, or its
+ * emptying, anywhere else; both are refused with the reason.
  */
 class Journal {
 public:
@@ -70,6 +75,14 @@ public:
 
     /** Starts the file afresh at `path`; false with the reason in `error` when it cannot be made. */
     bool open(const std::string& path, std::string* error);
+    /**
+     * Appends whole lines (each ending with '\n') to the journal at `path`
+     * without starting it afresh, as a program that may not run writes into
+     * the journal of the one that does; the file is opened as open() opens
+     * it, and a line a cut-off write left open is ended first. False with
+     * the reason in `error`.
+     */
+    static bool appendLines(const std::string& path, const std::string& lines, std::string* error);
     void close();
     bool isOpen() const;
     std::string getPath() const;

@@ -1,14 +1,10 @@
 #include "services/AlertView.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 
 #include "base/Journal.h"
-#include "base/MainThreadQueue.h"
 #include "base/ShellOptions.h"
 #include "network/NativeAlert.h"
-#include "platform/linux/TSEGLView.h"
 
 namespace {
 
@@ -19,7 +15,13 @@ std::vector<std::shared_ptr<AlertView>>& visible()
 }
 
 unsigned s_lastId = 0;
-bool s_useMessageBoxes = false;
+unsigned long s_shownCount = 0;
+
+std::function<void()>& visibleListener()
+{
+    static auto* s_listener = new std::function<void()>(); // lives for the whole process
+    return *s_listener;
+}
 
 /** The engine's native alert: one shared alert, its choice told to the engine's delegate. */
 class NativeAlertServiceLinux : public tessera::NativeAlertService {
@@ -88,14 +90,13 @@ void AlertView::show()
     m_visible = true;
     m_shownFrame = Journal::sharedJournal()->getFrame();
     visible().push_back(shared_from_this());
+    ++s_shownCount;
 
     std::vector<Journal::Field> fields = {{"id", m_id}, {"title", m_title}, {"message", m_message}};
     for (size_t i = 0; i < m_buttons.size(); ++i)
         fields.emplace_back(m_hasCancel && i == 0 ? "cancel" : "other", m_buttons[i]);
     Journal::sharedJournal()->write("alert", "show", fields.data(), fields.size());
-
-    if (s_useMessageBoxes)
-        openMessageBox();
+    tellListener();
 }
 
 bool AlertView::takeDown()
@@ -112,17 +113,21 @@ void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool animated)
 {
     const std::shared_ptr<AlertView> keep =
         shared_from_this(); // the list of alerts showing may hold the last other
-    if (takeDown())
-        Journal::sharedJournal()->write("alert", "dismiss",
-                                        {{"id", m_id}, {"button", buttonIndex}, {"animated", animated}});
+    if (!takeDown())
+        return;
+    Journal::sharedJournal()->write("alert", "dismiss",
+                                    {{"id", m_id}, {"button", buttonIndex}, {"animated", animated}});
+    tellListener();
 }
 
 void AlertView::close()
 {
     const std::shared_ptr<AlertView> keep =
         shared_from_this(); // the list of alerts showing may hold the last other
-    if (takeDown())
-        Journal::sharedJournal()->write("alert", "close", {{"id", m_id}});
+    if (!takeDown())
+        return;
+    Journal::sharedJournal()->write("alert", "close", {{"id", m_id}});
+    tellListener();
 }
 
 void AlertView::answer(int buttonIndex, const char* source)
@@ -134,6 +139,7 @@ void AlertView::answer(int buttonIndex, const char* source)
     Journal::sharedJournal()->write(
         "alert", "answer",
         {{"id", m_id}, {"button", buttonIndex}, {"title", getButtonTitle(buttonIndex)}, {"source", source}});
+    tellListener();
     if (m_clickHandler) {
         const ClickHandler handler = m_clickHandler;
         handler(buttonIndex);
@@ -172,66 +178,26 @@ void AlertView::frameStarted(unsigned long frame)
             alert->answer(0, "frames");
 }
 
-void AlertView::setUseMessageBoxes(bool use)
-{
-    s_useMessageBoxes = use;
-}
-
 const std::vector<std::shared_ptr<AlertView>>& AlertView::visibleAlerts()
 {
     return visible();
 }
 
-void AlertView::openMessageBox()
+unsigned long AlertView::shownCount()
 {
-    // SDL's message box waits for the user, and belongs to the main thread:
-    // it opens at the next pass of the main loop, which waits with it.
-    const unsigned id = m_id;
-    MainThreadQueue::sharedQueue()->post([id] {
-        const auto& alerts = visible();
-        const auto found =
-            std::find_if(alerts.begin(), alerts.end(), [id](const auto& alert) { return alert->m_id == id; });
-        if (found == alerts.end())
-            return; // answered or taken down meanwhile
-        const std::shared_ptr<AlertView> alert = *found;
-        std::vector<SDL_MessageBoxButtonData> buttons(alert->m_buttons.size());
-        for (size_t i = 0; i < buttons.size(); ++i) {
-            buttons[i].buttonid = static_cast<int>(i);
-            buttons[i].text = alert->m_buttons[i].c_str();
-            buttons[i].flags = 0;
-            if (alert->m_hasCancel && i == 0)
-                buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-            if (i + 1 == buttons.size())
-                buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        }
-        SDL_MessageBoxData box = {};
-        box.flags = SDL_MESSAGEBOX_INFORMATION;
-        box.window = tessera::TSEGLView::sharedOpenGLView()->getSDLWindow();
-        box.title = alert->m_title.c_str();
-        box.message = alert->m_message.c_str();
-        box.numbuttons = static_cast<int>(buttons.size());
-        box.buttons = buttons.data();
-        int chosen = -1;
-        const std::string error = SDL_ShowMessageBox(&box, &chosen) == 0 ? "" : SDL_GetError();
-        // Closing the box's window counts as the cancel button.
-        if (chosen < 0 && alert->m_hasCancel)
-            chosen = 0;
-        messageBoxClosed(id, chosen, error);
-    });
+    return s_shownCount;
 }
 
-void AlertView::messageBoxClosed(unsigned id, int buttonIndex, const std::string& error)
+void AlertView::setVisibleAlertsListener(std::function<void()> listener)
 {
-    const auto& alerts = visible();
-    const auto found =
-        std::find_if(alerts.begin(), alerts.end(), [id](const auto& alert) { return alert->m_id == id; });
-    if (found == alerts.end())
-        return; // answered or taken down meanwhile
-    const std::shared_ptr<AlertView> alert = *found;
-    if (!error.empty())
-        Journal::sharedJournal()->write("alert", "message_box_failed", {{"id", id}, {"error", error}});
-    else if (buttonIndex >= 0 && buttonIndex < alert->getNumberOfButtons())
-        alert->answer(buttonIndex, "user");
+    visibleListener() = std::move(listener);
+}
+
+void AlertView::tellListener()
+{
+    // A copy: the listener may replace itself.
+    if (const std::function<void()> heard = visibleListener())
+        heard();
 }
 
 tessera::NativeAlertService* AlertView::nativeAlertService()

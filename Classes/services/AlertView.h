@@ -17,13 +17,13 @@ class NativeAlertService;
  * it in order.
  *
  * Every alert shown, answered or taken down is written to the journal
- * (service "alert"). The user's answer comes from the script's alert
- * command, on its own with --alert-frames N (the first button, N frames
- * after the alert showed), or, when the program has a display, from an SDL
- * message box that opens at the next pass of the main loop, which waits
- * until the user has chosen (so an alert taken down before then never
- * opens, and one taken down by a timer stays until the user closes it).
- * Answers reach the click handler on the main thread. Main thread only.
+ * (service "alert"). What the alerts showing look like is the platform
+ * view's (PlatformOverlay draws the one on top in the game's window, and
+ * with a display the user answers it there with a tap), which hears of
+ * every change through the listener. The user's answer comes from such a tap, from the
+ * script's alert command, or on its own with --alert-frames N (the first
+ * button, N frames after the alert showed). Answers reach the click
+ * handler on the main thread. Main thread only.
  */
 class AlertView : public std::enable_shared_from_this<AlertView> {
 public:
@@ -63,10 +63,15 @@ public:
     static bool answerTopmost(int buttonIndex, const char* source, std::string* error);
     /** Called as each frame starts: answers the alerts that have waited --alert-frames frames. */
     static void frameStarted(unsigned long frame);
-    /** Whether alerts also open as SDL message boxes (with a display). */
-    static void setUseMessageBoxes(bool use);
     /** The alerts showing, the one on top last. */
     static const std::vector<std::shared_ptr<AlertView>>& visibleAlerts();
+    /** How many times an alert was shown so far in the process. */
+    static unsigned long shownCount();
+    /**
+     * Called after each change of the alerts showing (one shown, answered or
+     * taken down), on the main thread; none: nobody is told.
+     */
+    static void setVisibleAlertsListener(std::function<void()> listener);
 
     /** The service behind the engine's NativeAlert functions, with alerts of this kind. */
     static tessera::NativeAlertService* nativeAlertService();
@@ -78,8 +83,7 @@ private:
     void answer(int buttonIndex, const char* source);
     /** Takes the alert off the screen; false when it was not showing. */
     bool takeDown();
-    void openMessageBox();
-    static void messageBoxClosed(unsigned id, int buttonIndex, const std::string& error);
+    static void tellListener();
 
     unsigned m_id = 0;
     std::string m_title;

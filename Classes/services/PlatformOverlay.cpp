@@ -7,13 +7,17 @@
 #include <cmath>
 #include <string>
 
+#include "base/Journal.h"
 #include "base/MainThreadQueue.h"
 #include "base/ShellOptions.h"
 #include "core/TSObject.h"
 #include "director/TSDirector.h"
+#include "input/TSTouch.h"
 #include "input/TSTouchDelegateProtocol.h"
 #include "input/TSTouchDispatcher.h"
 #include "platform/linux/TSEGLView.h"
+#include "services/AlertPanel.h"
+#include "services/AlertView.h"
 
 using namespace tessera;
 
@@ -34,14 +38,63 @@ constexpr float kDigitGrey = 0.95f;
 constexpr unsigned char kSegments[10] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
 
 /**
- * Takes every touch while a modal screen is up, ahead of the game's
- * handlers (only the journal's probe sees touches earlier); a touch that
- * ends closes the screen.
+ * Takes every touch while an alert or a modal screen is up where the user
+ * sees them, ahead of the game's handlers (only the journal's probe sees
+ * touches earlier): a touch that comes down while an alert is up is the
+ * alert's (its first finger may choose a button), any other that ends
+ * closes the modal screen.
  */
 class TouchGuard : public TSObject, public TSTargetedTouchDelegate {
 public:
-    bool tsTouchBegan(TSTouch*, TSEvent*) override { return PlatformOverlay::sharedOverlay()->hasModal(); }
-    void tsTouchEnded(TSTouch*, TSEvent*) override { PlatformOverlay::sharedOverlay()->closeTopModal("tap"); }
+    TouchGuard() { m_alertFingers.reserve(8); }
+
+    bool tsTouchBegan(TSTouch* touch, TSEvent*) override
+    {
+        PlatformOverlay* overlay = PlatformOverlay::sharedOverlay();
+        AlertPanel* panel = overlay->isPainting() ? overlay->getAlertPanel() : nullptr;
+        if (panel) {
+            m_alertFingers.push_back(touch->getID());
+            panel->touchBegan(touch->getID(), touch->getLocation());
+            return true;
+        }
+        return overlay->hasModal();
+    }
+    void tsTouchMoved(TSTouch* touch, TSEvent*) override
+    {
+        if (AlertPanel* panel = PlatformOverlay::sharedOverlay()->getAlertPanel())
+            panel->touchMoved(touch->getID(), touch->getLocation());
+    }
+    void tsTouchEnded(TSTouch* touch, TSEvent*) override
+    {
+        PlatformOverlay* overlay = PlatformOverlay::sharedOverlay();
+        if (!forget(touch->getID())) {
+            overlay->closeTopModal("tap");
+            return;
+        }
+        AlertPanel* panel = overlay->getAlertPanel();
+        const int chosen = panel ? panel->touchEnded(touch->getID(), touch->getLocation()) : -1;
+        if (chosen >= 0)
+            AlertView::answerTopmost(chosen, "user", nullptr);
+    }
+    void tsTouchCancelled(TSTouch* touch, TSEvent*) override
+    {
+        forget(touch->getID());
+        if (AlertPanel* panel = PlatformOverlay::sharedOverlay()->getAlertPanel())
+            panel->touchCancelled(touch->getID());
+    }
+
+private:
+    /** Whether the finger came down on an alert; it is forgotten. */
+    bool forget(int finger)
+    {
+        const auto found = std::find(m_alertFingers.begin(), m_alertFingers.end(), finger);
+        if (found == m_alertFingers.end())
+            return false;
+        m_alertFingers.erase(found);
+        return true;
+    }
+
+    std::vector<int> m_alertFingers;
 };
 
 /** The GL state that painting changes, as it was before. */
@@ -98,11 +151,74 @@ Rect PlatformOverlay::screenBounds()
 
 void PlatformOverlay::attach(TSEGLView* view)
 {
+    attach(view, view && !view->isHeadless());
+}
+
+void PlatformOverlay::attach(TSEGLView* view, bool seen)
+{
     if (m_view)
         m_view->setOverlayPainter(nullptr);
-    m_view = view && !view->isHeadless() ? view : nullptr;
-    if (m_view)
-        m_view->setOverlayPainter([this] { paint(m_view->getFrameSize()); });
+    m_view = view;
+    m_paintsViews = view && seen;
+    dropAlertPanel();
+    if (!m_view) {
+        AlertView::setVisibleAlertsListener(nullptr);
+        return;
+    }
+    m_view->setOverlayPainter([this] {
+        if (m_paintsViews)
+            paint(m_view->getFrameSize());
+        drawAlert();
+    });
+    AlertView::setVisibleAlertsListener([this] { alertsChanged(); });
+    alertsChanged();
+}
+
+void PlatformOverlay::alertsChanged()
+{
+    const auto& alerts = AlertView::visibleAlerts();
+    if (alerts.empty()) {
+        dropAlertPanel();
+        return;
+    }
+    const AlertView& top = *alerts.back();
+    if (m_alertPanel && m_alertPanel->getAlertId() == top.getId())
+        return;
+    dropAlertPanel();
+    // Laid out on the director's screen: none before the game set it up.
+    const char* problem = nullptr;
+    if (!TSDirector::sharedDirector()->getOpenGLView())
+        problem = "the game has no screen yet";
+    else if (!(m_alertPanel = AlertPanel::create(top)))
+        problem = "the panel could not be made";
+    if (problem) {
+        Journal::sharedJournal()->write("alert", "not_drawn", {{"id", top.getId()}, {"reason", problem}});
+        return;
+    }
+    m_alertPanel->retain();
+    takeTouches();
+}
+
+void PlatformOverlay::dropAlertPanel()
+{
+    // Released later: a touch handler of the panel may be what answered its alert.
+    if (m_alertPanel)
+        m_alertPanel->autorelease();
+    m_alertPanel = nullptr;
+}
+
+void PlatformOverlay::layOutAlert()
+{
+    if (m_alertPanel)
+        m_alertPanel->layOut();
+    else
+        alertsChanged();
+}
+
+void PlatformOverlay::drawAlert() const
+{
+    if (m_alertPanel)
+        m_alertPanel->visit();
 }
 
 void PlatformOverlay::setBand(const void* owner, const Rect& frame)
@@ -129,7 +245,7 @@ bool PlatformOverlay::presentModal(Modal modal)
     takeTouches();
     const void* owner = modal.owner;
     m_modals.push_back(std::move(modal));
-    if (!m_view) {
+    if (!m_paintsViews) {
         // Nobody sees it: the user closes it at once, on the next frame.
         MainThreadQueue::sharedQueue()->post([this, owner] {
             if (!m_modals.empty() && m_modals.back().owner == owner)

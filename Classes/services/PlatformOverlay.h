@@ -12,6 +12,8 @@ class TSEGLView;
 class TSObject;
 } // namespace tessera
 
+class AlertPanel;
+
 /**
  * A view of the platform over the GL view (an ad banner), with its frame in
  * screen points, the origin at the top left and y pointing down, as the
@@ -34,14 +36,25 @@ private:
 
 /**
  * What the platform shows over the game on this platform: the ad banners as
- * grey bands and, on top, one modal screen at a time (an interstitial ad's
- * placeholder, the leaderboard with the best score). With a display it
- * paints them into each frame just before the frame is presented, saving
- * and restoring every bit of GL state it changes, so the engine's GL state
- * (and its cache of it) is as the scene left it. Without a display nothing
- * is painted and a modal screen is closed by the user at once: on the next
- * frame. While a modal screen is up it takes every touch; a tap closes it.
- * Main thread only.
+ * grey bands, one modal screen at a time (an interstitial ad's placeholder,
+ * the leaderboard with the best score) over them, and the alert on top of
+ * all (AlertView's, drawn as an AlertPanel). With a display the bands and
+ * the modal screen are painted into each frame just before the frame is
+ * presented, saving and restoring every bit of GL state they change, so the
+ * engine's GL state (and its cache of it) is as the scene left it; without
+ * one they are not painted, and a modal screen is closed by the user at
+ * once: on the next frame. The alert is drawn into every frame of the
+ * attached view, headless too (as a screenshot shows it), by the engine's
+ * own nodes after the scene and the platform's paint; headless, nobody
+ * taps it: the script or --alert-frames answers it, and the game has its
+ * touches as ever.
+ *
+ * An alert that cannot be drawn (shown before the game set its screen up)
+ * is journaled as such: "alert<TAB>not_drawn<TAB>id=<id><TAB>reason=...".
+ *
+ * With a display, while an alert is up it takes every touch (a tap on one
+ * of its buttons answers it); else, while a modal screen is up, that
+ * screen takes every touch and a tap closes it. Main thread only.
  */
 class PlatformOverlay {
 public:
@@ -62,9 +75,16 @@ public:
     /** The main screen in points (the screen the program runs with). */
     static tessera::Rect screenBounds();
 
-    /** Paints over `view`'s frames when it has a display (not headless); null detaches. */
+    /**
+     * Draws over `view`'s frames and shows the alerts in it from now on;
+     * null detaches. `seen`: the view has a display, where the user sees
+     * the platform's views (painted only then) and taps the alerts.
+     */
+    void attach(tessera::TSEGLView* view, bool seen);
+    /** As attach(view, seen) with `seen` true when the view is not headless. */
     void attach(tessera::TSEGLView* view);
-    bool isPainting() const { return m_view != nullptr; }
+    /** Whether a view with a display is attached: the bands and modal screens are painted, alerts tapped. */
+    bool isPainting() const { return m_paintsViews; }
 
     /** A grey band in that frame (nothing for a frame without area); replaces the owner's band. */
     void setBand(const void* owner, const tessera::Rect& frame);
@@ -84,6 +104,12 @@ public:
      * that many pixels; the GL state is left as it was.
      */
     void paint(const tessera::TSSize& pixels) const;
+    /** Draws the alert on top, when one is up, through the engine after the scene. */
+    void drawAlert() const;
+    /** The alert on top as drawn; null while none is up or no view is attached. */
+    AlertPanel* getAlertPanel() const { return m_alertPanel; }
+    /** Lays the alert on top out again on the screen as it is now (the window changed size). */
+    void layOutAlert();
     /** Forgets every band and modal screen (tests). */
     void reset();
 
@@ -96,8 +122,14 @@ private:
     void paintRect(const tessera::Rect& frame, float grey, const tessera::TSSize& pixels) const;
     void paintNumber(long long number, const tessera::Rect& box, const tessera::TSSize& pixels) const;
     void takeTouches();
+    /** The alert panel follows the alerts showing: the one on top drawn, none when none is up. */
+    void alertsChanged();
+    void dropAlertPanel();
 
     tessera::TSEGLView* m_view = nullptr;
+    bool m_paintsViews = false;
+    /** The alert on top as drawn (retained). */
+    AlertPanel* m_alertPanel = nullptr;
     std::vector<Band> m_bands;
     std::vector<Modal> m_modals;
     tessera::TSObject* m_touchGuard = nullptr;

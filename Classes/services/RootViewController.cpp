@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "base/Journal.h"
 #include "platform/TSCommon.h"
@@ -11,6 +10,7 @@
 #include "services/AlertView.h"
 #include "services/Analytics.h"
 #include "services/Device.h"
+#include "services/platformTexts.h"
 
 using AdClients::MediationInterstitialManager;
 
@@ -24,32 +24,6 @@ void mediationCallback(const char* event, const char* logLine)
 {
     tessera::tsLog("%s", logLine);
     Journal::sharedJournal()->write("ads", "mediation_callback", {{"event", event}, {"log", logLine}});
-}
-
-/**
- * The texts of the platform's own dialogs, by language (Chinese, Japanese,
- * else English); "" for a key it does not know.
- */
-std::string localizedString(const char* key)
-{
-    static const struct {
-        const char* key;
-        const char* english;
-        const char* chinese;
-        const char* japanese;
-    } kTexts[] = {
-        {"FeedbackMailSent", "Thank you for your feedback!", "感谢你的反馈！", "ご意見ありがとうございます！"},
-        {"FeedbackMailDidFinishWithError", "The mail could not be sent.", "邮件发送失败。",
-         "メールを送信できませんでした。"},
-        {"SaveFailed", "The game could not be saved. Free some storage space: it tries again at the next save.",
-         "游戏无法保存。请释放一些存储空间：下次保存时会再试。",
-         "ゲームを保存できませんでした。空き容量を増やしてください。次の保存でもう一度試します。"},
-    };
-    const std::string language = Device::getPreferredLanguageCode();
-    for (const auto& text : kTexts)
-        if (std::strcmp(text.key, key) == 0)
-            return language == "zh" ? text.chinese : language == "ja" ? text.japanese : text.english;
-    return "";
 }
 
 /** The mediation client's banner along the bottom of the screen: 50 points high on a phone, 90 on a tablet. */
@@ -326,7 +300,7 @@ void RootViewController::mailComposeControllerDidFinish(MailComposer* composer, 
                                                         const std::string&)
 {
     if (result == kMailComposeResultSent) {
-        std::shared_ptr<AlertView> alert = AlertView::create("", localizedString("FeedbackMailSent"), "OK", {});
+        std::shared_ptr<AlertView> alert = AlertView::create("", platformText("FeedbackMailSent"), "OK", {});
         alert->show();
         // The task's id is known only once it is posted; the task finds it through the shared slot.
         auto id = std::make_shared<MainThreadQueue::TaskId>(0);
@@ -337,7 +311,7 @@ void RootViewController::mailComposeControllerDidFinish(MailComposer* composer, 
         });
         m_pendingDismissals.push_back(*id);
     } else if (result == kMailComposeResultFailed) {
-        AlertView::create("", localizedString("FeedbackMailDidFinishWithError"), std::nullopt, {"OK"})->show();
+        AlertView::create("", platformText("FeedbackMailDidFinishWithError"), std::nullopt, {"OK"})->show();
     }
     if (composer && composer == m_presented.get())
         dismissViewController(true);
@@ -345,7 +319,7 @@ void RootViewController::mailComposeControllerDidFinish(MailComposer* composer, 
 
 void RootViewController::alertSaveFailed()
 {
-    AlertView::create("", localizedString("SaveFailed"), std::nullopt, {"OK"})->show();
+    AlertView::create("", platformText("SaveFailed"), std::nullopt, {"OK"})->show();
 }
 
 void RootViewController::disMissAlert(AlertView* alert)

@@ -93,7 +93,7 @@ bool AppController::applicationDidFinishLaunching()
                            {"stencil_bits", format.stencil},
                            {"sample_buffers", format.sampleBuffers}});
 
-    // What the platform shows over the game (ads, the leaderboard) is painted into the view's frames.
+    // What the platform shows over the game (ads, the leaderboard, alerts) is drawn into the view's frames.
     PlatformOverlay::sharedOverlay()->attach(view);
 
     // 4.-6. The root view controller, laid out full screen, owning the GL view.
@@ -163,6 +163,8 @@ void AppController::applicationScreenSizeChanged()
     if (m_viewController)
         m_viewController->viewWillLayoutSubviews();
     s_application.applicationScreenSizeChanged();
+    // The alert on top is centred on the new screen, over the scene laid out again.
+    PlatformOverlay::sharedOverlay()->layOutAlert();
 }
 
 void AppController::applicationWillResignActive()

@@ -39,8 +39,9 @@ public:
     /**
      * The window took a new size, the screen now being as many points as
      * PlatformOverlay::screenBounds gives: the window's frame and the ad
-     * banners follow it, and the game lays its design and the scene on
-     * screen out again (AppDelegate::applicationScreenSizeChanged).
+     * banners follow it, the game lays its design and the scene on screen
+     * out again (AppDelegate::applicationScreenSizeChanged), and the alert
+     * on top is laid out on the new screen.
      */
     void applicationScreenSizeChanged();
     void applicationDidEnterBackground() {}

@@ -27,6 +27,9 @@ constexpr int kMaxFrames = 64;
 constexpr size_t kHandlerStackSize = 256 * 1024;
 
 const Journal* s_journal = nullptr;
+// The process the report is the game's for: a process forked from it (a
+// library's helper) inherits the handlers, but its crash is not the game's.
+pid_t s_gameProcess = 0;
 int s_symbolsRead = -1;
 int s_symbolsWrite = -1;
 std::atomic<bool> s_reporting{false};
@@ -76,13 +79,16 @@ public:
         return *this;
     }
 
-    /** Ends the line and writes it to standard error and, when one is open, the journal. */
+    /**
+     * Ends the line and writes it to the journal, when one is open, and then
+     * to standard error, which may have no reader left.
+     */
     void write(int journal)
     {
         s_line[m_used++] = '\n';
-        writeAll(STDERR_FILENO);
         if (journal >= 0)
             writeAll(journal);
+        writeAll(STDERR_FILENO);
     }
 
 private:
@@ -145,6 +151,12 @@ void endBySignal(int number)
 
 void report(int number, siginfo_t*, void*)
 {
+    // Another process than the game's (forked, not yet or never replaced by
+    // a program of its own) ends as it would without the report.
+    if (getpid() != s_gameProcess) {
+        endBySignal(number);
+        return;
+    }
     const int savedErrno = errno;
     // A second crash, on another thread, waits for the first report to end the program.
     if (s_reporting.exchange(true)) {
@@ -188,6 +200,7 @@ void CrashReport::install(const Journal* journal)
     s_journal = journal;
     if (s_symbolsWrite >= 0)
         return;
+    s_gameProcess = getpid();
 
     // Loads the unwinder now: the first backtrace may allocate, which a crashed heap would not survive.
     void* warmUp[2];

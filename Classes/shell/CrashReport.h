@@ -5,8 +5,8 @@ class Journal;
 
 /**
  * The program's last words when it crashes. On SIGSEGV, SIGBUS, SIGFPE,
- * SIGILL or SIGABRT it writes, to standard error and at the end of the
- * journal (when one is open), the lines
+ * SIGILL or SIGABRT it writes, at the end of the journal (when one is open)
+ * and then to standard error, the lines
  *
  *     frame<TAB>app<TAB>crash<TAB>signal=SIGSEGV
  *     frame<TAB>app<TAB>crash_frame<TAB>index=0<TAB>at=tessera-stars(function+0x1f) [0x...]
@@ -18,6 +18,12 @@ class Journal;
  * by the same signal with the system's default action, so the exit status
  * is still that of the signal (128 + signal in a shell) and a core dump is
  * still made where the system makes them.
+ *
+ * The report is the game process's alone: a process forked from it (a
+ * library's helper, such as SDL's message box) inherits the handlers, and
+ * a crash there ends that process by its signal with no report, in the
+ * journal or on the standard error they share. The journal comes first, so
+ * that a standard error without a reader costs nothing of the report.
  *
  * Everything the report needs is made at install: the backtrace library is
  * loaded, a pipe takes the symbol lines, and the main thread gets a stack of

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,9 +44,11 @@
 #include "services/BundleInfo.h"
 #include "services/Device.h"
 #include "services/PlatformWindow.h"
+#include "services/platformTexts.h"
 #include "shell/CommandLine.h"
 #include "shell/CrashReport.h"
 #include "shell/NetworkSetUp.h"
+#include "shell/SystemMessageBox.h"
 #include "sprites/TSSprite.h"
 #include "state/SaveFiles.h"
 
@@ -117,6 +120,24 @@ int startError(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     return 2;
+}
+
+void dropSignal(int) {}
+
+/**
+ * A write to a pipe that has no reader left (the standard error of a pager
+ * that quit) fails with EPIPE rather than ending the game. The signal is
+ * caught, not ignored, so that a program the game starts gets the default
+ * action back when it runs.
+ */
+void ignoreBrokenPipes()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = dropSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 /**
@@ -219,6 +240,7 @@ int LinuxShell::main(int argc, char** argv)
 {
     // First of all, so that a crash at any step leaves its report.
     CrashReport::install(Journal::sharedJournal());
+    ignoreBrokenPipes();
     const int failure = setUp(argc, argv);
     if (failure >= 0)
         return failure;
@@ -243,9 +265,6 @@ int LinuxShell::main(int argc, char** argv)
     auto* probe = new TouchProbe();
     TSDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(probe, INT_MIN, false);
     probe->release();
-
-    // With a display, alerts open as message boxes too.
-    AlertView::setUseMessageBoxes(!view->isHeadless());
 
     // As on the phone, the platform tells of becoming active right after the launch.
     m_controller->applicationDidBecomeActive();
@@ -318,6 +337,10 @@ int LinuxShell::setUp(int argc, char** argv)
         writable = CommandLine::absolutePath(writable);
         TSFileUtilsLinux::setWritablePath(writable);
     }
+    // The device's language first: a program refused the folder says so in it.
+    Device::setTablet(m_options.tablet);
+    Device::setSystemVersion(m_options.systemVersion);
+    Device::setPreferredLanguage(m_options.language);
     const int refused = lockWritableFolder(writable);
     if (refused >= 0)
         return refused;
@@ -334,10 +357,6 @@ int LinuxShell::setUp(int argc, char** argv)
         if (command.kind == ScriptCommand::kAwait)
             Journal::sharedJournal()->countLines(command.service, command.event);
 
-    // Device facts.
-    Device::setTablet(m_options.tablet);
-    Device::setSystemVersion(m_options.systemVersion);
-    Device::setPreferredLanguage(m_options.language);
     NativeAlert::setService(AlertView::nativeAlertService());
     AudioJournal::install();
     if (!NetworkSetUp::install(m_options, &error))
@@ -361,6 +380,9 @@ int LinuxShell::setUp(int argc, char** argv)
         quit(source == TSMainLoop::kQuitSignal ? "signal" : "window_closed");
     });
     loop->setActiveHandler([this](bool active) {
+        // Once a quit resigned, the window's focus no longer reaches the game.
+        if (m_quitResigned)
+            return;
         // No touch reaches the game between resigning and becoming active:
         // the director is paused and the foreground reads the saved state
         // back, which a tap in between would have changed under it.
@@ -412,31 +434,72 @@ int LinuxShell::lockWritableFolder(const std::string& folder)
     const std::string message = "Tessera Stars is already running on the save folder " + writable +
                                 ". Only one copy of the game can play on it at a time.";
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-    const bool display = !m_options.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
-    if (display)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tessera Stars", message.c_str(), nullptr);
     // The journal is the other program's (or one of its own): the lines go at its end.
     const std::string journalPath =
         m_options.journal.empty() ? writable + "platform/journal.log" : m_options.journal;
     std::string ignored;
-    appendLineToPlainFile(journalPath, "",
-                          Journal::formatLine(0, "app", "folder_in_use", {{"folder", writable}}) + "\n", &ignored);
-    appendLineToPlainFile(journalPath, "",
-                          Journal::formatLine(0, "app", "exit", {{"status", std::to_string(kFolderInUse)}}) + "\n",
-                          &ignored);
+    Journal::appendLines(journalPath,
+                         Journal::formatLine(0, "app", "folder_in_use", {{"folder", writable}}) + "\n", &ignored);
+    std::string lines;
+    const bool display = !m_options.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
+    if (display) {
+        // The player is told in the system's box, in the device's language, before any window opens.
+        std::string shown;
+        std::string error;
+        const bool opened = SystemMessageBox::show(
+            "Tessera Stars", platformText("FolderInUse") + "\n\n" + writable, &shown, &error);
+        std::vector<std::pair<std::string, std::string>> fields = {
+            {"title", "Tessera Stars"}, {"message", shown}, {"shown", opened ? "true" : "false"}};
+        if (!opened)
+            fields.emplace_back("error", error);
+        lines += Journal::formatLine(0, "app", "message_box", fields) + "\n";
+    }
+    lines += Journal::formatLine(0, "app", "exit", {{"status", std::to_string(kFolderInUse)}}) + "\n";
+    Journal::appendLines(journalPath, lines, &ignored);
     return kFolderInUse;
 }
 
 void LinuxShell::quit(const char* reason)
 {
-    if (m_quitting)
+    Journal* journal = Journal::sharedJournal();
+    if (m_quitting) {
+        // Asked again while the game waits for its warning to be answered: it goes now.
+        if (m_quitHeld) {
+            journal->write("app", "quit", {{"reason", reason}});
+            endHeldQuit();
+        }
         return;
+    }
     m_quitting = true;
-    Journal::sharedJournal()->write("app", "quit", {{"reason", reason}});
+    journal->write("app", "quit", {{"reason", reason}});
     TSMainLoop* loop = TSMainLoop::sharedMainLoop();
     // The resign-active path first: the game saves.
+    const unsigned long shown = AlertView::shownCount();
     loop->setActive(false);
+    m_quitResigned = true;
+    // A quit asked from the window waits, with the scene on screen, for the
+    // alerts that its own save showed (the warning of a save that failed) to
+    // be answered; one the system asks for (a signal), a test's, or one
+    // without a display does not.
+    TSEGLView* view = m_controller->getViewController()->getView();
+    if (std::strcmp(reason, "window_closed") == 0 && !view->isHeadless() && AlertView::shownCount() != shown &&
+        !AlertView::visibleAlerts().empty()) {
+        m_quitHeld = true;
+        journal->write("app", "quit_held", {{"alert", AlertView::visibleAlerts().back()->getId()}});
+        // The paused director draws the scene as it stands, the alert over
+        // it; the alert takes every touch, so none reaches the game.
+        TSDirector::sharedDirector()->startAnimation();
+        TSDirector::sharedDirector()->getTouchDispatcher()->setDispatchEvents(true);
+        return;
+    }
     loop->destroy();
+}
+
+void LinuxShell::endHeldQuit()
+{
+    m_quitHeld = false;
+    TSDirector::sharedDirector()->getTouchDispatcher()->setDispatchEvents(false);
+    TSMainLoop::sharedMainLoop()->destroy();
 }
 
 void LinuxShell::beforeTick()
@@ -453,7 +516,9 @@ void LinuxShell::afterTick()
     Journal::sharedJournal()->setFrame(++m_frame);
     if (!m_scriptHolding)
         ++m_scriptFrame;
-    if (m_options.quitAfterFrames && m_scriptFrame >= m_options.frames)
+    if (m_quitHeld && AlertView::visibleAlerts().empty())
+        endHeldQuit();
+    else if (m_options.quitAfterFrames && m_scriptFrame >= m_options.frames)
         quit("frames");
 }
 

@@ -26,9 +26,15 @@ struct TSGLWindowOptions;
  * loop. Quitting (the window closed, a signal, the script's quit, or
  * --frames reached: frames that a script holds at an await do not count)
  * goes through the resign-active path first, so the game
- * saves, and then leaves the loop without tearing the scene graph down.
- * The platform's alerts are answered by the script, after --alert-frames,
- * or in message boxes when there is a display.
+ * saves, and then leaves the loop without tearing the scene graph down;
+ * with a display, a quit from the window whose save showed an alert (the
+ * warning of a save that failed) leaves it only once the alert is
+ * answered, or when a quit is asked again (a signal). The platform's
+ * alerts are drawn in the window (PlatformOverlay) and answered there by a
+ * tap (with a display), by the script, or after --alert-frames. A program
+ * refused the writable folder says so in the system's message box when
+ * there is a display (SystemMessageBox). SIGPIPE is dropped: a standard
+ * error without a reader does not end the game.
  */
 class LinuxShell : private ScriptTarget {
 public:
@@ -62,6 +68,8 @@ private:
      */
     int lockWritableFolder(const std::string& writable);
     void quit(const char* reason);
+    /** Leaves the loop after a quit that waited for its alerts. */
+    void endHeldQuit();
     void beforeTick();
     void afterTick();
 
@@ -89,6 +97,10 @@ private:
     std::chrono::steady_clock::time_point m_awaitStart;
     unsigned long m_awaitFrames = 0;
     bool m_quitting = false;
+    /** The quit's resign has run: the game is not made active again. */
+    bool m_quitResigned = false;
+    /** A quit waits for the alerts its save showed to be answered. */
+    bool m_quitHeld = false;
     bool m_failed = false;
     /** The open lock file of the writable folder (lockWritableFolder); -1 before it is taken. */
     int m_lock = -1;

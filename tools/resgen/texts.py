@@ -136,17 +136,6 @@ JP = {
 
 TABLE = {"en": EN, "zh": ZH, "jp": JP}
 
-# Texts of the native alerts (kept by the platform layer, not in the files)
-PLATFORM_TEXTS = {
-    "FeedbackMailSent": {"en": "Thank you for your feedback!", "zh": "感谢你的反馈！",
-                         "jp": "ご意見ありがとうございます！"},
-    "FeedbackMailDidFinishWithError": {"en": "The mail could not be sent.",
-                                       "zh": "邮件发送失败。", "jp": "メールを送信できませんでした。"},
-    "SaveFailed": {"en": "The game could not be saved. Free some storage space: it tries again at the next save.",
-                   "zh": "游戏无法保存。请释放一些存储空间：下次保存时会再试。",
-                   "jp": "ゲームを保存できませんでした。空き容量を増やしてください。次の保存でもう一度試します。"},
-}
-
 
 def values(lang):
     """Every key of the strings file of a language, in inventory order."""

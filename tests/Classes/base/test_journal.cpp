@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -136,4 +140,49 @@ TEST(Journal, LinesFromManyThreadsStayWhole)
         EXPECT_EQ(std::stoi(*entry.find("line")), next[thread]++);
         EXPECT_EQ(entry.find("body")->size(), 100u);
     }
+}
+
+TEST(Journal, OnlyARegularFileOfItsOwnNameIsWrittenAndWhatStandsElsewhereIsLeftAsItWas)
+{
+    // In the journal's place: a link to the player's file, a link to
+    // nothing, a FIFO (that nobody reads), a folder. Neither starting the
+    // journal afresh nor appending to it (a program refused the folder)
+    // follows, empties or waits for any of them.
+    TempFolder folder;
+    folder.write("precious.txt", "the player's own words\n");
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        {"a link to a file",
+         [&folder](const std::string& at) { return symlink((folder / "precious.txt").c_str(), at.c_str()) == 0; },
+         "a symbolic link stands in its place"},
+        {"a link to nothing",
+         [&folder](const std::string& at) { return symlink((folder / "nowhere.txt").c_str(), at.c_str()) == 0; },
+         "a symbolic link stands in its place"},
+        {"a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0644) == 0; },
+         "it is not a regular file"},
+        {"a folder", [](const std::string& at) { return mkdir(at.c_str(), 0755) == 0; }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / (std::string(c.what) + ".log");
+        ASSERT_TRUE(c.make(path));
+        Journal journal;
+        std::string error;
+        EXPECT_FALSE(journal.open(path, &error));
+        EXPECT_NE(error.find("cannot write the journal " + path + ": " + c.reason), std::string::npos) << error;
+        error.clear();
+        EXPECT_FALSE(Journal::appendLines(path, "0\tapp\tfolder_in_use\n", &error));
+        EXPECT_FALSE(error.empty());
+        journal.write("app", "lost");
+    }
+    EXPECT_EQ(folder.read("precious.txt"), "the player's own words\n");
+    EXPECT_FALSE(folder.exists("nowhere.txt"));
+
+    // A journal of its own: lines are added at its end, after ending a line a cut-off write left open.
+    folder.write("journal.log", "0\tapp\tstart\n3\tgame\tsa");
+    ASSERT_TRUE(Journal::appendLines(folder / "journal.log", "0\tapp\tfolder_in_use\n0\tapp\texit\n", nullptr));
+    EXPECT_EQ(folder.read("journal.log"), "0\tapp\tstart\n3\tgame\tsa\n0\tapp\tfolder_in_use\n0\tapp\texit\n");
 }

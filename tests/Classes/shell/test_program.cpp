@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,13 +32,17 @@ class Program : public GameProgramTest {
 protected:
     /**
      * Starts the program in real time, its previous journal removed so that
-     * only this run's launch counts, and returns once it has launched (the
-     * first become-active) and run a few frames.
+     * only this run's launch counts, and returns once it has launched.
      */
     pid_t startActive()
     {
         std::remove((folder / "data/platform/journal.log").c_str());
-        const pid_t pid = start({});
+        return awaitLaunch(start({}));
+    }
+
+    /** Returns the program once it has launched (the first become-active) and run a few frames. */
+    pid_t awaitLaunch(pid_t pid)
+    {
         if (pid <= 0)
             return pid;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -45,6 +51,35 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return pid;
+    }
+
+    /**
+     * Starts the program headless, as start() does, with its standard error
+     * a pipe whose reader is gone (a pager that quit).
+     */
+    pid_t startWithoutErrorReader(const std::vector<std::string>& arguments)
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return -1;
+        ::close(ends[0]);
+        std::vector<std::string> all = {TESSERA_STARS_PROGRAM, "--headless", "--writable",
+                                        folder / "data",       "--draw",     "screenshots"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : all)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+        const std::string out = folder / "out.txt";
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        const int failed = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        return failed ? -1 : pid;
     }
 };
 
@@ -401,6 +436,64 @@ TEST_F(Program, ACrashSignalLeavesItsReportAndEndsTheProgramByThatSignal)
         });
         EXPECT_TRUE(named) << run.journalText;
         EXPECT_NE(run.err.find("LinuxShell4main"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(Program, AStandardErrorWithoutAReaderNeitherEndsTheGameNorCostsACrashItsReport)
+{
+    // Started from a pipe that went away: the game's log lines have no
+    // reader. It plays on to its quit, and saves; a crash still leaves its
+    // report in the journal and ends the program by its own signal.
+    const Outcome played = finish(startWithoutErrorReader({"--frames", "30", "--fixed-dt", "0.0166667"}));
+    EXPECT_EQ(played.status, 0);
+    ASSERT_FALSE(played.journal.empty());
+    EXPECT_EQ(played.trace().back(), "app exit") << played.journalText;
+    EXPECT_EQ(played.lines("game", "save").size(), 1u);
+
+    std::remove((folder / "data/platform/journal.log").c_str());
+    const pid_t pid = awaitLaunch(startWithoutErrorReader({}));
+    ASSERT_GT(pid, 0);
+    syscall(SYS_tgkill, pid, pid, SIGSEGV);
+    const Outcome crashed = finish(pid);
+    EXPECT_EQ(crashed.status, -SIGSEGV);
+    ASSERT_EQ(crashed.lines("app", "crash").size(), 1u) << crashed.journalText;
+    EXPECT_EQ(value(crashed.line("app", "crash"), "signal"), "SIGSEGV");
+    const auto frames = crashed.lines("app", "crash_frame");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(&crashed.journal.back(), frames.back());
+}
+
+TEST_F(Program, ALinkInTheJournalsPlaceIsNotFollowed)
+{
+    // The player's file behind a link where the journal goes: the launch
+    // stops, as it does for a link in the lock's place, and the file stays
+    // as it was, in the default place and in one given.
+    folder.write("precious.txt", "the player's own words\n");
+    std::filesystem::create_directories(folder / "data/platform");
+    const struct {
+        const char* where;
+        std::vector<std::string> arguments;
+        std::string link;
+    } cases[] = {
+        {"the default place", {}, folder / "data/platform/journal.log"},
+        {"a place given", {"--journal", folder / "given.log"}, folder / "given.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_EQ(symlink((folder / "precious.txt").c_str(), c.link.c_str()), 0);
+        // Not through run(): the journal it would read is the player's file.
+        std::vector<std::string> arguments = {TESSERA_STARS_PROGRAM, "--headless", "--writable",
+                                              folder / "data",       "--frames",   "1"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const tessera_test::ChildEnd end = tessera_test::waitForChild(
+            tessera_test::startChild(arguments, {}, {folder / "out.txt", folder / "err.txt"}), runLimit);
+        EXPECT_EQ(end.status, 2);
+        const std::string err = folder.read("err.txt");
+        EXPECT_NE(err.find("cannot write the journal " + c.link + ": a symbolic link stands in its place"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(folder.read("precious.txt"), "the player's own words\n");
+        std::filesystem::remove(c.link);
     }
 }
 

@@ -5,15 +5,11 @@
 // server of the test's own) and headless.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "GameProgram.h"
@@ -22,54 +18,13 @@
 #include "TestHttpServer.h"
 #include "textures/TSImage.h"
 
+// Last: X's headers define macros with everyday names.
+#include "DisplayTestSupport.h"
+
 namespace {
 
 using namespace tessera_test;
-
-/**
- * An X server of the test's own, on a display number that Xvfb picks free
- * and tells once it takes clients; none when Xvfb cannot be started.
- */
-class VirtualDisplay {
-public:
-    explicit VirtualDisplay(const TempFolder& folder)
-    {
-        const std::string number = folder / "display.txt";
-        m_pid = startChild(
-            {"/bin/sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x1600x24 -nolisten tcp 3>\"$0\"", number}, {},
-            {"", folder / "xvfb.txt"});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
-            const std::string text = folder.read("display.txt");
-            if (!text.empty() && text.back() == '\n') {
-                m_name = ":" + text.substr(0, text.size() - 1);
-                return;
-            }
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) != 0) {
-                m_pid = -1; // it ended: no Xvfb, or it could not start
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~VirtualDisplay()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        waitForChild(m_pid, std::chrono::seconds(10));
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    /** ":N", or empty when there is no server. */
-    const std::string& name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
+using displaytest::VirtualDisplay;
 
 /** Red and blue columns, two by two, the same on every row. */
 std::string pairsOfColumns()
