@@ -14,6 +14,7 @@
 #include "files/TSFileUtils.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "state/SaveFiles.h"
+#include "state/VariableBank.h"
 
 using namespace tessera;
 
@@ -48,11 +49,20 @@ void syncFolder(const std::string& path)
     }
 }
 
-/** Whether a link failed with `error` because the file system does not link (its bytes are then copied). */
-bool cannotLink(int error)
+/** The names in the folder at path (ending with '/'), sorted. */
+std::vector<std::string> namesIn(const std::string& path)
 {
-    return error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
-           error == ENOSYS;
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace
@@ -121,33 +131,22 @@ std::vector<std::string> otherNames()
     return found;
 }
 
-void removeSave(const Listed& save)
+void removeSave(int number)
 {
-    const std::string at = folderOf(save.number);
-    for (const std::string& name : save.names) {
+    const std::string at = folderOf(number);
+    for (const std::string& name : fileNames()) {
         struct stat info;
         // Only a file: a folder put under a file's name is not the save's.
-        if (name.find('/') == std::string::npos && lstat((at + name).c_str(), &info) == 0 &&
-            !S_ISDIR(info.st_mode))
+        if (lstat((at + name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
             unlink((at + name).c_str());
     }
     if (rmdir(at.c_str()) == 0 || errno == ENOENT)
         return;
-    std::vector<std::string> left;
-    if (DIR* dir = opendir(at.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                left.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(left.begin(), left.end());
     std::string files;
-    for (const std::string& name : left)
+    for (const std::string& name : namesIn(at))
         files += (files.empty() ? "" : ",") + name;
     Journal::sharedJournal()->write("game", "save_kept",
-                                    {{"folder", kFolderName + std::to_string(save.number)}, {"files", files}});
+                                    {{"folder", kFolderName + std::to_string(number)}, {"files", files}});
 }
 
 bool removeFolder(const std::string& path)
@@ -182,6 +181,14 @@ void forgetTakenNumbers()
 std::vector<std::string> stateNames(const std::string& stateName)
 {
     return {stateName, stateName + kCopySuffix, kManifestName};
+}
+
+std::vector<std::string> fileNames()
+{
+    std::vector<std::string> names = stateNames(VariableBank::kVariableFileName);
+    names.insert(names.end(), {VariableBank::kLevelScoreFileName, VariableBank::kLevelStarFileName,
+                               SaveFiles::kBoardFileName, SaveFiles::kFlyingScoresFileName});
+    return names;
 }
 
 Commit::Commit(int highest)
@@ -241,79 +248,49 @@ bool Commit::open()
     return false;
 }
 
-void Commit::standOn(const std::string& folder, const std::map<std::string, std::string>& digests)
+bool Commit::write(const std::string& name, const SaveFiles::Stored& stored)
 {
-    m_base = folder;
-    m_baseDigests = digests;
+    if (!open())
+        return false;
+    if (!SaveFiles::writeNew(stored.bytes, m_partial + name, name)) {
+        m_failed = true;
+        return false;
+    }
+    m_digests[name] = stored.digest;
+    return true;
 }
 
 bool Commit::write(const std::string& name, TSDictionary* file)
 {
-    if (!open())
-        return false;
-    std::string text;
-    std::string digest;
-    if (!SaveFiles::signedText(file, name, text, &digest)) {
-        m_failed = true;
-        return false;
-    }
-    // The same bytes in the save it stands on: shared, not written again.
-    const auto based = m_baseDigests.find(name);
-    std::string there;
-    if (based != m_baseDigests.end() && based->second == digest && SaveFiles::readBytes(m_base + name, there) &&
-        there == text)
-        return carry(name, m_base + name, digest);
-    if (!SaveFiles::writeNew(text, m_partial + name, name)) {
-        m_failed = true;
-        return false;
-    }
-    m_digests[name] = digest;
-    return true;
+    SaveFiles::Stored stored;
+    return write(name, file, stored);
 }
 
-bool Commit::carry(const std::string& name, const std::string& from, const std::string& digest)
+bool Commit::write(const std::string& name, TSDictionary* file, SaveFiles::Stored& stored)
 {
-    if (!open())
-        return false;
-    const std::string to = m_partial + name;
-    // A link to a symbolic link would not hold the bytes: only a regular file is linked.
-    struct stat info;
-    if (lstat(from.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        errno = 0;
-        if (link(from.c_str(), to.c_str()) == 0) {
-            m_digests[name] = digest;
-            return true;
-        }
-        const int error = errno;
-        if (!cannotLink(error)) {
-            SaveFiles::journalFailed(name, SaveFiles::errorText(error));
-            m_failed = true;
-            return false;
-        }
-    }
-    std::string bytes;
-    if (!SaveFiles::readBytes(from, bytes)) {
-        SaveFiles::journalFailed(name, "the file of the save before does not read");
-        m_failed = true;
-        return false;
-    }
-    if (!SaveFiles::writeNew(bytes, to, name)) {
-        m_failed = true;
-        return false;
-    }
-    m_digests[name] = digest;
-    return true;
+    return (!stored.bytes.empty() || store(file, name, stored)) && write(name, stored);
 }
 
 bool Commit::writeState(const std::string& name, TSDictionary* state)
 {
+    SaveFiles::Stored stored;
+    if (!store(state, name, stored))
+        return false;
     for (const std::string& place : stateNames(name))
-        if (!write(place, state))
+        if (!write(place, stored))
             return false;
     return true;
 }
 
-bool Commit::finish(const std::vector<Listed>& removed)
+bool Commit::store(TSDictionary* file, const std::string& name, SaveFiles::Stored& stored)
+{
+    if (!open())
+        return false;
+    m_failed = !SaveFiles::store(file, name, stored);
+    return !m_failed;
+}
+
+bool Commit::finish(const std::vector<int>& removed)
 {
     if (!open())
         return false;
@@ -330,9 +307,9 @@ bool Commit::finish(const std::vector<Listed>& removed)
     m_finished = true;
     syncFolder(saves);
     // The save is in: the saves it replaces go.
-    for (const Listed& save : removed)
-        if (save.number != m_number)
-            removeSave(save);
+    for (const int number : removed)
+        if (number != m_number)
+            removeSave(number);
     return true;
 }
 

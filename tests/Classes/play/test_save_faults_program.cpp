@@ -1,11 +1,12 @@
 // The saves of the game program when writes fail or the program dies in the
 // middle of one, on a nearly full disk, when a second program plays on the
-// same folder, and when the state and its copy are damaged together: the
-// game always goes on from a whole save, and never takes back what the
-// player already had; a save shares the unchanged files of the save it
-// stands on, so a purchase fits where a copy of the board would not. Failed
-// writes, a disk with little room and kills at a chosen call come from a
-// library preloaded into the program (FileFaultSupport.h).
+// same folder, and when files of a save are damaged: the game always goes on
+// from a whole save, and never takes back what the player already had; a
+// save is a snapshot of what the game holds, its files its own and small
+// (the board compact), so a purchase fits on a nearly full disk and a byte
+// lost costs one save at most. Failed writes, a disk with little room and
+// kills at a chosen call come from a library preloaded into the program
+// (FileFaultSupport.h).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -52,16 +53,27 @@ const char* const kPause = "300 458";
 const char* const kNewGame = "160 305";  // the pause dialog's
 const char* const kShop5000 = "239 390"; // the shop's pack of 5,000 coins
 
-/** The files a save shares with the save it stands on when they do not change. */
-const char* const kSharedNames[] = {GamePlayLayer::kCellInfoFileName, GamePlayLayer::kScoresInfoFileName,
-                                    VariableBank::kLevelScoreFileName, VariableBank::kLevelStarFileName};
+/** The files a release before the saves' folders left in the writable folder. */
+const std::string kEarlierLayout = std::string(TESSERA_TEST_DATA_DIR) + "/saves/earlier-layout/";
 
-/** The file at path: its inode and how many names it has (0 and 0 when there is none). */
-std::pair<ino_t, nlink_t> inodeOf(const std::string& path)
+/**
+ * The call of the first write of the `nth` save (1 first) among the calls
+ * the library logged, each save beginning with its temporary folder; 0 when
+ * there is none. `saves` gets how many saves began.
+ */
+long firstWriteOfSave(const std::vector<filefaults::Event>& events, int nth, int* saves = nullptr)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 ? std::make_pair(info.st_ino, info.st_nlink)
-                                          : std::make_pair(ino_t(0), nlink_t(0));
+    int begun = 0;
+    long found = 0;
+    for (const filefaults::Event& event : events) {
+        if (event.call == "mkdir" && event.path.find(".tessera-partial-") != std::string::npos)
+            ++begun;
+        if (begun == nth && !found && event.call == "write")
+            found = event.number;
+    }
+    if (saves)
+        *saves = begun;
+    return found;
 }
 
 /** A script that opens the main menu's shop, buys the pack of 5,000 coins and quits. */
@@ -174,9 +186,9 @@ TEST_F(SaveFaults, AFullDiskLeavesTheLastWholeSaveAndTheNextSaveTakesANewNumber)
         EXPECT_EQ(value(*failed, "error"), "No space left on device");
         numbers.insert(value(*failed, "file"));
     }
-    // The launch's save shares the board of the save before and writes no
-    // flying scores: the background's is the first to meet the full disk.
-    EXPECT_GE(onFullDisk.lines("game", "save_failed").size(), 2u) << "the background's, the quit's";
+    // The launch's save, which writes the flying scores the game holds, is
+    // the first to meet the full disk.
+    EXPECT_GE(onFullDisk.lines("game", "save_failed").size(), 2u) << "the launch's and those after it";
     for (const auto& entry : fs::recursive_directory_iterator(data() + "saves"))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "a save cut short stays: " << entry.path();
     EXPECT_TRUE(newestSaveWhole(data()));
@@ -191,48 +203,24 @@ TEST_F(SaveFaults, AFullDiskLeavesTheLastWholeSaveAndTheNextSaveTakesANewNumber)
     EXPECT_EQ(saved.steps, 1);
 }
 
-TEST_F(SaveFaults, AMenuSaveSharesTheFilesOfTheSaveItStandsOnAndANewBoardIsWrittenAnew)
-{
-    // Pair A popped, then a launch that only opens the menu: its saves hold
-    // the board, the flying scores and the level records of the save before
-    // as the same bytes on disk, not copies, and the state's three places
-    // as files of their own. Pair B popped then writes a board of its own.
-    playPairA();
-    std::map<std::string, ino_t> before;
-    for (const char* name : kSharedNames) {
-        before[name] = inodeOf(tessera_test::savedFile(data(), name)).first;
-        ASSERT_NE(before[name], ino_t(0)) << name;
-    }
-    const Outcome menu = runIn(data(), {"--frames", "3"});
-    ASSERT_EQ(menu.status, 0) << menu.err;
-    for (const char* name : kSharedNames)
-        EXPECT_EQ(inodeOf(tessera_test::savedFile(data(), name)).first, before[name]) << name;
-    for (const std::string& name : SaveGenerations::stateNames(VariableBank::kVariableFileName))
-        EXPECT_EQ(inodeOf(tessera_test::savedFile(data(), name)).second, nlink_t(1)) << name;
-
-    const Outcome popB =
-        runIn(data(), continued(script("popB.txt", "10 tap 280 210\n30 tap 272 354\n50 tap 272 354\n80 quit\n")));
-    ASSERT_EQ(popB.status, 0) << popB.err;
-    EXPECT_NE(inodeOf(tessera_test::savedFile(data(), GamePlayLayer::kCellInfoFileName)).first,
-              before[GamePlayLayer::kCellInfoFileName]);
-    EXPECT_EQ(readSaved(data()).steps, 2) << "the board of pair B popped";
-    EXPECT_TRUE(newestSaveWhole(data()));
-}
-
 TEST_F(SaveFaults, ACoinPackBoughtInTheMenuWith200KBFreeIsInTheNewestSaveAtTheNextLaunch)
 {
     // A game in progress with the earlier release's board (400 KB), its
     // saves made; then the disk has 200 KB free, and a pack of 5,000 coins
-    // is bought in the main menu's shop. The saves of that launch share the
-    // board of the save before, so each fits, and the next launch has the
-    // coins.
+    // is bought in the main menu's shop. Each save of that launch writes the
+    // whole game, its board compact, so each fits, and the next launch has
+    // the coins.
     fs::create_directories(data() + "platform");
-    for (const auto& entry : fs::directory_iterator(std::string(TESSERA_TEST_DATA_DIR) + "/saves/earlier-layout/"))
+    for (const auto& entry : fs::directory_iterator(kEarlierLayout))
         fs::copy_file(entry.path(), data() + entry.path().filename().string());
     const Outcome saved = runIn(data(), {"--frames", "3"});
     ASSERT_EQ(saved.status, 0) << saved.err;
     const int coins = readSaved(data()).coins;
-    ASSERT_GT(fs::file_size(tessera_test::savedFile(data(), GamePlayLayer::kCellInfoFileName)), 300000u);
+    const std::string held = tessera_test::savedFile(data(), GamePlayLayer::kCellInfoFileName);
+    ASSERT_EQ(savedump_test::decoded(held),
+              savedump_test::decoded(kEarlierLayout + GamePlayLayer::kCellInfoFileName))
+        << "the release's board";
+    ASSERT_LT(fs::file_size(held), 40000u);
 
     const Outcome bought = runIn(data(), continued(script("buy.txt", buyScript())),
                                  filefaults::environment(data(), "space", 200 * 1024));
@@ -262,15 +250,9 @@ TEST_F(SaveFaults, APurchaseThatCannotBeSavedIsToldOnceAndTheNextSaveWritesIt)
     const std::vector<std::string> arguments = continued(script("buy.txt", buyScript()));
     const std::string probe = copyOfData("probe");
     runIn(probe, arguments, filefaults::environment(probe, "log", 0, folder / "calls.log"));
-    // The saves' temporary folders: the launch's, the purchase's, the quit's.
+    // The saves: the launch's, the purchase's, the quit's.
     int saves = 0;
-    long purchase = 0;
-    for (const filefaults::Event& event : filefaults::readLog(folder / "calls.log")) {
-        if (event.call == "mkdir" && event.path.find(".tessera-partial-") != std::string::npos)
-            ++saves;
-        if (saves == 2 && !purchase && event.call == "write")
-            purchase = event.number;
-    }
+    const long purchase = firstWriteOfSave(filefaults::readLog(folder / "calls.log"), 2, &saves);
     ASSERT_EQ(saves, 3);
     ASSERT_GT(purchase, 0);
     fs::copy(data() + "saves", folder / "template", fs::copy_options::recursive);
@@ -298,11 +280,11 @@ TEST_F(SaveFaults, APurchaseThatCannotBeSavedIsToldOnceAndTheNextSaveWritesIt)
 
 TEST_F(SaveFaults, AStateWithoutRoomForItsCopyIsNoSaveAndADamagedStateTakesNothingBack)
 {
-    // Room for the state but not for its copy: the rating's reward cannot
-    // be saved. The state of the newest save then damaged, the
-    // game goes on from a whole save whose wallet holds the rating's reward
-    // exactly when the save says it was rated: it is never offered and paid
-    // a second time.
+    // Room for a few KB, too little for a save (its state, its copy): the
+    // rating's reward cannot be saved. The state of the newest save then
+    // damaged, the game goes on from a whole save whose wallet holds the
+    // rating's reward exactly when the save says it was rated: it is never
+    // offered and paid a second time.
     playPairA();
     Script rate;
     rate.tap(10, kContinue).tap(100, kBomb).tap(140, kRate).tap(160, kYes).at(460, "quit");

@@ -677,7 +677,7 @@ TEST_F(SaveFilesTest, ToolChecksTheSavesOfAFolder)
         ASSERT_TRUE(bank.saveInfoToFile());
         if (c.flag) {
             const std::string first = SaveGenerations::folderOf(1) + state;
-            TSDictionary* file = TSDictionary::createWithContentsOfFile(first.c_str());
+            TSDictionary* file = SaveFiles::readStored(first);
             ASSERT_NE(file, nullptr);
             file->removeObjectForKey(encodeString("digest", kSaveDataKey));
             file->setObject(TSString::create(encodeString(c.flag, kSaveDataKey)),
@@ -750,7 +750,7 @@ TEST_F(SaveFilesTest, ToolChecksEachFilesDigestAndTheFolderOfOneSave)
     }
 
     const std::string board = save + SaveFiles::kBoardFileName;
-    TSDictionary* changed = TSDictionary::createWithContentsOfFile(board.c_str());
+    TSDictionary* changed = SaveFiles::readStored(board);
     ASSERT_NE(changed, nullptr);
     changed->setObject(boardFile(1)->objectForKey("cellsprite_0"), "cellsprite_0");
     ASSERT_TRUE(changed->writeToFile(board.c_str()));
@@ -904,7 +904,7 @@ TEST_F(SaveFilesTest, AnyChangedValueMakesTheWholeFileDamaged)
                              original);
         sandbox.folder.write(saved(VariableBank::kLevelScoreFileName).substr(sandbox.folder.path().size()),
                              records);
-        TSDictionary* dict = TSDictionary::createWithContentsOfFile(file.c_str());
+        TSDictionary* dict = SaveFiles::readStored(file);
         ASSERT_NE(dict, nullptr);
         dict->setObject(TSString::create(encodeString(c.text, kSaveDataKey)), encodeString(c.key, kSaveDataKey));
         ASSERT_TRUE(dict->writeToFile(file.c_str()));
@@ -944,7 +944,7 @@ TEST_F(SaveFilesTest, DamagedValuesTakeAnotherPlaceElseTheirDefaultsAndTheTarget
     ASSERT_TRUE(saved.saveInfoToFile());
     const std::string name = VariableBank::kVariableFileName;
     auto flip = [this](const std::string& file) {
-        TSDictionary* dict = TSDictionary::createWithContentsOfFile(file.c_str());
+        TSDictionary* dict = SaveFiles::readStored(file);
         ASSERT_NE(dict, nullptr);
         for (const char* key : {"levelTargetScore", "coins", "bombTimes", "isPlaySounds"}) {
             const std::string enciphered = encodeString(key, kSaveDataKey);
