@@ -1,11 +1,15 @@
 // Damage to a save file as storage does it: one byte changed in place, the
-// file keeping its name, its inode and its length.
+// file keeping its name, its inode and its length; and copies of saves as
+// the game left them, files that share their bytes sharing them still.
 #ifndef TESSERA_TESTS_CLASSES_SAVEDAMAGETESTSUPPORT_H
 #define TESSERA_TESTS_CLASSES_SAVEDAMAGETESTSUPPORT_H
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 
 namespace savedamage {
@@ -43,6 +47,32 @@ inline bool flipByteInPlace(const std::string& path)
     }
     ::close(fd);
     return changed;
+}
+
+/**
+ * Copies the folder `from` into `to` (made anew) with everything in it, as
+ * it is: files that are one file under several names (hard links) are one
+ * file in the copy too, so that damage to one of them reaches the others as
+ * it would have there.
+ */
+inline void copyAsItIs(const std::string& from, const std::string& to)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(to);
+    fs::create_directories(to);
+    std::map<ino_t, fs::path> copied;
+    for (const auto& entry : fs::recursive_directory_iterator(from)) {
+        const fs::path target = fs::path(to) / fs::relative(entry.path(), from);
+        struct stat info;
+        if (entry.is_directory()) {
+            fs::create_directories(target);
+        } else if (lstat(entry.path().c_str(), &info) == 0 && copied.count(info.st_ino)) {
+            fs::create_hard_link(copied[info.st_ino], target);
+        } else {
+            fs::copy_file(entry.path(), target);
+            copied[info.st_ino] = target;
+        }
+    }
 }
 
 } // namespace savedamage

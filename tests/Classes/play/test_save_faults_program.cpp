@@ -29,6 +29,7 @@
 #include "GameProgram.h"
 #include "GameStateFiles.h"
 #include "KilledSaveTestSupport.h"
+#include "SaveDamageTestSupport.h"
 #include "SaveDumpTestSupport.h"
 #include "play/GamePlayLayer.h"
 #include "state/SaveGenerations.h"
@@ -55,6 +56,42 @@ const char* const kShop5000 = "239 390"; // the shop's pack of 5,000 coins
 
 /** The files a release before the saves' folders left in the writable folder. */
 const std::string kEarlierLayout = std::string(TESSERA_TEST_DATA_DIR) + "/saves/earlier-layout/";
+
+/** The files of a save the game holds beside its state. */
+const char* const kHeldNames[] = {GamePlayLayer::kCellInfoFileName, GamePlayLayer::kScoresInfoFileName,
+                                  VariableBank::kLevelScoreFileName, VariableBank::kLevelStarFileName};
+
+/** The file at path: its inode and how many names it has (0 and 0 when there is none). */
+std::pair<ino_t, nlink_t> inodeOf(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? std::make_pair(info.st_ino, info.st_nlink)
+                                          : std::make_pair(ino_t(0), nlink_t(0));
+}
+
+/**
+ * Columns 0 and 1 red (20 stars: 2000 points and a praise of 36 coins), pair
+ * B yellow, every other star in three colours none of which touches its
+ * own: popped, the red columns win level 1 with pair B.
+ */
+int redColumnsAndPairB(int row, int col)
+{
+    if (col < 2)
+        return 1;
+    return row == 9 && col >= 8 ? 0 : 2 + (row + col) % 3;
+}
+/** Pair B once the red columns are popped and the stars right of them have slid left. */
+const char* const kPairBSlid = "208 354";
+
+/**
+ * The bottom row and the star above its left end yellow (eleven stars: 605
+ * points and a praise of 8 coins, tapped as pair A), pair B yellow, every
+ * other star alone.
+ */
+int elevenAndPairB(int row, int col)
+{
+    return row == 0 || (row == 1 && col == 0) || (row == 9 && col >= 8) ? 0 : lone(row, col);
+}
 
 /**
  * The call of the first write of the `nth` save (1 first) among the calls
@@ -150,6 +187,25 @@ protected:
         return to;
     }
 
+    /**
+     * The run ended its level as a run that ended it with the line `ended`
+     * did, and the newest save in the fixture's writable folder holds what
+     * `expected` holds of the game: its score, coins and steps. The saved
+     * state goes to `saved` when given.
+     */
+    void expectTheSameEnd(const Outcome& run, const Journal::Entry& ended, const SavedState& expected,
+                          SavedState* saved = nullptr) const
+    {
+        EXPECT_EQ(run.line("game", "level_end").fields, ended.fields);
+        const SavedState now = readSaved(data());
+        EXPECT_EQ(now.score, expected.score);
+        EXPECT_EQ(now.coins, expected.coins);
+        EXPECT_EQ(now.steps, expected.steps);
+        EXPECT_EQ(now.scoreLevel, expected.scoreLevel);
+        if (saved)
+            *saved = now;
+    }
+
     /** Whether the save tool finds the newest save in the writable folder whole. */
     static bool newestSaveWhole(const std::string& writable)
     {
@@ -201,6 +257,127 @@ TEST_F(SaveFaults, AFullDiskLeavesTheLastWholeSaveAndTheNextSaveTakesANewNumber)
     EXPECT_EQ(saved.gameState, kGameStatePlaying);
     EXPECT_EQ(saved.scoreLevel, 20);
     EXPECT_EQ(saved.steps, 1);
+}
+
+TEST_F(SaveFaults, AByteLostInAnyFileOfAMenuSaveCostsThatSaveAtMost)
+{
+    // Level 1 won (its record kept), the red columns of level 2 popped, the
+    // game left for the main menu (a save), then a quit there (another).
+    // Each writes the board, the flying scores and the records the game
+    // holds as files of its own, the board compact. One byte of one of the
+    // newest save's files changed in place, as storage loses a byte: the
+    // game goes on from the save before, which holds the same game, and ends
+    // level 2 as the undamaged saves do.
+    const std::string board = folder.write("red.txt", boardText(redColumnsAndPairB));
+    Script play;
+    play.pop(400, kPairA)
+        .pop(700, kPairBSlid)
+        .tap(1340, win::kNext)
+        .pop(1800, kPairA)
+        .tap(2100, kPause)
+        .tap(2160, pause::kMenu)
+        .at(2260, "quit");
+    const Outcome played = run(withBoard(board, script("play.txt", play.text())));
+    ASSERT_EQ(played.status, 0) << played.err;
+    std::vector<int> numbers;
+    tessera_test::inWritableFolder(data(), [&numbers] { numbers = SaveGenerations::numbers(); });
+    ASSERT_EQ(numbers.size(), 2u);
+    const std::string newest = data() + SaveGenerations::kFolderName + std::to_string(numbers[0]) + "/";
+    const std::string before = data() + SaveGenerations::kFolderName + std::to_string(numbers[1]) + "/";
+    for (const char* name : kHeldNames) {
+        EXPECT_NE(inodeOf(newest + name).first, inodeOf(before + name).first) << name;
+        EXPECT_EQ(inodeOf(newest + name).second, nlink_t(1)) << name;
+        EXPECT_EQ(savedump_test::decoded(newest + name), savedump_test::decoded(before + name)) << name;
+    }
+    EXPECT_EQ(killedsave::bytesOf(newest + GamePlayLayer::kCellInfoFileName).substr(0, 2), "\x1f\x8b");
+    EXPECT_LT(fs::file_size(newest + GamePlayLayer::kCellInfoFileName), 40000u);
+    savedamage::copyAsItIs(data() + "saves", folder / "played");
+
+    Script endLevel;
+    endLevel.tap(10, kContinue).pop(300, kPairBSlid).at(1100, "quit");
+    const std::string endScript = script("end.txt", endLevel.text());
+    const Outcome undamaged = runIn(data(), continued(endScript));
+    ASSERT_EQ(undamaged.status, 0) << undamaged.err;
+    const Journal::Entry& ended = undamaged.line("game", "level_end");
+    ASSERT_EQ(value(ended, "level"), "2");
+    const SavedState expected = readSaved(data());
+    ASSERT_EQ(expected.levelScores.at(1), 2020);
+
+    for (const char* name : kHeldNames) {
+        SCOPED_TRACE(name);
+        savedamage::copyAsItIs(folder / "played", data() + "saves");
+        ASSERT_TRUE(savedamage::flipByteInPlace(newest + name));
+        const Outcome run = runIn(data(), continued(endScript));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.events("game", {"save_damaged"}),
+                  (std::vector<std::string>{"save_damaged file=" + std::string(name) +
+                                            " generation=" + std::to_string(numbers[0]) + " recovered=backup"}));
+        SavedState after;
+        expectTheSameEnd(run, ended, expected, &after);
+        EXPECT_EQ(after.levelScores, expected.levelScores);
+        EXPECT_EQ(after.levelStars, expected.levelStars);
+    }
+}
+
+TEST_F(SaveFaults, ASaveThatFailsOnTheWayToTheMenuLeavesTheGameInMemoryForContinueAndTheNextSave)
+{
+    // Pair B popped and saved. Then the eleven are popped (605 points, a
+    // praise of 8 coins) and the game left for the main menu, and that save
+    // fails at its first write. The game holds what it played: Continue
+    // builds the play scene from it, where the eleven are gone (tapped
+    // again, nothing pops), and so does a quit in the menu, whose save
+    // writes it, continued at the next launch. Each ends the level as a run
+    // where nothing failed.
+    const std::string board = folder.write("eleven.txt", boardText(elevenAndPairB));
+    Script first;
+    first.pop(400, kPairB).at(560, "background").at(562, "foreground").at(640, "quit");
+    ASSERT_EQ(run(withBoard(board, script("first.txt", first.text()))).status, 0);
+    fs::copy(data() + "saves", folder / "template", fs::copy_options::recursive);
+
+    Script leave;
+    leave.tap(10, kContinue).pop(300, kPairA).tap(700, kPause).tap(760, pause::kMenu);
+    Script goOn = leave;
+    goOn.tap(860, kContinue).pop(1100, kPairA).at(1300, "quit");
+    Script quitInMenu = leave;
+    quitInMenu.at(900, "quit");
+    Script nextLaunch;
+    nextLaunch.tap(10, kContinue).pop(300, kPairA).at(700, "quit");
+
+    // Without a failure; its calls tell where the menu's save writes first.
+    const std::string probe = copyOfData("probe");
+    const Outcome clean = runIn(probe, continued(script("on.txt", goOn.text())),
+                                filefaults::environment(probe, "log", 0, folder / "calls.log"));
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    ASSERT_EQ(clean.lines("game", "coins").size(), 1u) << clean.journalText;
+    const Journal::Entry& ended = clean.line("game", "level_end");
+    const SavedState expected = readSaved(probe);
+    // The launch's save, then the menu's.
+    const long menuSave = firstWriteOfSave(filefaults::readLog(folder / "calls.log"), 2);
+    ASSERT_GT(menuSave, 0);
+
+    auto expectOneFailure = [](const Outcome& run) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.lines("game", "save_failed").size(), 1u) << run.journalText;
+        EXPECT_EQ(run.lines("alert", "show").size(), 1u);
+    };
+
+    fs::remove_all(data() + "saves");
+    fs::copy(folder / "template", data() + "saves", fs::copy_options::recursive);
+    const Outcome continuedRun = runIn(data(), continued(script("continue.txt", goOn.text())),
+                                       filefaults::environment(data(), "fail", menuSave));
+    expectOneFailure(continuedRun);
+    EXPECT_EQ(continuedRun.lines("game", "coins").size(), 1u) << "the eleven popped twice";
+    expectTheSameEnd(continuedRun, ended, expected);
+
+    fs::remove_all(data() + "saves");
+    fs::copy(folder / "template", data() + "saves", fs::copy_options::recursive);
+    expectOneFailure(runIn(data(), continued(script("quit.txt", quitInMenu.text())),
+                           filefaults::environment(data(), "fail", menuSave)));
+    const Outcome next = runIn(data(), continued(script("next.txt", nextLaunch.text())));
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(value(next.line("game", "save_loaded"), "whole"), "true");
+    EXPECT_TRUE(next.lines("game", "coins").empty()) << "the eleven popped again";
+    expectTheSameEnd(next, ended, expected);
 }
 
 TEST_F(SaveFaults, ACoinPackBoughtInTheMenuWith200KBFreeIsInTheNewestSaveAtTheNextLaunch)
