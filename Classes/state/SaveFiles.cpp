@@ -291,6 +291,7 @@ void removeLeftovers()
     for (const std::string& name : leftoversIn(saves, false))
         if (unlink((saves + name).c_str()) == 0)
             journalRemoved(std::string(SaveGenerations::kFolderName) + name);
+    SaveGenerations::finishRemovals();
 }
 
 void setLastSaveSucceeded(bool succeeded)

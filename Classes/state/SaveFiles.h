@@ -119,7 +119,8 @@ bool isRegularFile(const std::string& path);
  * carries the mark of the game's temporary files
  * (TSFileUtilsLinux::temporaryPathFor), each journaled as "game
  * leftover_removed file=<name>". Other files stay, whatever their names
- * look like.
+ * look like. The removals of saves cut short are finished
+ * (SaveGenerations::finishRemovals).
  */
 void removeLeftovers();
 

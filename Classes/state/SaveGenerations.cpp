@@ -49,6 +49,24 @@ void syncFolder(const std::string& path)
     }
 }
 
+/** What a save's folder is renamed to while it is removed. */
+const char kRemovalMark[] = ".tessera-removed";
+
+/** The name a save's folder has while it is removed: ".<number>.tessera-removed". */
+std::string removalName(int number)
+{
+    return "." + std::to_string(number) + kRemovalMark;
+}
+
+/** The number of a folder named as being removed; 0 when the name is not one. */
+int removalNumber(const std::string& name)
+{
+    const size_t mark = name.size() - std::min(name.size(), sizeof kRemovalMark - 1);
+    if (name.size() < 2 || name[0] != '.' || name.compare(mark, std::string::npos, kRemovalMark) != 0)
+        return 0;
+    return SaveGenerations::numberOf(name.substr(1, mark - 1));
+}
+
 /** The names in the folder at path (ending with '/'), sorted. */
 std::vector<std::string> namesIn(const std::string& path)
 {
@@ -63,6 +81,40 @@ std::vector<std::string> namesIn(const std::string& path)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+/**
+ * Empties the folder of save `number` marked as being removed (its name
+ * `marked` in the folder of the saves) of the files of a save and removes
+ * it. When what stays is none of them (the player's), the folder goes back
+ * to its number, journaled as kept; when a file of a save stays (a failing
+ * disk), it stays marked, for a later launch. True when the folder is gone.
+ */
+bool emptyMarked(const std::string& marked, int number)
+{
+    const std::string saves = SaveGenerations::folder();
+    const std::string at = saves + marked + "/";
+    bool saveFileLeft = false;
+    for (const std::string& name : SaveGenerations::fileNames()) {
+        struct stat info;
+        // Only a file: a folder put under a file's name is not the save's.
+        if (lstat((at + name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && unlink((at + name).c_str()) != 0)
+            saveFileLeft = true;
+    }
+    if (rmdir(at.c_str()) == 0 || errno == ENOENT)
+        return true;
+    if (saveFileLeft || (errno != ENOTEMPTY && errno != EEXIST))
+        return false;
+    const std::string back = SaveGenerations::kFolderName + std::to_string(number);
+    const bool numbered = !SaveFiles::present(saves + std::to_string(number)) &&
+                          rename((saves + marked).c_str(), (saves + std::to_string(number)).c_str()) == 0;
+    std::string files;
+    for (const std::string& name : namesIn(numbered ? SaveGenerations::folderOf(number) : at))
+        files += (files.empty() ? "" : ",") + name;
+    Journal::sharedJournal()->write(
+        "game", "save_kept",
+        {{"folder", numbered ? back : std::string(SaveGenerations::kFolderName) + marked}, {"files", files}});
+    return false;
 }
 
 } // namespace
@@ -122,7 +174,8 @@ std::vector<std::string> otherNames()
         struct stat info;
         if (name == "." || name == ".." || TSFileUtilsLinux::isTemporaryName(name))
             continue;
-        if (numberOf(name) > 0 && lstat((saves + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        const bool isFolder = lstat((saves + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        if (isFolder && (numberOf(name) > 0 || removalNumber(name) > 0))
             continue;
         found.push_back(name);
     }
@@ -133,20 +186,24 @@ std::vector<std::string> otherNames()
 
 void removeSave(int number)
 {
-    const std::string at = folderOf(number);
-    for (const std::string& name : fileNames()) {
+    const std::string saves = folder();
+    const std::string marked = removalName(number);
+    // Marked first: whatever a kill leaves of it is known as a save being removed.
+    if (rename((saves + std::to_string(number)).c_str(), (saves + marked).c_str()) == 0)
+        emptyMarked(marked, number);
+}
+
+void finishRemovals()
+{
+    const std::string saves = folder();
+    for (const std::string& name : namesIn(saves)) {
+        const int number = removalNumber(name);
         struct stat info;
-        // Only a file: a folder put under a file's name is not the save's.
-        if (lstat((at + name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-            unlink((at + name).c_str());
+        if (number > 0 && lstat((saves + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+            emptyMarked(name, number))
+            Journal::sharedJournal()->write("game", "leftover_removed",
+                                            {{"file", std::string(kFolderName) + name}});
     }
-    if (rmdir(at.c_str()) == 0 || errno == ENOENT)
-        return;
-    std::string files;
-    for (const std::string& name : namesIn(at))
-        files += (files.empty() ? "" : ",") + name;
-    Journal::sharedJournal()->write("game", "save_kept",
-                                    {{"folder", kFolderName + std::to_string(number)}, {"files", files}});
 }
 
 bool removeFolder(const std::string& path)

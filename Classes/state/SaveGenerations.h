@@ -24,9 +24,13 @@ class TSDictionary;
  * next launch).
  *
  * Once a save is in, the folders of the other saves but those kept (its
- * backup) are removed, file by file: only the files of a save (fileNames),
- * the folder itself only when it is then empty. What else stands in
- * "saves/" is not a save and is never touched.
+ * backup) are removed: each is first renamed ".<number>.tessera-removed",
+ * so that a removal cut short is still known as one (nothing else names a
+ * folder so, and no listing takes it for a save or for the player's), then
+ * emptied of the files of a save (fileNames), then removed; when something
+ * else stays in it (the player's), it is renamed back to its number and
+ * kept. A launch finishes the removals cut short (finishRemovals). What
+ * else stands in "saves/" is not a save and is never touched.
  *
  * The state of a save is written three times, under its own name, its
  * copy's ("<name>.copy") and as the manifest ("manifest.plist"): each holds
@@ -56,7 +60,7 @@ int numberOf(const std::string& name);
 std::vector<int> numbers();
 /**
  * What else stands in the folder of the saves: every name but the numbered
- * folders and the game's temporaries, sorted.
+ * folders, the game's temporaries and the saves being removed, sorted.
  */
 std::vector<std::string> otherNames();
 /** Removes the folder at path with everything in it; false when something stays. */
@@ -68,12 +72,21 @@ std::vector<std::string> stateNames(const std::string& stateName);
 std::vector<std::string> fileNames();
 
 /**
- * Removes save `number` file by file, only the files of a save (a folder
- * standing under one of their names stays), then its folder when that is
- * empty. What stays is journaled as "game save_kept folder=saves/<number>
- * files=<names>".
+ * Removes save `number`: renamed as being removed, emptied of the files of
+ * a save (only files: a folder standing under one of their names stays),
+ * then removed. What else stays in it is kept under its number again,
+ * journaled as "game save_kept folder=saves/<number> files=<names>". A
+ * save that cannot be renamed stays as it is, to be removed by a later
+ * save.
  */
 void removeSave(int number);
+/**
+ * Finishes the removals of saves cut short (a kill, a failing disk): each
+ * folder marked as being removed is emptied and removed as removeSave does,
+ * journaled as "game leftover_removed file=saves/<its name>" once it is
+ * gone.
+ */
+void finishRemovals();
 
 /** Forgets the numbers this program took (a new launch, for tests). */
 void forgetTakenNumbers();

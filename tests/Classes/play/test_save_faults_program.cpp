@@ -669,3 +669,32 @@ TEST_F(SaveCampaign, AKillAfterEveryCallOfASaveLeavesAWholeSaveThatTheGameGoesOn
         expectOneWholeSave(data(), at >= switched);
     }
 }
+
+TEST_F(SaveCampaign, AKillAtEveryStepOfARemovalLeavesTwoSavesAfterTheNextSave)
+{
+    // Once the quit's save is in, the save before its backup goes. Killed
+    // at its switch and after each step of that removal, the program leaves
+    // what the next launch still knows as a save to remove: once that
+    // launch has saved, the folder of the saves holds two saves and nothing
+    // else, the newest whole.
+    std::vector<long> removal;
+    for (size_t i = first; i < events.size(); ++i)
+        if (events[i].number >= switched)
+            removal.push_back(events[i].number);
+    ASSERT_GE(removal.size(), 4u) << "the switch, then the removal: its folder, its files";
+    for (const long at : removal) {
+        SCOPED_TRACE("killed after call " + std::to_string(at));
+        startOver();
+        EXPECT_EQ(runIn(data(), arguments(), faults(data(), "kill", at)).status, -SIGKILL);
+        const Outcome next = runIn(data(), {"--frames", "3"});
+        ASSERT_EQ(next.status, 0) << next.err;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(data() + "saves"))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+        const savedump_test::ToolRun dumped = savedump_test::runTool({data()});
+        EXPECT_EQ(dumped.status, 0) << dumped.output;
+        EXPECT_EQ(savedump_test::checkedSaves(dumped.output).size(), 2u) << dumped.output;
+    }
+}
