@@ -1,12 +1,14 @@
 // What a save of the game costs, in a folder on a tmpfs (/dev/shm) and on the
 // disk (/var/tmp, or TESSERA_BENCH_DISK_FOLDER), where each flush waits for
-// the device: the state store alone, the state store while a game with its
-// board stands in the saves, and a whole save of a game in progress (a real
-// 100-star board with every star's history, and three flying scores). Each
-// iteration is one save; the time is real time (a flush blocks without
-// spending CPU). Beside the time, per save: the bytes written, the files
-// written, the files linked (a file of the save before shared, not written
-// again), the flushes (fsync) and the renames.
+// the device: the state store alone (no game in progress), a save in the
+// main menu (a game in progress, its board and flying scores held in
+// memory: a real 100-star board with every star's history, and three
+// flying scores), and the play scene's save (the same board and flying
+// scores given anew). Each iteration is one save; the time is real time (a
+// flush blocks without spending CPU). Beside the time, per save: the bytes
+// written, the files written, the files linked (a file of another save
+// shared), the flushes (fsync) and the renames; and the bytes the save's
+// folder holds.
 //
 // Usage: bench_saves [Google Benchmark options]; the saves go in folders of
 // their own, removed at the end.
@@ -18,6 +20,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -176,6 +179,8 @@ public:
     SaveFolder(const SaveFolder&) = delete;
     SaveFolder& operator=(const SaveFolder&) = delete;
 
+    const std::string& path() const { return m_path; }
+
 private:
     std::string m_path;
 };
@@ -191,7 +196,20 @@ bool saveWhole(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
     return SavedGame::save(bank, board, scores);
 }
 
-enum class Kind { kState, kStateBesideABoard, kWhole };
+enum class Kind { kState, kMenu, kPlay };
+
+/** The bytes the files of the newest save hold. */
+long long newestSaveBytes(const std::string& folder)
+{
+    long long bytes = 0;
+    int newest = 0;
+    std::error_code error;
+    for (const auto& save : std::filesystem::directory_iterator(folder + "saves", error))
+        newest = std::max(newest, std::atoi(save.path().filename().c_str()));
+    for (const auto& file : std::filesystem::directory_iterator(folder + "saves/" + std::to_string(newest), error))
+        bytes += static_cast<long long>(file.file_size());
+    return bytes;
+}
 
 std::string diskFolder()
 {
@@ -206,8 +224,10 @@ void measure(benchmark::State& state, const char* where, Kind kind)
     VariableBank& bank = storeOfAGame();
     TSDictionary* board = savedFile("/tests/data/saves/earlier-layout/cell_info_file.plist");
     TSDictionary* scores = savedFile("/tests/fuzz/corpus/board_files/scores_signed.plist");
-    // A board in the saves before the first save measured, and a second save
-    // so that each one measured also removes the one before its backup.
+    // Without a game in progress, no board; with one, a board in the saves
+    // (and in memory) before the first save measured, and a second save so
+    // that each one measured also removes the one before its backup.
+    bank.setIsPlayingGame(kind != Kind::kState);
     if (kind != Kind::kState)
         for (int i = 0; i < 2; ++i)
             saveWhole(bank, board, scores);
@@ -217,7 +237,7 @@ void measure(benchmark::State& state, const char* where, Kind kind)
     const long files = s_files.load();
     const long links = s_links.load();
     for (auto _ : state) {
-        const bool saved = kind == Kind::kWhole ? saveWhole(bank, board, scores) : saveState(bank);
+        const bool saved = kind == Kind::kPlay ? saveWhole(bank, board, scores) : saveState(bank);
         if (!saved) {
             state.SkipWithError("a save failed");
             break;
@@ -231,6 +251,7 @@ void measure(benchmark::State& state, const char* where, Kind kind)
     state.counters["links"] = perSave(static_cast<double>(s_links.load() - links));
     state.counters["fsyncs"] = perSave(static_cast<double>(s_flushes.load() - flushes));
     state.counters["renames"] = perSave(static_cast<double>(s_renames.load() - renames));
+    state.counters["stored"] = static_cast<double>(newestSaveBytes(folder.path()));
     board->release();
     scores->release();
 }
@@ -240,14 +261,14 @@ void BM_StateSave(benchmark::State& state, const char* where)
     measure(state, where, Kind::kState);
 }
 
-void BM_StateSaveBesideABoard(benchmark::State& state, const char* where)
+void BM_MenuSave(benchmark::State& state, const char* where)
 {
-    measure(state, where, Kind::kStateBesideABoard);
+    measure(state, where, Kind::kMenu);
 }
 
-void BM_WholeSave(benchmark::State& state, const char* where)
+void BM_PlaySave(benchmark::State& state, const char* where)
 {
-    measure(state, where, Kind::kWhole);
+    measure(state, where, Kind::kPlay);
 }
 
 } // namespace
@@ -257,5 +278,5 @@ void BM_WholeSave(benchmark::State& state, const char* where)
     BENCHMARK_CAPTURE(function, disk, nullptr)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 TESSERA_BENCH_SAVES(BM_StateSave);
-TESSERA_BENCH_SAVES(BM_StateSaveBesideABoard);
-TESSERA_BENCH_SAVES(BM_WholeSave);
+TESSERA_BENCH_SAVES(BM_MenuSave);
+TESSERA_BENCH_SAVES(BM_PlaySave);

@@ -250,6 +250,9 @@ void GamePlayLayer::dialogMainMenu(MenuExit exit)
 {
     if (exit == MenuExit::kSaveGame) {
         creditPendingCoins();
+        // The game holds the board and flying scores it saves, whatever the
+        // save does (state/SavedGame.h): Continue builds the play scene from
+        // them, and the menu's saves write them.
         saveGame();
         clearCellLayer();
         VariableCell::sharedVariableCell()->resetArrayCell();

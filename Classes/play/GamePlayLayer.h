@@ -121,7 +121,9 @@ public:
     void dialogRestart() override;
     /**
      * kSaveGame: the coins on their way counted, the board, the flying
-     * scores and the state saved as one save to be continued, the cell layer
+     * scores and the state saved as one save to be continued (the game
+     * holds the board and flying scores in memory whatever the save does:
+     * Continue and the menu's saves take them from there), the cell layer
      * emptied and the board's cells let go; kSaveState: the state store
      * alone. Then the main menu's scene replaces the play scene.
      */
@@ -258,42 +260,41 @@ public:
      * star of the board's cell array, in array order, as kCellInfoFileName,
      * "cellsprite_<i>" its state and "steps_<i>" its undo history, each
      * enciphered, and under "save" the save's number and game; the flying
-     * scores of the save before are carried. False when it was not written.
+     * scores the game holds go with it. False when it was not written.
      */
     bool saveCellsInfo();
     /**
      * Saves the game with the flying scores as they are now: those among the
      * cell layer's children, in child order, as kScoresInfoFileName,
      * "score_<n>" each, enciphered, and the stamp as above; no "score_" entry
-     * when none flies. The board of the save before is carried.
+     * when none flies. The board the game holds goes with them.
      */
     bool saveScoresInfo();
     /**
-     * Rebuilds the saved board of a continued game: the cell array replaced
-     * by the saved stars, in their order, with their histories; the visible
-     * ones of the places generated so far go on the cell layer unless the
-     * level's end was reached. The save the game stands on must be whole,
-     * its board of the state's game, holding the stars 0 to n - 1 with
-     * nothing after them, n being 100, or while the board falls in ten per
-     * generated row (or 100, the array of a replayed level), star i made on
-     * place i, every value in its form and range. False, changing nothing,
-     * when it is not so.
+     * Rebuilds the board the game holds (state/SavedGame.h) for a continued
+     * game: the cell array replaced by its stars, in their order, with their
+     * histories; the visible ones of the places generated so far go on the
+     * cell layer unless the level's end was reached. The board must be of
+     * the state's game, holding the stars 0 to n - 1 with nothing after them,
+     * n being 100, or while the board falls in ten per generated row (or
+     * 100, the array of a replayed level), star i made on place i, every
+     * value in its form and range. False, changing nothing, when it is not
+     * so.
      */
     bool resetCellsInfo();
     /**
-     * Puts the saved flying scores back on the cell layer, flying on. With
-     * none saved the state store's bonus-added flag is cleared. False,
-     * changing nothing, when the save's file holds other than sound flying
-     * scores of the state's game.
+     * Puts the flying scores the game holds back on the cell layer, flying
+     * on. With none the state store's bonus-added flag is cleared. False,
+     * changing nothing, when they are other than sound flying scores of the
+     * state's game.
      */
     bool resetScoresInfo();
     /**
-     * The board and the flying scores of a continued game, from one save
-     * (state/SavedGame.h): the one the game stands on, else the newest
-     * whole one before it of the same game (the wallet and what else the
-     * player keeps stay, see VariableBank::goBackTo), saved again at once;
-     * false when neither is whole. A damaged file is journaled as recovered
-     * from the backup, or from the defaults when false.
+     * The board and the flying scores of a continued game, from what the
+     * game holds (state/SavedGame.h): those of the save the launch went on
+     * from, or those the play scene left with; false when it holds none of
+     * the state's game, or they do not read (journaled as recovered from the
+     * defaults).
      */
     bool restoreSavedGame();
     /**
@@ -307,8 +308,8 @@ public:
     // them on any cell layer, without the rest of the play layer.
     static tessera::TSDictionary* cellsInfo();
     static tessera::TSDictionary* scoresInfo(tessera::TSNode* cellLayer);
-    // With `damaged` given, a file of the save that does not read or holds
-    // what cannot be restored is told of there instead of journaled.
+    // With `damaged` given, a file the game holds that holds what cannot be
+    // restored is told of there instead of journaled.
     static bool readCellsInfo(tessera::TSNode* cellLayer, bool* damaged = nullptr);
     static bool readScoresInfo(tessera::TSNode* cellLayer, bool* damaged = nullptr);
     /** The coins flying to the coin button land at once, as coins still to add. */

@@ -1,8 +1,8 @@
-// The game in progress on disk, beside the state store: the board with every
-// star's motion and undo history, and the scores still flying to the
+// The game in progress in a save, beside the state store: the board with
+// every star's motion and undo history, and the scores still flying to the
 // counter. Top-level keys are plain; every value is an enciphered dictionary.
 // Both are files of a save (state/SavedGame.h), whose stamp names the game
-// they are of.
+// they are of; the game holds them in memory across the main menu.
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -225,23 +225,10 @@ bool GamePlayLayer::restoreSavedGame()
 {
     std::vector<CellSprite*> stars;
     std::vector<ScoreSprite*> flying;
-    const SavedGame::From from = SavedGame::restore({boardPart(stars), scoresPart(flying)});
-    if (from == SavedGame::From::kNone)
+    if (!SavedGame::restore({boardPart(stars), scoresPart(flying)}))
         return false;
-    if (from == SavedGame::From::kPrevious) {
-        clearCellLayer();
-        VariableCell::sharedVariableCell()->resetArrayCell();
-    }
-    // A previous save still in its level's intro has no board: the intro runs again.
-    if (VariableBank::sharedVariableBank()->getGameState() != kGameStateIntro) {
-        installBoard(m_cellLayer, stars);
-        installScores(m_cellLayer, flying);
-    }
-    if (from == SavedGame::From::kPrevious) {
-        updateLabels();
-        // Saved again at once, so that the files on disk make one whole save again.
-        saveGame();
-    }
+    installBoard(m_cellLayer, stars);
+    installScores(m_cellLayer, flying);
     return true;
 }
 

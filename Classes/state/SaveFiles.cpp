@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "files/TSFileUtils.h"
+#include "files/ZipUtils.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "state/SaveDataCipher.h"
 #include "state/SaveDigest.h"
@@ -65,6 +67,47 @@ bool takeDigest(TSDictionary* file, std::string* digest)
     return matches;
 }
 
+// ---------------------------------------------------------------------------
+// The compact form
+
+/** Whether the bytes are a file's compact form: a gzip stream (a property list's text begins otherwise). */
+bool isCompact(const std::string& bytes)
+{
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
+           static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+
+/** The text compressed as one gzip stream (no name, no time: the same text gives the same bytes); false on failure. */
+bool compress(const std::string& text, std::string& bytes)
+{
+    z_stream stream = {};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    bytes.resize(deflateBound(&stream, static_cast<uLong>(text.size())));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&bytes[0]);
+    stream.avail_out = static_cast<uInt>(bytes.size());
+    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    bytes.resize(stream.total_out);
+    deflateEnd(&stream);
+    return done;
+}
+
+/** The text of a compact form, at most kTextLimit bytes; false when it does not inflate whole within them. */
+bool inflateText(const std::string& bytes, std::string& text)
+{
+    unsigned char* inflated = nullptr;
+    const unsigned int length = ZipUtils::tsInflateMemoryWithLimit(
+        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned int>(bytes.size()), &inflated,
+        static_cast<unsigned int>(SaveFiles::kTextLimit));
+    if (!inflated)
+        return false;
+    text.assign(reinterpret_cast<const char*>(inflated), length);
+    delete[] inflated;
+    return true;
+}
+
 /** The names of the game's temporary files in `folder` (ending with '/'), sorted; `folders` the temporary folders. */
 std::vector<std::string> leftoversIn(const std::string& folder, bool folders)
 {
@@ -102,46 +145,63 @@ std::string sign(TSDictionary* file)
     return digest;
 }
 
+bool store(TSDictionary* file, const std::string& name, Stored& stored)
+{
+    if (!file) {
+        journalFailed(name, errorText(0));
+        return false;
+    }
+    std::string text;
+    std::string failure;
+    stored.digest = sign(file);
+    const bool written = TSFileUtilsLinux::plistText(file, text, &failure);
+    file->removeObjectForKey(digestKey());
+    if (!written) {
+        journalFailed(name, failure);
+        return false;
+    }
+    // What could not be read back is not written.
+    if (text.size() > kTextLimit) {
+        journalFailed(name, "the file is larger than a save file may be");
+        return false;
+    }
+    if (text.size() < kCompactFrom) {
+        stored.bytes = std::move(text);
+    } else if (!compress(text, stored.bytes)) {
+        journalFailed(name, "the file could not be compressed");
+        return false;
+    }
+    return true;
+}
+
+TSDictionary* readStored(const std::string& path)
+{
+    std::string bytes;
+    if (!readBytes(path, bytes))
+        return nullptr;
+    if (isCompact(bytes)) {
+        std::string text;
+        if (!inflateText(bytes, text))
+            return nullptr;
+        bytes.swap(text);
+    }
+    return TSFileUtilsLinux::dictionaryWithPlistText(bytes, path);
+}
+
 TSDictionary* readSound(const std::string& path, std::string* digest)
 {
     if (digest)
         digest->clear();
-    if (!isRegularFile(path))
-        return nullptr;
-    TSDictionary* file = TSDictionary::createWithContentsOfFile(path.c_str());
+    TSDictionary* file = readStored(path);
     return file && takeDigest(file, digest) ? file : nullptr;
 }
 
 TSDictionary* readAsItStands(const std::string& path)
 {
-    TSDictionary* file = isRegularFile(path) ? TSDictionary::createWithContentsOfFile(path.c_str()) : nullptr;
+    TSDictionary* file = readStored(path);
     if (file)
         takeDigest(file, nullptr);
     return file;
-}
-
-bool signedText(TSDictionary* file, const std::string& name, std::string& text, std::string* digest)
-{
-    std::string failure;
-    const std::string signature = file ? sign(file) : std::string();
-    if (!file || !TSFileUtilsLinux::plistText(file, text, &failure)) {
-        journalFailed(name, file ? failure : errorText(0));
-        return false;
-    }
-    if (digest)
-        *digest = signature;
-    return true;
-}
-
-bool writeSigned(TSDictionary* file, const std::string& path, const std::string& name, std::string* digest)
-{
-    std::string text;
-    std::string signature;
-    if (!signedText(file, name, text, &signature) || !writeNew(text, path, name))
-        return false;
-    if (digest)
-        *digest = signature;
-    return true;
 }
 
 bool writeNew(const std::string& bytes, const std::string& path, const std::string& name)
@@ -172,7 +232,7 @@ bool writeNew(const std::string& bytes, const std::string& path, const std::stri
     return true;
 }
 
-bool readBytes(const std::string& path, std::string& bytes)
+bool readBytes(const std::string& path, std::string& bytes, size_t limit)
 {
     bytes.clear();
     const int fd = isRegularFile(path) ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
@@ -180,11 +240,11 @@ bool readBytes(const std::string& path, std::string& bytes)
         return false;
     char buffer[65536];
     ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+    while (bytes.size() <= limit && ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)))
         if (got > 0)
             bytes.append(buffer, static_cast<size_t>(got));
     ::close(fd);
-    return got == 0;
+    return got == 0 && bytes.size() <= limit;
 }
 
 void journalFailed(const std::string& name, const std::string& error)
@@ -231,6 +291,7 @@ void removeLeftovers()
     for (const std::string& name : leftoversIn(saves, false))
         if (unlink((saves + name).c_str()) == 0)
             journalRemoved(std::string(SaveGenerations::kFolderName) + name);
+    SaveGenerations::finishRemovals();
 }
 
 void setLastSaveSucceeded(bool succeeded)

@@ -1,6 +1,7 @@
 #ifndef TESSERA_GAME_SAVEFILES_H
 #define TESSERA_GAME_SAVEFILES_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -9,13 +10,20 @@ class TSDictionary;
 }
 
 /**
- * One save file on its own: how it is signed, written and read.
+ * One save file on its own: how it is signed, stored, written and read.
  *
  * Every file written carries a digest of the rest of its content under the
  * enciphered key "digest" (the SHA-256 of its entries in the order of their
  * keys, enciphered in turn): a file whose digest does not match what it
  * holds is damaged as a whole, whichever value changed. A file without a
- * digest (written before there was one) reads as it stands. Where the
+ * digest (written before there was one) reads as it stands.
+ *
+ * A file is stored as the text of its property list, or, when that text is
+ * large (kCompactFrom and more: a board, a state), in its compact form: the
+ * text compressed as a gzip stream. Its digest is the same in either form,
+ * and a changed byte of the compact form is found as the stream's own check
+ * fails, or the digest does not match. Both forms read, whichever a file
+ * was written in (the saves before the compact form are text). Where the
  * files go and which of them make a save is SaveGenerations' and
  * SavedGame's.
  *
@@ -27,39 +35,64 @@ namespace SaveFiles {
 inline constexpr char kBoardFileName[] = "cell_info_file.plist";
 inline constexpr char kFlyingScoresFileName[] = "scores_info_file.plist";
 
+/**
+ * The length of text from which a file is stored compact: a board's 100
+ * stars come to some 400 KB of text and some 25 KB compact, the state to
+ * some 7 KB and some 2 KB (it is written three times); the level records
+ * of a few levels and flying scores of a few stay text.
+ */
+inline constexpr size_t kCompactFrom = 4 * 1024;
+/**
+ * The most bytes a save file may hold, and its compact form inflate to: a
+ * file past it is damaged, refused as its inflation passes it, whatever
+ * length the stream states. A board's text is some 4 KB a star and 100
+ * bytes a star and step of its history: this is 100 stars each with some
+ * 800 steps, where a level's pops and bombs take at most 100 steps and the
+ * price of a colour change grows with the square of its uses.
+ */
+inline constexpr size_t kTextLimit = 8 * 1024 * 1024;
+
+/** A file as a save stores it: its bytes (its text, or its compact form) and the digest of what it holds. */
+struct Stored {
+    std::string bytes;
+    std::string digest;
+};
+
 /** Puts the digest of what the file holds into it; returns that digest (hexadecimal). */
 std::string sign(tessera::TSDictionary* file);
 
 /**
- * The file at path whose digest matches what it holds, or that has none
- * (autoreleased, the digest entry taken out); null when nothing is there,
- * it is not a regular file, it does not read as a dictionary or its digest
- * does not match. `digest` gets the digest it carries (empty: none).
+ * Signs the file and gives the bytes a save stores of it in `stored` (its
+ * compact form when its text is long enough); the file keeps no digest
+ * entry. False, journaled as "game save_failed file=<name> error=<why>",
+ * when it does not turn into text or its text is longer than kTextLimit.
+ */
+bool store(tessera::TSDictionary* file, const std::string& name, Stored& stored);
+/**
+ * The file at path as it is stored, in either form, its digest entry kept
+ * (autoreleased); null when nothing is there, it is not a regular file, it
+ * holds more than kTextLimit bytes, or it does not read (text that is no
+ * property-list dictionary, a compact form that does not inflate whole).
+ */
+tessera::TSDictionary* readStored(const std::string& path);
+/**
+ * The file at path (readStored) when its digest matches what it holds, or
+ * it has none (autoreleased, the digest entry taken out); null when not.
+ * `digest` gets the digest it carries (empty: none).
  */
 tessera::TSDictionary* readSound(const std::string& path, std::string* digest = nullptr);
 /** The file at path as it stands, whatever its digest says (autoreleased, without it); null when it does not read. */
 tessera::TSDictionary* readAsItStands(const std::string& path);
 
 /**
- * Writes the file (signed first) as a new file at path (nothing may stand
- * there: a save's files go into a folder of their own) and flushes it to
- * the disk; `name` is how the journal line of a failure names it: "game
- * save_failed file=<name> error=<why>", and nothing of it stays. `digest`
- * gets the digest.
+ * Writes `bytes` as a new file at path (nothing may stand there: a save's
+ * files go into a folder of their own) and flushes it to the disk; `name`
+ * is how the journal line of a failure names it: "game save_failed
+ * file=<name> error=<why>", and nothing of it stays.
  */
-bool writeSigned(tessera::TSDictionary* file, const std::string& path, const std::string& name,
-                 std::string* digest = nullptr);
-
-/**
- * The bytes writeSigned writes of the file (signed first); false, journaled
- * as writeSigned does, when it does not turn into text. `digest` gets the
- * digest.
- */
-bool signedText(tessera::TSDictionary* file, const std::string& name, std::string& text, std::string* digest);
-/** Writes `bytes` as a new file at path, flushed, as writeSigned does. */
 bool writeNew(const std::string& bytes, const std::string& path, const std::string& name);
-/** The bytes of the regular file at path; false when it is not one or does not read. */
-bool readBytes(const std::string& path, std::string& bytes);
+/** The bytes of the regular file at path; false when it is not one, does not read or holds more than `limit`. */
+bool readBytes(const std::string& path, std::string& bytes, size_t limit = kTextLimit);
 
 /** The journal line of a save that could not be made: "game save_failed file=<name> error=<why>". */
 void journalFailed(const std::string& name, const std::string& error);
@@ -86,7 +119,8 @@ bool isRegularFile(const std::string& path);
  * carries the mark of the game's temporary files
  * (TSFileUtilsLinux::temporaryPathFor), each journaled as "game
  * leftover_removed file=<name>". Other files stay, whatever their names
- * look like.
+ * look like. The removals of saves cut short are finished
+ * (SaveGenerations::finishRemovals).
  */
 void removeLeftovers();
 

@@ -14,6 +14,7 @@
 #include "files/TSFileUtils.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "state/SaveFiles.h"
+#include "state/VariableBank.h"
 
 using namespace tessera;
 
@@ -48,11 +49,72 @@ void syncFolder(const std::string& path)
     }
 }
 
-/** Whether a link failed with `error` because the file system does not link (its bytes are then copied). */
-bool cannotLink(int error)
+/** What a save's folder is renamed to while it is removed. */
+const char kRemovalMark[] = ".tessera-removed";
+
+/** The name a save's folder has while it is removed: ".<number>.tessera-removed". */
+std::string removalName(int number)
 {
-    return error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
-           error == ENOSYS;
+    return "." + std::to_string(number) + kRemovalMark;
+}
+
+/** The number of a folder named as being removed; 0 when the name is not one. */
+int removalNumber(const std::string& name)
+{
+    const size_t mark = name.size() - std::min(name.size(), sizeof kRemovalMark - 1);
+    if (name.size() < 2 || name[0] != '.' || name.compare(mark, std::string::npos, kRemovalMark) != 0)
+        return 0;
+    return SaveGenerations::numberOf(name.substr(1, mark - 1));
+}
+
+/** The names in the folder at path (ending with '/'), sorted. */
+std::vector<std::string> namesIn(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/**
+ * Empties the folder of save `number` marked as being removed (its name
+ * `marked` in the folder of the saves) of the files of a save and removes
+ * it. When what stays is none of them (the player's), the folder goes back
+ * to its number, journaled as kept; when a file of a save stays (a failing
+ * disk), it stays marked, for a later launch. True when the folder is gone.
+ */
+bool emptyMarked(const std::string& marked, int number)
+{
+    const std::string saves = SaveGenerations::folder();
+    const std::string at = saves + marked + "/";
+    bool saveFileLeft = false;
+    for (const std::string& name : SaveGenerations::fileNames()) {
+        struct stat info;
+        // Only a file: a folder put under a file's name is not the save's.
+        if (lstat((at + name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && unlink((at + name).c_str()) != 0)
+            saveFileLeft = true;
+    }
+    if (rmdir(at.c_str()) == 0 || errno == ENOENT)
+        return true;
+    if (saveFileLeft || (errno != ENOTEMPTY && errno != EEXIST))
+        return false;
+    const std::string back = SaveGenerations::kFolderName + std::to_string(number);
+    const bool numbered = !SaveFiles::present(saves + std::to_string(number)) &&
+                          rename((saves + marked).c_str(), (saves + std::to_string(number)).c_str()) == 0;
+    std::string files;
+    for (const std::string& name : namesIn(numbered ? SaveGenerations::folderOf(number) : at))
+        files += (files.empty() ? "" : ",") + name;
+    Journal::sharedJournal()->write(
+        "game", "save_kept",
+        {{"folder", numbered ? back : std::string(SaveGenerations::kFolderName) + marked}, {"files", files}});
+    return false;
 }
 
 } // namespace
@@ -112,7 +174,8 @@ std::vector<std::string> otherNames()
         struct stat info;
         if (name == "." || name == ".." || TSFileUtilsLinux::isTemporaryName(name))
             continue;
-        if (numberOf(name) > 0 && lstat((saves + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        const bool isFolder = lstat((saves + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        if (isFolder && (numberOf(name) > 0 || removalNumber(name) > 0))
             continue;
         found.push_back(name);
     }
@@ -121,33 +184,26 @@ std::vector<std::string> otherNames()
     return found;
 }
 
-void removeSave(const Listed& save)
+void removeSave(int number)
 {
-    const std::string at = folderOf(save.number);
-    for (const std::string& name : save.names) {
+    const std::string saves = folder();
+    const std::string marked = removalName(number);
+    // Marked first: whatever a kill leaves of it is known as a save being removed.
+    if (rename((saves + std::to_string(number)).c_str(), (saves + marked).c_str()) == 0)
+        emptyMarked(marked, number);
+}
+
+void finishRemovals()
+{
+    const std::string saves = folder();
+    for (const std::string& name : namesIn(saves)) {
+        const int number = removalNumber(name);
         struct stat info;
-        // Only a file: a folder put under a file's name is not the save's.
-        if (name.find('/') == std::string::npos && lstat((at + name).c_str(), &info) == 0 &&
-            !S_ISDIR(info.st_mode))
-            unlink((at + name).c_str());
+        if (number > 0 && lstat((saves + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+            emptyMarked(name, number))
+            Journal::sharedJournal()->write("game", "leftover_removed",
+                                            {{"file", std::string(kFolderName) + name}});
     }
-    if (rmdir(at.c_str()) == 0 || errno == ENOENT)
-        return;
-    std::vector<std::string> left;
-    if (DIR* dir = opendir(at.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                left.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(left.begin(), left.end());
-    std::string files;
-    for (const std::string& name : left)
-        files += (files.empty() ? "" : ",") + name;
-    Journal::sharedJournal()->write("game", "save_kept",
-                                    {{"folder", kFolderName + std::to_string(save.number)}, {"files", files}});
 }
 
 bool removeFolder(const std::string& path)
@@ -182,6 +238,14 @@ void forgetTakenNumbers()
 std::vector<std::string> stateNames(const std::string& stateName)
 {
     return {stateName, stateName + kCopySuffix, kManifestName};
+}
+
+std::vector<std::string> fileNames()
+{
+    std::vector<std::string> names = stateNames(VariableBank::kVariableFileName);
+    names.insert(names.end(), {VariableBank::kLevelScoreFileName, VariableBank::kLevelStarFileName,
+                               SaveFiles::kBoardFileName, SaveFiles::kFlyingScoresFileName});
+    return names;
 }
 
 Commit::Commit(int highest)
@@ -241,79 +305,49 @@ bool Commit::open()
     return false;
 }
 
-void Commit::standOn(const std::string& folder, const std::map<std::string, std::string>& digests)
+bool Commit::write(const std::string& name, const SaveFiles::Stored& stored)
 {
-    m_base = folder;
-    m_baseDigests = digests;
+    if (!open())
+        return false;
+    if (!SaveFiles::writeNew(stored.bytes, m_partial + name, name)) {
+        m_failed = true;
+        return false;
+    }
+    m_digests[name] = stored.digest;
+    return true;
 }
 
 bool Commit::write(const std::string& name, TSDictionary* file)
 {
-    if (!open())
-        return false;
-    std::string text;
-    std::string digest;
-    if (!SaveFiles::signedText(file, name, text, &digest)) {
-        m_failed = true;
-        return false;
-    }
-    // The same bytes in the save it stands on: shared, not written again.
-    const auto based = m_baseDigests.find(name);
-    std::string there;
-    if (based != m_baseDigests.end() && based->second == digest && SaveFiles::readBytes(m_base + name, there) &&
-        there == text)
-        return carry(name, m_base + name, digest);
-    if (!SaveFiles::writeNew(text, m_partial + name, name)) {
-        m_failed = true;
-        return false;
-    }
-    m_digests[name] = digest;
-    return true;
+    SaveFiles::Stored stored;
+    return write(name, file, stored);
 }
 
-bool Commit::carry(const std::string& name, const std::string& from, const std::string& digest)
+bool Commit::write(const std::string& name, TSDictionary* file, SaveFiles::Stored& stored)
 {
-    if (!open())
-        return false;
-    const std::string to = m_partial + name;
-    // A link to a symbolic link would not hold the bytes: only a regular file is linked.
-    struct stat info;
-    if (lstat(from.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        errno = 0;
-        if (link(from.c_str(), to.c_str()) == 0) {
-            m_digests[name] = digest;
-            return true;
-        }
-        const int error = errno;
-        if (!cannotLink(error)) {
-            SaveFiles::journalFailed(name, SaveFiles::errorText(error));
-            m_failed = true;
-            return false;
-        }
-    }
-    std::string bytes;
-    if (!SaveFiles::readBytes(from, bytes)) {
-        SaveFiles::journalFailed(name, "the file of the save before does not read");
-        m_failed = true;
-        return false;
-    }
-    if (!SaveFiles::writeNew(bytes, to, name)) {
-        m_failed = true;
-        return false;
-    }
-    m_digests[name] = digest;
-    return true;
+    return (!stored.bytes.empty() || store(file, name, stored)) && write(name, stored);
 }
 
 bool Commit::writeState(const std::string& name, TSDictionary* state)
 {
+    SaveFiles::Stored stored;
+    if (!store(state, name, stored))
+        return false;
     for (const std::string& place : stateNames(name))
-        if (!write(place, state))
+        if (!write(place, stored))
             return false;
     return true;
 }
 
-bool Commit::finish(const std::vector<Listed>& removed)
+bool Commit::store(TSDictionary* file, const std::string& name, SaveFiles::Stored& stored)
+{
+    if (!open())
+        return false;
+    m_failed = !SaveFiles::store(file, name, stored);
+    return !m_failed;
+}
+
+bool Commit::finish(const std::vector<int>& removed)
 {
     if (!open())
         return false;
@@ -330,9 +364,9 @@ bool Commit::finish(const std::vector<Listed>& removed)
     m_finished = true;
     syncFolder(saves);
     // The save is in: the saves it replaces go.
-    for (const Listed& save : removed)
-        if (save.number != m_number)
-            removeSave(save);
+    for (const int number : removed)
+        if (number != m_number)
+            removeSave(number);
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "state/SaveFiles.h"
+
 namespace tessera {
 class TSDictionary;
 }
@@ -12,21 +14,23 @@ class TSDictionary;
 /**
  * The saves on disk as generations: each save is a folder of its own in
  * "saves/" of the writable folder, named by its number (1, 2, ...), that
- * holds every file of the save. A save is written under a name of its own,
- * ".<number>.tessera-partial-<six letters or digits>", file by file (each
- * signed, see SaveFiles.h, and flushed), then switched in by one rename of
- * that folder to its number: until then the saves already there are not
- * touched, and a save cut short or failed leaves only its temporary folder
- * (removed at once, or at the next launch). Once a save is in, the folders
- * of the other saves but those kept (its backup) are removed, file by file:
- * only the names their state lists, the folder itself only when it is then
- * empty. What else stands in "saves/" is not a save and is never touched.
+ * holds every file of the save, each written from what the game holds in
+ * memory: no save shares a byte on disk with another. A save is written
+ * under a name of its own, ".<number>.tessera-partial-<six letters or
+ * digits>", file by file (each signed and stored, see SaveFiles.h, and
+ * flushed), then switched in by one rename of that folder to its number:
+ * until then the saves already there are not touched, and a save cut short
+ * or failed leaves only its temporary folder (removed at once, or at the
+ * next launch).
  *
- * A save writes only what changed: a file of the save it stands on that
- * holds the same bytes under the same name (a board carried, the records as
- * they were) is a hard link to those bytes, copied only where the file
- * system cannot link. The files of a save never change once it is in, so
- * saves may share them; removing a save removes its names only.
+ * Once a save is in, the folders of the other saves but those kept (its
+ * backup) are removed: each is first renamed ".<number>.tessera-removed",
+ * so that a removal cut short is still known as one (nothing else names a
+ * folder so, and no listing takes it for a save or for the player's), then
+ * emptied of the files of a save (fileNames), then removed; when something
+ * else stays in it (the player's), it is renamed back to its number and
+ * kept. A launch finishes the removals cut short (finishRemovals). What
+ * else stands in "saves/" is not a save and is never touched.
  *
  * The state of a save is written three times, under its own name, its
  * copy's ("<name>.copy") and as the manifest ("manifest.plist"): each holds
@@ -56,29 +60,36 @@ int numberOf(const std::string& name);
 std::vector<int> numbers();
 /**
  * What else stands in the folder of the saves: every name but the numbered
- * folders and the game's temporaries, sorted.
+ * folders, the game's temporaries and the saves being removed, sorted.
  */
 std::vector<std::string> otherNames();
 /** Removes the folder at path with everything in it; false when something stays. */
 bool removeFolder(const std::string& path);
 
-/** A save to remove: its number and the names its state lists (its state's places and the files it names). */
-struct Listed {
-    int number = 0;
-    std::vector<std::string> names;
-};
+/** The names under which a save holds its state: the state file, its copy, the manifest. */
+std::vector<std::string> stateNames(const std::string& stateName);
+/** The names of every file a save may hold: its state's places, the level records, the board, the flying scores. */
+std::vector<std::string> fileNames();
+
 /**
- * Removes the save file by file, only the names listed (a folder standing
- * under one of them stays), then its folder when that is empty. What stays
- * is journaled as "game save_kept folder=saves/<number> files=<names>".
+ * Removes save `number`: renamed as being removed, emptied of the files of
+ * a save (only files: a folder standing under one of their names stays),
+ * then removed. What else stays in it is kept under its number again,
+ * journaled as "game save_kept folder=saves/<number> files=<names>". A
+ * save that cannot be renamed stays as it is, to be removed by a later
+ * save.
  */
-void removeSave(const Listed& save);
+void removeSave(int number);
+/**
+ * Finishes the removals of saves cut short (a kill, a failing disk): each
+ * folder marked as being removed is emptied and removed as removeSave does,
+ * journaled as "game leftover_removed file=saves/<its name>" once it is
+ * gone.
+ */
+void finishRemovals();
 
 /** Forgets the numbers this program took (a new launch, for tests). */
 void forgetTakenNumbers();
-
-/** The names under which a save holds its state: the state file, its copy, the manifest. */
-std::vector<std::string> stateNames(const std::string& stateName);
 
 /**
  * One save being written. Its number is one above `highest` (the highest
@@ -98,47 +109,40 @@ public:
 
     int number() const { return m_number; }
     /**
-     * The save this one stands on: its folder (ending in '/') and the
-     * digest its state names for each of its files, whose bytes this save
-     * shares where its own are the same.
+     * Writes the stored bytes as the save's file `name`; false when it was
+     * not written (journaled as "game save_failed file=<name> error=<why>"),
+     * and the save then fails.
      */
-    void standOn(const std::string& folder, const std::map<std::string, std::string>& digests);
-    /**
-     * Writes `file` (signed) as the save's file `name`, or links the file of
-     * that name of the save it stands on when it holds the same bytes;
-     * false when it was not written (journaled as "game save_failed
-     * file=<name> error=<why>"), and the save then fails.
-     */
+    bool write(const std::string& name, const SaveFiles::Stored& stored);
+    /** Stores `file` (SaveFiles::store) and writes it as the save's file `name`; false as write. */
     bool write(const std::string& name, tessera::TSDictionary* file);
     /**
-     * Puts the file at `from` (a file of another save, whose digest its
-     * save names as `digest`) into the save as its file `name`, its bytes
-     * as they are: a hard link, a copy where the file system cannot link;
-     * false as write.
+     * Writes `file` as the save's file `name` from `stored`, its stored form
+     * kept by the caller, which it stores first when it is empty; false as
+     * write.
      */
-    bool carry(const std::string& name, const std::string& from, const std::string& digest);
+    bool write(const std::string& name, tessera::TSDictionary* file, SaveFiles::Stored& stored);
     /** The digest of each file written so far, by name. */
     const std::map<std::string, std::string>& digests() const { return m_digests; }
-    /** Writes the state under each of stateNames(name). */
+    /** Writes the state under each of stateNames(name), the same bytes. */
     bool writeState(const std::string& name, tessera::TSDictionary* state);
     /**
      * Switches the save in, then removes the saves `removed` (removeSave);
      * false when it could not be switched in (journaled as above, with
      * "saves/<number>" as the file), and nothing is removed.
      */
-    bool finish(const std::vector<Listed>& removed);
+    bool finish(const std::vector<int>& removed);
     /** Whether a write or the switch failed. */
     bool failed() const { return m_failed; }
 
 private:
     /** Makes the save's temporary folder on the first write; false (journaled) when it cannot be made. */
     bool open();
+    /** SaveFiles::store for a file of this save; false (journaled) when it cannot be stored, and the save fails. */
+    bool store(tessera::TSDictionary* file, const std::string& name, SaveFiles::Stored& stored);
 
     int m_number = 0;
     std::string m_partial;
-    /** The folder of the save it stands on (empty: none) and the digests its state names. */
-    std::string m_base;
-    std::map<std::string, std::string> m_baseDigests;
     bool m_failed = false;
     bool m_finished = false;
     std::map<std::string, std::string> m_digests;

@@ -68,25 +68,96 @@ struct Place {
 /** The save the game stands on: the one this program chose or wrote last. */
 struct Standing {
     bool known = false;
-    std::string writable;
     Place place;
-    /** Whether it is whole: only then are its board and flying scores carried and read. */
+    /** Whether it is whole: only then does the game hold its board and flying scores. */
     bool whole = false;
     /** When it is not whole: the newest whole save before it (0: none), which is kept beside it. */
     int wholeBefore = 0;
-    /** The saves proven in the folder of the saves, newest first, each with the names its state lists. */
-    std::vector<SaveGenerations::Listed> proven;
+    /** The numbers of the saves proven in the folder of the saves, newest first. */
+    std::vector<int> proven;
     /** The highest number of a folder holding a file of a save, proven or not: the next save goes above it. */
     int highest = 0;
 };
 
+/** A board-side file of the game in progress as the game holds it in memory. */
+struct HeldFile {
+    /** What it holds: stamped, without a digest entry. */
+    std::shared_ptr<TSDictionary> file;
+    /** Its stored form, made at its first write and kept for the next (the same content gives the same bytes). */
+    SaveFiles::Stored stored;
+};
+
+/**
+ * The board and the flying scores of the game in progress, as the game
+ * holds them across the main menu: those of the save it went on from, then
+ * those the play scene gave each save, whatever that save did.
+ */
+struct HeldGame {
+    bool known = false;
+    /** The game they are of. */
+    std::string game;
+    /** By name; a file not held was not there (the flying scores of a save from before them). */
+    std::map<std::string, HeldFile> files;
+};
+
+/** What the game holds of its saves, for one writable folder. */
+struct Memory {
+    std::string writable;
+    Standing standing;
+    HeldGame held;
+};
+
+Memory& memory()
+{
+    // Lives until the process ends.
+    static Memory* s_memory = new Memory();
+    if (s_memory->writable != writable()) {
+        *s_memory = Memory();
+        s_memory->writable = writable();
+    }
+    return *s_memory;
+}
+
 Standing& standing()
 {
-    static Standing s_standing;
-    if (s_standing.known && s_standing.writable != writable())
-        s_standing = Standing();
-    return s_standing;
+    return memory().standing;
 }
+
+HeldGame& held()
+{
+    return memory().held;
+}
+
+/** The file, retained for as long as the game holds it. */
+std::shared_ptr<TSDictionary> retained(TSDictionary* file)
+{
+    file->retain();
+    return std::shared_ptr<TSDictionary>(file, [](TSDictionary* held) { held->release(); });
+}
+
+/** From now on the game holds `file` as its board-side file `name` of the game `game`. */
+void hold(const std::string& game, const std::string& name, TSDictionary* file)
+{
+    HeldGame& now = held();
+    if (!now.known || now.game != game) {
+        now = HeldGame();
+        now.known = true;
+        now.game = game;
+    }
+    now.files[name] = HeldFile{retained(file), SaveFiles::Stored()};
+}
+
+/** How fileOf found a file. */
+struct Finding {
+    bool absent = false;
+    bool damaged = false;
+};
+
+/** How the parts of a save read. */
+struct PartsReading {
+    bool whole = true;
+    std::vector<std::string> damaged;
+};
 
 /** A save read on the way to the choice. */
 struct Candidate {
@@ -105,6 +176,12 @@ struct Candidate {
     /** The files found damaged: the state's places first, then the others. */
     std::vector<std::string> damagedStates;
     std::vector<std::string> damagedFiles;
+    /** The files of the save read so far, by name (autoreleased), with how they were found. */
+    std::map<std::string, std::pair<TSDictionary*, Finding>> files;
+    /** Whether its board-side parts were read as Continue reads them; those that read so, by name. */
+    bool partsRead = false;
+    PartsReading parts;
+    std::map<std::string, TSDictionary*> partsTaken;
 };
 
 /** The names as the journal gives the state's places. */
@@ -251,12 +328,6 @@ void readState(Candidate& candidate)
     }
 }
 
-/** How fileOf found a file. */
-struct Finding {
-    bool absent = false;
-    bool damaged = false;
-};
-
 /**
  * The file `name` of the save at `place` (autoreleased, without its digest
  * entry): of a folder, the one whose digest the state names; of the earlier
@@ -310,41 +381,38 @@ TSDictionary* fileOf(const Place& place, const std::string& name, Finding& findi
     return nullptr;
 }
 
-/** How the parts of a save read. */
-struct PartsReading {
-    bool whole = true;
-    std::vector<std::string> damaged;
-};
+/** Where the parts of a save come from: the file of a name (null when not there, as `finding` tells). */
+using PartSource = std::function<TSDictionary*(const std::string& name, Finding& finding)>;
 
-/** Reads every part of the save at `place` whose state is `state` (all of them, so that every damage is found). */
-PartsReading readParts(const std::vector<SavedGame::Part>& parts, const Place& place, const VariableBank& state)
+/**
+ * Reads every part from `source` for the state `state` (all of them, so
+ * that every damage is found); the files taken go to `taken` when given.
+ */
+PartsReading readParts(const std::vector<SavedGame::Part>& parts, const PartSource& source,
+                       const VariableBank& state, std::map<std::string, TSDictionary*>* taken = nullptr)
 {
     PartsReading reading;
     for (const SavedGame::Part& part : parts) {
         Finding finding;
-        TSDictionary* file = fileOf(place, part.name, finding);
+        TSDictionary* file = source(part.name, finding);
         if (!file) {
             if (finding.damaged)
                 reading.damaged.push_back(part.name);
             reading.whole = reading.whole && finding.absent && part.mayBeAbsent;
             continue;
         }
-        // A board carried into a later save keeps the number of the save
-        // that wrote it: only its game must be the state's.
+        // A board written again into a later save keeps the number of the
+        // save that wrote it first: only its game must be the state's.
         const SavedGame::Stamp stamp = SavedGame::stampOf(file);
         if (stamp.number < 0 || stamp.game != state.getGameIdentity() ||
             part.parse(file, state) != SavedGame::Verdict::kTake) {
             reading.damaged.push_back(part.name);
             reading.whole = false;
+        } else if (taken) {
+            (*taken)[part.name] = file;
         }
     }
     return reading;
-}
-
-void journalParts(const PartsReading& reading, int number, const char* recovered)
-{
-    for (const std::string& name : reading.damaged)
-        SaveFiles::journalDamaged(name, number, recovered);
 }
 
 /** How the play scene reads the board-side parts; empty: their stamps alone are read. */
@@ -363,6 +431,52 @@ std::vector<SavedGame::Part> partsToJudge()
     return {{SaveFiles::kBoardFileName, any}, {SaveFiles::kFlyingScoresFileName, any, true}};
 }
 
+/** The file `name` of the candidate's save, read once. */
+TSDictionary* partOf(Candidate& candidate, const std::string& name, Finding& finding)
+{
+    auto read = candidate.files.find(name);
+    if (read == candidate.files.end()) {
+        TSDictionary* file = fileOf(candidate.place, name, finding);
+        read = candidate.files.emplace(name, std::make_pair(file, finding)).first;
+    }
+    finding = read->second.second;
+    return read->second.first;
+}
+
+/** Reads the board-side parts of the candidate's save (its state read) as every judgement reads them, once. */
+const PartsReading& readPartsOf(Candidate& candidate)
+{
+    if (!candidate.partsRead) {
+        candidate.partsRead = true;
+        auto source = [&candidate](const std::string& name, Finding& finding) {
+            return partOf(candidate, name, finding);
+        };
+        candidate.parts = readParts(partsToJudge(), source, *candidate.state, &candidate.partsTaken);
+    }
+    return candidate.parts;
+}
+
+/** Reads the parts the game holds for the shared store, when they are of its game; else none is whole. */
+PartsReading readHeld(const std::vector<SavedGame::Part>& parts)
+{
+    const VariableBank& state = *VariableBank::sharedVariableBank();
+    if (!held().known || held().game != state.getGameIdentity())
+        return PartsReading{false, {}};
+    auto source = [](const std::string& name, Finding& finding) -> TSDictionary* {
+        finding = Finding();
+        const auto file = held().files.find(name);
+        finding.absent = file == held().files.end();
+        return finding.absent ? nullptr : file->second.file.get();
+    };
+    return readParts(parts, source, state);
+}
+
+void journalParts(const PartsReading& reading, int number, const char* recovered)
+{
+    for (const std::string& name : reading.damaged)
+        SaveFiles::journalDamaged(name, number, recovered);
+}
+
 /** Checks whether the candidate (its state read) is whole; the damaged files are noted. */
 void checkWhole(Candidate& candidate)
 {
@@ -378,7 +492,7 @@ void checkWhole(Candidate& candidate)
         // The records are not the game's: they come from the newest save in which they are sound.
         for (const auto& [name, digest] : place.digests) {
             Finding finding;
-            if (!isRecord(name) && !fileOf(place, name, finding)) {
+            if (!isRecord(name) && !partOf(candidate, name, finding)) {
                 candidate.damagedFiles.push_back(name);
                 whole = false;
             }
@@ -388,12 +502,26 @@ void checkWhole(Candidate& candidate)
     // as Continue reads them (the flying scores may be absent: a save from
     // before them, nothing was flying).
     if (whole && candidate.state->needsBoard()) {
-        const PartsReading reading = readParts(partsToJudge(), place, *candidate.state);
+        const PartsReading& reading = readPartsOf(candidate);
         for (const std::string& name : reading.damaged)
             candidate.damagedFiles.push_back(name);
         whole = reading.whole;
     }
     candidate.whole = whole;
+}
+
+/**
+ * The game holds the board-side files of the save it goes on from (whole,
+ * of its game) that read as Continue reads them.
+ */
+void holdPartsOf(Candidate& candidate)
+{
+    readPartsOf(candidate);
+    held() = HeldGame();
+    held().known = true;
+    held().game = candidate.place.game;
+    for (const auto& [name, file] : candidate.partsTaken)
+        hold(candidate.place.game, name, file);
 }
 
 /** The game a file of the board side of the save tells of, when one of them reads; empty when none does. */
@@ -501,32 +629,20 @@ void removeEarlierLayout()
                 unlink((root + name + suffix).c_str());
 }
 
-/** What the candidate's state lists (its state's places and the files it names), to remove it by. */
-SaveGenerations::Listed listed(const Candidate& candidate)
-{
-    SaveGenerations::Listed save;
-    save.number = candidate.place.number;
-    for (const auto& holder : candidate.holders)
-        save.names.push_back(holder.first);
-    for (const auto& named : candidate.place.digests)
-        save.names.push_back(named.first);
-    return save;
-}
-
 /** The highest number of a folder of the list (a folder holding a file of a save); 0 when none. */
 int highestIn(const std::vector<Candidate>& list)
 {
     return list.empty() || list.front().place.earlier() ? 0 : list.front().place.number;
 }
 
-/** The saves of the list proven: of a folder, their state sound and naming its own number. */
-std::vector<SaveGenerations::Listed> provenIn(std::vector<Candidate>& list)
+/** The numbers of the saves of the list proven: of a folder, their state sound and naming its own number. */
+std::vector<int> provenIn(std::vector<Candidate>& list)
 {
-    std::vector<SaveGenerations::Listed> proven;
+    std::vector<int> proven;
     for (Candidate& candidate : list) {
         readState(candidate);
         if (!candidate.place.earlier() && candidate.properties)
-            proven.push_back(listed(candidate));
+            proven.push_back(candidate.place.number);
     }
     return proven;
 }
@@ -539,26 +655,19 @@ void journalIgnored(const std::vector<std::string>& names)
                                         {{"file", std::string(SaveGenerations::kFolderName) + name}});
 }
 
-/** Writes into the save the board-side file of the save the game stands on, when it is whole and of `game`. */
-void carry(SaveGenerations::Commit& commit, const std::string& name, const std::string& game)
+/**
+ * Writes into the save the board-side files the game holds of the game
+ * `game`: what the play scene gave last, or what the save the game went on
+ * from held. Each is stored once and its bytes written again by the saves
+ * after it, while it stays what the game holds.
+ */
+void writeHeld(SaveGenerations::Commit& commit, const std::string& game)
 {
-    const Standing& on = standing();
-    if (!on.known || !on.whole || on.place.game != game)
+    HeldGame& now = held();
+    if (!now.known || now.game != game)
         return;
-    if (!on.place.earlier()) {
-        // Its bytes as they are, under the digest its save names: a file
-        // damaged since is found damaged in the new save as in the old.
-        const auto named = on.place.digests.find(name);
-        const std::string from = on.place.folder + name;
-        if (named != on.place.digests.end() && SaveFiles::isRegularFile(from))
-            commit.carry(name, from, named->second);
-        return;
-    }
-    Finding finding;
-    if (TSDictionary* file = fileOf(on.place, name, finding))
-        commit.write(name, file);
-    else if (finding.damaged)
-        SaveFiles::journalDamaged(name, on.place.number, "defaults");
+    for (auto& [name, file] : now.files)
+        commit.write(name, file.file.get(), file.stored);
 }
 
 } // namespace
@@ -608,23 +717,24 @@ bool save(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
     std::vector<Candidate> there;
     if (!on.known)
         there = candidates();
-    const std::vector<SaveGenerations::Listed> proven = on.known ? on.proven : provenIn(there);
+    const std::vector<int> proven = on.known ? on.proven : provenIn(there);
     // Above every save, and every folder of a save whose state is damaged:
     // a new save is never listed below one (which stays, not proven).
     SaveGenerations::Commit commit(on.known ? on.highest : highestIn(there));
-    if (on.known && !on.place.earlier())
-        commit.standOn(on.place.folder, on.place.digests);
     const int number = commit.number();
     const std::string game = bank.getGameIdentity();
+    // What the play scene gives is what the game holds from now on,
+    // whatever becomes of this save: the saves after it write it again.
     TSDictionary* given[] = {board, scores};
     for (int i = 0; i < 2; ++i) {
         if (given[i]) {
             stamp(given[i], number, game);
-            commit.write(kBoardSideNames[i], given[i]);
-        } else {
-            carry(commit, kBoardSideNames[i], game);
+            hold(game, kBoardSideNames[i], given[i]);
         }
     }
+    // The board side of the game in progress; a game over keeps none.
+    if (board || scores || bank.getIsPlayingGame())
+        writeHeld(commit, game);
     commit.write(VariableBank::kLevelScoreFileName, encodeDictionary(bank.getLevelScoreRecords()));
     commit.write(VariableBank::kLevelStarFileName, encodeDictionary(bank.getLevelStarRecords()));
     bank.setSaveNumber(number);
@@ -652,28 +762,23 @@ bool save(VariableBank& bank, TSDictionary* board, TSDictionary* scores)
             }
         }
     }
-    std::vector<SaveGenerations::Listed> removed;
-    std::vector<SaveGenerations::Listed> staying;
-    for (const SaveGenerations::Listed& save : proven)
-        (std::find(kept.begin(), kept.end(), save.number) != kept.end() ? staying : removed).push_back(save);
+    std::vector<int> removed;
+    std::vector<int> staying;
+    for (const int save : proven)
+        (std::find(kept.begin(), kept.end(), save) != kept.end() ? staying : removed).push_back(save);
     const bool saved = !commit.failed() && commit.finish(removed);
     if (saved) {
         if (on.known && !on.place.earlier())
             removeEarlierLayout();
         Standing now;
         now.known = true;
-        now.writable = writable();
         now.place.number = number;
         now.place.folder = SaveGenerations::folderOf(number);
         now.place.game = game;
         now.place.digests = commit.digests();
         now.whole = !bank.needsBoard() || now.place.digests.count(SaveFiles::kBoardFileName);
         now.wholeBefore = now.whole ? 0 : wholeBefore;
-        now.proven = {SaveGenerations::Listed{number, {}}};
-        for (const std::string& name : SaveGenerations::stateNames(VariableBank::kVariableFileName))
-            now.proven.front().names.push_back(name);
-        for (const auto& named : now.place.digests)
-            now.proven.front().names.push_back(named.first);
+        now.proven = {number};
         now.proven.insert(now.proven.end(), staying.begin(), staying.end());
         now.highest = number;
         on = now;
@@ -752,21 +857,20 @@ void load(VariableBank& bank)
                     newestRecords(list, VariableBank::kLevelStarFileName));
 
     on.known = true;
-    on.writable = writable();
     on.place = chosen->place;
     on.whole = chosen->whole && !givenUp;
     on.wholeBefore = !on.whole && whole ? whole->place.number : 0;
     on.proven = provenIn(list);
     on.highest = highestIn(list);
+    held() = HeldGame();
+    if (on.whole)
+        holdPartsOf(*chosen);
     journalLoaded(*chosen, on.whole);
 }
 
 bool holdsSaveFile(const std::string& folder)
 {
-    std::vector<std::string> names = SaveGenerations::stateNames(VariableBank::kVariableFileName);
-    names.insert(names.end(), std::begin(kRecordNames), std::end(kRecordNames));
-    names.insert(names.end(), std::begin(kBoardSideNames), std::end(kBoardSideNames));
-    for (const std::string& name : names)
+    for (const std::string& name : SaveGenerations::fileNames())
         if (SaveFiles::present(folder + name))
             return true;
     return false;
@@ -804,63 +908,24 @@ Judgement judge(const std::string& folder, int number)
 
 void forget()
 {
-    standing() = Standing();
+    memory() = Memory();
     SaveGenerations::forgetTakenNumbers();
 }
 
-From restore(const std::vector<Part>& parts)
+bool restore(const std::vector<Part>& parts)
 {
-    Standing& on = standing();
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    if (!on.known)
-        return From::kNone;
-    PartsReading newer;
-    if (on.whole) {
-        newer = readParts(parts, on.place, *bank);
-        if (newer.whole) {
-            journalParts(newer, on.place.number, "backup");
-            return From::kNewer;
-        }
-    }
-    // The newest whole save before it of the same game; a game given up for
-    // a new one is not brought back.
-    for (Candidate& candidate : candidates()) {
-        if (candidate.place.number >= on.place.number)
-            continue;
-        checkWhole(candidate);
-        if (!candidate.whole || candidate.place.game != bank->getGameIdentity())
-            continue;
-        // A save still in its level's intro needs no board: the intro runs again.
-        PartsReading older;
-        if (candidate.state->needsBoard())
-            older = readParts(parts, candidate.place, *candidate.state);
-        if (!older.whole) {
-            journalParts(older, candidate.place.number, "defaults");
-            continue;
-        }
-        bank->goBackTo(candidate.properties);
-        journalParts(newer, on.place.number, "backup");
-        on.place = candidate.place;
-        on.whole = true;
-        on.wholeBefore = 0;
-        journalLoaded(candidate, true);
-        return From::kPrevious;
-    }
-    journalParts(newer, on.place.number, "defaults");
-    return From::kNone;
+    const PartsReading reading = readHeld(parts);
+    journalParts(reading, standing().place.number, "defaults");
+    return reading.whole;
 }
 
 bool readPart(const Part& part, bool* damaged)
 {
-    const Standing& on = standing();
-    PartsReading reading;
-    reading.whole = false;
-    if (on.known && on.whole)
-        reading = readParts({part}, on.place, *VariableBank::sharedVariableBank());
+    const PartsReading reading = readHeld({part});
     if (damaged)
         *damaged = !reading.damaged.empty();
     else
-        journalParts(reading, on.place.number, "defaults");
+        journalParts(reading, standing().place.number, "defaults");
     return reading.whole;
 }
 

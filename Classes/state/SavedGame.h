@@ -16,13 +16,19 @@ class VariableBank;
  * The game's saves: what one save holds, which save the game goes on from,
  * and what the player keeps whichever save that is.
  *
- * A save (SaveGenerations.h) holds the state store (three times: the state
+ * A save (SaveGenerations.h) is a snapshot of what the game holds, every
+ * file of it written from memory: the state store (three times: the state
  * file, its copy, the manifest, each naming the digest of every other file
- * of the save), the level records and, once a game is played, the board
- * and its flying scores, whose stamp (kStampKey) names the game they are
- * of and the number of the save that wrote them. A save made while the
- * play scene does not run carries the board and the flying scores of the
- * save the game stands on, when they are of the same game.
+ * of the save), the level records and, while a game is in progress, the
+ * board and its flying scores, whose stamp (kStampKey) names the game they
+ * are of and the number of the save that wrote them first. The game holds
+ * the board and flying scores of the game in progress in memory, whatever
+ * the last save did: those of the save it went on from, then those the play
+ * scene gives each save (also one that failed). A save made while the play
+ * scene does not run (in the main menu) writes those it holds, and Continue
+ * builds the play scene from them (restore): where the last save failed,
+ * what the game holds is newer than any save on disk, and is never paired
+ * with the files of one.
  *
  * A save is whole when one of its state's places is sound (its digest is
  * there and matches, every value reads and it names its own number), every
@@ -30,23 +36,23 @@ class VariableBank;
  * game needs one (a game in progress past its intro), it has a board and
  * flying scores that read as Continue reads them (their stamps naming a
  * save number and the state's game; the parts given by setJudgedParts).
- * That one judgement serves the launch's choice, Continue, the backup a
- * save keeps, the numbering and removal of saves, and the save tool. Only a
- * folder whose state is sound and names its own number is a save the game
+ * That one judgement serves the launch's choice, the backup a save keeps,
+ * the numbering and removal of saves, and the save tool. Only a folder
+ * whose state is sound and names its own number is a save the game
  * numbers above or removes; a numbered folder holding no file of a save is
- * none at all. The game goes on from the newest save whose state is sound: from it when it is whole; else from the
- * newest whole save before it of the same game (the files of the newer one
- * damaged), keeping what the player has (VariableBank::goBackTo); else from
- * its state alone, the level starting again. A game given up for another
- * (a newer save, any of whose files tells of another game) never comes
- * back. The level records come from the newest save in which they are
- * sound. The files of the earlier layout (the five files in the writable
- * folder, the state's copy, the backups) are read as two more saves, older
- * than every folder: the save and its backup, each file of a board chosen
- * by its stamp (a copy of the state naming a lower save number than a
- * sound backup fell behind, and is not taken for the state); they are
- * removed once a save in the new layout has its backup in the new layout
- * too.
+ * none at all. The game goes on from the newest save whose state is sound:
+ * from it when it is whole; else from the newest whole save before it of
+ * the same game (the files of the newer one damaged), keeping what the
+ * player has (VariableBank::goBackTo); else from its state alone, the level
+ * starting again. A game given up for another (a newer save, any of whose
+ * files tells of another game) never comes back. The level records come
+ * from the newest save in which they are sound. The files of the earlier
+ * layout (the five files in the writable folder, the state's copy, the
+ * backups) are read as two more saves, older than every folder: the save
+ * and its backup, each file of a board chosen by its stamp (a copy of the
+ * state naming a lower save number than a sound backup fell behind, and is
+ * not taken for the state); they are removed once a save in the new layout
+ * has its backup in the new layout too.
  *
  * Journal lines: "game save_loaded generation=<n> state=<file|copy|manifest>
  * whole=<true|false>" for the save chosen (0 and -1: the earlier layout's
@@ -77,24 +83,27 @@ Stamp stampOf(tessera::TSDictionary* file);
 
 /**
  * Writes a save of `bank` with the board and the flying scores given (the
- * files as they are saved, stamped here) or, for those null, carried from
- * the save the game stands on. Becomes the save the game stands on; false
- * (journaled, nothing changed on disk) when it could not be made. Also the
- * outcome of the last save (SaveFiles::lastSaveSucceeded).
+ * files as the play scene makes them, stamped here), which the game holds
+ * from now on whatever becomes of the save; for those null, with the ones
+ * the game holds, when they are of `bank`'s game and it has a game in
+ * progress. Becomes the save the game stands on; false (journaled, nothing
+ * changed on disk) when it could not be made. Also the outcome of the last
+ * save (SaveFiles::lastSaveSucceeded).
  */
 bool save(VariableBank& bank, tessera::TSDictionary* board = nullptr, tessera::TSDictionary* scores = nullptr);
 
 /**
  * Reads `bank` from the saves: at the first call of a program (or after
- * forget) the save chosen as above, which the game then stands on; later
+ * forget) the save chosen as above, which the game then stands on and whose
+ * board and flying scores it then holds (when that save is whole); later
  * again from the save the game stands on, which this program wrote or
  * chose (the state, else nothing changes). Without any save nothing
  * changes but the level records, which become empty.
  */
 void load(VariableBank& bank);
 /**
- * Forgets the save the game stands on and the numbers taken: the next load
- * chooses again, as a new launch does (for tests).
+ * Forgets the save the game stands on, what it holds and the numbers
+ * taken: the next load chooses again, as a new launch does (for tests).
  */
 void forget();
 
@@ -115,22 +124,18 @@ struct Part {
     bool mayBeAbsent = false;
 };
 
-/** The save a continued game goes on from. */
-enum class From { kNewer, kPrevious, kNone };
-
 /**
- * Reads the board-side parts of a continued game through their parse: from
- * the save the game stands on when it is whole; else from the newest whole
- * save before it of the same game, to which the shared store goes back
- * (VariableBank::goBackTo) and which the game then stands on (kPrevious:
- * the caller saves at once); else none.
+ * Reads the board-side parts the game holds for a continued game through
+ * their parse, for the shared store; false when it holds none of that
+ * store's game or they do not read (a damaged one journaled as recovered
+ * from the defaults).
  */
-From restore(const std::vector<Part>& parts);
+bool restore(const std::vector<Part>& parts);
 
 /**
- * Reads one part of the save the game stands on, as restore does; false
- * when it is not there or not sound. With `damaged` given, a damaged file
- * is told of there instead of journaled.
+ * Reads one part the game holds, as restore does; false when it is not
+ * there or not sound. With `damaged` given, a damaged file is told of there
+ * instead of journaled.
  */
 bool readPart(const Part& part, bool* damaged = nullptr);
 

@@ -281,8 +281,8 @@ public:
     /**
      * Writes a save of the store (state/SavedGame.h): the saved properties
      * (the score and coins in their masked form), the level scores and the
-     * level stars, with the board and flying scores of the save the game
-     * stands on when they are of its game. The save is written whole under
+     * level stars, with the board and flying scores the game holds of its
+     * game in progress. The save is written whole under
      * a new number and switched in at once, so a crash or a failed write
      * leaves the saves as they were. Returns whether it was written, which
      * is also the outcome of the last save (SaveFiles::lastSaveSucceeded).

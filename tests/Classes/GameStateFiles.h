@@ -16,6 +16,7 @@
 #include "files/TSUserDefault.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "state/SaveDataCipher.h"
+#include "state/SaveFiles.h"
 #include "state/SaveGenerations.h"
 #include "state/SavedGame.h"
 #include "state/VariableBank.h"
@@ -106,16 +107,16 @@ inline void dropDigest(tessera::TSDictionary* file)
 }
 
 /**
- * The save file at `path` read, changed by `edit` and written again, all in
- * its enciphered form; false when it does not read or `edit` says so. The
- * digest stays as it was, so a change makes the file damaged unless `edit`
- * drops it (dropDigest).
+ * The save file at `path` read (in either stored form), changed by `edit`
+ * and written again as text, all in its enciphered form; false when it does
+ * not read or `edit` says so. The digest stays as it was, so a change makes
+ * the file damaged unless `edit` drops it (dropDigest).
  */
 inline bool editSaveFile(const std::string& path, const std::function<bool(tessera::TSDictionary*)>& edit)
 {
     bool edited = false;
     inWritableFolder(path.substr(0, path.rfind('/') + 1), [&] {
-        tessera::TSDictionary* file = tessera::TSDictionary::createWithContentsOfFile(path.c_str());
+        tessera::TSDictionary* file = SaveFiles::readStored(path);
         edited = file && edit(file) && file->writeToFile(path.c_str());
     });
     return edited;

@@ -1,7 +1,8 @@
-// Board and flying-score files of a continued game: any bytes, taken as the
-// board file of a save (with a whole board in play, and with some rows
-// falling in) and as its flying-score file, the save's state naming them,
-// are restored whole or refused with nothing changed; a board restored
+// Board and flying-score files of a continued game: any bytes (text, or the
+// compact form a save stores a board in), taken as the board file of a save
+// (with a whole board in play, and with some rows falling in) and as its
+// flying-score file, the save's state naming them, are held by the launch
+// and restored whole, or refused with nothing changed; a board restored
 // holds only stars of the board's places, colours and motion states; what
 // is restored saves to files that restore and save to the very same
 // content. Stars are sprites: runs on a headless GL context of its own,

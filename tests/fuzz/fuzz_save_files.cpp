@@ -1,7 +1,8 @@
 // Save-file reader: any bytes, taken as each file of a save of the state
-// store (every place of its state, its records) and as each file of the
-// earlier layout (with a digest or without), restore without crashing into
-// values inside their ranges; what is restored saves to a save that restores
+// store (every place of its state, its records; as text or in the compact
+// form, a gzip stream, inflated within the most a save file may hold) and
+// as each file of the earlier layout (with a digest or without), restore
+// without crashing into values inside their ranges; what is restored saves to a save that restores
 // and saves to the very same content. The bytes as
 // one enciphered text decipher to a text that enciphers and deciphers back,
 // and every dictionary value among them deciphers as the board's entries do.

@@ -4,7 +4,9 @@
 //   savedump FILE...
 //   savedump FOLDER
 //
-// In a save file every key and every text value is base64 of AES-128-CBC
+// A save file is the text of a property list, or its compact form (that
+// text compressed as a gzip stream, as the game stores a large file): both
+// read alike. In a save file every key and every text value is base64 of AES-128-CBC
 // ciphertext (the game's fixed key, also its IV) of the text filled up with
 // zero bytes. A value that is a dictionary keeps its key in plain text; its
 // own entries follow the same rules and print with "key." before them, so
@@ -63,6 +65,7 @@
 #include "core/TSString.h"
 #include "files/base64.h"
 #include "state/SaveDigest.h"
+#include "state/SaveFiles.h"
 #include "state/SaveGenerations.h"
 #include "state/SavedGame.h"
 
@@ -190,13 +193,16 @@ bool isFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-/** The property list at path (released by the caller); null when it does not read. */
+/**
+ * The save file at path as it is stored, text or compact, its digest entry
+ * kept (released by the caller); null when it does not read.
+ */
 TSDictionary* readFile(const std::string& path)
 {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return nullptr;
-    return TSDictionary::createWithContentsOfFile(absolutePath(path).c_str());
+    TSDictionary* file = SaveFiles::readStored(absolutePath(path));
+    if (file)
+        file->retain();
+    return file;
 }
 
 /** The file's entries deciphered (its plain top-level texts), digest left out. */
@@ -322,9 +328,9 @@ int main(int argc, char** argv)
             status = std::max(status, checkFolder(argv[i]));
             continue;
         }
-        TSDictionary* file = TSDictionary::createWithContentsOfFile(absolutePath(argv[i]).c_str());
+        TSDictionary* file = readFile(argv[i]);
         if (!file) {
-            std::fprintf(stderr, "%s: %s does not read as a property-list dictionary\n", argv[0], argv[i]);
+            std::fprintf(stderr, "%s: %s does not read as a save file\n", argv[0], argv[i]);
             status = 1;
             continue;
         }

@@ -435,6 +435,26 @@ TSObject* createPlistObject(const XMLElement* element, std::string& scratch)
 }
 
 /**
+ * Parses a property list's text into doc and returns its top-level value
+ * element, or null (malformed: with a log line naming the list `name`).
+ */
+const XMLElement* parsePlistRoot(const char* text, size_t size, const std::string& name, XMLDocument& doc)
+{
+    if (doc.Parse(text, size) != tinyxml2::XML_SUCCESS) {
+        tsLog("property list %s is malformed: %s", name.c_str(), doc.ErrorStr());
+        return nullptr;
+    }
+    const XMLElement* root = doc.RootElement();
+    if (root && named(root, "plist"))
+        root = root->FirstChildElement();
+    if (!root) {
+        tsLog("property list %s holds no value", name.c_str());
+        return nullptr;
+    }
+    return root;
+}
+
+/**
  * Parses the file into doc and returns its top-level value element, or null
  * (missing file: silently; malformed file: with a log line).
  */
@@ -445,20 +465,22 @@ const XMLElement* loadPlistRoot(TSFileUtils* utils, const std::string& fileName,
     unsigned char* data = utils->getFileData(fullPath.c_str(), "rb", &size);
     if (!data)
         return nullptr;
-    const tinyxml2::XMLError error = doc.Parse(reinterpret_cast<const char*>(data), size);
+    const XMLElement* root = parsePlistRoot(reinterpret_cast<const char*>(data), size, fullPath, doc);
     delete[] data;
-    if (error != tinyxml2::XML_SUCCESS) {
-        tsLog("property list %s is malformed: %s", fullPath.c_str(), doc.ErrorStr());
-        return nullptr;
-    }
-    const XMLElement* root = doc.RootElement();
-    if (root && named(root, "plist"))
-        root = root->FirstChildElement();
-    if (!root) {
-        tsLog("property list %s holds no value", fullPath.c_str());
-        return nullptr;
-    }
     return root;
+}
+
+/** The dictionary of a top-level value element (a new one), or null (logged) when it is another value. */
+TSDictionary* createRootDictionary(const XMLElement* root, const std::string& name)
+{
+    if (!root)
+        return nullptr;
+    if (!named(root, "dict")) {
+        tsLog("property list %s does not hold a dictionary", name.c_str());
+        return nullptr;
+    }
+    std::string scratch;
+    return createPlistDictionary(root, scratch);
 }
 
 /**
@@ -632,15 +654,16 @@ private:
 TSDictionary* TSFileUtilsLinux::createTSDictionaryWithContentsOfFile(const std::string& fileName)
 {
     XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    const XMLElement* root = loadPlistRoot(this, fileName, doc);
-    if (!root)
-        return nullptr;
-    if (!named(root, "dict")) {
-        tsLog("property list %s does not hold a dictionary", fileName.c_str());
-        return nullptr;
-    }
-    std::string scratch;
-    return createPlistDictionary(root, scratch);
+    return createRootDictionary(loadPlistRoot(this, fileName, doc), fileName);
+}
+
+TSDictionary* TSFileUtilsLinux::dictionaryWithPlistText(const std::string& text, const std::string& name)
+{
+    XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    TSDictionary* dict = createRootDictionary(parsePlistRoot(text.data(), text.size(), name, doc), name);
+    if (dict)
+        dict->autorelease();
+    return dict;
 }
 
 TSArray* TSFileUtilsLinux::createTSArrayWithContentsOfFile(const std::string& fileName)

@@ -52,6 +52,13 @@ public:
      */
     static bool plistText(TSDictionary* dict, std::string& text, std::string* failure = nullptr);
     /**
+     * The dictionary a property-list document's text holds, read as
+     * createTSDictionaryWithContentsOfFile reads a file (autoreleased);
+     * null when the text is malformed or holds another value, with a log
+     * line naming the document `name`.
+     */
+    static TSDictionary* dictionaryWithPlistText(const std::string& text, const std::string& name);
+    /**
      * The path of a temporary file that is to take the place of the file at
      * path: in the same folder, "." and the file's name, then the mark
      * ".tessera-partial-" and `unique` (letters and digits; "XXXXXX" for

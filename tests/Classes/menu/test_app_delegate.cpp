@@ -434,7 +434,8 @@ TEST_F(Launch, BackgroundAndQuitSaveTheStateWithTheFrontLayer)
         for (ssize_t got; (got = read(watcher, buffer, sizeof buffer)) > 0;)
             for (char* at = buffer; at < buffer + got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(at);
-                if (event->len)
+                // A save removed is first renamed as being removed, under a name beginning with '.'.
+                if (event->len && event->name[0] != '.')
                     placed.emplace_back(event->name);
                 at += sizeof(inotify_event) + event->len;
             }

@@ -17,6 +17,7 @@
 #include "GameStateFiles.h"
 #include "KilledSaveTestSupport.h"
 #include "PlaySceneTestSupport.h"
+#include "SaveDamageTestSupport.h"
 #include "SaveDumpTestSupport.h"
 #include "TempFolder.h"
 #include "base/Journal.h"
@@ -160,6 +161,16 @@ protected:
             }
         }
         ASSERT_TRUE(file->writeToFile(place.c_str()));
+        relaunch();
+    }
+
+    /**
+     * A launch's read of the saves into a store of its own (the shared one
+     * keeps what it holds): the game then holds the board and flying scores
+     * of the save it goes on from.
+     */
+    static void relaunch()
+    {
         SavedGame::forget();
         VariableBank scratch;
         scratch.resetInfoFromFile();
@@ -250,7 +261,7 @@ protected:
         if (change)
             change(file);
         if (keepDigest)
-            file = TSDictionary::createWithContentsOfFile(path(GamePlayLayer::kCellInfoFileName).c_str());
+            file = SaveFiles::readStored(path(GamePlayLayer::kCellInfoFileName));
         if (keepDigest && change)
             change(file);
         putInSave(GamePlayLayer::kCellInfoFileName, file, !keepDigest);
@@ -603,12 +614,14 @@ TEST_F(BoardSave, ABoardFileIsRestoredWholeOrNotAtAll)
     for (unsigned int i = 0; i < 100; ++i)
         EXPECT_EQ(cell(i)->getIsTen(), cell(i)->getEndRow() == 5 && cell(i)->getEndCol() == 5) << i;
 
-    // A file that is not a property list, or none.
+    // A file that is not a property list, or none: the launch holds no board.
     const std::vector<CellSprite*> before = stars();
     folder.write(path(GamePlayLayer::kCellInfoFileName).substr(folder.path().size()),
                  "<plist><dict><key>cellsprite_0");
+    relaunch();
     EXPECT_FALSE(layer->resetCellsInfo());
     std::filesystem::remove(path(GamePlayLayer::kCellInfoFileName));
+    relaunch();
     EXPECT_FALSE(layer->resetCellsInfo());
     EXPECT_EQ(stars(), before);
 }
@@ -706,7 +719,7 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
     EXPECT_FALSE(bank()->getIsBonusAdded());
 
     // No file in the save: nothing flies, the flag is cleared. A file that
-    // does not read: refused.
+    // does not read: the launch holds none, and none is restored.
     const std::string file = scoresFile();
     std::filesystem::remove(file);
     for (const std::string& holder : SaveGenerations::stateNames(VariableBank::kVariableFileName)) {
@@ -717,14 +730,17 @@ TEST_F(BoardSave, TheFlyingScoresComeBackFlying)
         SaveFiles::sign(state);
         ASSERT_TRUE(state->writeToFile(at.c_str()));
     }
-    SavedGame::forget();
-    VariableBank scratch;
-    scratch.resetInfoFromFile();
+    relaunch();
     bank()->setIsBonusAdded(true);
     EXPECT_TRUE(layer->resetScoresInfo());
     EXPECT_FALSE(bank()->getIsBonusAdded());
     restoreSaved();
     folder.write(scoresFile().substr(folder.path().size()), "<plist><dict><key>score_0");
+    // The save alone: a launch would go back to a whole save before it.
+    for (const int number : SaveGenerations::numbers())
+        if (number != SaveGenerations::numbers().front())
+            std::filesystem::remove_all(SaveGenerations::folderOf(number));
+    relaunch();
     EXPECT_FALSE(layer->resetScoresInfo());
     EXPECT_TRUE(flyingScores().empty());
 }
@@ -757,12 +773,7 @@ TEST_F(BoardSave, AContinuedGameWithADamagedFileStartsItsLevelAgain)
         bank()->setCoinsLevel(12);
         bank()->setCoinsWillAdd(4);
         saveGame();
-        const std::string name = path(c.file).substr(folder.path().size());
-        std::string bytes = folder.read(name);
-        const size_t at = bytes.rfind("</string>");
-        ASSERT_NE(at, std::string::npos);
-        bytes.replace(at - 10, 4, "AAAA"); // the last enciphered text no longer deciphers to its value
-        folder.write(name, bytes);
+        ASSERT_TRUE(savedamage::flipByteInPlace(path(c.file)));
         const std::vector<CellSprite*> before = stars();
 
         continueGame();

@@ -523,7 +523,7 @@ TEST_F(Economy, StateValuesOutOfTheirFormOrRangeMakeTheFileDamagedAndItsCopyIsRe
     ASSERT_EQ(run({"--frames", "3"}).status, 0);
     const std::string path = saved(VariableBank::kVariableFileName);
     tessera_test::inWritableFolder(data(), [&path] {
-        tessera::TSDictionary* file = tessera::TSDictionary::createWithContentsOfFile(path.c_str());
+        tessera::TSDictionary* file = SaveFiles::readStored(path);
         ASSERT_NE(file, nullptr);
         tessera::TSDictionary* state = decodeDictionary(file);
         state->setObject(tessera::TSString::create("7\x01"), "level");

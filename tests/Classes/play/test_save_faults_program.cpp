@@ -1,11 +1,12 @@
 // The saves of the game program when writes fail or the program dies in the
 // middle of one, on a nearly full disk, when a second program plays on the
-// same folder, and when the state and its copy are damaged together: the
-// game always goes on from a whole save, and never takes back what the
-// player already had; a save shares the unchanged files of the save it
-// stands on, so a purchase fits where a copy of the board would not. Failed
-// writes, a disk with little room and kills at a chosen call come from a
-// library preloaded into the program (FileFaultSupport.h).
+// same folder, and when files of a save are damaged: the game always goes on
+// from a whole save, and never takes back what the player already had; a
+// save is a snapshot of what the game holds, its files its own and small
+// (the board compact), so a purchase fits on a nearly full disk and a byte
+// lost costs one save at most. Failed writes, a disk with little room and
+// kills at a chosen call come from a library preloaded into the program
+// (FileFaultSupport.h).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -28,6 +29,7 @@
 #include "GameProgram.h"
 #include "GameStateFiles.h"
 #include "KilledSaveTestSupport.h"
+#include "SaveDamageTestSupport.h"
 #include "SaveDumpTestSupport.h"
 #include "play/GamePlayLayer.h"
 #include "state/SaveGenerations.h"
@@ -52,9 +54,12 @@ const char* const kPause = "300 458";
 const char* const kNewGame = "160 305";  // the pause dialog's
 const char* const kShop5000 = "239 390"; // the shop's pack of 5,000 coins
 
-/** The files a save shares with the save it stands on when they do not change. */
-const char* const kSharedNames[] = {GamePlayLayer::kCellInfoFileName, GamePlayLayer::kScoresInfoFileName,
-                                    VariableBank::kLevelScoreFileName, VariableBank::kLevelStarFileName};
+/** The files a release before the saves' folders left in the writable folder. */
+const std::string kEarlierLayout = std::string(TESSERA_TEST_DATA_DIR) + "/saves/earlier-layout/";
+
+/** The files of a save the game holds beside its state. */
+const char* const kHeldNames[] = {GamePlayLayer::kCellInfoFileName, GamePlayLayer::kScoresInfoFileName,
+                                  VariableBank::kLevelScoreFileName, VariableBank::kLevelStarFileName};
 
 /** The file at path: its inode and how many names it has (0 and 0 when there is none). */
 std::pair<ino_t, nlink_t> inodeOf(const std::string& path)
@@ -62,6 +67,50 @@ std::pair<ino_t, nlink_t> inodeOf(const std::string& path)
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? std::make_pair(info.st_ino, info.st_nlink)
                                           : std::make_pair(ino_t(0), nlink_t(0));
+}
+
+/**
+ * Columns 0 and 1 red (20 stars: 2000 points and a praise of 36 coins), pair
+ * B yellow, every other star in three colours none of which touches its
+ * own: popped, the red columns win level 1 with pair B.
+ */
+int redColumnsAndPairB(int row, int col)
+{
+    if (col < 2)
+        return 1;
+    return row == 9 && col >= 8 ? 0 : 2 + (row + col) % 3;
+}
+/** Pair B once the red columns are popped and the stars right of them have slid left. */
+const char* const kPairBSlid = "208 354";
+
+/**
+ * The bottom row and the star above its left end yellow (eleven stars: 605
+ * points and a praise of 8 coins, tapped as pair A), pair B yellow, every
+ * other star alone.
+ */
+int elevenAndPairB(int row, int col)
+{
+    return row == 0 || (row == 1 && col == 0) || (row == 9 && col >= 8) ? 0 : lone(row, col);
+}
+
+/**
+ * The call of the first write of the `nth` save (1 first) among the calls
+ * the library logged, each save beginning with its temporary folder; 0 when
+ * there is none. `saves` gets how many saves began.
+ */
+long firstWriteOfSave(const std::vector<filefaults::Event>& events, int nth, int* saves = nullptr)
+{
+    int begun = 0;
+    long found = 0;
+    for (const filefaults::Event& event : events) {
+        if (event.call == "mkdir" && event.path.find(".tessera-partial-") != std::string::npos)
+            ++begun;
+        if (begun == nth && !found && event.call == "write")
+            found = event.number;
+    }
+    if (saves)
+        *saves = begun;
+    return found;
 }
 
 /** A script that opens the main menu's shop, buys the pack of 5,000 coins and quits. */
@@ -138,6 +187,25 @@ protected:
         return to;
     }
 
+    /**
+     * The run ended its level as a run that ended it with the line `ended`
+     * did, and the newest save in the fixture's writable folder holds what
+     * `expected` holds of the game: its score, coins and steps. The saved
+     * state goes to `saved` when given.
+     */
+    void expectTheSameEnd(const Outcome& run, const Journal::Entry& ended, const SavedState& expected,
+                          SavedState* saved = nullptr) const
+    {
+        EXPECT_EQ(run.line("game", "level_end").fields, ended.fields);
+        const SavedState now = readSaved(data());
+        EXPECT_EQ(now.score, expected.score);
+        EXPECT_EQ(now.coins, expected.coins);
+        EXPECT_EQ(now.steps, expected.steps);
+        EXPECT_EQ(now.scoreLevel, expected.scoreLevel);
+        if (saved)
+            *saved = now;
+    }
+
     /** Whether the save tool finds the newest save in the writable folder whole. */
     static bool newestSaveWhole(const std::string& writable)
     {
@@ -174,9 +242,9 @@ TEST_F(SaveFaults, AFullDiskLeavesTheLastWholeSaveAndTheNextSaveTakesANewNumber)
         EXPECT_EQ(value(*failed, "error"), "No space left on device");
         numbers.insert(value(*failed, "file"));
     }
-    // The launch's save shares the board of the save before and writes no
-    // flying scores: the background's is the first to meet the full disk.
-    EXPECT_GE(onFullDisk.lines("game", "save_failed").size(), 2u) << "the background's, the quit's";
+    // The launch's save, which writes the flying scores the game holds, is
+    // the first to meet the full disk.
+    EXPECT_GE(onFullDisk.lines("game", "save_failed").size(), 2u) << "the launch's and those after it";
     for (const auto& entry : fs::recursive_directory_iterator(data() + "saves"))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "a save cut short stays: " << entry.path();
     EXPECT_TRUE(newestSaveWhole(data()));
@@ -191,48 +259,145 @@ TEST_F(SaveFaults, AFullDiskLeavesTheLastWholeSaveAndTheNextSaveTakesANewNumber)
     EXPECT_EQ(saved.steps, 1);
 }
 
-TEST_F(SaveFaults, AMenuSaveSharesTheFilesOfTheSaveItStandsOnAndANewBoardIsWrittenAnew)
+TEST_F(SaveFaults, AByteLostInAnyFileOfAMenuSaveCostsThatSaveAtMost)
 {
-    // Pair A popped, then a launch that only opens the menu: its saves hold
-    // the board, the flying scores and the level records of the save before
-    // as the same bytes on disk, not copies, and the state's three places
-    // as files of their own. Pair B popped then writes a board of its own.
-    playPairA();
-    std::map<std::string, ino_t> before;
-    for (const char* name : kSharedNames) {
-        before[name] = inodeOf(tessera_test::savedFile(data(), name)).first;
-        ASSERT_NE(before[name], ino_t(0)) << name;
+    // Level 1 won (its record kept), the red columns of level 2 popped, the
+    // game left for the main menu (a save), then a quit there (another).
+    // Each writes the board, the flying scores and the records the game
+    // holds as files of its own, the board compact. One byte of one of the
+    // newest save's files changed in place, as storage loses a byte: the
+    // game goes on from the save before, which holds the same game, and ends
+    // level 2 as the undamaged saves do.
+    const std::string board = folder.write("red.txt", boardText(redColumnsAndPairB));
+    Script play;
+    play.pop(400, kPairA)
+        .pop(700, kPairBSlid)
+        .tap(1340, win::kNext)
+        .pop(1800, kPairA)
+        .tap(2100, kPause)
+        .tap(2160, pause::kMenu)
+        .at(2260, "quit");
+    const Outcome played = run(withBoard(board, script("play.txt", play.text())));
+    ASSERT_EQ(played.status, 0) << played.err;
+    std::vector<int> numbers;
+    tessera_test::inWritableFolder(data(), [&numbers] { numbers = SaveGenerations::numbers(); });
+    ASSERT_EQ(numbers.size(), 2u);
+    const std::string newest = data() + SaveGenerations::kFolderName + std::to_string(numbers[0]) + "/";
+    const std::string before = data() + SaveGenerations::kFolderName + std::to_string(numbers[1]) + "/";
+    for (const char* name : kHeldNames) {
+        EXPECT_NE(inodeOf(newest + name).first, inodeOf(before + name).first) << name;
+        EXPECT_EQ(inodeOf(newest + name).second, nlink_t(1)) << name;
+        EXPECT_EQ(savedump_test::decoded(newest + name), savedump_test::decoded(before + name)) << name;
     }
-    const Outcome menu = runIn(data(), {"--frames", "3"});
-    ASSERT_EQ(menu.status, 0) << menu.err;
-    for (const char* name : kSharedNames)
-        EXPECT_EQ(inodeOf(tessera_test::savedFile(data(), name)).first, before[name]) << name;
-    for (const std::string& name : SaveGenerations::stateNames(VariableBank::kVariableFileName))
-        EXPECT_EQ(inodeOf(tessera_test::savedFile(data(), name)).second, nlink_t(1)) << name;
+    EXPECT_EQ(killedsave::bytesOf(newest + GamePlayLayer::kCellInfoFileName).substr(0, 2), "\x1f\x8b");
+    EXPECT_LT(fs::file_size(newest + GamePlayLayer::kCellInfoFileName), 40000u);
+    savedamage::copyAsItIs(data() + "saves", folder / "played");
 
-    const Outcome popB =
-        runIn(data(), continued(script("popB.txt", "10 tap 280 210\n30 tap 272 354\n50 tap 272 354\n80 quit\n")));
-    ASSERT_EQ(popB.status, 0) << popB.err;
-    EXPECT_NE(inodeOf(tessera_test::savedFile(data(), GamePlayLayer::kCellInfoFileName)).first,
-              before[GamePlayLayer::kCellInfoFileName]);
-    EXPECT_EQ(readSaved(data()).steps, 2) << "the board of pair B popped";
-    EXPECT_TRUE(newestSaveWhole(data()));
+    Script endLevel;
+    endLevel.tap(10, kContinue).pop(300, kPairBSlid).at(1100, "quit");
+    const std::string endScript = script("end.txt", endLevel.text());
+    const Outcome undamaged = runIn(data(), continued(endScript));
+    ASSERT_EQ(undamaged.status, 0) << undamaged.err;
+    const Journal::Entry& ended = undamaged.line("game", "level_end");
+    ASSERT_EQ(value(ended, "level"), "2");
+    const SavedState expected = readSaved(data());
+    ASSERT_EQ(expected.levelScores.at(1), 2020);
+
+    for (const char* name : kHeldNames) {
+        SCOPED_TRACE(name);
+        savedamage::copyAsItIs(folder / "played", data() + "saves");
+        ASSERT_TRUE(savedamage::flipByteInPlace(newest + name));
+        const Outcome run = runIn(data(), continued(endScript));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.events("game", {"save_damaged"}),
+                  (std::vector<std::string>{"save_damaged file=" + std::string(name) +
+                                            " generation=" + std::to_string(numbers[0]) + " recovered=backup"}));
+        SavedState after;
+        expectTheSameEnd(run, ended, expected, &after);
+        EXPECT_EQ(after.levelScores, expected.levelScores);
+        EXPECT_EQ(after.levelStars, expected.levelStars);
+    }
+}
+
+TEST_F(SaveFaults, ASaveThatFailsOnTheWayToTheMenuLeavesTheGameInMemoryForContinueAndTheNextSave)
+{
+    // Pair B popped and saved. Then the eleven are popped (605 points, a
+    // praise of 8 coins) and the game left for the main menu, and that save
+    // fails at its first write. The game holds what it played: Continue
+    // builds the play scene from it, where the eleven are gone (tapped
+    // again, nothing pops), and so does a quit in the menu, whose save
+    // writes it, continued at the next launch. Each ends the level as a run
+    // where nothing failed.
+    const std::string board = folder.write("eleven.txt", boardText(elevenAndPairB));
+    Script first;
+    first.pop(400, kPairB).at(560, "background").at(562, "foreground").at(640, "quit");
+    ASSERT_EQ(run(withBoard(board, script("first.txt", first.text()))).status, 0);
+    fs::copy(data() + "saves", folder / "template", fs::copy_options::recursive);
+
+    Script leave;
+    leave.tap(10, kContinue).pop(300, kPairA).tap(700, kPause).tap(760, pause::kMenu);
+    Script goOn = leave;
+    goOn.tap(860, kContinue).pop(1100, kPairA).at(1300, "quit");
+    Script quitInMenu = leave;
+    quitInMenu.at(900, "quit");
+    Script nextLaunch;
+    nextLaunch.tap(10, kContinue).pop(300, kPairA).at(700, "quit");
+
+    // Without a failure; its calls tell where the menu's save writes first.
+    const std::string probe = copyOfData("probe");
+    const Outcome clean = runIn(probe, continued(script("on.txt", goOn.text())),
+                                filefaults::environment(probe, "log", 0, folder / "calls.log"));
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    ASSERT_EQ(clean.lines("game", "coins").size(), 1u) << clean.journalText;
+    const Journal::Entry& ended = clean.line("game", "level_end");
+    const SavedState expected = readSaved(probe);
+    // The launch's save, then the menu's.
+    const long menuSave = firstWriteOfSave(filefaults::readLog(folder / "calls.log"), 2);
+    ASSERT_GT(menuSave, 0);
+
+    auto expectOneFailure = [](const Outcome& run) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.lines("game", "save_failed").size(), 1u) << run.journalText;
+        EXPECT_EQ(run.lines("alert", "show").size(), 1u);
+    };
+
+    fs::remove_all(data() + "saves");
+    fs::copy(folder / "template", data() + "saves", fs::copy_options::recursive);
+    const Outcome continuedRun = runIn(data(), continued(script("continue.txt", goOn.text())),
+                                       filefaults::environment(data(), "fail", menuSave));
+    expectOneFailure(continuedRun);
+    EXPECT_EQ(continuedRun.lines("game", "coins").size(), 1u) << "the eleven popped twice";
+    expectTheSameEnd(continuedRun, ended, expected);
+
+    fs::remove_all(data() + "saves");
+    fs::copy(folder / "template", data() + "saves", fs::copy_options::recursive);
+    expectOneFailure(runIn(data(), continued(script("quit.txt", quitInMenu.text())),
+                           filefaults::environment(data(), "fail", menuSave)));
+    const Outcome next = runIn(data(), continued(script("next.txt", nextLaunch.text())));
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(value(next.line("game", "save_loaded"), "whole"), "true");
+    EXPECT_TRUE(next.lines("game", "coins").empty()) << "the eleven popped again";
+    expectTheSameEnd(next, ended, expected);
 }
 
 TEST_F(SaveFaults, ACoinPackBoughtInTheMenuWith200KBFreeIsInTheNewestSaveAtTheNextLaunch)
 {
     // A game in progress with the earlier release's board (400 KB), its
     // saves made; then the disk has 200 KB free, and a pack of 5,000 coins
-    // is bought in the main menu's shop. The saves of that launch share the
-    // board of the save before, so each fits, and the next launch has the
-    // coins.
+    // is bought in the main menu's shop. Each save of that launch writes the
+    // whole game, its board compact, so each fits, and the next launch has
+    // the coins.
     fs::create_directories(data() + "platform");
-    for (const auto& entry : fs::directory_iterator(std::string(TESSERA_TEST_DATA_DIR) + "/saves/earlier-layout/"))
+    for (const auto& entry : fs::directory_iterator(kEarlierLayout))
         fs::copy_file(entry.path(), data() + entry.path().filename().string());
     const Outcome saved = runIn(data(), {"--frames", "3"});
     ASSERT_EQ(saved.status, 0) << saved.err;
     const int coins = readSaved(data()).coins;
-    ASSERT_GT(fs::file_size(tessera_test::savedFile(data(), GamePlayLayer::kCellInfoFileName)), 300000u);
+    const std::string held = tessera_test::savedFile(data(), GamePlayLayer::kCellInfoFileName);
+    ASSERT_EQ(savedump_test::decoded(held),
+              savedump_test::decoded(kEarlierLayout + GamePlayLayer::kCellInfoFileName))
+        << "the release's board";
+    ASSERT_LT(fs::file_size(held), 40000u);
 
     const Outcome bought = runIn(data(), continued(script("buy.txt", buyScript())),
                                  filefaults::environment(data(), "space", 200 * 1024));
@@ -262,15 +427,9 @@ TEST_F(SaveFaults, APurchaseThatCannotBeSavedIsToldOnceAndTheNextSaveWritesIt)
     const std::vector<std::string> arguments = continued(script("buy.txt", buyScript()));
     const std::string probe = copyOfData("probe");
     runIn(probe, arguments, filefaults::environment(probe, "log", 0, folder / "calls.log"));
-    // The saves' temporary folders: the launch's, the purchase's, the quit's.
+    // The saves: the launch's, the purchase's, the quit's.
     int saves = 0;
-    long purchase = 0;
-    for (const filefaults::Event& event : filefaults::readLog(folder / "calls.log")) {
-        if (event.call == "mkdir" && event.path.find(".tessera-partial-") != std::string::npos)
-            ++saves;
-        if (saves == 2 && !purchase && event.call == "write")
-            purchase = event.number;
-    }
+    const long purchase = firstWriteOfSave(filefaults::readLog(folder / "calls.log"), 2, &saves);
     ASSERT_EQ(saves, 3);
     ASSERT_GT(purchase, 0);
     fs::copy(data() + "saves", folder / "template", fs::copy_options::recursive);
@@ -298,11 +457,11 @@ TEST_F(SaveFaults, APurchaseThatCannotBeSavedIsToldOnceAndTheNextSaveWritesIt)
 
 TEST_F(SaveFaults, AStateWithoutRoomForItsCopyIsNoSaveAndADamagedStateTakesNothingBack)
 {
-    // Room for the state but not for its copy: the rating's reward cannot
-    // be saved. The state of the newest save then damaged, the
-    // game goes on from a whole save whose wallet holds the rating's reward
-    // exactly when the save says it was rated: it is never offered and paid
-    // a second time.
+    // Room for a few KB, too little for a save (its state, its copy): the
+    // rating's reward cannot be saved. The state of the newest save then
+    // damaged, the game goes on from a whole save whose wallet holds the
+    // rating's reward exactly when the save says it was rated: it is never
+    // offered and paid a second time.
     playPairA();
     Script rate;
     rate.tap(10, kContinue).tap(100, kBomb).tap(140, kRate).tap(160, kYes).at(460, "quit");
@@ -508,5 +667,34 @@ TEST_F(SaveCampaign, AKillAfterEveryCallOfASaveLeavesAWholeSaveThatTheGameGoesOn
         EXPECT_EQ(value(again.line("game", "save_loaded"), "whole"), "true");
         EXPECT_TRUE(again.lines("game", "save_damaged").empty());
         expectOneWholeSave(data(), at >= switched);
+    }
+}
+
+TEST_F(SaveCampaign, AKillAtEveryStepOfARemovalLeavesTwoSavesAfterTheNextSave)
+{
+    // Once the quit's save is in, the save before its backup goes. Killed
+    // at its switch and after each step of that removal, the program leaves
+    // what the next launch still knows as a save to remove: once that
+    // launch has saved, the folder of the saves holds two saves and nothing
+    // else, the newest whole.
+    std::vector<long> removal;
+    for (size_t i = first; i < events.size(); ++i)
+        if (events[i].number >= switched)
+            removal.push_back(events[i].number);
+    ASSERT_GE(removal.size(), 4u) << "the switch, then the removal: its folder, its files";
+    for (const long at : removal) {
+        SCOPED_TRACE("killed after call " + std::to_string(at));
+        startOver();
+        EXPECT_EQ(runIn(data(), arguments(), faults(data(), "kill", at)).status, -SIGKILL);
+        const Outcome next = runIn(data(), {"--frames", "3"});
+        ASSERT_EQ(next.status, 0) << next.err;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(data() + "saves"))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+        const savedump_test::ToolRun dumped = savedump_test::runTool({data()});
+        EXPECT_EQ(dumped.status, 0) << dumped.output;
+        EXPECT_EQ(savedump_test::checkedSaves(dumped.output).size(), 2u) << dumped.output;
     }
 }

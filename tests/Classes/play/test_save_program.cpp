@@ -5,9 +5,7 @@
 // player's own files, and kills inside the save of a fall back.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "FileFaultSupport.h"
 #include "GameProgram.h"
 #include "GameStateFiles.h"
 #include "KilledSaveTestSupport.h"
@@ -94,10 +93,10 @@ int unmasked(const std::map<std::string, std::string>& saved, const char* key)
 }
 
 /**
- * A writable folder where the board file (about 400 kB) no longer fits but
- * the state file (a few kB) does: a small tmpfs filled up where the machine
- * lets the test mount one, else a file-size limit on the program (with
- * SIGXFSZ ignored, a write beyond it fails with EFBIG).
+ * A writable folder where no save fits (its board alone, compact, is some
+ * 20 kB) but a file of a few kB does: a small tmpfs filled up where the
+ * machine lets the test mount one, else the file-fault library's limit on
+ * the bytes the program adds to the folder (FileFaultSupport.h).
  */
 class FullDisk {
 public:
@@ -109,14 +108,14 @@ public:
             m_mounted = true;
         copySaves(from, folder);
         if (m_mounted) {
-            // Fill it up to 64 kB of free space.
+            // Fill it up to 8 kB of free space.
             struct statvfs info;
             if (statvfs(folder.c_str(), &info) == 0) {
                 const unsigned long long free = info.f_bavail * info.f_frsize;
-                if (free > 64 * 1024) {
+                if (free > kFree) {
                     FILE* filler = std::fopen((folder + "/filler").c_str(), "wb");
                     const std::string block(4096, 'x');
-                    for (unsigned long long left = free - 64 * 1024; filler && left >= block.size();
+                    for (unsigned long long left = free - kFree; filler && left >= block.size();
                          left -= block.size())
                         std::fwrite(block.data(), 1, block.size(), filler);
                     if (filler)
@@ -133,23 +132,14 @@ public:
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
 
-    const char* how() const { return m_mounted ? "tmpfs" : "file-size limit"; }
+    const char* how() const { return m_mounted ? "tmpfs" : "file-fault library"; }
 
-    /** Starts the program with the limit in place when no tmpfs holds the folder. */
-    pid_t start(const std::function<pid_t()>& startProgram) const
+    /** The environment of the program: the library's limit when no tmpfs holds the folder. */
+    std::map<std::string, std::string> environment() const
     {
         if (m_mounted)
-            return startProgram();
-        struct rlimit saved;
-        getrlimit(RLIMIT_FSIZE, &saved);
-        struct rlimit limited = saved;
-        limited.rlim_cur = 100 * 1024;
-        void (*before)(int) = signal(SIGXFSZ, SIG_IGN);
-        const bool limitedOk = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-        const pid_t pid = limitedOk ? startProgram() : -1;
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, before);
-        return pid;
+            return {};
+        return filefaults::environment(m_folder + "/", "space", static_cast<long long>(kFree));
     }
 
     /** The saves of `from` copied into `to`. */
@@ -161,6 +151,9 @@ public:
     }
 
 private:
+    /** The room left for the program's files. */
+    static constexpr unsigned long long kFree = 8 * 1024;
+
     std::string m_folder;
     bool m_mounted = false;
 };
@@ -229,19 +222,14 @@ TEST_F(SaveProgram, AFullDiskNeverAdvancesTheStateBeyondTheBoard)
         std::vector<std::string> arguments = continueArguments(script("full.txt", popAndLeave));
         for (const std::string& argument : {std::string("--writable"), full, std::string("--journal"), journal()})
             arguments.push_back(argument);
-        const pid_t pid = disk.start([&] { return start(arguments); });
-        if (pid < 0)
-            GTEST_SKIP() << "neither a tmpfs nor a file-size limit can be set up here";
-        onFullDisk = finish(pid);
+        onFullDisk = finish(start(arguments, disk.environment()));
         FullDisk::copySaves(full, folder / "after");
     }
     EXPECT_EQ(onFullDisk.status, 3) << onFullDisk.err;
     EXPECT_NE(onFullDisk.err.find("the last save was not written"), std::string::npos) << onFullDisk.err;
-    // The launch's save shares the board of the save before and fits; each
-    // save after the pop (the background's and the quit's) failed at the
-    // board and went no further.
-    EXPECT_EQ(failedSaves(onFullDisk),
-              (std::vector<std::string>{GamePlayLayer::kCellInfoFileName, GamePlayLayer::kCellInfoFileName}));
+    // Each save (the launch's, and after the pop the background's and the
+    // quit's) failed at the board, its first file, and went no further.
+    EXPECT_EQ(failedSaves(onFullDisk), std::vector<std::string>(3, GamePlayLayer::kCellInfoFileName));
     const auto saves = onFullDisk.lines("game", "save");
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_EQ(value(*saves[0], "saved"), "false");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <climits>
 #include <filesystem>
@@ -123,6 +124,24 @@ TSDictionary* flyingScoresFile(int variant)
     TSDictionary* scores = TSDictionary::create();
     scores->setObject(encodeDictionary(score), "score_0");
     return scores;
+}
+
+/** The text as one gzip stream, for compact files made by hand. */
+std::string gzipped(const std::string& text)
+{
+    z_stream stream = {};
+    std::string bytes;
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return bytes;
+    bytes.resize(deflateBound(&stream, static_cast<uLong>(text.size())));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&bytes[0]);
+    stream.avail_out = static_cast<uInt>(bytes.size());
+    deflate(&stream, Z_FINISH);
+    bytes.resize(stream.total_out);
+    deflateEnd(&stream);
+    return bytes;
 }
 
 class SaveFilesTest : public ::testing::Test {
@@ -677,7 +696,7 @@ TEST_F(SaveFilesTest, ToolChecksTheSavesOfAFolder)
         ASSERT_TRUE(bank.saveInfoToFile());
         if (c.flag) {
             const std::string first = SaveGenerations::folderOf(1) + state;
-            TSDictionary* file = TSDictionary::createWithContentsOfFile(first.c_str());
+            TSDictionary* file = SaveFiles::readStored(first);
             ASSERT_NE(file, nullptr);
             file->removeObjectForKey(encodeString("digest", kSaveDataKey));
             file->setObject(TSString::create(encodeString(c.flag, kSaveDataKey)),
@@ -750,7 +769,7 @@ TEST_F(SaveFilesTest, ToolChecksEachFilesDigestAndTheFolderOfOneSave)
     }
 
     const std::string board = save + SaveFiles::kBoardFileName;
-    TSDictionary* changed = TSDictionary::createWithContentsOfFile(board.c_str());
+    TSDictionary* changed = SaveFiles::readStored(board);
     ASSERT_NE(changed, nullptr);
     changed->setObject(boardFile(1)->objectForKey("cellsprite_0"), "cellsprite_0");
     ASSERT_TRUE(changed->writeToFile(board.c_str()));
@@ -904,7 +923,7 @@ TEST_F(SaveFilesTest, AnyChangedValueMakesTheWholeFileDamaged)
                              original);
         sandbox.folder.write(saved(VariableBank::kLevelScoreFileName).substr(sandbox.folder.path().size()),
                              records);
-        TSDictionary* dict = TSDictionary::createWithContentsOfFile(file.c_str());
+        TSDictionary* dict = SaveFiles::readStored(file);
         ASSERT_NE(dict, nullptr);
         dict->setObject(TSString::create(encodeString(c.text, kSaveDataKey)), encodeString(c.key, kSaveDataKey));
         ASSERT_TRUE(dict->writeToFile(file.c_str()));
@@ -932,6 +951,73 @@ TEST_F(SaveFilesTest, AnyChangedValueMakesTheWholeFileDamaged)
     EXPECT_EQ(earlier.getLevel(), 8);
 }
 
+TEST_F(SaveFilesTest, ALargeFileIsStoredCompactAndReadsInEitherFormOnlyWhole)
+{
+    // The earlier release's board (400 KB of text) stored as a save stores
+    // it: compact, under a tenth of its text, the same bytes at every store,
+    // its digest that of what it holds; so is the state, not the records of
+    // a few levels. Both forms
+    // read alike, in the game and in the save tool. A byte of the compact
+    // form changed (in its head, its data, its check or its stated length)
+    // or the form cut short, and the file is damaged; a stream that would
+    // inflate past what a save file may hold is refused, whatever length it
+    // states, and such a file is never written.
+    const std::string earlier =
+        std::string(TESSERA_TEST_DATA_DIR) + "/saves/earlier-layout/" + SaveFiles::kBoardFileName;
+    TSDictionary* board = SaveFiles::readStored(earlier);
+    ASSERT_NE(board, nullptr);
+    SaveFiles::Stored stored;
+    SaveFiles::Stored again;
+    ASSERT_TRUE(SaveFiles::store(board, "board", stored));
+    ASSERT_TRUE(SaveFiles::store(board, "board", again));
+    EXPECT_EQ(again.bytes, stored.bytes);
+    EXPECT_EQ(stored.bytes.substr(0, 2), "\x1f\x8b");
+    EXPECT_LT(stored.bytes.size(), std::filesystem::file_size(earlier) / 10);
+    VariableBank bank;
+    fill(bank, 0);
+    SaveFiles::Stored small;
+    ASSERT_TRUE(SaveFiles::store(encodeDictionary(bank.getLevelScoreRecords()), "records", small));
+    EXPECT_EQ(small.bytes.substr(0, 5), "<?xml");
+    ASSERT_TRUE(SaveFiles::store(encodeDictionary(bank.savedProperties()), "state", small));
+    EXPECT_EQ(small.bytes.substr(0, 2), "\x1f\x8b");
+
+    auto put = [this](const std::string& name, const std::string& bytes) {
+        return sandbox.folder.write(path(name).substr(sandbox.folder.path().size()), bytes);
+    };
+    const std::string compact = put("compact.plist", stored.bytes);
+    std::string digest;
+    ASSERT_NE(SaveFiles::readSound(compact, &digest), nullptr);
+    EXPECT_EQ(digest, stored.digest);
+    const Lines lines = decoded(compact);
+    EXPECT_GT(lines.size(), 3000u) << "every field of the 100 stars";
+    EXPECT_EQ(lines, decoded(earlier));
+
+    const size_t size = stored.bytes.size();
+    for (const size_t at : {size_t(3), size_t(12), size / 2, size - 8, size - 1}) {
+        SCOPED_TRACE("byte " + std::to_string(at));
+        std::string changed = stored.bytes;
+        changed[at] = static_cast<char>(changed[at] ^ 0x20);
+        EXPECT_EQ(SaveFiles::readAsItStands(put("changed.plist", changed)), nullptr);
+    }
+    EXPECT_EQ(SaveFiles::readAsItStands(put("short.plist", stored.bytes.substr(0, size / 2))), nullptr);
+
+    const std::string past = "<plist version=\"1.0\"><dict><key>a</key><string>" +
+                             std::string(SaveFiles::kTextLimit, 'A') + "</string></dict></plist>";
+    std::string bomb = gzipped(past);
+    ASSERT_LT(bomb.size(), 64u * 1024);
+    EXPECT_EQ(SaveFiles::readStored(put("bomb.plist", bomb)), nullptr);
+    // Its stated length (the last four bytes) a small one.
+    bomb.replace(bomb.size() - 4, 4, std::string("\x00\x01\x00\x00", 4));
+    EXPECT_EQ(SaveFiles::readStored(put("lying.plist", bomb)), nullptr);
+    TSDictionary* large = TSDictionary::create();
+    large->setObject(TSString::create(std::string(SaveFiles::kTextLimit, 'A')), "a");
+    platformtest::JournalCapture journal;
+    EXPECT_FALSE(SaveFiles::store(large, "large.plist", stored));
+    EXPECT_EQ(journal.lines("game"),
+              (std::vector<std::string>{
+                  "save_failed file=large.plist error=the file is larger than a save file may be"}));
+}
+
 TEST_F(SaveFilesTest, DamagedValuesTakeAnotherPlaceElseTheirDefaultsAndTheTargetFollowsTheLevel)
 {
     // Bytes flipped inside enciphered values of the state: the copy is read
@@ -944,7 +1030,7 @@ TEST_F(SaveFilesTest, DamagedValuesTakeAnotherPlaceElseTheirDefaultsAndTheTarget
     ASSERT_TRUE(saved.saveInfoToFile());
     const std::string name = VariableBank::kVariableFileName;
     auto flip = [this](const std::string& file) {
-        TSDictionary* dict = TSDictionary::createWithContentsOfFile(file.c_str());
+        TSDictionary* dict = SaveFiles::readStored(file);
         ASSERT_NE(dict, nullptr);
         for (const char* key : {"levelTargetScore", "coins", "bombTimes", "isPlaySounds"}) {
             const std::string enciphered = encodeString(key, kSaveDataKey);

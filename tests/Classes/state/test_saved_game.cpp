@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PlatformTestSupport.h"
+#include "SaveDamageTestSupport.h"
 #include "TempFolder.h"
 #include "core/TSAutoreleasePool.h"
 #include "core/TSDictionary.h"
@@ -29,19 +30,15 @@ using namespace tessera;
 
 namespace {
 
-/** The error the saves' links fail with; 0: they link. */
-int s_linkError = 0;
+/** The links made so far. */
+int s_links = 0;
 
 } // namespace
 
-// The links the saves make, failing as a test chooses (a file system that
-// cannot link, a failing disk).
+// The saves make no link: counted here.
 extern "C" int link(const char* from, const char* to)
 {
-    if (s_linkError != 0) {
-        errno = s_linkError;
-        return -1;
-    }
+    ++s_links;
     return static_cast<int>(syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
 }
 
@@ -78,6 +75,7 @@ class SavedGameTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        SavedGame::setJudgedParts(nullptr);
         SavedGame::forget();
         AutoreleasePoolManager::sharedPoolManager()->pop();
     }
@@ -118,6 +116,12 @@ protected:
             std::filesystem::remove(path);
         else
             sandbox.folder.write(path.substr(sandbox.folder.path().size()), "<plist><dict><key>cut");
+    }
+
+    /** Every judgement of a save reads the board-side parts through `parts`, as the game's judges them as Continue reads them. */
+    static void judgeWith(const std::vector<SavedGame::Part>& parts)
+    {
+        SavedGame::setJudgedParts([parts] { return parts; });
     }
 
     /** A reader of the content of a part, which it keeps in `read`; a content of -1 holds what cannot be restored. */
@@ -289,86 +293,95 @@ TEST_F(SavedGameTest, TheGameGoesOnFromTheNewestWholeSaveKeepingWhatThePlayerHas
     }
 }
 
-TEST_F(SavedGameTest, AContinuedGameReadsTheBoardOfItsOwnSaveElseTheWholeSaveBefore)
+TEST_F(SavedGameTest, AContinuedGameReadsTheBoardOfTheSaveTheLaunchWentOnFrom)
 {
+    // The launch judges the board and flying scores as Continue reads them:
+    // a board that cannot be restored sends it to the whole save before, of
+    // the same game, and Continue reads the board the game then holds.
     const struct {
         const char* name;
         std::vector<Save> saves;
-        bool badBoard; // the newest board holds what cannot be restored
-        SavedGame::From from;
+        bool read;
         int board;
         int coins;
         std::vector<std::string> lines;
+        std::vector<int> kept; // by the next save, beside it
     } cases[] = {
         {"its own save",
          {{"a1", 100, 0, kGameStatePlaying, 1}, {"a1", 540, 500, kGameStatePlaying, 2}},
-         false,
-         SavedGame::From::kNewer,
+         true,
          2,
          540,
-         {}},
+         {"save_loaded generation=2 state=file whole=true"},
+         {2}},
         {"the board of its save cannot be restored: the save before",
          {{"a1", 100, 0, kGameStatePlaying, 1}, {"a1", 540, 500, kGameStatePlaying, -1}},
          true,
-         SavedGame::From::kPrevious,
          1,
          600,
          {"coins reason=save_fallback amount=60 coins=600",
           "save_damaged file=cell_info_file.plist generation=2 recovered=backup",
           "save_damaged file=scores_info_file.plist generation=2 recovered=backup",
-          "save_loaded generation=1 state=file whole=true"}},
-        {"the save before in its level's intro: no board to read",
+          "save_loaded generation=1 state=file whole=true"},
+         {1}},
+        {"the save before in its level's intro: no board to read, the intro runs again",
          {{"a1", 100, 0, kGameStateIntro}, {"a1", 540, 500, kGameStatePlaying, -1}},
-         true,
-         SavedGame::From::kPrevious,
+         false,
          -2,
          600,
          {"coins reason=save_fallback amount=60 coins=600",
           "save_damaged file=cell_info_file.plist generation=2 recovered=backup",
           "save_damaged file=scores_info_file.plist generation=2 recovered=backup",
-          "save_loaded generation=1 state=file whole=true"}},
+          "save_loaded generation=1 state=file whole=true"},
+         {1}},
         {"the save before another game's: none",
          {{"b2", 100, 0, kGameStatePlaying, 1}, {"a1", 540, 500, kGameStatePlaying, -1}},
-         true,
-         SavedGame::From::kNone,
+         false,
          -2,
          540,
          {"save_damaged file=cell_info_file.plist generation=2 recovered=defaults",
-          "save_damaged file=scores_info_file.plist generation=2 recovered=defaults"}},
+          "save_damaged file=scores_info_file.plist generation=2 recovered=defaults",
+          "save_loaded generation=2 state=file whole=false"},
+         {2, 1}},
     };
+    int board = -2;
+    int scores = -2;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        SavedGame::setJudgedParts(nullptr);
         std::filesystem::remove_all(sandbox.utils()->getWritablePath());
         std::filesystem::create_directories(sandbox.utils()->getWritablePath());
         for (const Save& save : c.saves)
             write(save);
+        judgeWith({part(kBoard, board), part(kScores, scores)});
+        platformtest::JournalCapture journal;
         SavedGame::forget();
         VariableBank* bank = VariableBank::sharedVariableBank();
         bank->resetInfoFromFile();
-        platformtest::JournalCapture journal;
-        int board = -2;
-        int scores = -2;
-        EXPECT_EQ(SavedGame::restore({part(kBoard, board), part(kScores, scores)}), c.from);
-        if (c.from != SavedGame::From::kPrevious || c.board != -2) {
-            EXPECT_EQ(board, c.badBoard && c.from == SavedGame::From::kNone ? -1 : c.board);
-        }
+        board = -2;
+        EXPECT_EQ(SavedGame::restore({part(kBoard, board), part(kScores, scores)}), c.read);
+        EXPECT_EQ(board, c.board);
         EXPECT_EQ(bank->getCoins(), c.coins);
         EXPECT_EQ(journal.lines("game"), c.lines);
-        if (c.from == SavedGame::From::kPrevious) {
-            // The next save keeps the save gone back to as its backup; the other goes.
-            ASSERT_TRUE(bank->saveInfoToFile());
-            EXPECT_EQ(saves(), (std::vector<int>{3, 1}));
-        }
+        // The next save keeps the save gone back to as its backup; the other goes.
+        ASSERT_TRUE(bank->saveInfoToFile());
+        std::vector<int> kept = {3};
+        kept.insert(kept.end(), c.kept.begin(), c.kept.end());
+        EXPECT_EQ(saves(), kept);
     }
 }
 
-TEST_F(SavedGameTest, ASaveThatFailsLeavesTheSavesAsTheyWereAndTheNextTakesANewNumber)
+TEST_F(SavedGameTest, ASaveThatFailsLeavesTheSavesAsTheyWereAndTheGameHoldsWhatItWasGiven)
 {
+    // A save given board 3 fails: the saves on disk stay, board 2 the
+    // newest; the game holds board 3, which Continue reads and the next
+    // save (made without a board, as in the main menu) writes with the
+    // state it goes with, under a new number.
     write({"a1", 100, 0, kGameStatePlaying, 1});
     write({"a1", 200, 0, kGameStatePlaying, 2});
     ASSERT_EQ(saves(), (std::vector<int>{2, 1}));
     SavedGame::forget();
-    VariableBank bank;
+    VariableBank& bank = *VariableBank::sharedVariableBank();
     bank.resetInfoFromFile();
     bank.setCoins(300);
 
@@ -378,7 +391,12 @@ TEST_F(SavedGameTest, ASaveThatFailsLeavesTheSavesAsTheyWereAndTheNextTakesANewN
         inTheWay.substr(sandbox.folder.path().size(), inTheWay.size() - sandbox.folder.path().size() - 1),
         "in the way");
     platformtest::JournalCapture journal;
-    EXPECT_FALSE(bank.saveInfoToFile());
+    TSDictionary* parts[2];
+    for (TSDictionary*& given : parts) {
+        given = TSDictionary::create();
+        given->setObject(TSString::create("3"), kContentKey);
+    }
+    EXPECT_FALSE(SavedGame::save(bank, parts[0], parts[1]));
     EXPECT_FALSE(SaveFiles::lastSaveSucceeded());
     ASSERT_EQ(journal.lines("game").size(), 1u);
     EXPECT_EQ(journal.lines("game")[0].rfind("save_failed file=saves/3 error=", 0), 0u)
@@ -387,8 +405,11 @@ TEST_F(SavedGameTest, ASaveThatFailsLeavesTheSavesAsTheyWereAndTheNextTakesANewN
     EXPECT_EQ(saves(), (std::vector<int>{2, 1}));
     for (const auto& entry : std::filesystem::directory_iterator(SaveGenerations::folder()))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary folder left: " << entry.path();
+    int board = -2;
+    EXPECT_TRUE(SavedGame::restore({part(kBoard, board)}));
+    EXPECT_EQ(board, 3) << "Continue reads what the game holds, not the save on disk";
 
-    // The next save takes number 4, and the saves it stood on stay its backup.
+    // The next save takes number 4, and the save it stood on stays its backup.
     EXPECT_TRUE(bank.saveInfoToFile());
     EXPECT_TRUE(SaveFiles::lastSaveSucceeded());
     EXPECT_EQ(saves(), (std::vector<int>{4, 2}));
@@ -396,70 +417,58 @@ TEST_F(SavedGameTest, ASaveThatFailsLeavesTheSavesAsTheyWereAndTheNextTakesANewN
     VariableBank loaded;
     loaded.resetInfoFromFile();
     EXPECT_EQ(loaded.getCoins(), 300);
-    int board = -2;
-    EXPECT_EQ(SavedGame::restore({part(kBoard, board)}), SavedGame::From::kNewer);
-    EXPECT_EQ(board, 2) << "the board is carried into a save made without it";
+    SavedGame::forget();
+    bank.resetInfoFromFile();
+    board = -2;
+    int scores = -2;
+    EXPECT_TRUE(SavedGame::restore({part(kBoard, board), part(kScores, scores)}));
+    EXPECT_EQ(board, 3);
+    EXPECT_EQ(scores, 3);
 }
 
-TEST_F(SavedGameTest, ASaveLinksTheFilesItDoesNotChangeAndCopiesThemWhereTheDiskCannotLink)
+TEST_F(SavedGameTest, ASaveWritesEveryFileOfItsOwnAndADamagedByteCostsThatSaveOnly)
 {
-    // A save made without a board (as in the menu) holds the board and the
-    // records of the save it stands on as the same bytes on disk; where the
-    // file system cannot link, as a copy; a link that fails otherwise fails
-    // the save, and the saves stay as they were.
-    const struct {
-        const char* name;
-        int error;
-        bool saved;
-        bool shared;
-    } cases[] = {
-        {"linked", 0, true, true},
-        {"another file system", EXDEV, true, false},
-        {"a file system without links", EPERM, true, false},
-        {"a failing disk", EIO, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    // A save made without a board (as in the main menu) writes the board,
+    // the flying scores and the records the game holds as files of its
+    // own, without a link: no byte on disk is the backup's too. One byte of
+    // one of them changed in place then costs that save only: the launch
+    // goes on from the backup, the records read from it.
+    const std::vector<std::string> shared = {kBoard, kScores, kRecords};
+    for (const std::string& name : shared) {
+        SCOPED_TRACE(name);
         std::filesystem::remove_all(SaveGenerations::folder());
         write({"a1", 100, 0, kGameStatePlaying, 1, false, 900});
-        const std::vector<int> before = saves();
         SavedGame::forget();
         VariableBank bank;
         bank.resetInfoFromFile();
         bank.setCoins(5100);
-        s_linkError = c.error;
-        platformtest::JournalCapture journal;
-        const bool saved = bank.saveInfoToFile();
-        s_linkError = 0;
-        EXPECT_EQ(saved, c.saved);
-        if (!saved) {
-            EXPECT_EQ(journal.lines("game"),
-                      (std::vector<std::string>{"save_failed file=" + kBoard + " error=Input/output error"}));
-            EXPECT_EQ(saves(), before);
-            continue;
-        }
-        ASSERT_EQ(saves().size(), 2u);
-        for (const std::string& name : {kBoard, kScores, kRecords}) {
-            const std::string old = SaveGenerations::folderOf(saves()[1]) + name;
-            const std::string now = SaveGenerations::folderOf(saves()[0]) + name;
+        s_links = 0;
+        ASSERT_TRUE(bank.saveInfoToFile());
+        EXPECT_EQ(s_links, 0);
+        ASSERT_EQ(saves(), (std::vector<int>{2, 1}));
+        for (const std::string& each : shared) {
+            const std::string old = SaveGenerations::folderOf(1) + each;
+            const std::string now = SaveGenerations::folderOf(2) + each;
             struct stat oldInfo;
             struct stat nowInfo;
-            ASSERT_EQ(stat(old.c_str(), &oldInfo), 0) << name;
-            ASSERT_EQ(stat(now.c_str(), &nowInfo), 0) << name;
-            EXPECT_EQ(nowInfo.st_ino == oldInfo.st_ino, c.shared) << name;
-            std::string oldBytes;
-            std::string nowBytes;
-            EXPECT_TRUE(SaveFiles::readBytes(old, oldBytes) && SaveFiles::readBytes(now, nowBytes));
-            EXPECT_EQ(nowBytes, oldBytes) << name;
+            ASSERT_EQ(stat(old.c_str(), &oldInfo), 0) << each;
+            ASSERT_EQ(stat(now.c_str(), &nowInfo), 0) << each;
+            EXPECT_NE(nowInfo.st_ino, oldInfo.st_ino) << each;
+            EXPECT_EQ(nowInfo.st_nlink, 1u) << each;
         }
-        // The board is read from the new save, for the shared store.
+
+        ASSERT_TRUE(savedamage::flipByteInPlace(SaveGenerations::folderOf(2) + name));
+
+        platformtest::JournalCapture journal;
         SavedGame::forget();
         VariableBank& loaded = *VariableBank::sharedVariableBank();
         loaded.resetInfoFromFile();
-        EXPECT_EQ(loaded.getCoins(), 5100);
+        EXPECT_EQ(journal.lines("game", {"save_damaged"}),
+                  (std::vector<std::string>{"save_damaged file=" + name + " generation=2 recovered=backup"}));
+        EXPECT_EQ(loaded.getCoins(), name == kRecords ? 5100 : 100);
         EXPECT_EQ(loaded.getLevelScore(1), 900);
         int board = -2;
-        EXPECT_EQ(SavedGame::restore({part(kBoard, board)}), SavedGame::From::kNewer);
+        EXPECT_TRUE(SavedGame::restore({part(kBoard, board)}));
         EXPECT_EQ(board, 1);
     }
 }
