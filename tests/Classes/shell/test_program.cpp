@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -66,20 +65,12 @@ protected:
         std::vector<std::string> all = {TESSERA_STARS_PROGRAM, "--headless", "--writable",
                                         folder / "data",       "--draw",     "screenshots"};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : all)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-        const std::string out = folder / "out.txt";
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        const int failed = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        tessera_test::ChildOutput output;
+        output.out = folder / "out.txt";
+        output.errDescriptor = ends[1];
+        const pid_t pid = tessera_test::startChild(all, {}, output);
         ::close(ends[1]);
-        return failed ? -1 : pid;
+        return pid;
     }
 };
 
