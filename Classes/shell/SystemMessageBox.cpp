@@ -4,32 +4,15 @@
 
 #include <algorithm>
 
+#include "core/tsUTF8.h"
 #include "platform/linux/TSEGLView.h"
 
 namespace {
 
-/** The code point that begins at text[at] and its bytes; a byte that begins none stands for itself. */
+/** The code point that begins at text[at] and its bytes (U+FFFD for a malformed sequence). */
 char32_t decode(const std::string& text, size_t at, size_t* length)
 {
-    const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    size_t count = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
-    if (count == 0 || at + count > text.size())
-        count = 0;
-    char32_t code = count == 1 ? lead : count == 2 ? lead & 0x1f : count == 3 ? lead & 0x0f : lead & 0x07;
-    for (size_t i = 1; i < count; ++i) {
-        if ((byte(at + i) & 0xc0) != 0x80) {
-            count = 0;
-            break;
-        }
-        code = (code << 6) | (byte(at + i) & 0x3f);
-    }
-    if (count == 0) {
-        *length = 1;
-        return lead;
-    }
-    *length = count;
-    return code;
+    return tessera::tsUtf8Decode(text.data(), text.size(), at, length);
 }
 
 /** Whether the character takes two columns: the wide and full-width forms of East Asian scripts. */

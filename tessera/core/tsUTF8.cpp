@@ -415,4 +415,40 @@ std::vector<unsigned short> tsUtf16VectorFromString(const unsigned short* text)
     return std::vector<unsigned short>(text, text + tsWideStrLen(text));
 }
 
+char32_t tsUtf8Decode(const char* text, size_t size, size_t at, size_t* length)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text) + at;
+    const size_t left = size - at;
+    const unsigned char lead = p[0];
+    if (lead < 0x80) {
+        *length = 1;
+        return lead;
+    }
+    size_t expected = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        expected = 2;
+        value = lead & 0x1Fu;
+        minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        expected = 3;
+        value = lead & 0x0Fu;
+        minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        expected = 4;
+        value = lead & 0x07u;
+        minimum = 0x10000;
+    }
+    size_t read = 1;
+    while (read < expected && read < left && (p[read] & 0xC0) == 0x80) {
+        value = (value << 6) | (p[read] & 0x3Fu);
+        ++read;
+    }
+    *length = read;
+    const bool valid = expected > 0 && read == expected && value >= minimum && value <= 0x10FFFF &&
+                       (value < 0xD800 || value > 0xDFFF);
+    return valid ? value : char32_t(0xFFFD);
+}
+
 } // namespace tessera

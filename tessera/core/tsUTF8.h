@@ -1,6 +1,7 @@
 #ifndef TESSERA_SUPPORT_TSUTF8_H
 #define TESSERA_SUPPORT_TSUTF8_H
 
+#include <cstddef>
 #include <vector>
 
 namespace tessera {
@@ -11,6 +12,15 @@ namespace tessera {
  * 16 bits, and malformed sequences decode to 0xFFFF, as do multi-byte
  * sequences whose unit would be 0 (so a 16-bit text never ends early).
  */
+
+/**
+ * The code point whose UTF-8 sequence begins at byte `at` of `text`
+ * (`size` bytes), and in *length the bytes it takes. A malformed sequence
+ * (a stray continuation byte, one cut short, an overlong form, a surrogate,
+ * a value past U+10FFFF) is U+FFFD, taking its lead byte and the
+ * continuation bytes after it.
+ */
+char32_t tsUtf8Decode(const char* text, size_t size, size_t at, size_t* length);
 
 /** Byte length of the sequence each lead byte starts (1 for continuation bytes, FE and FF). */
 extern const unsigned char utf8SkipTable[256];

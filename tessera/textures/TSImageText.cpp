@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/tsUTF8.h"
 #include "textures/TSImage.h"
 
 namespace tessera {
@@ -172,38 +173,9 @@ std::string familyOf(const char* fontName)
 std::vector<uint32_t> decodeUtf8(const char* text)
 {
     std::vector<uint32_t> out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        const unsigned char lead = *p;
-        int length = 0;
-        uint32_t value = 0;
-        uint32_t minimum = 0;
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++p;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            value = lead & 0x1Fu;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            value = lead & 0x0Fu;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            value = lead & 0x07u;
-            minimum = 0x10000;
-        }
-        int read = 1;
-        while (length > 0 && read < length && (p[read] & 0xC0) == 0x80) {
-            value = (value << 6) | (p[read] & 0x3Fu);
-            ++read;
-        }
-        const bool valid = length > 0 && read == length && value >= minimum && value <= 0x10FFFF &&
-                           (value < 0xD800 || value > 0xDFFF);
-        out.push_back(valid ? value : 0xFFFDu);
-        p += read;
+    const size_t size = std::strlen(text);
+    for (size_t at = 0, length = 0; at < size; at += length) {
+        out.push_back(tsUtf8Decode(text, size, at, &length));
     }
     return out;
 }

@@ -41,6 +41,34 @@ TEST(Utf8, WideStrLenAndVectorFromString)
     EXPECT_TRUE(tsUtf16VectorFromString(nullptr).empty());
 }
 
+TEST(Utf8, DecodeGivesEachCodePointAndItsBytesAndMalformedOnesAsReplacement)
+{
+    const struct {
+        std::string bytes;
+        char32_t code;
+        size_t length;
+    } cases[] = {
+        {"a", U'a', 1},
+        {"\xC3\xA9", 0xE9, 2},
+        {"\xE6\xB8\xB8", 0x6E38, 3},
+        {"\xF0\x9F\x98\x80", 0x1F600, 4},
+        {"\x80x", 0xFFFD, 1},            // a stray continuation byte
+        {"\xE6\xB8x", 0xFFFD, 2},        // cut short by another character
+        {"\xE6\xB8", 0xFFFD, 2},         // cut short by the end
+        {"\xC0\xAF", 0xFFFD, 2},         // overlong
+        {"\xED\xA0\x80", 0xFFFD, 3},     // a surrogate
+        {"\xF4\x90\x80\x80", 0xFFFD, 4}, // past U+10FFFF
+        {"\xFF", 0xFFFD, 1},
+    };
+    for (const auto& c : cases) {
+        // After another character, as text is read: the offset counts.
+        const std::string text = "z" + c.bytes;
+        size_t length = 0;
+        EXPECT_EQ(tsUtf8Decode(text.data(), text.size(), 1, &length), c.code) << c.bytes;
+        EXPECT_EQ(length, c.length) << c.bytes;
+    }
+}
+
 TEST(Utf8, LengthCountsCharactersEndingWithinMax)
 {
     const int cases[][2] = {{-1, 5}, {0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {6, 5}, {7, 5}, {1000, 5}};
