@@ -111,11 +111,7 @@ protected:
     Outcome killWhen(const std::vector<std::string>& arguments, const std::string& needle)
     {
         const pid_t pid = start(arguments);
-        const auto deadline = std::chrono::steady_clock::now() + runLimit;
-        while (folder.read("data/platform/journal.log").find(needle) == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_NE(folder.read("data/platform/journal.log").find(needle), std::string::npos) << needle;
+        EXPECT_TRUE(awaitJournal(needle, runLimit, std::chrono::milliseconds(5))) << needle;
         if (pid > 0)
             kill(pid, SIGKILL);
         return finish(pid);

@@ -490,10 +490,7 @@ TEST_F(SaveFaults, ASecondProgramOnTheSameFolderIsRefusedAndWritesNothing)
     fs::remove(journal()); // its launch line is waited for
     const pid_t first = start(continued(script("long.txt", "10 tap 280 210\n1000000 quit\n")));
     ASSERT_GT(first, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (folder.read("data/platform/journal.log").find("\tgame\tlaunch\t") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    awaitJournal("\tgame\tlaunch\t", std::chrono::minutes(2));
     // The first program's launch save is in.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const std::map<std::string, std::string> before = listing(data());

@@ -513,18 +513,6 @@ protected:
                 call = event.number;
         return call;
     }
-
-    /** Waits until the journal holds `text`, the program still running; false after a minute. */
-    bool awaitJournal(const std::string& text)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (folder.read("data/platform/journal.log").find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
 };
 
 } // namespace

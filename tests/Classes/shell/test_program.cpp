@@ -44,10 +44,7 @@ protected:
     {
         if (pid <= 0)
             return pid;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (folder.read("data/platform/journal.log").find("\tbecome_active\t") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        awaitJournal("\tbecome_active\t", std::chrono::minutes(1), std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return pid;
     }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <climits>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CompressedData.h"
 #include "KilledSaveTestSupport.h"
 #include "PlatformTestSupport.h"
 #include "SaveDumpTestSupport.h"
@@ -124,24 +124,6 @@ TSDictionary* flyingScoresFile(int variant)
     TSDictionary* scores = TSDictionary::create();
     scores->setObject(encodeDictionary(score), "score_0");
     return scores;
-}
-
-/** The text as one gzip stream, for compact files made by hand. */
-std::string gzipped(const std::string& text)
-{
-    z_stream stream = {};
-    std::string bytes;
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return bytes;
-    bytes.resize(deflateBound(&stream, static_cast<uLong>(text.size())));
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&bytes[0]);
-    stream.avail_out = static_cast<uInt>(bytes.size());
-    deflate(&stream, Z_FINISH);
-    bytes.resize(stream.total_out);
-    deflateEnd(&stream);
-    return bytes;
 }
 
 class SaveFilesTest : public ::testing::Test {
@@ -1003,7 +985,7 @@ TEST_F(SaveFilesTest, ALargeFileIsStoredCompactAndReadsInEitherFormOnlyWhole)
 
     const std::string past = "<plist version=\"1.0\"><dict><key>a</key><string>" +
                              std::string(SaveFiles::kTextLimit, 'A') + "</string></dict></plist>";
-    std::string bomb = gzipped(past);
+    std::string bomb = tessera_test::gzipBytes(past);
     ASSERT_LT(bomb.size(), 64u * 1024);
     EXPECT_EQ(SaveFiles::readStored(put("bomb.plist", bomb)), nullptr);
     // Its stated length (the last four bytes) a small one.
