@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "CompressedData.h"
+#include "../fixtures/CompressedData.h"
 
 namespace tessera_test {
 
