@@ -25,6 +25,7 @@
 #include "core/TSSet.h"
 #include "core/TSString.h"
 #include "core/TSTypeInfo.h"
+#include "core/tsLoadCeiling.h"
 #include "core/tsNumberParse.h"
 #include "core/tsObjectArray.h"
 #include "core/tsUTF8.h"

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -79,10 +77,13 @@ int openRegularFile(const char* fullPath, uint64_t* size)
     return fd;
 }
 
-/** minizip's file hook that opens an archive: a regular file only, as every other read. */
-voidpf ZCALLBACK openArchive(voidpf, const void* path, int)
+/**
+ * minizip's file hook that opens an archive: a regular file only, as every
+ * other read; its size goes to the uint64_t that `opaque` points to.
+ */
+voidpf ZCALLBACK openArchive(voidpf opaque, const void* path, int)
 {
-    const int fd = path ? openRegularFile(static_cast<const char*>(path), nullptr) : -1;
+    const int fd = path ? openRegularFile(static_cast<const char*>(path), static_cast<uint64_t*>(opaque)) : -1;
     if (fd < 0)
         return nullptr;
     FILE* file = ::fdopen(fd, "rb");
@@ -91,8 +92,8 @@ voidpf ZCALLBACK openArchive(voidpf, const void* path, int)
     return file;
 }
 
-/** The pieces an entry is read in, and the least room its buffer starts with. */
-constexpr uint64_t kZipPiece = 64 * 1024;
+/** The most bytes one call asks minizip for. */
+constexpr uint64_t kZipReadStep = uint64_t(1) << 30;
 /**
  * What minizip holds while it reads an entry, beside the entry's own bytes:
  * its records of the archive and the entry, its read buffer, zlib's state
@@ -100,73 +101,61 @@ constexpr uint64_t kZipPiece = 64 * 1024;
  */
 constexpr uint64_t kZipReaderRoom = 128 * 1024;
 
-/** A buffer of `bytes` charged to `budget` first; null when refused. */
-unsigned char* chargedBuffer(TSCostBudget& budget, uint64_t bytes)
-{
-    if (!budget.chargeBytes(bytes, "its data"))
-        return nullptr;
-    auto* buffer = new (std::nothrow) unsigned char[static_cast<size_t>(bytes)];
-    if (!buffer) {
-        budget.releaseBytes(bytes);
-        budget.refuse("out of memory for " + std::to_string(bytes) + " bytes");
-    }
-    return buffer;
-}
-
 /**
- * The open entry of `zip`, declared `declared` bytes long, read in pieces
- * into a buffer that grows only as its data arrives: new[] bytes with a NUL
- * after them, their count in *size. Null, the budget refused with the
- * reason, for data past the limit or other than the entry declares.
+ * The open entry of `zip`, as `info` describes it, its data `stored` bytes
+ * of the archive at most, read into one buffer sized at the length the
+ * entry declares: new[] bytes with a NUL after them, their count in *size.
+ * A declared length past the limit, or past what its stored bytes can give,
+ * is refused before anything is allocated for it; data other than it
+ * declares is refused as it shows. Null, the budget refused with the
+ * reason, on failure.
  */
-unsigned char* readEntry(unzFile zip, uint64_t declared, uint64_t limit, TSCostBudget& budget, uint64_t* size)
+unsigned char* readEntry(unzFile zip, const unz_file_info64& info, uint64_t stored, uint64_t limit,
+                         TSCostBudget& budget, uint64_t* size)
 {
     *size = 0;
+    const uint64_t declared = info.uncompressed_size;
     if (declared > limit) {
         budget.refuse("it declares " + std::to_string(declared) + " bytes, more than its " +
                       std::to_string(limit));
         return nullptr;
     }
-    std::unique_ptr<unsigned char[]> piece(chargedBuffer(budget, kZipPiece));
-    uint64_t capacity = declared < kZipPiece ? declared : kZipPiece;
-    unsigned char* buffer = piece ? chargedBuffer(budget, capacity + 1) : nullptr;
+    // A stored entry gives its bytes as they are; a deflated one what
+    // deflate can make of them.
+    const uint64_t most = info.compression_method == 0 ? stored : ZipUtils::tsInflateBound(stored);
+    if (declared > most) {
+        budget.refuse("it declares " + std::to_string(declared) + " bytes, more than its " +
+                      std::to_string(stored) + " stored bytes can give");
+        return nullptr;
+    }
+    if (!budget.chargeBytes(declared + 1, "its data"))
+        return nullptr;
+    auto* buffer = new (std::nothrow) unsigned char[static_cast<size_t>(declared + 1)];
+    if (!buffer) {
+        budget.releaseBytes(declared + 1);
+        budget.refuse("out of memory for " + std::to_string(declared + 1) + " bytes");
+        return nullptr;
+    }
     uint64_t done = 0;
-    bool failed = buffer == nullptr;
-    while (!failed) {
-        // Into the buffer while it has room; past it, into the piece, and
-        // the buffer grows once the piece holds data.
-        const bool intoBuffer = done < capacity;
-        const uint64_t room = intoBuffer ? capacity - done : kZipPiece;
-        const int got = unzReadCurrentFile(zip, intoBuffer ? buffer + done : piece.get(),
-                                           static_cast<unsigned>(room < kZipPiece * 16 ? room : kZipPiece * 16));
-        if (got <= 0) {
-            failed = got < 0;
-            if (failed)
-                budget.refuse("its data is damaged");
+    bool failed = false;
+    for (;;) {
+        // Into the buffer while it has room; once it is full, a byte more
+        // tells data longer than it declares.
+        unsigned char past = 0;
+        const uint64_t room = declared - done;
+        const int got = room > 0
+                            ? unzReadCurrentFile(zip, buffer + done,
+                                                 static_cast<unsigned>(room < kZipReadStep ? room : kZipReadStep))
+                            : unzReadCurrentFile(zip, &past, 1);
+        if (got == 0)
             break;
-        }
-        const uint64_t arrived = done + static_cast<uint64_t>(got);
-        if (arrived > declared) {
+        if (got < 0 || room == 0) {
             failed = true;
-            budget.refuse("its data passes the " + std::to_string(declared) + " bytes it declares");
+            budget.refuse(got < 0 ? "its data is damaged"
+                                  : "its data passes the " + std::to_string(declared) + " bytes it declares");
             break;
         }
-        if (!intoBuffer) {
-            const uint64_t grown = capacity * 2 > arrived ? capacity * 2 : arrived;
-            const uint64_t newCapacity = grown < declared ? grown : declared;
-            unsigned char* larger = chargedBuffer(budget, newCapacity + 1);
-            if (!larger) {
-                failed = true;
-                break;
-            }
-            std::memcpy(larger, buffer, static_cast<size_t>(done));
-            std::memcpy(larger + done, piece.get(), static_cast<size_t>(got));
-            delete[] buffer;
-            budget.releaseBytes(capacity + 1);
-            buffer = larger;
-            capacity = newCapacity;
-        }
-        done = arrived;
+        done += static_cast<uint64_t>(got);
     }
     // minizip checks the entry's checksum only when all its data was read.
     const int closed = unzCloseCurrentFile(zip);
@@ -243,9 +232,11 @@ unsigned char* TSFileUtils::getFileDataFromZip(const char* zipFilePath, const ch
     if (!zipFilePath || !fileName || !*zipFilePath)
         return nullptr;
 
+    uint64_t archiveSize = 0;
     zlib_filefunc64_def files;
     fill_fopen64_filefunc(&files);
     files.zopen64_file = openArchive;
+    files.opaque = &archiveSize;
     unzFile zip = unzOpen2_64(zipFilePath, &files);
     if (!zip)
         return nullptr;
@@ -255,17 +246,17 @@ unsigned char* TSFileUtils::getFileDataFromZip(const char* zipFilePath, const ch
     unz_file_info64 info;
     if (unzLocateFile(zip, fileName, 1) == UNZ_OK &&
         unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK) {
-        // The entry's memory: its bytes (twice while its buffer grows, the
-        // old one and the new held together), a piece, and minizip's own.
-        const uint64_t memory = uint64_t(limit) < UINT64_MAX / 4
-                                    ? 2 * (uint64_t(limit) + 1) + kZipPiece + kZipReaderRoom
-                                    : TSCostBudget::kUnlimited;
+        // The entry's memory: its bytes, a NUL, and minizip's own.
+        const uint64_t memory =
+            uint64_t(limit) < UINT64_MAX / 2 ? uint64_t(limit) + 1 + kZipReaderRoom : TSCostBudget::kUnlimited;
         TSCostBudget budget("zip entry", std::string(fileName) + " of " + zipFilePath, memory);
         budget.chargeBytes(kZipReaderRoom, "the archive reader");
+        // Its data lies within the archive, whatever its records say.
+        const uint64_t stored = info.compressed_size < archiveSize ? info.compressed_size : archiveSize;
         if (unzOpenCurrentFile(zip) != UNZ_OK)
             budget.refuse("its data cannot be read (an unknown method, or enciphered)");
         else
-            buffer = readEntry(zip, info.uncompressed_size, limit, budget, &done);
+            buffer = readEntry(zip, info, stored, limit, budget, &done);
     }
     unzClose(zip);
     if (size)

@@ -42,12 +42,15 @@ public:
     virtual unsigned char* getFileData(const char* fileName, const char* mode, unsigned long* size);
     /**
      * One entry of a zip archive (a regular file, its path used as it is) of
-     * at most `limit` bytes, in a new buffer released with delete[] that
-     * holds a NUL after the data; *size is its byte count. The entry is read
-     * in pieces into a buffer that grows only as its data arrives. An entry
-     * that declares more than the limit, whose data ends short of what it
-     * declares or does not match its checksum is refused, logged once with
-     * the reason. Null and 0 on any failure.
+     * at most `limit` bytes (where its caller names none, the engine's
+     * largest ceiling for one load: ZipUtils::kInflateLimitDefault), in a
+     * new buffer released with delete[] that holds a NUL after the data;
+     * *size is its byte count. The buffer is sized once, at the length the
+     * entry declares. An entry that declares more than the limit or than
+     * its stored bytes can give is refused before anything is allocated for
+     * it; one whose data ends short of what it declares, passes it or does
+     * not match its checksum is refused as that shows. Each refusal is
+     * logged once with the reason. Null and 0 on any failure.
      */
     virtual unsigned char* getFileDataFromZip(const char* zipFilePath, const char* fileName, unsigned long* size,
                                               size_t limit = ZipUtils::kInflateLimitDefault);

@@ -21,8 +21,6 @@ namespace tessera {
 namespace {
 
 constexpr size_t kTSZHeaderSize = 16;
-/** Deflate cannot expand data by more than about 1032 to 1. */
-constexpr unsigned long long kMaxDeflateRatio = 1032;
 
 // Archive key state.
 constexpr int kStreamWords = 1024;
@@ -343,7 +341,7 @@ uint64_t inflateRequested(const unsigned char* in, unsigned int inLength, unsign
     const uint64_t stated = request.known > 0 ? request.known : request.filter ? 0 : statedLength(in, inLength);
     if (request.whenFull == WhenFull::Stop || (!request.filter && request.limit <= kSmallOutput)) {
         size = request.limit;
-    } else if (stated > 0 && stated <= request.limit && stated <= inLength * kMaxDeflateRatio) {
+    } else if (stated > 0 && stated <= request.limit && stated <= ZipUtils::tsInflateBound(inLength)) {
         size = stated;
     }
     if (size > 0) {
@@ -557,7 +555,7 @@ uint64_t inflateArchive(const TSZArchive& archive, unsigned char** out, uint64_t
                                          : "the " + std::to_string(limit) + " bytes " + limitNeed));
         return 0;
     }
-    if (stated > uint64_t(archive.streamLength) * kMaxDeflateRatio + 64) {
+    if (stated > ZipUtils::tsInflateBound(archive.streamLength)) {
         budget.refuse("its archive states " + std::to_string(stated) + " bytes, more than its " +
                       std::to_string(archive.streamLength) + " compressed bytes can give");
         return 0;

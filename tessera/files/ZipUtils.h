@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/tsLoadCeiling.h"
+
 namespace tessera {
 
 class TSCostBudget;
@@ -107,7 +109,8 @@ public:
                                                 unsigned char** out, unsigned int outLengthHint);
     /**
      * Reads a whole gzip file (a regular file, the path used as it is; its
-     * members one after the other) of at most `limit` inflated bytes, the
+     * members one after the other) of at most `limit` inflated bytes (the
+     * engine's largest ceiling for one load where its caller names none), the
      * output sized once, zlib's memory and the output charged to the file's
      * budget: a longer one fails once its reading passes the limit, logged
      * with the reason. The out buffer is released with free(). The length,
@@ -116,7 +119,8 @@ public:
     static int tsInflateGZipFile(const char* path, unsigned char** out, size_t limit = kInflateLimitDefault);
     /**
      * Reads a TSZ archive (the name is resolved through the search paths)
-     * whose uncompressed length is at most `limit`, as tsInflateTSZArchive
+     * whose uncompressed length is at most `limit` (the engine's largest
+     * ceiling for one load where its caller names none), as tsInflateTSZArchive
      * does: one that states more fails before anything is allocated for it.
      * The out buffer is released with free(). The uncompressed length, or
      * -1 (null buffer) on failure.
@@ -144,11 +148,22 @@ public:
     /** The most bytes an inflation of memory gives where its caller names no limit (2 GiB - 1: an int length). */
     static constexpr size_t kInflateLimitNone = 0x7FFFFFFF;
     /**
-     * The most bytes a file is read to where its caller names no limit: a
-     * gzip file, a TSZ archive, a zip entry (16 MiB). A caller that reads
-     * larger files names what they can legitimately need.
+     * The most bytes a file is read to where its caller names no limit (a
+     * gzip file, a TSZ archive, a zip entry): the engine's largest ceiling
+     * for one load (kLoadByteCeiling, some 342 MiB), so that a file as large
+     * as anything the engine loads is read whole, and a bomb is refused there.
+     * A caller that knows what its files can legitimately need names less.
      */
-    static constexpr size_t kInflateLimitDefault = size_t(16) << 20;
+    static constexpr size_t kInflateLimitDefault = kLoadByteCeiling;
+    /**
+     * The most bytes `compressedLength` bytes of deflate data can inflate
+     * to: deflate makes at most some 1032 bytes of one (a 258-byte match in
+     * two bits), and a few more for a stream's first bytes.
+     */
+    static constexpr uint64_t tsInflateBound(uint64_t compressedLength)
+    {
+        return compressedLength < (UINT64_MAX - 64) / 1032 ? compressedLength * 1032 + 64 : UINT64_MAX;
+    }
     /** What a budget needs beside the inflated bytes: zlib's state and window, and a window of work. */
     static constexpr size_t kInflateRoom = 256 * 1024;
 

@@ -335,43 +335,6 @@ TEST(GZipFile, ReadsWholeFilesAndRejectsTruncatedOnes)
     EXPECT_EQ(nullptr, out);
 }
 
-TEST(GZipFile, WithoutALimitFromItsCallerAFileIsReadToTheSmallDefault)
-{
-    // 16 MiB of zeros is read whole; a byte more, or 64 MiB from 64 KiB, is
-    // refused as its inflation passes the default, with nothing held but the
-    // file, zlib's memory and a window of work, and the log says why.
-    const size_t most = ZipUtils::kInflateLimitDefault;
-    ASSERT_EQ(size_t(16) << 20, most);
-    const struct {
-        const char* name;
-        size_t length;
-    } cases[] = {{"at.gz", most}, {"past.gz", most + 1}, {"far.gz", size_t(64) << 20}};
-    TESSERA_REQUIRE_ALLOCATION_METER();
-    TempFolder folder;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = folder.write(c.name, tessera_test::gzipBytes(std::string(c.length, '\0')));
-        testing::internal::CaptureStderr();
-        tessera_test::AllocationMeter meter;
-        unsigned char* out = nullptr;
-        const int length = ZipUtils::tsInflateGZipFile(path.c_str(), &out);
-        const size_t peak = meter.peakBytes();
-        const std::string log = testing::internal::GetCapturedStderr();
-        std::free(out);
-        if (c.length <= most) {
-            EXPECT_EQ(static_cast<int>(c.length), length);
-            EXPECT_LT(peak, c.length + (size_t(1) << 20));
-            continue;
-        }
-        EXPECT_EQ(-1, length);
-        EXPECT_EQ(nullptr, out);
-        EXPECT_LT(peak, size_t(512) << 10);
-        EXPECT_NE(std::string::npos,
-                  log.find("file " + path + " refused: its compressed data inflates past 16777216 bytes"))
-            << log;
-    }
-}
-
 TEST_F(Archives, PlainArchivesByHeader)
 {
     const struct {
@@ -409,31 +372,18 @@ TEST_F(Archives, ALengthPastTheLimitIsRefusedBeforeInflating)
 {
     const std::string archive = tszHeader("TSZ!", 0, 0, 300000) + zlib300k;
     EXPECT_TRUE(readTSZ(archive, 300000) == expected300k);
-    // Where its caller names no limit, the small default: 64 MiB of zeros
-    // from 64 KiB is past it.
-    const std::string zeros = tessera_test::tszArchive(std::string(size_t(64) << 20, '\0'));
+    // A byte past its caller's limit (past the default where its caller
+    // names none: ReadWithoutALimit).
     TESSERA_REQUIRE_ALLOCATION_METER();
-    const struct {
-        const char* what;
-        std::string archive;
-        std::optional<size_t> limit;
-        std::string reason;
-    } cases[] = {
-        {"a byte past its caller's limit", archive, 299999,
-         "its archive states 300000 bytes, more than its limit of 299999"},
-        {"no limit named", zeros, std::nullopt,
-         "its archive states 67108864 bytes, more than its limit of 16777216"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        testing::internal::CaptureStderr();
-        tessera_test::AllocationMeter meter;
-        EXPECT_EQ("<failed>", readTSZ(c.archive, c.limit));
-        // The file is read; nothing is allocated for what it would inflate to.
-        EXPECT_LT(meter.peakBytes(), c.archive.size() + 64 * 1024);
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(std::string::npos, log.find("archive.tsz refused: " + c.reason)) << log;
-    }
+    testing::internal::CaptureStderr();
+    tessera_test::AllocationMeter meter;
+    EXPECT_EQ("<failed>", readTSZ(archive, 299999));
+    // The file is read; nothing is allocated for what it would inflate to.
+    EXPECT_LT(meter.peakBytes(), archive.size() + 64 * 1024);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos,
+              log.find("archive.tsz refused: its archive states 300000 bytes, more than its limit of 299999"))
+        << log;
 }
 
 TEST_F(Archives, EncipheredArchivesNeedTheirKey)
