@@ -321,18 +321,20 @@ void AppDelegate::applicationDidEnterBackground()
     for (const std::string& sheet : startupSheets(cell->getCurrentLanguage()))
         cache->removeSpriteFrameByName(cell->getPlistName(sheet));
 
-    const int tag = frontLayerTag();
-    TSScene* running = director->getRunningScene();
-    auto* playLayer = running ? dynamic_cast<GamePlayLayer*>(running->getChildByTag(kTagGamePlay)) : nullptr;
-    const bool playing = playLayer != nullptr;
-
-    VariableBank* bank = VariableBank::sharedVariableBank();
-    bank->setFocusLayerTag(tag);
-    m_backgroundSaved = playLayer ? playLayer->saveGame() : bank->saveInfoToFile();
-    if (bank->getIsPlayMusic())
+    if (VariableBank::sharedVariableBank()->getIsPlayMusic())
         SimpleAudioEngine::sharedEngine()->setBackgroundMusicVolume(0.0f);
+    saveGame();
+}
+
+bool AppDelegate::saveGame()
+{
+    const int tag = frontLayerTag();
+    const bool playing = GamePlayLayer::running() != nullptr;
+    VariableBank::sharedVariableBank()->setFocusLayerTag(tag);
+    m_backgroundSaved = GamePlayLayer::saveRunningGame();
     Journal::sharedJournal()->write("game", "save",
                                     {{"focus_tag", tag}, {"board", playing}, {"saved", m_backgroundSaved}});
+    return m_backgroundSaved;
 }
 
 void AppDelegate::applicationWillEnterForeground()

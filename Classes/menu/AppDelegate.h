@@ -35,8 +35,14 @@ public:
     AppDelegate& operator=(const AppDelegate&) = delete;
 
     bool applicationDidFinishLaunching() override;
-    /** Saves the game (with the board when the play scene runs); the journal tells whether it was written. */
+    /** Stops the director and saves the game (saveGame). */
     void applicationDidEnterBackground() override;
+    /**
+     * Saves the game as it stands, with the board when the play scene runs;
+     * the journal tells whether it was written. A quit whose save failed
+     * saves again this way.
+     */
+    bool saveGame();
     /** Reads the state back from the save just made; after a save that failed the state in memory stays. */
     void applicationWillEnterForeground() override;
 
@@ -83,7 +89,7 @@ private:
     void setUpAds(tessera::LanguageType language);
     void requestDailyDate();
 
-    /** Whether the save made when the application went to the background wrote every file. */
+    /** Whether the last save (saveGame) wrote every file. */
     bool m_backgroundSaved = true;
 };
 

@@ -15,7 +15,6 @@ std::vector<std::shared_ptr<AlertView>>& visible()
 }
 
 unsigned s_lastId = 0;
-unsigned long s_shownCount = 0;
 
 std::function<void()>& visibleListener()
 {
@@ -90,7 +89,6 @@ void AlertView::show()
     m_visible = true;
     m_shownFrame = Journal::sharedJournal()->getFrame();
     visible().push_back(shared_from_this());
-    ++s_shownCount;
 
     std::vector<Journal::Field> fields = {{"id", m_id}, {"title", m_title}, {"message", m_message}};
     for (size_t i = 0; i < m_buttons.size(); ++i)
@@ -181,11 +179,6 @@ void AlertView::frameStarted(unsigned long frame)
 const std::vector<std::shared_ptr<AlertView>>& AlertView::visibleAlerts()
 {
     return visible();
-}
-
-unsigned long AlertView::shownCount()
-{
-    return s_shownCount;
 }
 
 void AlertView::setVisibleAlertsListener(std::function<void()> listener)

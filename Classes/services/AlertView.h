@@ -65,8 +65,6 @@ public:
     static void frameStarted(unsigned long frame);
     /** The alerts showing, the one on top last. */
     static const std::vector<std::shared_ptr<AlertView>>& visibleAlerts();
-    /** How many times an alert was shown so far in the process. */
-    static unsigned long shownCount();
     /**
      * Called after each change of the alerts showing (one shown, answered or
      * taken down), on the main thread; none: nobody is told.

@@ -317,9 +317,14 @@ void RootViewController::mailComposeControllerDidFinish(MailComposer* composer, 
         dismissViewController(true);
 }
 
-void RootViewController::alertSaveFailed()
+std::shared_ptr<AlertView> RootViewController::alertSaveFailed()
 {
-    AlertView::create("", platformText("SaveFailed"), std::nullopt, {"OK"})->show();
+    if (std::shared_ptr<AlertView> showing = m_saveFailedAlert.lock(); showing && showing->isVisible())
+        return showing;
+    std::shared_ptr<AlertView> alert = AlertView::create("", platformText("SaveFailed"), std::nullopt, {"OK"});
+    m_saveFailedAlert = alert;
+    alert->show();
+    return alert;
 }
 
 void RootViewController::disMissAlert(AlertView* alert)

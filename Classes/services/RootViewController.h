@@ -140,12 +140,17 @@ public:
                                         const std::string& error) override;
     /** Takes the alert down as if its first button had been chosen. */
     void disMissAlert(AlertView* alert);
-    /** Tells the player that the game could not be saved: an alert that stays until answered. */
-    void alertSaveFailed();
+    /**
+     * Tells the player that the game could not be saved: an alert that
+     * stays until answered, one at a time (while one shows, it is the
+     * one). Returns it.
+     */
+    std::shared_ptr<AlertView> alertSaveFailed();
 
 private:
     tessera::TSEGLView* m_view = nullptr;
     bool m_wantsFullScreenLayout = false;
+    std::weak_ptr<AlertView> m_saveFailedAlert;
     std::string m_mediationInterstitialAppKey;
     std::unique_ptr<GameCenterManager> m_gameCenterManager;
     std::shared_ptr<LeaderboardViewController> m_leaderboard;

@@ -179,6 +179,11 @@ void AppController::applicationWillResignActive()
     journal->write("lifecycle", "director_pause", {{"paused", director->isPaused()}});
 }
 
+bool AppController::saveAgain()
+{
+    return s_application.saveGame();
+}
+
 void AppController::applicationDidBecomeActive()
 {
     Journal* journal = Journal::sharedJournal();

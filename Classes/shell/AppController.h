@@ -36,6 +36,8 @@ public:
     void applicationWillResignActive();
     /** After a resign only: resumes the director, then calls the enter-foreground hook. */
     void applicationDidBecomeActive();
+    /** The game saves once more as it stands (AppDelegate::saveGame); whether it was written. */
+    bool saveAgain();
     /**
      * The window took a new size, the screen now being as many points as
      * PlatformOverlay::screenBounds gives: the window's frame and the ad

@@ -464,28 +464,28 @@ void LinuxShell::quit(const char* reason)
     Journal* journal = Journal::sharedJournal();
     if (m_quitting) {
         // Asked again while the game waits for its warning to be answered: it goes now.
-        if (m_quitHeld) {
+        if (m_quitWarning) {
             journal->write("app", "quit", {{"reason", reason}});
-            endHeldQuit();
+            endHeldQuit(false);
         }
         return;
     }
     m_quitting = true;
     journal->write("app", "quit", {{"reason", reason}});
     TSMainLoop* loop = TSMainLoop::sharedMainLoop();
-    // The resign-active path first: the game saves.
-    const unsigned long shown = AlertView::shownCount();
+    // The resign-active path first: the game saves (or saved when it last
+    // resigned, nothing having changed since).
     loop->setActive(false);
     m_quitResigned = true;
-    // A quit asked from the window waits, with the scene on screen, for the
-    // alerts that its own save showed (the warning of a save that failed) to
-    // be answered; one the system asks for (a signal), a test's, or one
+    // The quit is the last save: one asked from the window whose save
+    // failed waits, with the scene on screen, for the failed save's warning
+    // to be answered (shown again when an earlier save showed it), and then
+    // saves once more; one the system asks for (a signal), a test's, or one
     // without a display does not.
     TSEGLView* view = m_controller->getViewController()->getView();
-    if (std::strcmp(reason, "window_closed") == 0 && !view->isHeadless() && AlertView::shownCount() != shown &&
-        !AlertView::visibleAlerts().empty()) {
-        m_quitHeld = true;
-        journal->write("app", "quit_held", {{"alert", AlertView::visibleAlerts().back()->getId()}});
+    if (std::strcmp(reason, "window_closed") == 0 && !view->isHeadless() && !SaveFiles::lastSaveSucceeded()) {
+        m_quitWarning = m_controller->getViewController()->alertSaveFailed();
+        journal->write("app", "quit_held", {{"alert", m_quitWarning->getId()}});
         // The paused director draws the scene as it stands, the alert over
         // it; the alert takes every touch, so none reaches the game.
         TSDirector::sharedDirector()->startAnimation();
@@ -495,10 +495,13 @@ void LinuxShell::quit(const char* reason)
     loop->destroy();
 }
 
-void LinuxShell::endHeldQuit()
+void LinuxShell::endHeldQuit(bool saveAgain)
 {
-    m_quitHeld = false;
+    m_quitWarning.reset();
     TSDirector::sharedDirector()->getTouchDispatcher()->setDispatchEvents(false);
+    // The warning promised another try: its answer gets it, and the program ends by its outcome.
+    if (saveAgain)
+        m_controller->saveAgain();
     TSMainLoop::sharedMainLoop()->destroy();
 }
 
@@ -516,8 +519,8 @@ void LinuxShell::afterTick()
     Journal::sharedJournal()->setFrame(++m_frame);
     if (!m_scriptHolding)
         ++m_scriptFrame;
-    if (m_quitHeld && AlertView::visibleAlerts().empty())
-        endHeldQuit();
+    if (m_quitWarning && !m_quitWarning->isVisible())
+        endHeldQuit(true);
     else if (m_options.quitAfterFrames && m_scriptFrame >= m_options.frames)
         quit("frames");
 }

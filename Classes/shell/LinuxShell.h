@@ -9,6 +9,8 @@
 #include "shell/AppController.h"
 #include "shell/Script.h"
 
+class AlertView;
+
 namespace tessera {
 struct TSGLWindowOptions;
 }
@@ -26,10 +28,12 @@ struct TSGLWindowOptions;
  * loop. Quitting (the window closed, a signal, the script's quit, or
  * --frames reached: frames that a script holds at an await do not count)
  * goes through the resign-active path first, so the game
- * saves, and then leaves the loop without tearing the scene graph down;
- * with a display, a quit from the window whose save showed an alert (the
- * warning of a save that failed) leaves it only once the alert is
- * answered, or when a quit is asked again (a signal). The platform's
+ * saves, and then leaves the loop without tearing the scene graph down.
+ * The quit is the last save: with a display, a quit from the window whose
+ * save failed holds on the failed save's warning (shown again when an
+ * earlier save showed it) until the warning is answered, then saves once
+ * more and leaves by that save's outcome; a quit asked again (a signal,
+ * the window closed again) leaves at once. The platform's
  * alerts are drawn in the window (PlatformOverlay) and answered there by a
  * tap (with a display), by the script, or after --alert-frames. A program
  * refused the writable folder says so in the system's message box when
@@ -68,8 +72,8 @@ private:
      */
     int lockWritableFolder(const std::string& writable);
     void quit(const char* reason);
-    /** Leaves the loop after a quit that waited for its alerts. */
-    void endHeldQuit();
+    /** Leaves the loop after a quit that waited for its warning, saving once more when the warning was answered. */
+    void endHeldQuit(bool saveAgain);
     void beforeTick();
     void afterTick();
 
@@ -99,8 +103,8 @@ private:
     bool m_quitting = false;
     /** The quit's resign has run: the game is not made active again. */
     bool m_quitResigned = false;
-    /** A quit waits for the alerts its save showed to be answered. */
-    bool m_quitHeld = false;
+    /** The failed save's warning that a quit whose save failed waits on to be answered; null: none waits. */
+    std::shared_ptr<AlertView> m_quitWarning;
     bool m_failed = false;
     /** The open lock file of the writable folder (lockWritableFolder); -1 before it is taken. */
     int m_lock = -1;

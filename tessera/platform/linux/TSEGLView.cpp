@@ -81,15 +81,71 @@ bool writePNG(const std::string& path, const std::vector<unsigned char>& pixels,
     return true;
 }
 
+const char* nonEmpty(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && value[0] ? value : nullptr;
+}
+
+/** The displays the environment names, as "DISPLAY=:0" and "WAYLAND_DISPLAY=wayland-0", for messages. */
+std::string namedDisplays()
+{
+    std::string names;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = nonEmpty(name))
+            names += (names.empty() ? "" : ", ") + std::string(name) + "=" + value;
+    return names;
+}
+
+/**
+ * The video driver: offscreen when headless; else the one SDL_VIDEODRIVER
+ * names, or the drivers of the displays the environment names (X11 for
+ * DISPLAY, Wayland for WAYLAND_DISPLAY) and no other: SDL's own choice
+ * would fall back to its offscreen driver when the display does not
+ * answer, a window nobody sees.
+ */
 void setVideoHints(bool headless)
 {
-    if (headless)
+    if (headless) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    else
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER); // back to SDL_VIDEODRIVER or SDL's own choice
+    } else if (nonEmpty("SDL_VIDEODRIVER")) {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    } else {
+        std::string drivers = nonEmpty("DISPLAY") ? "x11" : "";
+        if (nonEmpty("WAYLAND_DISPLAY"))
+            drivers += drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+    }
     // Contexts through EGL on X11 too, as on Wayland and offscreen.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+}
+
+// A display server on a loaded machine may refuse a connection for a
+// moment: a display is tried this many times, this far apart, before it
+// counts as one that does not answer.
+constexpr int kDisplayAttempts = 3;
+constexpr Uint32 kDisplayRetryMs = 250;
+
+/**
+ * Starts SDL's video (with `subsystems`) on the driver setVideoHints
+ * chooses; a display is tried kDisplayAttempts times. False, with the
+ * reason in `error`, when it does not start.
+ */
+bool startVideo(bool headless, Uint32 subsystems, std::string* error)
+{
+    setVideoHints(headless);
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(subsystems) == 0)
+            return true;
+        if (headless || attempt == kDisplayAttempts) {
+            *error = headless ? std::string("video initialisation failed: ") + SDL_GetError()
+                              : "the display (" + namedDisplays() + ") cannot be reached after " +
+                                    std::to_string(attempt) + " attempts: " + SDL_GetError();
+            return false;
+        }
+        SDL_Delay(kDisplayRetryMs);
+    }
 }
 
 /** The flags of the view's window: GL, high density, and hidden when headless, else resizable by the user. */
@@ -100,9 +156,7 @@ Uint32 windowFlags(bool headless)
 
 bool hasDisplay()
 {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && x11[0]) || (wayland && wayland[0]);
+    return nonEmpty("DISPLAY") || nonEmpty("WAYLAND_DISPLAY");
 }
 
 [[noreturn]] void fatalAssert(const char* expression, const char* function)
@@ -164,11 +218,9 @@ bool TSEGLView::openWindow()
 
     m_headless = options.headless || !hasDisplay();
     m_drawOnlyScreenshots = options.drawOnlyScreenshots;
-    setVideoHints(m_headless);
-
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        return failOpen(std::string("cannot open the GL window: video initialisation failed: ") + SDL_GetError());
-    }
+    std::string error;
+    if (!startVideo(m_headless, SDL_INIT_VIDEO | SDL_INIT_EVENTS, &error))
+        return failOpen("cannot open the GL window: " + error);
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -514,11 +566,9 @@ bool TSEGLView::getDisplayUsableArea(int* x, int* y, int* width, int* height)
     if (!hasDisplay())
         return false;
     const bool wasInit = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    if (!wasInit) {
-        setVideoHints(false);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-    }
+    std::string error;
+    if (!wasInit && !startVideo(false, SDL_INIT_VIDEO, &error))
+        return false;
     SDL_Rect area;
     const bool read = SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0;
     if (!wasInit)

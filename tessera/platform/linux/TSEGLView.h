@@ -115,7 +115,12 @@ public:
 
     /**
      * Opens the window and its GL context when they are not open. On failure
-     * writes the reason to stderr and returns false.
+     * writes the reason to stderr and returns false. A window that is not
+     * headless opens on the driver that SDL_VIDEODRIVER names, else on the
+     * display the environment names (X11 for DISPLAY, Wayland for
+     * WAYLAND_DISPLAY), never on a driver that shows nothing; a display
+     * that does not answer is tried three times, a quarter of a second
+     * apart, and is then a failure.
      */
     bool openWindow();
     /** Makes the view's GL context current on the calling thread; false without a context. */

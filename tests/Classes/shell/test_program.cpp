@@ -576,6 +576,43 @@ TEST_F(Program, BadInputStopsWithStatus2BeforeTheEngineStarts)
     EXPECT_EQ(run.trace().back(), "app exit");
 }
 
+TEST_F(Program, ADisplayThatDoesNotAnswerStopsWithStatus2AndSaysSo)
+{
+    // A display named but nobody there: no window can be made, and the game
+    // does not run unseen in its place (SDL's offscreen driver, where a
+    // warning would wait for a tap nothing can give, and the next launch
+    // would find the folder in use). It ends at once, its journal saying
+    // why, and the next launch plays.
+    const struct {
+        const char* display;
+        const char* wayland;
+        const char* named;
+    } cases[] = {
+        {":4093", "", "DISPLAY=:4093"},
+        {"", "tessera-no-compositor", "WAYLAND_DISPLAY=tessera-no-compositor"},
+    };
+    headless = false;
+    runLimit = std::chrono::minutes(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        // SDL_VIDEODRIVER empty: SDL's own choice of driver, as on a player's machine.
+        const Outcome run =
+            this->run({}, {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"SDL_VIDEODRIVER", ""}});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("cannot start: cannot open the GL window: the display (" + std::string(c.named) +
+                               ") cannot be reached"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(value(run.line("app", "launch_failed"), "step"), "gl_view");
+        EXPECT_TRUE(run.lines("game", "launch").empty());
+        EXPECT_EQ(run.trace().back(), "app exit");
+    }
+    headless = true;
+    const Outcome next = this->run({"--frames", "3"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_TRUE(next.lines("app", "folder_in_use").empty());
+}
+
 TEST_F(Program, HelpListsTheOptions)
 {
     const Outcome run = this->run({"--help"});

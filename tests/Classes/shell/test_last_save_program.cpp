@@ -1,0 +1,201 @@
+// The quit is the last save: a quit from the window whose save fails holds on
+// the failed save's warning, whether or not an earlier save showed it, and
+// once the warning is answered the game saves once more and ends by that
+// save. The disk fills and frees while the program runs (the fault library's
+// markers, FileFaultSupport.h); the window is closed and the warning answered
+// by real events on an X server of the test's own.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DialogProgramSupport.h"
+#include "FileFaultSupport.h"
+#include "GameProgram.h"
+#include "GameStateFiles.h"
+#include "SaveDumpTestSupport.h"
+
+// Last: X's headers define macros with everyday names.
+#include "DisplayTestSupport.h"
+
+namespace {
+
+using namespace dialogtest;
+using tessera_test::Outcome;
+using tessera_test::value;
+namespace menu = tessera_test::menu;
+
+namespace fs = std::filesystem;
+
+const char* const kShop5000 = "239 390"; // the shop's pack of 5,000 coins
+// A call number no run reaches: the disk fills only when the test says so.
+constexpr long long kNoCall = 1LL << 40;
+
+/** The eleven yellow stars of the bottom rows (605 points when popped, tapped as pair A), every other alone. */
+int eleven(int row, int col)
+{
+    return row == 0 || (row == 1 && col == 0) ? 0 : lone(row, col);
+}
+
+class LastSave : public tessera_test::GameProgramTest {
+protected:
+    std::string data() const { return folder / "data/"; }
+
+    /** A window pixel (y down) of a design point "X Y" of the 320 x 480 frame. */
+    static void click(const displaytest::XClient& x, const displaytest::TopWindow& window,
+                      const std::string& point)
+    {
+        const size_t space = point.find(' ');
+        x.click(window, std::stoi(point.substr(0, space)), 480 - std::stoi(point.substr(space + 1)));
+    }
+
+    /** A field of the first journal line holding `mark`, once there is one; empty when none comes. */
+    std::string awaitValue(const std::string& mark, const std::string& key)
+    {
+        if (!awaitJournal(mark))
+            return "";
+        const std::string journal = folder.read("data/platform/journal.log");
+        const size_t at = journal.find(mark);
+        const size_t start = journal.rfind('\n', at) + 1;
+        Journal::Entry line;
+        const std::string* found = nullptr;
+        if (Journal::parseLine(journal.substr(start, journal.find('\n', at) - start), line))
+            found = line.find(key);
+        return found ? *found : "";
+    }
+
+    /** The design point "X Y" of the only button of the drawn panel of alert `id`; empty when none is drawn. */
+    std::string okOf(const std::string& id)
+    {
+        const std::string buttons = awaitValue("\talert\tpanel\tid=" + id + "\t", "buttons"); // "0@X,Y"
+        const size_t sign = buttons.find('@');
+        const size_t comma = buttons.find(',');
+        if (sign == std::string::npos || comma == std::string::npos || buttons.find(';') != std::string::npos)
+            return "";
+        return buttons.substr(sign + 1, comma - sign - 1) + " " + buttons.substr(comma + 1);
+    }
+};
+
+} // namespace
+
+TEST_F(LastSave, AQuitFromTheWindowWhoseSaveFailsHoldsOnTheWarningAndEndsByOneMoreSaveOnceItIsAnswered)
+{
+    displaytest::VirtualDisplay display(folder, "1024x768x24");
+    if (display.name().empty())
+        GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
+    const displaytest::XClient x(display.name());
+    ASSERT_TRUE(x.ok());
+    const std::string board = folder.write("eleven.txt", boardText(eleven));
+    const std::string filled = folder / "filled";
+    const std::string freed = folder / "freed";
+
+    const struct {
+        const char* what;
+        bool purchase; // a pack bought in the menu first, its save failed and its warning answered
+        bool freeSpace;
+        int status;
+    } cases[] = {
+        {"the eleven popped, space freed at the warning", false, true, 0},
+        {"the eleven popped, the disk still full", false, false, 3},
+        {"a pack bought in the menu and told, space freed at the warning", true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data());
+        fs::remove(filled);
+        fs::remove(freed);
+        headless = false;
+        std::map<std::string, std::string> environment = filefaults::environment(data(), "full", kNoCall);
+        environment["TESSERA_FAULT_FILLED"] = filled;
+        environment["TESSERA_FAULT_FREED"] = freed;
+        environment["DISPLAY"] = display.name();
+        environment["SDL_VIDEODRIVER"] = "x11";
+        std::vector<std::string> arguments = {"--size", "320x480", "--scale",    "1",
+                                              "--seed", "7",       "--fixed-dt", "0.0166667"};
+        if (c.purchase)
+            arguments.insert(arguments.end(),
+                             {"--script", script("shop.txt", Script().tap(10, menu::kStore).text())});
+        else
+            arguments.insert(arguments.end(),
+                             {"--board", board, "--script",
+                              script("pop.txt", Script().pop(400, kPairA).at(1000, "layout").text())});
+        const pid_t pid = start(arguments, environment);
+        ASSERT_GT(pid, 0);
+        const displaytest::TopWindow window = x.waitForWindow("Tessera Stars", std::chrono::seconds(60));
+        EXPECT_NE(window.id, 0u);
+
+        if (c.purchase) {
+            // The disk fills with the shop on screen; the pack's save fails and the warning says so.
+            EXPECT_TRUE(awaitJournal("\tgame\tdialog_shown\tname=shop\t"));
+            folder.write("filled", "");
+            click(x, window, kShop5000);
+            const std::string ok = okOf(awaitValue("\talert\tshow\t", "id"));
+            EXPECT_FALSE(ok.empty());
+            click(x, window, ok);
+            EXPECT_TRUE(awaitJournal("\talert\tanswer\t"));
+        } else {
+            // Played since the launch's save; then the disk fills.
+            EXPECT_TRUE(awaitJournal("\tapp\tlayout\t"));
+            folder.write("filled", "");
+        }
+        x.close(window.id);
+        const std::string alert = awaitValue("\tapp\tquit_held\t", "alert");
+        const std::string ok = okOf(alert);
+        if (ok.empty()) {
+            ADD_FAILURE() << "no warning drawn to hold on:\n" << folder.read("data/platform/journal.log");
+            kill(pid, SIGKILL);
+            finish(pid);
+            continue;
+        }
+        if (c.freeSpace)
+            folder.write("freed", "");
+        click(x, window, ok);
+        // It ends at once by the save its answer made (a minute at most: it does not wait again).
+        runLimit = std::chrono::seconds(60);
+        const Outcome run = finish(pid);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.lines("app", "quit_held").size(), 1u) << run.journalText;
+        // Held on the warning (shown again after a purchase's), answered by the click, then saved once more.
+        const auto shown = run.lines("alert", "show");
+        EXPECT_EQ(shown.size(), c.purchase ? 2u : 1u) << run.journalText;
+        EXPECT_EQ(shown.empty() ? "" : value(*shown.back(), "id"), alert);
+        const auto answers = run.lines("alert", "answer");
+        EXPECT_EQ(answers.size(), shown.size());
+        std::vector<std::string> written;
+        for (const Journal::Entry* save : run.lines("game", "save"))
+            written.push_back(value(*save, "saved"));
+        if (written.size() > 2)
+            written.erase(written.begin(), written.end() - 2);
+        EXPECT_EQ(written, (std::vector<std::string>{"false", c.freeSpace ? "true" : "false"})) << run.journalText;
+        EXPECT_EQ(run.trace().back(), "app exit");
+
+        // Nothing mixed: whole saves only, the newest of them whole.
+        for (const auto& entry : fs::recursive_directory_iterator(data() + "saves"))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << "a save cut short stays: " << entry.path();
+        EXPECT_EQ(savedump_test::runTool({data()}).status, 0);
+        if (!c.freeSpace) {
+            EXPECT_EQ(readSaved(data()).steps, 0) << "the launch's save";
+            continue;
+        }
+
+        // The next launch goes on with the session's play.
+        headless = true;
+        runLimit = std::chrono::minutes(4);
+        const Outcome next = this->run({"--scale", "1", "--frames", "3"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(value(next.line("game", "save_loaded"), "whole"), "true");
+        const SavedState saved = readSaved(data());
+        if (c.purchase) {
+            EXPECT_EQ(std::to_string(saved.coins), value(run.line("game", "coins"), "coins"));
+            EXPECT_EQ(value(run.line("game", "coins"), "amount"), "5000");
+        } else {
+            EXPECT_EQ(saved.steps, 1);
+            EXPECT_EQ(saved.score, 605);
+        }
+    }
+}
