@@ -44,6 +44,7 @@
 #include "files/TSUserDefault.h"
 #include "files/ZipUtils.h"
 #include "files/base64.h"
+#include "files/tsOwnFiles.h"
 #include "input/EGLTouchDelegate.h"
 #include "input/IMEDispatcher.h"
 #include "input/TSAccelerometerDelegate.h"

@@ -1,7 +1,5 @@
 #include "base/Journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include "base/textNumbers.h"
+#include "files/tsOwnFiles.h"
 
 namespace {
 
@@ -48,30 +48,21 @@ bool parseFrame(const std::string& text, unsigned long& frame)
 }
 
 /**
- * The regular file at path opened for writing at its end (made when
- * missing), without following a symbolic link in its place and without
- * waiting for a FIFO or a device there; -1 with the reason in `error`.
+ * Writes the refusals of the engine's rule for the program's own files,
+ * each file and reason once: a refused file is asked for again and again
+ * (an analytics hit, a setting), and the first line says it all.
  */
-int openJournalFile(const std::string& path, std::string* error)
+void journalRefusal(Journal* journal, const std::string& path, const std::string& reason)
 {
-    const int fd =
-        ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    std::string why;
-    struct stat info;
-    if (fd < 0)
-        why = errno == ELOOP ? "a symbolic link stands in its place" : std::strerror(errno);
-    else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        why = "it is not a regular file";
-    if (why.empty()) {
-        // A regular file never waits: the flag only kept the open from waiting.
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return fd;
+    // Both live for the whole process: a refusal may come from any thread, also as the program ends.
+    static auto* s_mutex = new std::mutex();
+    static auto* s_written = new std::set<std::pair<std::string, std::string>>();
+    {
+        std::lock_guard<std::mutex> lock(*s_mutex);
+        if (!s_written->emplace(path, reason).second)
+            return;
     }
-    if (fd >= 0)
-        ::close(fd);
-    if (error)
-        *error = "cannot write the journal " + path + ": " + why;
-    return -1;
+    journal->write("app", "file_refused", {{"file", path}, {"reason", reason}});
 }
 
 } // namespace
@@ -96,7 +87,13 @@ const std::string* Journal::Entry::find(const std::string& key) const
 
 Journal* Journal::sharedJournal()
 {
-    static Journal* s_journal = new Journal(); // lives for the whole process
+    static Journal* s_journal = [] {
+        auto* journal = new Journal(); // lives for the whole process
+        tessera::tsSetOwnFileRefusalListener([journal](const std::string& path, const std::string& reason) {
+            journalRefusal(journal, path, reason);
+        });
+        return journal;
+    }();
     return s_journal;
 }
 
@@ -107,12 +104,17 @@ Journal::~Journal()
 
 bool Journal::open(const std::string& path, std::string* error)
 {
-    // Emptied, then every line written at its end: a line another program
-    // appends (one refused the writable folder) is never written over.
-    const int fd = openJournalFile(path, error);
-    if (fd < 0)
+    // A new file in its place, then every line written at its end: a line
+    // another program appends (one refused the writable folder) is never
+    // written over.
+    std::string why;
+    const int fd = tessera::tsStartOwnFile(path, &why);
+    if (fd < 0) {
+        if (error)
+            *error = "cannot write the journal " + why;
         return false;
-    std::FILE* file = ftruncate(fd, 0) == 0 ? fdopen(fd, "a") : nullptr;
+    }
+    std::FILE* file = fdopen(fd, "a");
     if (!file) {
         if (error)
             *error = "cannot write the journal " + path + ": " + std::strerror(errno);
@@ -132,30 +134,11 @@ bool Journal::open(const std::string& path, std::string* error)
 
 bool Journal::appendLines(const std::string& path, const std::string& lines, std::string* error)
 {
-    const int fd = openJournalFile(path, error);
-    if (fd < 0)
-        return false;
-    std::string text;
-    struct stat info;
-    char last = '\n';
-    if (fstat(fd, &info) == 0 && info.st_size > 0 && pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
-        text = "\n"; // the end of a line a cut-off write left open
-    text += lines;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        done += static_cast<size_t>(written);
-    }
-    const int code = errno;
-    ::close(fd);
-    if (done == text.size())
+    std::string why;
+    if (tessera::tsAppendLineToOwnFile(path, "", lines, &why))
         return true;
     if (error)
-        *error = "cannot write the journal " + path + ": " + std::strerror(code);
+        *error = "cannot write the journal " + why;
     return false;
 }
 

@@ -21,13 +21,14 @@
  * "gamecenter", "ads", "mail", "url", "alert", "http", "game". In the texts,
  * a tab is written as the two characters "\t", a newline as "\n" and a
  * backslash as "\\". Keys are plain words without '=' and come in the order
- * given. The file is started afresh when opened. Writing is thread-safe;
- * while no file is open nothing is written.
+ * given. The file is started afresh when opened: a new file takes its
+ * place. Writing is thread-safe; while no file is open nothing is written.
  *
- * The file is only ever a regular file of its own name: opening it follows
- * no symbolic link in its place and does not wait for what is not a file
- * (a FIFO, a device), so that neither can take the journal's lines, or its
- * emptying, anywhere else; both are refused with the reason.
+ * The file is one of the program's own (files/tsOwnFiles.h): a symbolic
+ * link, a hard link, a FIFO or a device in its place is refused with the
+ * reason, left as it was, and never waited for. The program's journal also
+ * writes what that rule refuses of the other own files, each file and reason
+ * once: `app file_refused file=<path> reason=<why>`.
  */
 class Journal {
 public:
@@ -73,7 +74,7 @@ public:
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
-    /** Starts the file afresh at `path`; false with the reason in `error` when it cannot be made. */
+    /** Starts a new file at `path`; false with the reason in `error` when it cannot be made or is refused. */
     bool open(const std::string& path, std::string* error);
     /**
      * Appends whole lines (each ending with '\n') to the journal at `path`

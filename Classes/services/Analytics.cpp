@@ -1,11 +1,10 @@
 #include "services/Analytics.h"
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
 
 #include "base/Journal.h"
 #include "base/platformFiles.h"
+#include "files/tsOwnFiles.h"
 
 namespace {
 
@@ -159,23 +158,11 @@ void Analytics::record(const Tracker& tracker, const std::map<std::string, std::
 
     std::string error;
     {
+        // One hit at a time: the report of an uncaught exception may come from another thread.
         std::lock_guard<std::mutex> lock(m_hitsMutex);
         const std::string folder = platformFolder(&error);
-        if (!folder.empty() && folder + kHitsFile != m_hitsPath) {
-            if (m_hitsFile)
-                std::fclose(m_hitsFile);
-            m_hitsPath = folder + kHitsFile;
-            m_hitsFile = std::fopen(m_hitsPath.c_str(), "a");
-            if (!m_hitsFile)
-                error = "cannot write " + m_hitsPath + ": " + std::strerror(errno);
-            else if (std::fseek(m_hitsFile, 0, SEEK_END) == 0 && std::ftell(m_hitsFile) == 0)
-                std::fputs(kHitsHeader, m_hitsFile);
-        }
-        if (!m_hitsFile)
-            m_hitsPath.clear(); // tried again at the next hit
-        else if (error.empty() && (std::fwrite(line.data(), 1, line.size(), m_hitsFile) != line.size() ||
-                                   std::fflush(m_hitsFile) != 0))
-            error = "cannot write " + m_hitsPath + ": " + std::strerror(errno);
+        if (!folder.empty() && !tessera::tsAppendLineToOwnFile(folder + kHitsFile, kHitsHeader, line, &error))
+            error = "cannot write " + error;
     }
 
     std::vector<Journal::Field> journal = {

@@ -1,7 +1,6 @@
 #ifndef TESSERA_STARS_COMMON_ANALYTICS_H
 #define TESSERA_STARS_COMMON_ANALYTICS_H
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,8 +12,9 @@
  * and the trackers it made, writes every setting to the journal (service
  * "analytics"), and instead of sending a hit anywhere appends it to
  * "platform/analytics.tsv" in the writable folder, with the fields it
- * travels with, and journals it. Main thread, except the report of an
- * uncaught exception.
+ * travels with, and journals it. The file is one of the program's own
+ * (files/tsOwnFiles.h): a hit its rule refuses is journaled, not written.
+ * Main thread, except the report of an uncaught exception.
  *
  * analytics.tsv starts with a header line; each hit is one line of
  * tab-separated columns, tab, newline and backslash in a value escaped as
@@ -94,8 +94,6 @@ private:
     Tracker* m_defaultTracker = nullptr;
 
     std::mutex m_hitsMutex;
-    std::FILE* m_hitsFile = nullptr;
-    std::string m_hitsPath;
 };
 
 #endif

@@ -12,6 +12,7 @@
 #include "base/MainThreadQueue.h"
 #include "base/ShellOptions.h"
 #include "base/platformFiles.h"
+#include "files/tsOwnFiles.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ bool forEachRow(const char* file, size_t columns, const std::function<void(const
         return false;
     std::string text;
     bool missing = false;
-    if (!readPlainFile(folder + file, text, &missing, &error)) {
+    if (!tessera::tsReadOwnFile(folder + file, text, &missing, &error)) {
         error = missing ? "" : "cannot read " + error;
         return missing;
     }
@@ -197,7 +198,7 @@ void GameCenterService::reportScore(const std::string& leaderboard, long long va
             if (!folder.empty()) {
                 const std::string line = row({std::to_string(static_cast<long long>(std::time(nullptr))),
                                               kLocalPlayerId, leaderboard, std::to_string(value)});
-                if (!appendLineToPlainFile(path, kScoresHeader, line, &error))
+                if (!tessera::tsAppendLineToOwnFile(path, kScoresHeader, line, &error))
                     error = "cannot write " + error;
             }
         }
@@ -309,7 +310,7 @@ bool GameCenterService::writeAchievements(const std::vector<Achievement>& achiev
         text += row({achievement.identifier, percentText(achievement.percentComplete)});
     // A new file that takes the old one's place: a failure leaves the old one whole.
     const std::string path = folder + kAchievementsFile;
-    if (!replacePlainFile(path, path + ".new", text, &error)) {
+    if (!tessera::tsReplaceOwnFile(path, text.data(), text.size(), &error)) {
         error = "cannot write " + error;
         return false;
     }

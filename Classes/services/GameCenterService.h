@@ -19,7 +19,9 @@
  *     achievements.tsv: achievement  percent
  *
  * with a header line, tab-separated, texts escaped as in the journal; `time`
- * is seconds since the epoch. Main thread only.
+ * is seconds since the epoch. Both are the program's own files
+ * (files/tsOwnFiles.h): what their rule refuses fails the call. Main
+ * thread only.
  */
 class GameCenterService {
 public:

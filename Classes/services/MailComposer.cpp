@@ -1,7 +1,6 @@
 #include "services/MailComposer.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "base/MainThreadQueue.h"
 #include "base/ShellOptions.h"
 #include "base/platformFiles.h"
+#include "files/tsOwnFiles.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ bool MailComposer::canSendMail(std::string* reason)
     std::string error;
     const std::string platform = platformFolder(&error);
     const std::string outbox = platform + kOutboxFolder;
-    if (platform.empty() || !makeFolders(outbox, &error)) {
+    if (platform.empty() || !tessera::tsMakeOwnFolder(outbox, &error)) {
         if (reason)
             *reason = error;
         return false;
@@ -162,7 +162,7 @@ std::string MailComposer::store(const char* folder, std::string* error) const
 {
     const std::string platform = platformFolder(error);
     const std::string directory = platform + folder + "/";
-    if (platform.empty() || !makeFolders(directory, error))
+    if (platform.empty() || !tessera::tsMakeOwnFolder(directory, error))
         return "";
     unsigned long highest = 0;
     if (DIR* listing = opendir(directory.c_str())) {
@@ -174,11 +174,12 @@ std::string MailComposer::store(const char* folder, std::string* error) const
     // A new file each time: a mail already there is never written over.
     for (unsigned long number = highest + 1; number <= kMaxFileNumber; ++number) {
         const std::string name = kFilePrefix + std::to_string(number) + kFileSuffix;
-        const int fd = open((directory + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        std::string why;
+        const int fd = tessera::tsOpenOwnFile(directory + name, tessera::OwnFileUse::kCreate, &why);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0) {
-            *error = "cannot write " + directory + name + ": " + std::strerror(errno);
+            *error = "cannot write " + why;
             return "";
         }
         const bool written = writeAll(fd, bytes);

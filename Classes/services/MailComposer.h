@@ -33,8 +33,9 @@ protected:
  * presented. A sent mail is written to "platform/outbox/feedback-N.eml" in
  * the writable folder, a saved one to "platform/drafts/feedback-N.eml"
  * (N one more than the highest number there): a UTF-8 plain-text message
- * with its To, Cc, Bcc and Subject. When the file cannot be written the
- * result is failed. Everything is written to the journal (service "mail").
+ * with its To, Cc, Bcc and Subject, always a new file. The folders are
+ * the program's own (files/tsOwnFiles.h): a symbolic link in the place of
+ * one is not followed. When the file cannot be written the result is failed. Everything is written to the journal (service "mail").
  * Main thread only.
  */
 class MailComposer : public std::enable_shared_from_this<MailComposer> {

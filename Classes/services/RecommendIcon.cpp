@@ -8,7 +8,6 @@
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "director/TSDirector.h"
-#include "files/TSFileUtils.h"
 #include "input/TSTouch.h"
 #include "input/TSTouchDispatcher.h"
 #include "services/BundleInfo.h"
@@ -187,7 +186,7 @@ void RecommendIcon::nextRecommendSuccess(RecommandImageType type, TSDictionary* 
     MainThreadDecodes decodes(m_mainThreadDecodes);
     setCurrentAppInfo(entry);
     const std::string path = RecommendManage::entryText(entry, RecommendManage::kIconFileNameKey);
-    if (!TSFileUtils::sharedFileUtils()->isFileExist(path))
+    if (!RecommendManage::isImageKept(path))
         return;
     auto* load = new IconLoad(this, path);
     TSTextureCache::sharedTextureCache()->addImageAsync(path.c_str(), load,

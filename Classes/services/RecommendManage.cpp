@@ -2,9 +2,11 @@
 
 #include <cJSON.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -22,9 +24,9 @@
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "files/TSFileUtils.h"
+#include "files/tsOwnFiles.h"
 #include "network/TSHttpClient.h"
 #include "platform/TSCommon.h"
-#include "platform/linux/TSFileUtilsLinux.h"
 #include "services/BundleInfo.h"
 #include "services/PlatformBridge.h"
 #include "services/UrlOpener.h"
@@ -108,7 +110,22 @@ bool storeWithTerminator(const std::string& path, const std::vector<char>& body)
 {
     std::vector<char> bytes(body);
     bytes.push_back('\0');
-    return TSFileUtilsLinux::writeDataAtomically(path, bytes.data(), bytes.size());
+    return tsReplaceOwnFile(path, bytes.data(), bytes.size(), nullptr);
+}
+
+/** How a kept file stands for reading by the rule of the program's own files (which journals a refusal). */
+enum class Kept { kThere, kMissing, kRefused };
+
+Kept keptFile(const std::string& path, off_t* size = nullptr)
+{
+    const int fd = tsOpenOwnFile(path, OwnFileUse::kRead, nullptr);
+    if (fd < 0)
+        return errno == ENOENT ? Kept::kMissing : Kept::kRefused;
+    struct stat info;
+    if (size)
+        *size = fstat(fd, &info) == 0 ? info.st_size : 0;
+    ::close(fd);
+    return Kept::kThere;
 }
 
 bool installedOnDevice(const std::string& urlName)
@@ -264,6 +281,11 @@ void sendGet(const std::string& url, TSObject* target, HttpResponseSelector call
 
 } // namespace
 
+bool RecommendManage::isImageKept(const std::string& path)
+{
+    return keptFile(path) == Kept::kThere;
+}
+
 std::string RecommendManage::entryText(TSDictionary* entry, const char* key)
 {
     const TSString* value = entry ? entry->valueForKey(key) : nullptr;
@@ -417,7 +439,7 @@ void RecommendManage::onJsonResponse(TSHttpClient*, TSHttpResponse* response)
         // Only a list replaces the one kept: anything else would cost it.
         if (nul || !listApps(text->data(), apps, elements))
             refusal = "not a list";
-        else if (!TSFileUtilsLinux::writeDataAtomically(path, text->data(), text->size()))
+        else if (!tsReplaceOwnFile(path, text->data(), text->size(), nullptr))
             refusal = "cannot write";
         MainThreadQueue::sharedQueue()->post([self, refusal, bytes, elements] {
             if (refusal) {
@@ -452,10 +474,16 @@ void RecommendManage::parseJson(const cJSON* root)
 void RecommendManage::nextRecommend(int, TSDictionary* current)
 {
     // No list kept: one is asked for at once. A kept list is read on the
-    // list thread; the choice is made when it is back.
+    // list thread; the choice is made when it is back. One refused is
+    // neither read nor asked for again (it could not be kept).
     const std::string path = writablePath() + kCacheFileName;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || info.st_size == 0) {
+    off_t size = 0;
+    const Kept kept = keptFile(path, &size);
+    if (kept == Kept::kRefused) {
+        journal("recommend_choice", {{"reason", "the kept list cannot be read"}});
+        return;
+    }
+    if (kept == Kept::kMissing || size == 0) {
         requestJson();
         return;
     }
@@ -465,7 +493,7 @@ void RecommendManage::nextRecommend(int, TSDictionary* current)
         auto apps = std::make_shared<std::vector<ListApp>>();
         std::string text;
         size_t elements = 0;
-        const bool missing = !readPlainFile(path, text, nullptr, nullptr) || text.empty() || text[0] == '\0';
+        const bool missing = !tsReadOwnFile(path, text, nullptr, nullptr) || text.empty() || text[0] == '\0';
         const bool list = !missing && listApps(text.c_str(), *apps, elements);
         MainThreadQueue::sharedQueue()->post([self, current, apps, missing, list] {
             const std::shared_ptr<RecommendManage*> alive = self.lock();
@@ -506,23 +534,18 @@ void RecommendManage::choose(TSArray* apps, TSDictionary* current)
                                  {"index", static_cast<unsigned long>(index)},
                                  {"count", apps->count()}});
 
-    TSFileUtils* files = TSFileUtils::sharedFileUtils();
-    const std::string iconFile = entryText(entry, kIconFileNameKey);
-    if (files->isFileExist(iconFile)) {
-        if (m_delegate)
-            m_delegate->nextRecommendSuccess(kRecommandIcon, entry);
-    } else {
-        downloadImage(entryText(entry, kIconUrlKey), kRecommandIcon);
-    }
+    // An image kept is shown, a missing one fetched; one refused neither.
+    const auto ready = [this, entry](const std::string& file, RecommandImageType type, const char* urlKey) {
+        const Kept kept = keptFile(file);
+        if (kept == Kept::kThere && m_delegate)
+            m_delegate->nextRecommendSuccess(type, entry);
+        else if (kept == Kept::kMissing)
+            downloadImage(entryText(entry, urlKey), type);
+    };
+    ready(entryText(entry, kIconFileNameKey), kRecommandIcon, kIconUrlKey);
     const std::string posterFile = entryText(entry, kPosterFileKey);
-    if (!posterFile.empty()) {
-        if (files->isFileExist(posterFile)) {
-            if (m_delegate)
-                m_delegate->nextRecommendSuccess(kRecommandPoster, entry);
-        } else {
-            downloadImage(entryText(entry, kPosterUrlKey), kRecommandPoster);
-        }
-    }
+    if (!posterFile.empty())
+        ready(posterFile, kRecommandPoster, kPosterUrlKey);
     entry->release();
 }
 
@@ -536,21 +559,18 @@ void RecommendManage::deleteIfNoImage(const std::string& path, std::function<voi
     ListWorker::shared().post([path, done] {
         struct stat checked;
         bool decodes = true;
-        if (stat(path.c_str(), &checked) == 0) {
-            char head[8] = {};
-            std::FILE* file = std::fopen(path.c_str(), "rb");
-            const size_t got = file ? std::fread(head, 1, sizeof head, file) : 0;
-            if (file)
-                std::fclose(file);
-            const ImageFormat format = TSImage::formatOfData(head, got);
+        std::string bytes;
+        if (lstat(path.c_str(), &checked) == 0 && tsReadOwnFile(path, bytes, nullptr, nullptr)) {
+            const ImageFormat format = TSImage::formatOfData(bytes.data(), bytes.size());
             auto* image = new TSImage();
-            decodes = format != kImageFormatUnknown && image->initWithImageFileThreadSafe(path.c_str(), format);
+            decodes = format != kImageFormatUnknown &&
+                      image->initWithImageData(bytes.data(), static_cast<long>(bytes.size()), format);
             image->release();
         }
         MainThreadQueue::sharedQueue()->post([path, done, checked, decodes] {
             struct stat now;
             // A file that took its place meanwhile (a new download) stays.
-            const bool deleted = !decodes && stat(path.c_str(), &now) == 0 && now.st_ino == checked.st_ino &&
+            const bool deleted = !decodes && lstat(path.c_str(), &now) == 0 && now.st_ino == checked.st_ino &&
                                  now.st_dev == checked.st_dev && std::remove(path.c_str()) == 0;
             if (done)
                 done(deleted);
@@ -606,7 +626,7 @@ void RecommendManage::onImageResponse(TSHttpClient*, TSHttpResponse* response)
     }
     journal("recommend_image", {{"kind", kind}, {"url", url}, {"stored", true}, {"file", name}});
 
-    if (!m_delegate || !TSFileUtils::sharedFileUtils()->isFileExist(path))
+    if (!m_delegate || !isImageKept(path))
         return;
     TSDictionary* entry = findEntry(icon ? kIconUrlKey : kPosterUrlKey, url);
     if (entry)

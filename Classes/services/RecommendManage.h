@@ -67,6 +67,10 @@ public:
  * (the body and a zero byte), and only when the body is a PNG or JPEG
  * image; the delegate hears when an image of the chosen app is on disk.
  *
+ * The list and the images are the program's own files (files/tsOwnFiles.h):
+ * a kept list its rule refuses is neither read nor asked for again, an
+ * image it refuses is neither shown nor fetched.
+ *
  * What happens is written to the journal (service "game": "recommend_list"
  * with the list's length and the elements read, "recommend_choice",
  * "recommend_image"). Main thread only.
@@ -154,6 +158,8 @@ public:
     static bool isImageData(const char* data, size_t size);
     /** The app a choice at `seconds` (since the epoch) picks among `count` (at least 1). */
     static size_t chooseIndex(size_t count, int64_t seconds);
+    /** Whether the image file at `path` is kept and may be read by the rule of the program's own files. */
+    static bool isImageKept(const std::string& path);
     /** The text under `key` of an entry; "" when there is none. */
     static std::string entryText(tessera::TSDictionary* entry, const char* key);
     /** The names of the program's own files in the writable folder, which no image may take. */

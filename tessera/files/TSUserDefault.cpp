@@ -8,6 +8,7 @@
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "files/TSFileUtils.h"
+#include "files/tsOwnFiles.h"
 #include "platform/TSCommon.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 
@@ -48,8 +49,12 @@ const std::string& UserDefault::getXMLFilePath()
 
 UserDefault::UserDefault() : m_store(nullptr), m_storePath(getStorePath()), m_dirty(false)
 {
-    m_store = TSFileUtils::sharedFileUtils()->createTSDictionaryWithContentsOfFile(m_storePath);
-    if (!m_store)
+    std::string text;
+    if (tsReadOwnFile(m_storePath, text, nullptr, nullptr))
+        m_store = TSFileUtilsLinux::dictionaryWithPlistText(text, m_storePath);
+    if (m_store)
+        m_store->retain();
+    else
         m_store = new TSDictionary();
 }
 
@@ -113,7 +118,15 @@ void UserDefault::setBoolForKey(const char* key, bool value)
 
 void UserDefault::flush()
 {
-    if (m_dirty && TSFileUtils::sharedFileUtils()->writeToFile(m_store, m_storePath))
+    if (!m_dirty)
+        return;
+    std::string text;
+    std::string failure;
+    if (!TSFileUtilsLinux::plistText(m_store, text, &failure)) {
+        tsLog("property list %s not written: %s", m_storePath.c_str(), failure.c_str());
+        return;
+    }
+    if (tsReplaceOwnFile(m_storePath, text.data(), text.size(), nullptr))
         m_dirty = false;
 }
 
@@ -128,30 +141,15 @@ void UserDefault::initXMLFilePath()
     s_filePathInitialized = true;
 }
 
-bool UserDefault::isXMLFileExist()
-{
-    FILE* file = std::fopen(s_xmlFilePath.c_str(), "r");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
 tinyxml2::XMLElement* UserDefault::getXMLNodeForKey(const char* key, tinyxml2::XMLDocument** doc)
 {
     *doc = nullptr;
-    if (!key || !isXMLFileExist())
+    std::string text;
+    if (!key || !tsReadOwnFile(s_xmlFilePath, text, nullptr, nullptr))
         return nullptr;
 
     *doc = new tinyxml2::XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE);
-    unsigned long size = 0;
-    unsigned char* data = TSFileUtils::sharedFileUtils()->getFileData(s_xmlFilePath.c_str(), "rb", &size);
-    if (!data) {
-        tsLog("can not read xml file");
-        return nullptr;
-    }
-    (*doc)->Parse(reinterpret_cast<const char*>(data), size);
-    delete[] data;
+    (*doc)->Parse(text.data(), text.size());
 
     tinyxml2::XMLElement* root = (*doc)->RootElement();
     if (!root) {
@@ -177,8 +175,7 @@ void UserDefault::deleteNode(tinyxml2::XMLDocument* doc, tinyxml2::XMLElement* n
         node->Parent()->DeleteChild(node);
         tinyxml2::XMLPrinter printer;
         doc->Print(&printer);
-        TSFileUtilsLinux::writeDataAtomically(s_xmlFilePath, printer.CStr(),
-                                              static_cast<size_t>(printer.CStrSize() - 1));
+        tsReplaceOwnFile(s_xmlFilePath, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1), nullptr);
     }
     delete doc;
 }

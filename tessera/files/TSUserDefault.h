@@ -16,7 +16,9 @@ class TSDictionary;
  * Persistent boolean settings. The values live in a property list of their
  * own, "UserDefaults.plist" in the writable path. A value still found in the
  * legacy "UserDefault.xml" of the caches folder moves over to the store the
- * first time its key is read or written.
+ * first time its key is read or written. Both are the program's own files
+ * (files/tsOwnFiles.h): one that their rule refuses is neither read nor
+ * written, and the values live in memory only.
  */
 class UserDefault {
 public:
@@ -41,7 +43,6 @@ private:
     UserDefault();
 
     static void initXMLFilePath();
-    static bool isXMLFileExist();
     /** The legacy element of the key; *doc receives the loaded document (delete it). */
     static tinyxml2::XMLElement* getXMLNodeForKey(const char* key, tinyxml2::XMLDocument** doc);
     /** Removes the element, saves the legacy file and deletes the document. */

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "FifoUnblocker.h"
 #include "TempFolder.h"
 #include "files/TSUserDefault.h"
 
@@ -105,5 +109,65 @@ TEST_F(UserDefaults, UnreadableLegacyFileFallsBackToTheStore)
         writeLegacy(xml);
         EXPECT_TRUE(UserDefault::sharedUserDefault()->getBoolForKey("Stored")) << xml;
         EXPECT_FALSE(UserDefault::sharedUserDefault()->getBoolForKey("Absent")) << xml;
+    }
+}
+
+TEST_F(UserDefaults, AFileOfThePlayersInTheStoresOrTheLegacyFilesPlaceIsNeitherReadNorWrittenNorWaitedOn)
+{
+    // The player's files hold the key: behind a link or a hard link in
+    // either place, the value is not theirs to read, and what the settings
+    // write stays in memory; a FIFO in either place is not waited on.
+    const std::string plist = sandbox->folder.write(
+        "player.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                        "<key>IsRatingEntered</key><string>1</string>\n</dict>\n</plist>\n");
+    const std::string xml = sandbox->folder.write(
+        "player.xml",
+        "<?xml version=\"1.0\"?>\n<userDefaultRoot><IsRatingEntered>true</IsRatingEntered></userDefaultRoot>");
+    const struct {
+        const char* name;
+        std::string path;
+        std::string player;
+    } places[] = {
+        {"the store", UserDefault::getStorePath(), plist},
+        {"the legacy file", UserDefault::getXMLFilePath(), xml},
+    };
+    const struct {
+        const char* name;
+        std::function<int(const std::string& player, const std::string& at)> make;
+    } stands[] = {
+        {"a symbolic link",
+         [](const std::string& player, const std::string& at) { return symlink(player.c_str(), at.c_str()); }},
+        {"a hard link",
+         [](const std::string& player, const std::string& at) { return link(player.c_str(), at.c_str()); }},
+        {"a FIFO", [](const std::string&, const std::string& at) { return mkfifo(at.c_str(), 0644); }},
+    };
+    for (const auto& place : places) {
+        const std::string before = sandbox->folder.read(place.player.substr(sandbox->folder.path().size()));
+        struct stat player;
+        ASSERT_EQ(stat(place.player.c_str(), &player), 0);
+        for (const auto& stand : stands) {
+            SCOPED_TRACE(std::string(stand.name) + " as " + place.name);
+            ASSERT_EQ(stand.make(place.player, place.path), 0);
+            struct stat standing;
+            ASSERT_EQ(lstat(place.path.c_str(), &standing), 0);
+            tessera_test::FifoUnblocker unblocker({place.path});
+            UserDefault* defaults = restart();
+            EXPECT_FALSE(defaults->getBoolForKey("IsRatingEntered"));
+            defaults->setBoolForKey("IsRatingEntered", true);
+            defaults->flush();
+            EXPECT_TRUE(defaults->getBoolForKey("IsRatingEntered"));
+            UserDefault::purgeSharedUserDefault();
+            EXPECT_FALSE(unblocker.finish()) << "a read or write waited on the FIFO";
+
+            struct stat now;
+            EXPECT_TRUE(lstat(place.path.c_str(), &now) == 0 && now.st_ino == standing.st_ino)
+                << "something else took its place";
+            EXPECT_EQ(sandbox->folder.read(place.player.substr(sandbox->folder.path().size())), before);
+            ASSERT_EQ(stat(place.player.c_str(), &now), 0);
+            EXPECT_EQ(now.st_mtim.tv_sec, player.st_mtim.tv_sec);
+            EXPECT_EQ(now.st_mtim.tv_nsec, player.st_mtim.tv_nsec);
+            std::remove(place.path.c_str());
+            std::remove(UserDefault::getStorePath().c_str());
+        }
     }
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "FifoUnblocker.h"
 #include "PlatformTestSupport.h"
 #include "base/MainThreadQueue.h"
 #include "base/ShellOptions.h"
@@ -32,6 +33,7 @@
 #include "state/VariableBank.h"
 
 using platformtest::JournalCapture;
+using tessera_test::FifoUnblocker;
 
 namespace {
 
@@ -483,60 +485,6 @@ TEST_F(GameCenterTest, AchievementProgressNeverGoesDownWhateverTheOrderOfComplet
         GameCenterService::sharedService()->reset();
     }
 }
-
-namespace {
-
-/**
- * Opens the other end of a FIFO after a few seconds should the test still
- * wait on it, so that a call that blocks fails the test instead of hanging
- * it; `needed` tells whether it had to.
- */
-class FifoUnblocker {
-public:
-    explicit FifoUnblocker(std::vector<std::string> fifos) : m_fifos(std::move(fifos))
-    {
-        m_thread = std::thread([this] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_done.wait_for(lock, std::chrono::seconds(5), [this] { return m_finished; }))
-                return;
-            m_needed = true;
-            // Both ends for a moment: a reader waiting to open reads to the end, a writer writes into the pipe.
-            std::vector<int> opened;
-            for (const std::string& fifo : m_fifos)
-                opened.push_back(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
-            lock.unlock();
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            for (int fd : opened)
-                if (fd >= 0)
-                    ::close(fd);
-        });
-    }
-    ~FifoUnblocker() { finish(); }
-    FifoUnblocker(const FifoUnblocker&) = delete;
-    FifoUnblocker& operator=(const FifoUnblocker&) = delete;
-
-    bool finish()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_needed;
-    }
-
-private:
-    std::vector<std::string> m_fifos;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    bool m_needed = false;
-    std::thread m_thread;
-};
-
-} // namespace
 
 TEST_F(GameCenterTest, NoFileInPlaceOfTheStandInFilesBlocksAndNoPlantedLinkIsWrittenThrough)
 {

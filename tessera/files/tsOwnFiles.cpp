@@ -1,0 +1,394 @@
+#include "files/tsOwnFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "files/TSFileUtils.h"
+#include "platform/linux/TSFileUtilsLinux.h"
+
+namespace tessera {
+
+namespace {
+
+struct Listener {
+    std::mutex mutex;
+    OwnFileRefusalListener call;
+};
+
+Listener& listener()
+{
+    static Listener* s_listener = new Listener(); // lives for the whole process
+    return *s_listener;
+}
+
+const char kLinkReason[] = "a symbolic link stands in its place";
+
+/** Tells the listener and the caller that the rule refuses what stands at path. */
+void refuse(const std::string& path, const std::string& reason, int code, std::string* error)
+{
+    OwnFileRefusalListener call;
+    {
+        std::lock_guard<std::mutex> lock(listener().mutex);
+        call = listener().call;
+    }
+    if (call)
+        call(path, reason);
+    if (error)
+        *error = path + ": " + reason;
+    errno = code;
+}
+
+void fail(const std::string& path, int code, std::string* error)
+{
+    if (error)
+        *error = path + ": " + std::strerror(code);
+    errno = code;
+}
+
+/** Why the rule refuses a file standing as `info` tells (not following it): null when it does not. */
+const char* fileRefusal(const struct stat& info, int* code)
+{
+    if (S_ISLNK(info.st_mode)) {
+        *code = ELOOP;
+        return kLinkReason;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *code = EINVAL;
+        return "it is not a regular file";
+    }
+    if (info.st_nlink != 1) {
+        *code = EMLINK;
+        return "it has other names (hard links)";
+    }
+    return nullptr;
+}
+
+/** A folder held open by its descriptor, and a name in it. */
+struct Place {
+    Place() = default;
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    ~Place()
+    {
+        if (folder >= 0)
+            ::close(folder);
+    }
+
+    int folder = -1;
+    std::string name;
+};
+
+/**
+ * Opens the folders of `path` in turn, from the writable folder when the
+ * path lies in it (else from the path's own folder), following no link
+ * below it and making the missing ones when `make`. Every component is a
+ * folder when `all`; else the last is the name left in `place`.
+ */
+bool openPlace(const std::string& path, bool all, bool make, Place& place, std::string* error)
+{
+    const std::string writable = TSFileUtils::sharedFileUtils()->getWritablePath();
+    std::string root;
+    std::string rest;
+    if (!writable.empty() && path.size() > writable.size() && path.compare(0, writable.size(), writable) == 0) {
+        root = writable;
+        rest = path.substr(writable.size());
+    } else {
+        const size_t slash = path.find_last_of('/');
+        root = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+        rest = slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= rest.size();) {
+        size_t slash = rest.find('/', start);
+        if (slash == std::string::npos)
+            slash = rest.size();
+        const std::string part = rest.substr(start, slash - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+        start = slash + 1;
+    }
+    if (!all && (parts.empty() || rest.back() == '/')) {
+        fail(path, EISDIR, error);
+        return false;
+    }
+    place.folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (place.folder < 0) {
+        fail(path, errno, error);
+        return false;
+    }
+    const size_t folders = all ? parts.size() : parts.size() - 1;
+    std::string walked;
+    for (size_t i = 0; i < folders; ++i) {
+        walked += (walked.empty() ? "" : "/") + parts[i];
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int next = ::openat(place.folder, parts[i].c_str(), flags);
+        if (next < 0 && errno == ENOENT && make && ::mkdirat(place.folder, parts[i].c_str(), 0755) == 0)
+            next = ::openat(place.folder, parts[i].c_str(), flags);
+        if (next < 0) {
+            // Only a folder is gone into: neither a link nor anything else in a folder's place.
+            const int code = errno;
+            const bool last = i + 1 == parts.size();
+            struct stat info;
+            if (fstatat(place.folder, parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
+                fail(path, code, error);
+            else if (S_ISLNK(info.st_mode))
+                refuse(path,
+                       last ? std::string(kLinkReason)
+                            : "a symbolic link stands in the place of its folder " + walked,
+                       ELOOP, error);
+            else
+                refuse(path,
+                       last ? std::string("it is not a folder") : "its folder " + walked + " is not a folder",
+                       ENOTDIR, error);
+            return false;
+        }
+        ::close(place.folder);
+        place.folder = next;
+    }
+    if (!all)
+        place.name = parts.back();
+    return true;
+}
+
+int openIn(const Place& place, const std::string& path, OwnFileUse use, std::string* error)
+{
+    // What stands there is looked at before it is opened (opening a device
+    // may do something), and again once open, in case it changed meanwhile.
+    // A new file is made where nothing stands, whatever stands there.
+    struct stat info;
+    int code = 0;
+    if (use != OwnFileUse::kCreate && fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (const char* reason = fileRefusal(info, &code)) {
+            refuse(path, reason, code, error);
+            return -1;
+        }
+    }
+    int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    switch (use) {
+    case OwnFileUse::kRead:
+        flags |= O_RDONLY;
+        break;
+    case OwnFileUse::kAppend:
+        flags |= O_RDWR | O_APPEND | O_CREAT;
+        break;
+    case OwnFileUse::kCreate:
+        flags |= O_WRONLY | O_CREAT | O_EXCL;
+        break;
+    case OwnFileUse::kLock:
+        flags |= O_RDONLY | O_CREAT;
+        break;
+    }
+    const int fd = ::openat(place.folder, place.name.c_str(), flags, 0644);
+    if (fd < 0) {
+        code = errno;
+        if (code == ELOOP)
+            refuse(path, kLinkReason, code, error);
+        else if (code == ENXIO) // a FIFO without a reader put there since
+            refuse(path, "it is not a regular file", EINVAL, error);
+        else
+            fail(path, code, error);
+        return -1;
+    }
+    const char* reason = fstat(fd, &info) == 0 ? fileRefusal(info, &code) : "it cannot be examined";
+    if (reason) {
+        ::close(fd);
+        refuse(path, reason, code ? code : EINVAL, error);
+        return -1;
+    }
+    // A regular file never waits: the flag only kept the open from waiting.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        data += wrote;
+        size -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+/** Letters and digits that no other call of this process gives, and unlikely any other process. */
+std::string uniqueText()
+{
+    static std::atomic<unsigned long long> s_calls{0};
+    const auto now = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    unsigned long long value =
+        (static_cast<unsigned long long>(getpid()) << 40) ^ now ^ (s_calls.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
+    static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string text;
+    for (int i = 0; i < 10; ++i, value /= 62)
+        text += kDigits[value % 62];
+    return text;
+}
+
+/**
+ * Puts a new file of the bytes in place of the own file at path; its
+ * descriptor, open at its end, when `keepOpen` (else 0), -1 with `error`.
+ */
+int putNewFile(const std::string& path, const char* data, size_t size, bool keepOpen, std::string* error)
+{
+    Place place;
+    if (!openPlace(path, false, false, place, error))
+        return -1;
+    struct stat info;
+    mode_t mode = 0644;
+    int code = 0;
+    if (fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (const char* reason = fileRefusal(info, &code)) {
+            refuse(path, reason, code, error);
+            return -1;
+        }
+        mode = info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        fail(path, errno, error);
+        return -1;
+    }
+    // The new file is made by this call alone: nothing that stands at a
+    // temporary's name is opened.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = TSFileUtilsLinux::temporaryPathFor(place.name, uniqueText());
+        fd = ::openat(place.folder, temporary.c_str(),
+                      (keepOpen ? O_RDWR | O_APPEND : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        fail(path, errno, error);
+        return -1;
+    }
+    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, data, size) && (keepOpen || fsync(fd) == 0);
+    code = errno;
+    if (!keepOpen) {
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            code = errno;
+        }
+        fd = -1;
+    }
+    if (ok && ::renameat(place.folder, temporary.c_str(), place.folder, place.name.c_str()) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlinkat(place.folder, temporary.c_str(), 0);
+        fail(path, code, error);
+        return -1;
+    }
+    if (keepOpen)
+        return fd;
+    // The rename itself made durable, where the file system can.
+    fsync(place.folder);
+    return 0;
+}
+
+} // namespace
+
+int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error)
+{
+    Place place;
+    if (!openPlace(path, false, false, place, error))
+        return -1;
+    return openIn(place, path, use, error);
+}
+
+bool tsReadOwnFile(const std::string& path, std::string& bytes, bool* missing, std::string* error)
+{
+    bytes.clear();
+    if (missing)
+        *missing = false;
+    const int fd = tsOpenOwnFile(path, OwnFileUse::kRead, error);
+    if (fd < 0) {
+        if (missing)
+            *missing = errno == ENOENT;
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int code = errno;
+            ::close(fd);
+            bytes.clear();
+            fail(path, code, error);
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool tsAppendLineToOwnFile(const std::string& path, const std::string& header, const std::string& text,
+                           std::string* error)
+{
+    const int fd = tsOpenOwnFile(path, OwnFileUse::kAppend, error);
+    if (fd < 0)
+        return false;
+    std::string bytes;
+    struct stat info;
+    char last = '\n';
+    if (fstat(fd, &info) == 0 && info.st_size == 0)
+        bytes = header;
+    else if (pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
+        bytes = "\n"; // the end of a line a cut-off write left open
+    bytes += text;
+    const bool written = writeAll(fd, bytes.data(), bytes.size());
+    const int code = errno;
+    ::close(fd);
+    if (!written)
+        fail(path, code, error);
+    return written;
+}
+
+bool tsReplaceOwnFile(const std::string& path, const char* data, size_t size, std::string* error)
+{
+    if (size > 0 && !data) {
+        fail(path, EINVAL, error);
+        return false;
+    }
+    return putNewFile(path, data, size, false, error) == 0;
+}
+
+int tsStartOwnFile(const std::string& path, std::string* error)
+{
+    return putNewFile(path, nullptr, 0, true, error);
+}
+
+bool tsMakeOwnFolder(const std::string& path, std::string* error)
+{
+    Place place;
+    return openPlace(path, true, true, place, error);
+}
+
+void tsSetOwnFileRefusalListener(OwnFileRefusalListener call)
+{
+    std::lock_guard<std::mutex> lock(listener().mutex);
+    listener().call = std::move(call);
+}
+
+} // namespace tessera

@@ -1,0 +1,90 @@
+#ifndef TESSERA_FILES_TSOWNFILES_H
+#define TESSERA_FILES_TSOWNFILES_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace tessera {
+
+/*
+ * A program's own files: those it keeps in its writable folder beside its
+ * saves (tables, settings, caches, a journal), in the caches folder, or at a
+ * place it is told to keep one. They are opened by one rule, so that nothing
+ * put in their place can take their bytes elsewhere, change a file that is
+ * not theirs, or hold the program:
+ *
+ * - No symbolic link is followed: neither one in the file's place nor one in
+ *   the place of a folder between the writable folder and the file (the
+ *   writable folder itself, which the player chooses, may be reached through
+ *   one). A file outside the writable folder has only its own place checked.
+ * - Only a regular file with a single link is read or written: a hard link
+ *   shares its bytes with a file of another name, which may be the player's.
+ *   The rule is the same for reading as for writing.
+ * - An open never waits: a FIFO, a device or a socket is refused without
+ *   being read or written.
+ * - A file written whole (or started empty) is a new file made beside it and
+ *   renamed over its name, never the old one truncated or written over.
+ *
+ * What the rule refuses is told to the refusal listener (see below) with the
+ * file's path and the reason; the call fails with `error` set to
+ * "<path>: <reason>" and errno ELOOP (a symbolic link), EMLINK (a hard link),
+ * EINVAL (not a regular file) or ENOTDIR (no folder where one belongs: the
+ * rule goes only into folders). Other failures set `error`
+ * to "<path>: <the system's reason>" and leave errno as the system set it
+ * (ENOENT for a missing file to read). Any thread.
+ */
+
+/** How tsOpenOwnFile opens. */
+enum class OwnFileUse {
+    /** For reading; a missing file fails with ENOENT. */
+    kRead,
+    /** For reading and writing at its end; made (mode 0644) when missing. */
+    kAppend,
+    /** A new file (mode 0644) for writing; fails with EEXIST when anything stands at its name, which is left as it is. */
+    kCreate,
+    /** For reading only, made when missing: what a lock is taken on. */
+    kLock,
+};
+
+/** The descriptor of the own file at `path` opened for `use`, -1 with `error`. The caller closes it. */
+int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error);
+
+/** The whole own file at `path` into `bytes`; false with `error`, `missing` told when there is none. */
+bool tsReadOwnFile(const std::string& path, std::string& bytes, bool* missing, std::string* error);
+
+/**
+ * Appends `text` to the own file at `path` (made when missing), with
+ * `header` first in a new or empty file. It starts on a line of its own,
+ * also after a last line that a cut-off write left without its end.
+ */
+bool tsAppendLineToOwnFile(const std::string& path, const std::string& header, const std::string& text,
+                           std::string* error);
+
+/**
+ * Puts a file of these bytes in place of the own file at `path` in one step:
+ * a new file beside it (named by TSFileUtilsLinux::temporaryPathFor, made by
+ * this call alone), written, flushed to disk and renamed over `path`, which
+ * keeps its permissions. A failure leaves the file at `path` as it was and
+ * no temporary file behind.
+ */
+bool tsReplaceOwnFile(const std::string& path, const char* data, size_t size, std::string* error);
+
+/**
+ * Starts the own file at `path` empty, as tsReplaceOwnFile replaces it, and
+ * returns the new file's descriptor, open for writing at its end (-1 with
+ * `error`). The caller closes it.
+ */
+int tsStartOwnFile(const std::string& path, std::string* error);
+
+/** Makes the own folder at `path` and the folders above it below the writable folder, following no link. */
+bool tsMakeOwnFolder(const std::string& path, std::string* error);
+
+/** Hears of every own file the rule refuses: its path and the reason (any thread). */
+using OwnFileRefusalListener = std::function<void(const std::string& path, const std::string& reason)>;
+/** Sets the refusal listener (an empty one: none). */
+void tsSetOwnFileRefusalListener(OwnFileRefusalListener listener);
+
+} // namespace tessera
+
+#endif

@@ -1,0 +1,241 @@
+// The files the game keeps beside its saves, through the program: each in
+// turn a symbolic link to a file of the player's, a hard link to one, and a
+// FIFO. None is followed, written or waited on: what stands there and the
+// player's file stay as they were (bytes and time), the refusal is
+// journaled, and the session ends as usual; the journal's own place and
+// its folder's end the launch with exit status 2 and the reason.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GameProgram.h"
+#include "GameStateFiles.h"
+
+using namespace tessera_test;
+
+namespace {
+
+enum class Stand { kSymbolicLink, kHardLink, kFifo };
+
+const char* standName(Stand stand)
+{
+    return stand == Stand::kSymbolicLink ? "a symbolic link"
+           : stand == Stand::kHardLink   ? "a hard link"
+                                         : "a FIFO";
+}
+
+/** A name of the program's, with something put in its place. */
+struct Planted {
+    std::string name; // below the test's folder
+    Stand stand;
+    bool folder; // a folder's place
+    std::string path;
+    std::string outside;  // the player's file (or folder) it leads to; "" for a FIFO
+    struct stat standing; // what stands at the name
+    struct stat player;   // the player's file
+    std::string bytes;    // the player's file's
+};
+
+class OwnFilesProgram : public GameProgramTest {
+protected:
+    OwnFilesProgram() { runLimit = std::chrono::minutes(2); }
+
+    /** Puts `stand` at `name` (below the test's folder), leading to a player's file (or folder) of its own. */
+    void plant(const std::string& name, Stand stand, bool folder = false)
+    {
+        Planted planted{name, stand, folder, this->folder / name, "", {}, {}, ""};
+        std::filesystem::create_directories(std::filesystem::path(planted.path).parent_path());
+        if (stand == Stand::kFifo) {
+            ASSERT_EQ(mkfifo(planted.path.c_str(), 0644), 0) << name;
+        } else {
+            const std::string base = std::filesystem::path(name).filename();
+            planted.outside = this->folder / ("player/" + std::string(standName(stand)) + "/" + base);
+            std::filesystem::create_directories(std::filesystem::path(planted.outside).parent_path());
+            if (folder) {
+                ASSERT_TRUE(std::filesystem::create_directory(planted.outside));
+            } else {
+                planted.bytes = "the player's own " + base + "\n";
+                this->folder.write(planted.outside.substr(this->folder.path().size()), planted.bytes);
+            }
+            // A time long past: a change would show.
+            const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, planted.outside.c_str(), past, 0), 0);
+            const int made = stand == Stand::kSymbolicLink ? symlink(planted.outside.c_str(), planted.path.c_str())
+                                                           : link(planted.outside.c_str(), planted.path.c_str());
+            ASSERT_EQ(made, 0) << name;
+            ASSERT_EQ(stat(planted.outside.c_str(), &planted.player), 0);
+        }
+        ASSERT_EQ(lstat(planted.path.c_str(), &planted.standing), 0);
+        m_planted.push_back(planted);
+    }
+
+    /** The reason the program gives for what stands at a planted name. */
+    static std::string reason(const Planted& planted)
+    {
+        if (planted.stand == Stand::kSymbolicLink)
+            return "a symbolic link stands in its place";
+        if (planted.folder)
+            return "it is not a folder";
+        return planted.stand == Stand::kHardLink ? "it has other names (hard links)" : "it is not a regular file";
+    }
+
+    /** Every planted name: what stands there and the player's file as they were. */
+    void expectLeftAsTheyWere()
+    {
+        for (const Planted& planted : m_planted) {
+            SCOPED_TRACE(planted.name + " as " + standName(planted.stand));
+            struct stat now;
+            ASSERT_EQ(lstat(planted.path.c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, planted.standing.st_ino) << "something else took its place";
+            EXPECT_EQ(now.st_mode, planted.standing.st_mode);
+            if (planted.outside.empty())
+                continue;
+            ASSERT_EQ(stat(planted.outside.c_str(), &now), 0);
+            EXPECT_EQ(now.st_mtim.tv_sec, planted.player.st_mtim.tv_sec) << "the player's file changed";
+            EXPECT_EQ(now.st_mtim.tv_nsec, planted.player.st_mtim.tv_nsec);
+            if (planted.folder) {
+                EXPECT_TRUE(std::filesystem::is_empty(planted.outside)) << "something was written in it";
+            } else {
+                EXPECT_EQ(folder.read(planted.outside.substr(folder.path().size())), planted.bytes);
+            }
+        }
+    }
+
+    /** Every planted name's refusal journaled with its reason. */
+    void expectRefusalsJournaled(const Outcome& run)
+    {
+        for (const Planted& planted : m_planted) {
+            SCOPED_TRACE(planted.name + " as " + standName(planted.stand));
+            std::vector<std::string> reasons;
+            for (const Journal::Entry* line : run.lines("app", "file_refused"))
+                if (value(*line, "file") == planted.path)
+                    reasons.push_back(value(*line, "reason"));
+            EXPECT_EQ(reasons, std::vector<std::string>{reason(planted)}) << run.journalText;
+        }
+    }
+
+    /** Runs the program for `frames` frames with the caches folder in the test's folder. */
+    Outcome play(int frames, const std::string& taps = "")
+    {
+        std::vector<std::string> arguments = {"--fixed-dt", "0.0166667", "--seed",
+                                              "1",          "--frames",  std::to_string(frames)};
+        if (!taps.empty())
+            arguments.insert(arguments.end(), {"--script", script("taps.txt", taps)});
+        return run(arguments, {{"TESSERA_CACHES_PATH", folder / "cache"}});
+    }
+
+    std::vector<Planted> m_planted;
+};
+
+/** A kept list of one app, whose icon the game keeps as "icon.png" (its body and a zero byte). */
+std::string keptList()
+{
+    return std::string("{\"apps\": [{\"aid\": \"123456\", \"n\": \"other\", \"fr\": \"0\", "
+                       "\"i\": \"http://files.tessera-stars.invalid/icon.png\", \"p\": \"\"}]}") +
+           '\0';
+}
+
+} // namespace
+
+TEST_F(OwnFilesProgram, NoFileBesideTheSavesIsFollowedWrittenThroughOrWaitedOn)
+{
+    // One run for each kind of thing put in the files' places, all at once:
+    // the menu reports the best score, the rating dialog sets its default,
+    // the help's contact button sends the mail, the icon of the kept list's
+    // app is looked for; the analytics hits and the earlier defaults come
+    // with the launch. The kept list itself, without which no icon is
+    // looked for, has runs of its own.
+    std::string taps = std::string("10 tap ") + menu::kRate + "\n50 tap 297 393\n";
+    taps += std::string("90 tap ") + menu::kSettings + "\n130 tap " + menu::kHelp + "\n170 tap 70 410\n";
+    for (Stand stand : {Stand::kSymbolicLink, Stand::kHardLink, Stand::kFifo}) {
+        SCOPED_TRACE(standName(stand));
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::remove_all(folder / "cache");
+        std::filesystem::remove_all(folder / "player");
+        m_planted.clear();
+        editState(folder / "data", [](VariableBank& bank) {
+            bank.setIsFirstTimeGame(false);
+            bank.setHighestScore(500);
+        });
+        folder.write("data/recommend_ss.json", keptList());
+        for (const char* name : {"data/platform/analytics.tsv", "data/platform/leaderboard.tsv",
+                                 "data/UserDefaults.plist", "cache/UserDefault.xml", "data/icon.png"})
+            plant(name, stand);
+        if (stand != Stand::kHardLink) // a folder has no hard links
+            plant("data/platform/outbox", stand, true);
+
+        const Outcome run = play(200, taps);
+        EXPECT_EQ(run.status, 0) << run.err;
+        ASSERT_FALSE(run.journal.empty());
+        EXPECT_EQ(run.journal.back().event, "exit") << run.journalText;
+        // What each file was wanted for was asked for, and was not done.
+        EXPECT_FALSE(run.lines("analytics", "hit_not_saved").empty()) << run.journalText;
+        EXPECT_FALSE(run.lines("gamekit", "score_reported").empty()) << run.journalText;
+        for (const Journal::Entry* line : run.lines("gamekit", "score_reported"))
+            EXPECT_NE(value(*line, "error"), "") << run.journalText;
+        EXPECT_EQ(run.lines("game", "dialog_shown").size(), 2u) << run.journalText; // the rating, the help
+        EXPECT_EQ(run.lines("mail", "cannot_send").size(), stand == Stand::kHardLink ? 0u : 1u) << run.journalText;
+        EXPECT_TRUE(run.lines("game", "recommend_icon").empty()) << run.journalText;
+        expectRefusalsJournaled(run);
+        expectLeftAsTheyWere();
+    }
+}
+
+TEST_F(OwnFilesProgram, AKeptListOfPromotedAppsIsNotFollowedWrittenThroughOrWaitedOn)
+{
+    for (Stand stand : {Stand::kSymbolicLink, Stand::kHardLink, Stand::kFifo}) {
+        SCOPED_TRACE(standName(stand));
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::remove_all(folder / "player");
+        m_planted.clear();
+        plant("data/recommend_ss.json", stand);
+        const Outcome run = play(20);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.events("game", {"recommend_choice"}),
+                  std::vector<std::string>{"recommend_choice reason=the kept list cannot be read"})
+            << run.journalText;
+        expectRefusalsJournaled(run);
+        expectLeftAsTheyWere();
+    }
+}
+
+TEST_F(OwnFilesProgram, AHardLinkAsTheJournalOrALinkAsItsFolderEndsTheLaunch)
+{
+    // A link or a FIFO as the journal: see the program's and the journal's tests.
+    const struct {
+        const char* name;
+        Stand stand;
+        bool folder;
+        const char* message;
+    } cases[] = {
+        {"data/platform/journal.log", Stand::kHardLink, false,
+         "cannot write the journal {path}: it has other names (hard links)"},
+        {"data/platform", Stand::kSymbolicLink, true,
+         "cannot use the folder {path}/: a symbolic link stands in its place"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::remove_all(folder / "player");
+        m_planted.clear();
+        plant(c.name, c.stand, c.folder);
+        // Not through run(): the journal it would read is the player's file.
+        const ChildEnd end = waitForChild(
+            startChild({TESSERA_STARS_PROGRAM, "--headless", "--writable", folder / "data", "--frames", "1"}, {},
+                       {folder / "out.txt", folder / "err.txt"}),
+            runLimit);
+        EXPECT_EQ(end.status, 2);
+        std::string message = c.message;
+        message.replace(message.find("{path}"), 6, folder / c.name);
+        const std::string err = folder.read("err.txt");
+        EXPECT_NE(err.find(message), std::string::npos) << err;
+        expectLeftAsTheyWere();
+    }
+}

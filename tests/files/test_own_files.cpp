@@ -1,0 +1,194 @@
+// The rule of a program's own files: what stands in their place (a link, a
+// hard link, a FIFO, a link as one of their folders) is refused by every
+// use, told and left as it was; a file written whole is a new one.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FifoUnblocker.h"
+#include "TempFolder.h"
+#include "files/tsOwnFiles.h"
+#include "platform/linux/TSFileUtilsLinux.h"
+
+using namespace tessera;
+
+namespace {
+
+class OwnFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(sandbox.folder / "data");
+        tsSetOwnFileRefusalListener(
+            [this](const std::string& path, const std::string& reason) { told.push_back(path + ": " + reason); });
+    }
+    void TearDown() override { tsSetOwnFileRefusalListener(nullptr); }
+
+    /** The names in a folder of the sandbox. */
+    std::vector<std::string> names(const std::string& folder) const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(sandbox.folder / folder))
+            found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    FileUtilsSandbox sandbox;
+    std::vector<std::string> told;
+};
+
+} // namespace
+
+TEST_F(OwnFiles, WhatStandsInTheirPlaceIsRefusedByEveryUseToldAndLeftAsItWas)
+{
+    const std::string player = sandbox.folder.write("player/words.txt", "the player's own words\n");
+    const std::string data = sandbox.folder / "data/";
+    const struct {
+        const char* what;
+        std::string path;
+        std::function<int()> make;
+        std::string reason;
+        int code;
+    } stands[] = {
+        {"a link to the player's file", data + "file",
+         [&] { return symlink(player.c_str(), (data + "file").c_str()); }, "a symbolic link stands in its place",
+         ELOOP},
+        {"a link to nothing", data + "file",
+         [&] { return symlink((data + "gone").c_str(), (data + "file").c_str()); },
+         "a symbolic link stands in its place", ELOOP},
+        {"a hard link", data + "file", [&] { return link(player.c_str(), (data + "file").c_str()); },
+         "it has other names (hard links)", EMLINK},
+        {"a FIFO", data + "file", [&] { return mkfifo((data + "file").c_str(), 0644); },
+         "it is not a regular file", EINVAL},
+        {"a link as its folder", data + "platform/file",
+         [&] { return symlink((sandbox.folder / "player").c_str(), (data + "platform").c_str()); },
+         "a symbolic link stands in the place of its folder platform", ELOOP},
+    };
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> use;
+    } uses[] = {
+        {"read",
+         [](const std::string& path) {
+             std::string bytes;
+             return tsReadOwnFile(path, bytes, nullptr, nullptr);
+         }},
+        {"append",
+         [](const std::string& path) { return tsAppendLineToOwnFile(path, "head\n", "line\n", nullptr); }},
+        {"replace", [](const std::string& path) { return tsReplaceOwnFile(path, "new\n", 4, nullptr); }},
+        {"start",
+         [](const std::string& path) {
+             const int fd = tsStartOwnFile(path, nullptr);
+             return fd >= 0 && ::close(fd) == 0;
+         }},
+        {"lock",
+         [](const std::string& path) {
+             const int fd = tsOpenOwnFile(path, OwnFileUse::kLock, nullptr);
+             return fd >= 0 && ::close(fd) == 0;
+         }},
+    };
+    struct stat before;
+    ASSERT_EQ(stat(player.c_str(), &before), 0);
+    for (const auto& stand : stands) {
+        for (const auto& use : uses) {
+            SCOPED_TRACE(std::string(use.what) + " with " + stand.what);
+            ASSERT_EQ(stand.make(), 0);
+            const std::string planted = stand.path.substr(0, stand.path.find('/', data.size()));
+            struct stat standing;
+            ASSERT_EQ(lstat(planted.c_str(), &standing), 0);
+            told.clear();
+            tessera_test::FifoUnblocker unblocker({stand.path});
+            errno = 0;
+            EXPECT_FALSE(use.use(stand.path));
+            EXPECT_EQ(errno, stand.code);
+            EXPECT_FALSE(unblocker.finish()) << "it waited on the FIFO";
+            EXPECT_EQ(told, std::vector<std::string>{stand.path + ": " + stand.reason});
+
+            struct stat now;
+            ASSERT_EQ(lstat(planted.c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, standing.st_ino) << "something else took its place";
+            EXPECT_EQ(names("data"), std::vector<std::string>{planted.substr(data.size())}) << "a file was left";
+            EXPECT_EQ(names("player"), std::vector<std::string>{"words.txt"});
+            EXPECT_EQ(sandbox.folder.read("player/words.txt"), "the player's own words\n");
+            ASSERT_EQ(stat(player.c_str(), &now), 0);
+            EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            ASSERT_EQ(::unlink(planted.c_str()), 0);
+        }
+    }
+}
+
+TEST_F(OwnFiles, AFileWrittenWholeIsANewOneAndOnlyTheirOwnFoldersAreGoneInto)
+{
+    const std::string file = sandbox.folder / "data/table.tsv";
+
+    // Appended on lines of their own, the header first; read back whole.
+    ASSERT_TRUE(tsAppendLineToOwnFile(file, "head\n", "one\n", nullptr));
+    sandbox.folder.write("data/table.tsv", sandbox.folder.read("data/table.tsv") + "cut o");
+    ASSERT_TRUE(tsAppendLineToOwnFile(file, "head\n", "two\n", nullptr));
+    std::string bytes;
+    ASSERT_TRUE(tsReadOwnFile(file, bytes, nullptr, nullptr));
+    EXPECT_EQ(bytes, "head\none\ncut o\ntwo\n");
+    bool missing = false;
+    EXPECT_FALSE(tsReadOwnFile(sandbox.folder / "data/none", bytes, &missing, nullptr));
+    EXPECT_TRUE(missing);
+
+    // Replaced by a new file that keeps its permissions: a reader of the old one keeps its bytes.
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    const int old = tsOpenOwnFile(file, OwnFileUse::kRead, nullptr);
+    ASSERT_GE(old, 0);
+    ASSERT_TRUE(tsReplaceOwnFile(file, "new\n", 4, nullptr));
+    EXPECT_EQ(sandbox.folder.read("data/table.tsv"), "new\n");
+    char head[5] = {};
+    EXPECT_EQ(pread(old, head, 4, 0), 4);
+    EXPECT_STREQ(head, "head");
+    ::close(old);
+    struct stat info;
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // Started empty the same way, then written at its end.
+    const int started = tsStartOwnFile(file, nullptr);
+    ASSERT_GE(started, 0);
+    EXPECT_EQ(::write(started, "a\n", 2), 2);
+    ::close(started);
+    EXPECT_EQ(sandbox.folder.read("data/table.tsv"), "a\n");
+    EXPECT_EQ(names("data"), std::vector<std::string>{"table.tsv"}) << "a temporary file was left";
+
+    // A new file where nothing stands; whatever stands there is taken, not refused.
+    ASSERT_EQ(symlink(file.c_str(), (sandbox.folder / "data/mail").c_str()), 0);
+    errno = 0;
+    EXPECT_LT(tsOpenOwnFile(sandbox.folder / "data/mail", OwnFileUse::kCreate, nullptr), 0);
+    EXPECT_EQ(errno, EEXIST);
+    const int created = tsOpenOwnFile(sandbox.folder / "data/mail2", OwnFileUse::kCreate, nullptr);
+    EXPECT_GE(created, 0);
+    ::close(created);
+
+    // Their folders are made, a link as one refused; the writable folder
+    // itself, and the folder of a file kept outside it, are the player's
+    // choice and may be reached through links.
+    EXPECT_TRUE(tsMakeOwnFolder(sandbox.folder / "data/platform/outbox", nullptr));
+    EXPECT_TRUE(std::filesystem::is_directory(sandbox.folder / "data/platform/outbox"));
+    ASSERT_EQ(symlink((sandbox.folder / "elsewhere").c_str(), (sandbox.folder / "data/drafts").c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(tsMakeOwnFolder(sandbox.folder / "data/drafts", &error));
+    EXPECT_EQ(error, sandbox.folder / "data/drafts: a symbolic link stands in its place");
+    EXPECT_FALSE(std::filesystem::exists(sandbox.folder / "elsewhere"));
+    std::filesystem::create_directories(sandbox.folder / "real");
+    ASSERT_EQ(symlink((sandbox.folder / "real").c_str(), (sandbox.folder / "linked").c_str()), 0);
+    EXPECT_TRUE(tsReplaceOwnFile(sandbox.folder / "linked/journal.log", "j\n", 2, nullptr));
+    EXPECT_EQ(sandbox.folder.read("real/journal.log"), "j\n");
+    tessera::TSFileUtilsLinux::setWritablePath(sandbox.folder / "linked");
+    EXPECT_TRUE(tsAppendLineToOwnFile(sandbox.folder / "linked/platform.tsv", "", "x\n", nullptr));
+    EXPECT_EQ(sandbox.folder.read("real/platform.tsv"), "x\n");
+    EXPECT_EQ(told, std::vector<std::string>{error}); // the link as drafts alone
+}
