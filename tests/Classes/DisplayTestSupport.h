@@ -88,6 +88,11 @@ public:
         m_library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!m_library || !load())
             return;
+        // A window may go between finding it and acting on it (a program
+        // ending, a box closing): the request then fails, which is no error
+        // of the test's, where X's default handler would end the process
+        // and leave its children running.
+        m_setErrorHandler([](Display*, XErrorEvent*) { return 0; });
         m_display = m_open(display.c_str());
     }
     ~XClient()
@@ -206,7 +211,7 @@ private:
                find(m_root, "XDefaultRootWindow") && find(m_displayWidth, "XDisplayWidth") &&
                find(m_queryTree, "XQueryTree") && find(m_wmName, "XGetWMName") && find(m_free, "XFree") &&
                find(m_attributes, "XGetWindowAttributes") && find(m_atom, "XInternAtom") &&
-               find(m_send, "XSendEvent") && find(m_sync, "XSync");
+               find(m_send, "XSendEvent") && find(m_sync, "XSync") && find(m_setErrorHandler, "XSetErrorHandler");
     }
 
     void* m_library = nullptr;
@@ -222,6 +227,8 @@ private:
     Atom (*m_atom)(Display*, const char*, Bool) = nullptr;
     Status (*m_send)(Display*, ::Window, Bool, long, XEvent*) = nullptr;
     int (*m_sync)(Display*, Bool) = nullptr;
+    using ErrorHandler = int (*)(Display*, XErrorEvent*);
+    ErrorHandler (*m_setErrorHandler)(ErrorHandler) = nullptr;
 };
 
 } // namespace displaytest
