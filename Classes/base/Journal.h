@@ -25,8 +25,9 @@
  * place. Writing is thread-safe; while no file is open nothing is written.
  *
  * The file is one of the program's own (files/tsOwnFiles.h): a symbolic
- * link, a hard link, a FIFO or a device in its place is refused with the
- * reason, left as it was, and never waited for. The program's journal also
+ * link, a FIFO or a device in its place is refused with the reason, left as
+ * it was, and never waited for; a file with other names (hard links) keeps
+ * its bytes under them, the journal's name taking a new file. The program's journal also
  * writes what that rule refuses of the other own files, each file and reason
  * once: `app file_refused file=<path> reason=<why>`.
  */

@@ -25,6 +25,7 @@
 #include "director/TSDirector.h"
 #include "draw/TSClippingNode.h"
 #include "files/TSFileUtils.h"
+#include "files/tsOwnFiles.h"
 #include "input/TSKeypadDispatcher.h"
 #include "input/TSTouch.h"
 #include "input/TSTouchDelegateProtocol.h"
@@ -418,10 +419,12 @@ int LinuxShell::lockWritableFolder(const std::string& folder)
     const std::string writable = folder.back() == '/' ? folder : folder + "/";
     const std::string path = writable + kWritableFolderLockName;
     // A lock needs only a read descriptor: a lock file the player may read
-    // but not write (another user's) locks as well.
-    m_lock = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // but not write (another user's) locks as well. It is one of the
+    // program's own files: nothing put in its place is followed or waited on.
+    std::string refused;
+    m_lock = tsOpenOwnFile(path, OwnFileUse::kLock, &refused);
     if (m_lock < 0)
-        return startError("cannot lock the writable folder " + writable + ": " + std::strerror(errno));
+        return startError("cannot lock the writable folder " + writable + ": " + refused);
     if (flock(m_lock, LOCK_EX | LOCK_NB) == 0)
         return -1;
     const int error = errno;

@@ -55,7 +55,12 @@ void fail(const std::string& path, int code, std::string* error)
     errno = code;
 }
 
-/** Why the rule refuses a file standing as `info` tells (not following it): null when it does not. */
+/**
+ * Why the rule refuses a file standing as `info` tells (not following it):
+ * null when it does not. A file with other names (hard links) is not
+ * refused: it is read (or locked) as it is, and never written through
+ * (see tsOpenOwnFile and putNewFileIn).
+ */
 const char* fileRefusal(const struct stat& info, int* code)
 {
     if (S_ISLNK(info.st_mode)) {
@@ -65,10 +70,6 @@ const char* fileRefusal(const struct stat& info, int* code)
     if (!S_ISREG(info.st_mode)) {
         *code = EINVAL;
         return "it is not a regular file";
-    }
-    if (info.st_nlink != 1) {
-        *code = EMLINK;
-        return "it has other names (hard links)";
     }
     return nullptr;
 }
@@ -238,15 +239,31 @@ std::string uniqueText()
     return text;
 }
 
-/**
- * Puts a new file of the bytes in place of the own file at path; its
- * descriptor, open at its end, when `keepOpen` (else 0), -1 with `error`.
- */
-int putNewFile(const std::string& path, const char* data, size_t size, bool keepOpen, std::string* error)
+/** Copies what is left to read of `from` to the end of `to`. */
+bool copyRest(int from, int to)
 {
-    Place place;
-    if (!openPlace(path, false, false, place, error))
-        return -1;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        if (!writeAll(to, buffer, static_cast<size_t>(got)))
+            return false;
+    }
+}
+
+/**
+ * Puts a new file in place of the own file at `path` (in `place`): the
+ * bytes given, or those of the descriptor `copyFrom` when it is not -1.
+ * Its descriptor, open at its end, when `keepOpen` (else 0); -1 with
+ * `error`. A file with other names keeps its bytes under them: only this
+ * name is given the new file.
+ */
+int putNewFileIn(const Place& place, const std::string& path, const char* data, size_t size, int copyFrom,
+                 bool keepOpen, std::string* error)
+{
     struct stat info;
     mode_t mode = 0644;
     int code = 0;
@@ -275,7 +292,8 @@ int putNewFile(const std::string& path, const char* data, size_t size, bool keep
         fail(path, errno, error);
         return -1;
     }
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, data, size) && (keepOpen || fsync(fd) == 0);
+    bool ok = fchmod(fd, mode) == 0 && (copyFrom >= 0 ? copyRest(copyFrom, fd) : writeAll(fd, data, size)) &&
+              (keepOpen || fsync(fd) == 0);
     code = errno;
     if (!keepOpen) {
         if (::close(fd) != 0 && ok) {
@@ -302,6 +320,14 @@ int putNewFile(const std::string& path, const char* data, size_t size, bool keep
     return 0;
 }
 
+int putNewFile(const std::string& path, const char* data, size_t size, bool keepOpen, std::string* error)
+{
+    Place place;
+    if (!openPlace(path, false, false, place, error))
+        return -1;
+    return putNewFileIn(place, path, data, size, -1, keepOpen, error);
+}
+
 } // namespace
 
 int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error)
@@ -309,7 +335,15 @@ int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error)
     Place place;
     if (!openPlace(path, false, false, place, error))
         return -1;
-    return openIn(place, path, use, error);
+    const int fd = openIn(place, path, use, error);
+    struct stat info;
+    if (fd < 0 || use != OwnFileUse::kAppend || fstat(fd, &info) != 0 || info.st_nlink == 1)
+        return fd;
+    // Its bytes are another name's too (a backup made with hard links): a
+    // copy of them becomes this name's own file, which is written instead.
+    const int own = putNewFileIn(place, path, nullptr, 0, fd, true, error);
+    ::close(fd);
+    return own;
 }
 
 bool tsReadOwnFile(const std::string& path, std::string& bytes, bool* missing, std::string* error)

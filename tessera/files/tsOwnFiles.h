@@ -18,9 +18,12 @@ namespace tessera {
  *   the place of a folder between the writable folder and the file (the
  *   writable folder itself, which the player chooses, may be reached through
  *   one). A file outside the writable folder has only its own place checked.
- * - Only a regular file with a single link is read or written: a hard link
- *   shares its bytes with a file of another name, which may be the player's.
- *   The rule is the same for reading as for writing.
+ * - Only a regular file is read or written, and only one with a single
+ *   link is written to: a hard link shares its bytes with a file of another
+ *   name, which may be the player's (or a backup's, made with hard links).
+ *   Such a file is read as it is; before anything is appended to it, a copy
+ *   of its bytes becomes the name's own file, and a file written whole is
+ *   new anyway: the other names keep their bytes.
  * - An open never waits: a FIFO, a device or a socket is refused without
  *   being read or written.
  * - A file written whole (or started empty) is a new file made beside it and
@@ -28,7 +31,7 @@ namespace tessera {
  *
  * What the rule refuses is told to the refusal listener (see below) with the
  * file's path and the reason; the call fails with `error` set to
- * "<path>: <reason>" and errno ELOOP (a symbolic link), EMLINK (a hard link),
+ * "<path>: <reason>" and errno ELOOP (a symbolic link),
  * EINVAL (not a regular file) or ENOTDIR (no folder where one belongs: the
  * rule goes only into folders). Other failures set `error`
  * to "<path>: <the system's reason>" and leave errno as the system set it

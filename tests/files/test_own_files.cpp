@@ -1,7 +1,9 @@
 // The rule of a program's own files: what stands in their place (a link, a
-// hard link, a FIFO, a link as one of their folders) is refused by every
-// use, told and left as it was; a file written whole is a new one.
+// FIFO, a link as one of their folders) is refused by every use, told and
+// left as it was; a file with other names is never written through; a file
+// written whole is a new one.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,8 +68,6 @@ TEST_F(OwnFiles, WhatStandsInTheirPlaceIsRefusedByEveryUseToldAndLeftAsItWas)
         {"a link to nothing", data + "file",
          [&] { return symlink((data + "gone").c_str(), (data + "file").c_str()); },
          "a symbolic link stands in its place", ELOOP},
-        {"a hard link", data + "file", [&] { return link(player.c_str(), (data + "file").c_str()); },
-         "it has other names (hard links)", EMLINK},
         {"a FIFO", data + "file", [&] { return mkfifo((data + "file").c_str(), 0644); },
          "it is not a regular file", EINVAL},
         {"a link as its folder", data + "platform/file",
@@ -125,6 +125,65 @@ TEST_F(OwnFiles, WhatStandsInTheirPlaceIsRefusedByEveryUseToldAndLeftAsItWas)
             EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
             ASSERT_EQ(::unlink(planted.c_str()), 0);
         }
+    }
+}
+
+TEST_F(OwnFiles, AFileWithOtherNamesIsReadAsItStandsAndNeverWrittenThrough)
+{
+    // As in a copy of the folder made with hard links: the other name keeps
+    // its bytes, and a name written to gets a file of its own.
+    const std::string file = sandbox.folder / "data/table.tsv";
+    const struct {
+        const char* what;
+        std::function<bool()> use;
+        const char* after; // the name's bytes afterwards
+        bool own;          // the name has a file of its own afterwards
+    } uses[] = {
+        {"read",
+         [&] {
+             std::string bytes;
+             return tsReadOwnFile(file, bytes, nullptr, nullptr) && bytes == "head\nkept\n";
+         },
+         "head\nkept\n", false},
+        {"append", [&] { return tsAppendLineToOwnFile(file, "head\n", "line\n", nullptr); }, "head\nkept\nline\n",
+         true},
+        {"replace", [&] { return tsReplaceOwnFile(file, "new\n", 4, nullptr); }, "new\n", true},
+        {"start",
+         [&] {
+             const int fd = tsStartOwnFile(file, nullptr);
+             return fd >= 0 && ::write(fd, "s\n", 2) == 2 && ::close(fd) == 0;
+         },
+         "s\n", true},
+        {"lock",
+         [&] {
+             const int fd = tsOpenOwnFile(file, OwnFileUse::kLock, nullptr);
+             return fd >= 0 && ::close(fd) == 0;
+         },
+         "head\nkept\n", false},
+    };
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.what);
+        const std::string other = sandbox.folder.write("backup/table.tsv", "head\nkept\n");
+        ASSERT_EQ(chmod(other.c_str(), 0640), 0);
+        const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), past, 0), 0);
+        ASSERT_EQ(link(other.c_str(), file.c_str()), 0);
+        told.clear();
+
+        EXPECT_TRUE(use.use());
+        EXPECT_EQ(sandbox.folder.read("data/table.tsv"), use.after);
+        EXPECT_EQ(sandbox.folder.read("backup/table.tsv"), "head\nkept\n");
+        struct stat name;
+        struct stat kept;
+        ASSERT_EQ(stat(file.c_str(), &name), 0);
+        ASSERT_EQ(stat(other.c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_mtim.tv_sec, 1000000000);
+        EXPECT_EQ(name.st_ino != kept.st_ino, use.own);
+        EXPECT_EQ(name.st_mode & 0777, 0640u);
+        EXPECT_EQ(names("data"), std::vector<std::string>{"table.tsv"}) << "a temporary file was left";
+        EXPECT_TRUE(told.empty());
+        ASSERT_EQ(::unlink(file.c_str()), 0);
+        ASSERT_EQ(::unlink(other.c_str()), 0);
     }
 }
 

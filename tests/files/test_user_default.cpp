@@ -112,11 +112,15 @@ TEST_F(UserDefaults, UnreadableLegacyFileFallsBackToTheStore)
     }
 }
 
-TEST_F(UserDefaults, AFileOfThePlayersInTheStoresOrTheLegacyFilesPlaceIsNeitherReadNorWrittenNorWaitedOn)
+TEST_F(UserDefaults,
+       AFileOfThePlayersInTheStoresOrTheLegacyFilesPlaceIsNeitherFollowedNorWrittenThroughNorWaitedOn)
 {
-    // The player's files hold the key: behind a link or a hard link in
-    // either place, the value is not theirs to read, and what the settings
-    // write stays in memory; a FIFO in either place is not waited on.
+    // The player's files hold the key: behind a link in either place, the
+    // value is not theirs to read, and what the settings write stays in
+    // memory; a FIFO in either place is not waited on. A hard link (a copy
+    // of the folder made with hard links) is read as it stands, and the
+    // settings written to a file of the name's own: the other name keeps
+    // its bytes.
     const std::string plist = sandbox->folder.write(
         "player.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
                         "<key>IsRatingEntered</key><string>1</string>\n</dict>\n</plist>\n");
@@ -134,12 +138,14 @@ TEST_F(UserDefaults, AFileOfThePlayersInTheStoresOrTheLegacyFilesPlaceIsNeitherR
     const struct {
         const char* name;
         std::function<int(const std::string& player, const std::string& at)> make;
+        bool read; // the player's value is read through it, and the place taken by a file of its own
     } stands[] = {
         {"a symbolic link",
-         [](const std::string& player, const std::string& at) { return symlink(player.c_str(), at.c_str()); }},
+         [](const std::string& player, const std::string& at) { return symlink(player.c_str(), at.c_str()); },
+         false},
         {"a hard link",
-         [](const std::string& player, const std::string& at) { return link(player.c_str(), at.c_str()); }},
-        {"a FIFO", [](const std::string&, const std::string& at) { return mkfifo(at.c_str(), 0644); }},
+         [](const std::string& player, const std::string& at) { return link(player.c_str(), at.c_str()); }, true},
+        {"a FIFO", [](const std::string&, const std::string& at) { return mkfifo(at.c_str(), 0644); }, false},
     };
     for (const auto& place : places) {
         const std::string before = sandbox->folder.read(place.player.substr(sandbox->folder.path().size()));
@@ -152,16 +158,25 @@ TEST_F(UserDefaults, AFileOfThePlayersInTheStoresOrTheLegacyFilesPlaceIsNeitherR
             ASSERT_EQ(lstat(place.path.c_str(), &standing), 0);
             tessera_test::FifoUnblocker unblocker({place.path});
             UserDefault* defaults = restart();
-            EXPECT_FALSE(defaults->getBoolForKey("IsRatingEntered"));
+            EXPECT_EQ(defaults->getBoolForKey("IsRatingEntered"), stand.read);
             defaults->setBoolForKey("IsRatingEntered", true);
+            defaults->setBoolForKey("Written", true);
             defaults->flush();
             EXPECT_TRUE(defaults->getBoolForKey("IsRatingEntered"));
             UserDefault::purgeSharedUserDefault();
             EXPECT_FALSE(unblocker.finish()) << "a read or write waited on the FIFO";
 
             struct stat now;
-            EXPECT_TRUE(lstat(place.path.c_str(), &now) == 0 && now.st_ino == standing.st_ino)
-                << "something else took its place";
+            if (stand.read) {
+                // Kept in the store, a file of its own; the legacy name is gone once read.
+                EXPECT_TRUE(restart()->getBoolForKey("Written"));
+                UserDefault::purgeSharedUserDefault();
+                ASSERT_EQ(lstat(UserDefault::getStorePath().c_str(), &now), 0);
+                EXPECT_NE(now.st_ino, player.st_ino);
+            } else {
+                EXPECT_TRUE(lstat(place.path.c_str(), &now) == 0 && now.st_ino == standing.st_ino)
+                    << "something else took its place";
+            }
             EXPECT_EQ(sandbox->folder.read(place.player.substr(sandbox->folder.path().size())), before);
             ASSERT_EQ(stat(place.player.c_str(), &now), 0);
             EXPECT_EQ(now.st_mtim.tv_sec, player.st_mtim.tv_sec);

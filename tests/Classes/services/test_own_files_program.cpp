@@ -1,9 +1,10 @@
 // The files the game keeps beside its saves, through the program: each in
 // turn a symbolic link to a file of the player's, a hard link to one, and a
-// FIFO. None is followed, written or waited on: what stands there and the
-// player's file stay as they were (bytes and time), the refusal is
-// journaled, and the session ends as usual; the journal's own place and
-// its folder's end the launch with exit status 2 and the reason.
+// FIFO. None is followed, written through or waited on: the player's file
+// stays as it was (bytes and time) and the session ends as usual. A link or
+// a FIFO stays in its place and its refusal is journaled; a hard link is
+// read as it stands, and a name written to takes a file of its own. A link
+// as the journal's folder ends the launch with exit status 2 and the reason.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -76,25 +77,31 @@ protected:
         m_planted.push_back(planted);
     }
 
-    /** The reason the program gives for what stands at a planted name. */
-    static std::string reason(const Planted& planted)
+    /** The reasons the program gives for what stands at a planted name: none for a hard link. */
+    static std::vector<std::string> reasons(const Planted& planted)
     {
+        if (planted.stand == Stand::kHardLink)
+            return {};
         if (planted.stand == Stand::kSymbolicLink)
-            return "a symbolic link stands in its place";
-        if (planted.folder)
-            return "it is not a folder";
-        return planted.stand == Stand::kHardLink ? "it has other names (hard links)" : "it is not a regular file";
+            return {"a symbolic link stands in its place"};
+        return {planted.folder ? "it is not a folder" : "it is not a regular file"};
     }
 
-    /** Every planted name: what stands there and the player's file as they were. */
+    /**
+     * Every planted name: the player's file as it was, and what stands
+     * there too, but for a hard link, whose name may have taken a file of
+     * its own.
+     */
     void expectLeftAsTheyWere()
     {
         for (const Planted& planted : m_planted) {
             SCOPED_TRACE(planted.name + " as " + standName(planted.stand));
             struct stat now;
-            ASSERT_EQ(lstat(planted.path.c_str(), &now), 0);
-            EXPECT_EQ(now.st_ino, planted.standing.st_ino) << "something else took its place";
-            EXPECT_EQ(now.st_mode, planted.standing.st_mode);
+            if (planted.stand != Stand::kHardLink) {
+                ASSERT_EQ(lstat(planted.path.c_str(), &now), 0);
+                EXPECT_EQ(now.st_ino, planted.standing.st_ino) << "something else took its place";
+                EXPECT_EQ(now.st_mode, planted.standing.st_mode);
+            }
             if (planted.outside.empty())
                 continue;
             ASSERT_EQ(stat(planted.outside.c_str(), &now), 0);
@@ -108,7 +115,7 @@ protected:
         }
     }
 
-    /** Every planted name's refusal journaled with its reason. */
+    /** Every planted name's refusal journaled with its reason (none for a hard link). */
     void expectRefusalsJournaled(const Outcome& run)
     {
         for (const Planted& planted : m_planted) {
@@ -117,7 +124,7 @@ protected:
             for (const Journal::Entry* line : run.lines("app", "file_refused"))
                 if (value(*line, "file") == planted.path)
                     reasons.push_back(value(*line, "reason"));
-            EXPECT_EQ(reasons, std::vector<std::string>{reason(planted)}) << run.journalText;
+            EXPECT_EQ(reasons, this->reasons(planted)) << run.journalText;
         }
     }
 
@@ -175,14 +182,22 @@ TEST_F(OwnFilesProgram, NoFileBesideTheSavesIsFollowedWrittenThroughOrWaitedOn)
         EXPECT_EQ(run.status, 0) << run.err;
         ASSERT_FALSE(run.journal.empty());
         EXPECT_EQ(run.journal.back().event, "exit") << run.journalText;
-        // What each file was wanted for was asked for, and was not done.
-        EXPECT_FALSE(run.lines("analytics", "hit_not_saved").empty()) << run.journalText;
+        // What each file was wanted for was asked for, and was not done
+        // but through a hard link, which the name's own file took over.
+        const bool done = stand == Stand::kHardLink;
+        EXPECT_EQ(run.lines("analytics", "hit_not_saved").empty(), done) << run.journalText;
         EXPECT_FALSE(run.lines("gamekit", "score_reported").empty()) << run.journalText;
         for (const Journal::Entry* line : run.lines("gamekit", "score_reported"))
-            EXPECT_NE(value(*line, "error"), "") << run.journalText;
+            EXPECT_EQ(value(*line, "error").empty(), done) << run.journalText;
+        if (done) {
+            const std::string hits = folder.read("data/platform/analytics.tsv");
+            EXPECT_EQ(hits.rfind("the player's own analytics.tsv\n", 0), 0u) << hits;
+            EXPECT_GT(hits.size(), std::string("the player's own analytics.tsv\n").size()) << hits;
+        }
         EXPECT_EQ(run.lines("game", "dialog_shown").size(), 2u) << run.journalText; // the rating, the help
         EXPECT_EQ(run.lines("mail", "cannot_send").size(), stand == Stand::kHardLink ? 0u : 1u) << run.journalText;
-        EXPECT_TRUE(run.lines("game", "recommend_icon").empty()) << run.journalText;
+        // The player's bytes under the icon's name are no image: the name goes, the bytes stay.
+        EXPECT_EQ(run.events("game", {"recommend_icon"}).size(), done ? 1u : 0u) << run.journalText;
         expectRefusalsJournaled(run);
         expectLeftAsTheyWere();
     }
@@ -198,30 +213,37 @@ TEST_F(OwnFilesProgram, AKeptListOfPromotedAppsIsNotFollowedWrittenThroughOrWait
         plant("data/recommend_ss.json", stand);
         const Outcome run = play(20);
         EXPECT_EQ(run.status, 0) << run.err;
+        // Through a hard link the player's bytes are read, and are no list.
+        const std::string reason = stand == Stand::kHardLink ? "does not read" : "cannot be read";
         EXPECT_EQ(run.events("game", {"recommend_choice"}),
-                  std::vector<std::string>{"recommend_choice reason=the kept list cannot be read"})
+                  std::vector<std::string>{"recommend_choice reason=the kept list " + reason})
             << run.journalText;
         expectRefusalsJournaled(run);
         expectLeftAsTheyWere();
     }
 }
 
-TEST_F(OwnFilesProgram, AHardLinkAsTheJournalOrALinkAsItsFolderEndsTheLaunch)
+TEST_F(OwnFilesProgram, AHardLinkAsTheJournalOrTheLockKeepsItsBytesAndWhatElseStandsThereEndsTheLaunch)
 {
-    // A link or a FIFO as the journal: see the program's and the journal's tests.
+    // A link or a FIFO as the journal: see the program's and the journal's
+    // tests. A hard link (a copy of the folder made with hard links) keeps
+    // its bytes: the launch starts a journal of its own, and takes its lock
+    // on the lock file as it stands (it is never written).
     const struct {
         const char* name;
         Stand stand;
         bool folder;
-        const char* message;
+        const char* message; // null: the launch goes on
     } cases[] = {
-        {"data/platform/journal.log", Stand::kHardLink, false,
-         "cannot write the journal {path}: it has other names (hard links)"},
+        {"data/platform/journal.log", Stand::kHardLink, false, nullptr},
         {"data/platform", Stand::kSymbolicLink, true,
          "cannot use the folder {path}/: a symbolic link stands in its place"},
+        {"data/tessera-stars.lock", Stand::kHardLink, false, nullptr},
+        {"data/tessera-stars.lock", Stand::kSymbolicLink, false, "{path}: a symbolic link stands in its place"},
+        {"data/tessera-stars.lock", Stand::kFifo, false, "{path}: it is not a regular file"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + " as " + standName(c.stand));
         std::filesystem::remove_all(folder / "data");
         std::filesystem::remove_all(folder / "player");
         m_planted.clear();
@@ -231,11 +253,18 @@ TEST_F(OwnFilesProgram, AHardLinkAsTheJournalOrALinkAsItsFolderEndsTheLaunch)
             startChild({TESSERA_STARS_PROGRAM, "--headless", "--writable", folder / "data", "--frames", "1"}, {},
                        {folder / "out.txt", folder / "err.txt"}),
             runLimit);
-        EXPECT_EQ(end.status, 2);
-        std::string message = c.message;
-        message.replace(message.find("{path}"), 6, folder / c.name);
         const std::string err = folder.read("err.txt");
-        EXPECT_NE(err.find(message), std::string::npos) << err;
+        if (c.message) {
+            EXPECT_EQ(end.status, 2);
+            std::string message = c.message;
+            message.replace(message.find("{path}"), 6, folder / c.name);
+            EXPECT_NE(err.find(message), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(end.status, 0) << err;
+            const std::string journal = folder.read("data/platform/journal.log");
+            EXPECT_NE(journal.find("\tapp\tstart\t"), std::string::npos) << journal;
+            EXPECT_NE(journal.find("\tapp\texit\tstatus=0"), std::string::npos) << journal;
+        }
         expectLeftAsTheyWere();
     }
 }
