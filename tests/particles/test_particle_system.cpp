@@ -15,6 +15,7 @@
 #include "TempFolder.h"
 #include "particles/TSParticleSystemQuad.h"
 #include "sprites/TSSprite.h"
+#include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
 #include "textures/TSTextureCache.h"
 
@@ -378,6 +379,36 @@ TEST_F(ParticleSystem, EmbeddedPicturesWithMetadataAreMadeAndDrawnAsThePlainOnes
         ASSERT_EQ(plain.size(), annotated.size());
         EXPECT_EQ(0u, differingPixels(plain, annotated, 0));
     }
+}
+
+TEST_F(ParticleSystem, AnEmbeddedPictureWhoseTilesShareTheirBytesCostsNoMoreThanItsDeflateTwin)
+{
+    // A 1024 x 1024 grey TIFF whose 4096 tiles hold one run of 2 MiB (a
+    // JPEG or a Deflate stream and what its decoder passes over), embedded:
+    // a description of some kilobytes. The JPEG picture is made as its twin
+    // is, the markers of its run read once: it costs what its twin costs
+    // and no more than one reading of its file.
+    ImageDataWork cost[2];
+    size_t fileBytes = 0;
+    for (const uint16_t compression : {7, 8}) {
+        SCOPED_TRACE(compression == 7 ? "JPEG" : "Deflate");
+        const std::string tiff = sharedRunTiff(1024, 1024, 16, true, compression, size_t(2) << 20);
+        fileBytes = tiff.size();
+        const Description description = embedding(tiff);
+        EXPECT_LT(plistText(description).size(), 8u * 1024);
+        const std::string list = writeList(compression == 7 ? "jpeg.plist" : "deflate.plist", description);
+        const ImageDataWork before = TSImage::dataWorkOnThisThread();
+        TSParticleSystemQuad* system = TSParticleSystemQuad::create(list.c_str());
+        const ImageDataWork after = TSImage::dataWorkOnThisThread();
+        cost[compression - 7] = {after.passBytes - before.passBytes, after.tiffBytes - before.tiffBytes};
+        ASSERT_NE(nullptr, system);
+        ASSERT_NE(nullptr, system->getTexture());
+        EXPECT_EQ(1024u, system->getTexture()->getPixelsWide());
+    }
+    EXPECT_LE(cost[0].passBytes, 16u * 16 * 10 + 4096);
+    EXPECT_LE(cost[0].passBytes + cost[0].tiffBytes, cost[1].passBytes + cost[1].tiffBytes + fileBytes)
+        << "the JPEG picture's passes read " << cost[0].passBytes << " bytes and libtiff " << cost[0].tiffBytes
+        << "; its Deflate twin's libtiff " << cost[1].tiffBytes;
 }
 
 TEST_F(ParticleSystem, EachParticleTakesItsRandomDrawsInOrder)
