@@ -78,6 +78,12 @@ uint64_t tiffTypeBytes(uint64_t type)
     }
 }
 
+/** The bytes of an offset of a strip or tile of a TIFF field type: SHORT, LONG or LONG8; 0 for another type. */
+uint64_t tiffOffsetBytes(uint64_t type)
+{
+    return type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
+}
+
 /** The tags whose values are offsets of the picture's strips or tiles. */
 bool tiffStreamOffsetsTag(uint64_t tag)
 {
@@ -431,6 +437,8 @@ private:
         uint64_t start;
         uint64_t end;
         uint64_t valueSize;
+        /** Of a run passed over: the bytes passed over up to its end. */
+        uint64_t passed;
     };
 
     Entry entry(size_t index) const
@@ -547,7 +555,7 @@ private:
         for (size_t i = 0; i < entries; ++i) {
             const Entry e = entry(i);
             if (passesOver(e, end)) {
-                m_skips.push_back({e.valueOffset, saturatedSum(e.valueOffset, e.valueBytes), 0});
+                m_skips.push_back({e.valueOffset, saturatedSum(e.valueOffset, e.valueBytes), 0, 0});
             }
         }
         if (m_skips.empty()) {
@@ -563,10 +571,19 @@ private:
                 merged.push_back(skip);
             }
         }
+        uint64_t passed = 0;
+        for (Region& skip : merged) {
+            passed = saturatedSum(passed, skip.end - skip.start);
+            skip.passed = passed;
+        }
         m_skips = merged;
         std::vector<Region> regions = m_skips;
         for (size_t i = 0; i < entries; ++i) {
             const Entry e = entry(i);
+            if (tiffStreamOffsetsTag(e.tag) && tiffOffsetBytes(e.type) == 0) {
+                m_skips.clear();
+                return;
+            }
             if (e.inlined || passesOver(e, end)) {
                 continue;
             }
@@ -579,7 +596,7 @@ private:
                 return;
             }
             if (tiffStreamOffsetsTag(e.tag)) {
-                regions.push_back({e.valueOffset, valueEnd, tiffTypeBytes(e.type)});
+                regions.push_back({e.valueOffset, valueEnd, tiffOffsetBytes(e.type), 0});
             }
         }
         std::sort(regions.begin(), regions.end(),
@@ -603,10 +620,9 @@ private:
             } else if (!e.inlined && e.valueOffset >= end) {
                 putNumber(value, counted(e.valueOffset), static_cast<int>(inlineBytes()));
             } else if (e.inlined && tiffStreamOffsetsTag(e.tag)) {
-                const uint64_t size = tiffTypeBytes(e.type);
-                for (uint64_t k = 0; k < e.count; ++k) {
-                    const int bytes = static_cast<int>(size);
-                    putNumber(value + k * size, counted(number(value + k * size, bytes)), bytes);
+                const int size = static_cast<int>(tiffOffsetBytes(e.type));
+                for (uint64_t at = 0; at < e.valueBytes; at += static_cast<uint64_t>(size)) {
+                    putNumber(value + at, counted(number(value + at, size)), size);
                 }
             }
         }
@@ -628,17 +644,15 @@ private:
     /** An offset of the file as it counts in what is kept. */
     uint64_t counted(uint64_t offset) const
     {
-        uint64_t passed = 0;
-        for (const Region& skip : m_skips) {
-            if (skip.end <= offset) {
-                passed += skip.end - skip.start;
-            } else if (skip.start <= offset) {
-                return skip.start - passed;
-            } else {
-                break;
-            }
+        // The last run passed over that begins at or before the offset.
+        const auto after = std::upper_bound(m_skips.begin(), m_skips.end(), offset,
+                                            [](uint64_t at, const Region& skip) { return at < skip.start; });
+        if (after == m_skips.begin()) {
+            return offset;
         }
-        return offset - passed;
+        const Region& skip = *(after - 1);
+        const uint64_t before = skip.passed - (skip.end - skip.start);
+        return offset < skip.end ? skip.start - before : offset - skip.passed;
     }
 
     /** Takes bytes that follow the directory; how many. */
