@@ -111,18 +111,27 @@ void premultiply(unsigned char* pixels, size_t count)
 
 thread_local ImageDataWork t_dataWork;
 
+/** Why a reader is refused: the text before its figure of bytes, and after. */
+struct ReadingLimit {
+    const char* before;
+    const char* after;
+};
+
 /**
  * One reader's share of a picture's work: a pass of the engine over the
  * picture's data before a library decodes it, or libtiff's reading of a
  * TIFF file's strips or tiles. Every byte the reader reads is charged to
  * the picture's budget as work as it is read, and counted on the thread
- * (`tally`, a field of TSImage::dataWorkOnThisThread); past its allowance
- * the picture is refused with `why` and the allowance in the log.
+ * (`tally`, a field of TSImage::dataWorkOnThisThread). A read past the
+ * reader's allowance, or longer than `mostAtOnce`, refuses the picture
+ * with the reason and the figure passed in the log.
  */
 class DataReading {
 public:
-    DataReading(TSCostBudget* budget, uint64_t allowance, const char* why, uint64_t* tally)
-        : m_budget(budget), m_allowance(allowance), m_why(why), m_tally(tally)
+    DataReading(TSCostBudget* budget, uint64_t allowance, ReadingLimit why, uint64_t* tally,
+                uint64_t mostAtOnce = UINT64_MAX, ReadingLimit whyAtOnce = {})
+        : m_budget(budget), m_allowance(allowance), m_why(why), m_tally(tally), m_mostAtOnce(mostAtOnce),
+          m_whyAtOnce(whyAtOnce)
     {
     }
 
@@ -137,9 +146,13 @@ public:
         return m_budget->chargeWork(count, "the bytes read of its data");
     }
 
-    /** Reads `count` bytes whole or not at all: false, the picture refused, when they pass the allowance. */
+    /** Reads `count` bytes whole or not at all: false, the picture refused, past a limit. */
     bool take(uint64_t count)
     {
+        if (count > m_mostAtOnce) {
+            refuse(m_whyAtOnce, m_mostAtOnce);
+            return false;
+        }
         if (room(count) < count) {
             refuse();
             return false;
@@ -148,13 +161,20 @@ public:
     }
 
     /** Refuses the picture: its reader needed more than the allowance. */
-    void refuse() { m_budget->refuse(std::string(m_why) + " " + std::to_string(m_allowance) + " bytes"); }
+    void refuse() { refuse(m_why, m_allowance); }
 
 private:
+    void refuse(ReadingLimit why, uint64_t bytes)
+    {
+        m_budget->refuse(std::string(why.before) + std::to_string(bytes) + why.after);
+    }
+
     TSCostBudget* m_budget;
     uint64_t m_allowance;
-    const char* m_why;
+    ReadingLimit m_why;
     uint64_t* m_tally;
+    uint64_t m_mostAtOnce;
+    ReadingLimit m_whyAtOnce;
     uint64_t m_read = 0;
 };
 
@@ -323,8 +343,8 @@ bool decodePng(const unsigned char* data, size_t length, size_t pixelLimit, TSCo
  */
 constexpr uint64_t kJpegPassesPerComponent = 16;
 
-/** Why a picture is refused whose JPEG markers would be read past its bytes (their number follows). */
-constexpr const char* kMarkersPassed = "the markers of its JPEG streams are read past its";
+/** Why a picture is refused whose JPEG markers would be read past its bytes. */
+constexpr ReadingLimit kMarkersPassed = {"the markers of its JPEG streams are read past its ", " bytes"};
 
 /**
  * Charges the scans of JPEG streams to their picture's budget from the
@@ -570,6 +590,8 @@ struct TiffSource {
     toff_t offset;
     /** Charged what libtiff reads once the picture's budget is set; null while it reads the directory. */
     DataReading* reading;
+    /** The picture libtiff reads meanwhile: told to stop at its next strip or tile once it is refused. */
+    TIFFRGBAImage* image;
 };
 
 tmsize_t tiffRead(thandle_t handle, void* out, tmsize_t length)
@@ -583,6 +605,8 @@ tmsize_t tiffRead(thandle_t handle, void* out, tmsize_t length)
     if (!source->reading) {
         t_dataWork.tiffBytes += count;
     } else if (!source->reading->take(count)) {
+        // libtiff goes on past a strip or tile it cannot read, unless told to stop.
+        source->image->stoponerr = 1;
         return 0;
     }
     std::memcpy(out, source->data + source->offset, static_cast<size_t>(count));
@@ -685,18 +709,25 @@ public:
 
     /**
      * What libtiff may read to decode the picture: each strip or tile as
-     * it reads it but, whatever its count, no more than kTiffReadRatio
-     * times what it decodes to and kTiffReadMargin (no codec needs more),
-     * and the file once more (the tables of old-style JPEG files).
+     * it reads it but, whatever its count, no more than mostRead, and the
+     * file once more (the tables of old-style JPEG files).
      */
     uint64_t readingAllowance() const
     {
-        const uint64_t most = saturatedSum(saturatedProduct(m_decodedBytes, kTiffReadRatio), kTiffReadMargin);
+        const uint64_t most = mostRead();
         uint64_t allowance = m_length;
         for (uint32_t i = 0; i < m_count; ++i) {
             allowance = saturatedSum(allowance, std::min(view(i).size, most));
         }
         return allowance;
+    }
+
+    /** The most libtiff may read of one strip or tile (nothing can be said when what it decodes to is not known). */
+    uint64_t mostRead() const
+    {
+        return m_decodedBytes == 0
+                   ? UINT64_MAX
+                   : saturatedSum(saturatedProduct(m_decodedBytes, kTiffReadRatio), kTiffReadMargin);
     }
 
 private:
@@ -806,7 +837,7 @@ bool chargeTiffJpegScans(const unsigned char* data, const TiffStreams& all, uint
 bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, const char* name,
                 unsigned char** outPixels, uint32_t* outWidth, uint32_t* outHeight, bool* outHasAlpha)
 {
-    TiffSource source = {data, static_cast<toff_t>(length), 0, nullptr};
+    TiffSource source = {data, static_cast<toff_t>(length), 0, nullptr, nullptr};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) {
         return false;
@@ -839,8 +870,10 @@ bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, con
             saturatedSum(saturatedSum(saturatedProduct(streams.blocks, kJpegPassesPerComponent), markerAllowance),
                          readingAllowance));
         DataReading markers(&budget, markerAllowance, kMarkersPassed, &t_dataWork.passBytes);
-        DataReading reading(&budget, readingAllowance, "libtiff reads more of its strips or tiles than the",
-                            &t_dataWork.tiffBytes);
+        DataReading reading(&budget, readingAllowance,
+                            {"libtiff reads more than the ", " bytes its strips or tiles can need"},
+                            &t_dataWork.tiffBytes, all.mostRead(),
+                            {"libtiff reads more of one strip or tile than the ", " bytes one can need"});
         bool charged = pictureSizeAllowed(&budget, width, height, pixelLimit);
         if (charged && streams.count > 0) {
             JpegScanCharge scans(&budget, &markers);
@@ -853,6 +886,7 @@ bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, con
             image.req_orientation = ORIENTATION_TOPLEFT;
             uint32_t* raster = reinterpret_cast<uint32_t*>(pixels);
             source.reading = &reading;
+            source.image = &image;
             const bool got = TIFFRGBAImageGet(&image, raster, width, height) && !budget.refused();
             source.reading = nullptr;
             if (got) {

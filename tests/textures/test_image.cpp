@@ -599,24 +599,25 @@ TEST_F(Image, LibtiffReadsNoMoreOfStripsAndTilesThanTheyCanNeed)
 {
     // Counts of 1 MiB libtiff reads whole, whatever the strip or tile
     // decodes to: 4096 tiles sharing one such run cost it 4 GiB. The picture
-    // is refused once libtiff has read what its strips or tiles can need
-    // (ten times what each decodes to and 4096 bytes, and the file once
-    // more), JPEG or Deflate alike; the JPEG run's markers are read once.
+    // is refused at the first read of a strip or tile longer than it can
+    // need (ten times what it decodes to and 4096 bytes), JPEG or Deflate
+    // alike, libtiff having read no more than its file; the JPEG run's
+    // markers are read once.
     for (const bool tiled : {true, false}) {
         for (const uint16_t compression : {7, 8}) {
             SCOPED_TRACE(std::string(tiled ? "tiles, " : "strips, ") + (compression == 7 ? "JPEG" : "Deflate"));
             const std::string tiff = sharedRunTiff(1024, 1024, 16, tiled, compression, size_t(1) << 20);
-            const uint64_t streams = tiled ? 4096 : 64;
-            const uint64_t view = (tiled ? 256 : 16384) * 10 + 4096;
+            const uint64_t most = (tiled ? 256 : 16384) * 10 + 4096;
             testing::internal::CaptureStderr();
             const ImageDataWork before = TSImage::dataWorkOnThisThread();
             EXPECT_FALSE(image->initWithImageData(tiff.data(), static_cast<long>(tiff.size())));
             const ImageDataWork cost = dataWorkSince(before);
             const std::string log = testing::internal::GetCapturedStderr();
             EXPECT_LE(cost.passBytes, size_t(1) << 20);
-            EXPECT_LE(cost.tiffBytes, 2 * tiff.size() + streams * view);
+            EXPECT_LE(cost.tiffBytes, tiff.size());
             EXPECT_NE(std::string::npos,
-                      log.find("picture refused: libtiff reads more of its strips or tiles than the"))
+                      log.find("picture refused: libtiff reads more of one strip or tile than the " +
+                               std::to_string(most) + " bytes one can need"))
                 << log;
         }
     }
