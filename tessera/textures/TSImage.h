@@ -120,6 +120,20 @@ struct ImageTextWork {
 };
 
 /**
+ * What the picture decoders of one thread have read of their pictures' data
+ * so far (TSImage::dataWorkOnThisThread).
+ */
+struct ImageDataWork {
+    /**
+     * Bytes the engine's own passes read before a library decoded: the
+     * markers of JPEG files and of TIFF files' JPEG strips and tiles.
+     */
+    uint64_t passBytes = 0;
+    /** Bytes libtiff read of TIFF files: their directories, strips and tiles. */
+    uint64_t tiffBytes = 0;
+};
+
+/**
  * A decoded picture: 8-bit RGBA pixels, rows from the top, in a buffer the
  * image owns, with its size and two alpha flags. PNG, JPEG and TIFF are
  * recognised from their bytes; WebP and raw RGBA are chosen by the caller.
@@ -151,6 +165,8 @@ public:
     static ImageFormat formatOfData(const void* data, size_t length);
     /** How many pictures (not raw pixels) the calling thread has decoded so far. */
     static unsigned long decodesOnThisThread();
+    /** What the calling thread's picture decoders have read of their data so far. */
+    static ImageDataWork dataWorkOnThisThread();
 
     /** Resolves `path` through the file utilities, reads and decodes it. */
     bool initWithImageFile(const char* path, ImageFormat format = kImageFormatPNG);

@@ -8,10 +8,19 @@
 // libraries hold while they decode it, where that can be seen (libpng's
 // allocations through its allocator, libjpeg's coefficients of a multi-scan
 // stream), within three times the bytes of the largest picture the pixel
-// limit allows, and the scans of its JPEG streams as work: those of a JPEG
+// limit allows, and as work the scans of its JPEG streams (those of a JPEG
 // file and those of a TIFF file's JPEG-compressed strips or tiles, counted
-// the same way from their markers before they are decoded. A picture
-// refused for its size or its cost is logged with its name and why.
+// the same way from their markers before they are decoded) and the bytes
+// read to count them and to decode a TIFF file. A picture refused for its
+// size or its cost is logged with its name and why.
+//
+// Reading follows one rule (DataReading): a pass of the engine over a
+// picture's data reads each stream through the view the library reads (a
+// whole JPEG file; a TIFF strip or tile as far as libtiff reads it), a run
+// of bytes that several strips or tiles share once, and charges every byte
+// it reads as it reads it: no pass reads more than the data once. libtiff's
+// own reading of the strips and tiles is charged the same way, within what
+// they can need.
 
 #include "textures/TSImage.h"
 
@@ -25,6 +34,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -95,6 +105,89 @@ void premultiply(unsigned char* pixels, size_t count)
         pixels[1] = static_cast<unsigned char>((pixels[1] * a + 127) / 255);
         pixels[2] = static_cast<unsigned char>((pixels[2] * a + 127) / 255);
     }
+}
+
+// ---------------------------------------------------------------- reading
+
+thread_local ImageDataWork t_dataWork;
+
+/** Why a reader is refused: the text before its figure of bytes, and after. */
+struct ReadingLimit {
+    const char* before;
+    const char* after;
+};
+
+/**
+ * One reader's share of a picture's work: a pass of the engine over the
+ * picture's data before a library decodes it, or libtiff's reading of a
+ * TIFF file's strips or tiles. Every byte the reader reads is charged to
+ * the picture's budget as work as it is read, and counted on the thread
+ * (`tally`, a field of TSImage::dataWorkOnThisThread). A read past the
+ * reader's allowance, or longer than `mostAtOnce`, refuses the picture
+ * with the reason and the figure passed in the log.
+ */
+class DataReading {
+public:
+    DataReading(TSCostBudget* budget, uint64_t allowance, ReadingLimit why, uint64_t* tally,
+                uint64_t mostAtOnce = UINT64_MAX, ReadingLimit whyAtOnce = {})
+        : m_budget(budget), m_allowance(allowance), m_why(why), m_tally(tally), m_mostAtOnce(mostAtOnce),
+          m_whyAtOnce(whyAtOnce)
+    {
+    }
+
+    /** How many of `count` bytes may still be read: all, or what is left of the allowance. */
+    uint64_t room(uint64_t count) const { return std::min(count, m_allowance - m_read); }
+
+    /** Charges `count` bytes read; false once the picture is refused. */
+    bool charge(uint64_t count)
+    {
+        m_read += count;
+        *m_tally += count;
+        return m_budget->chargeWork(count, "the bytes read of its data");
+    }
+
+    /** Reads `count` bytes whole or not at all: false, the picture refused, past a limit. */
+    bool take(uint64_t count)
+    {
+        if (count > m_mostAtOnce) {
+            refuse(m_whyAtOnce, m_mostAtOnce);
+            return false;
+        }
+        if (room(count) < count) {
+            refuse();
+            return false;
+        }
+        return charge(count);
+    }
+
+    /** Refuses the picture: its reader needed more than the allowance. */
+    void refuse() { refuse(m_why, m_allowance); }
+
+private:
+    void refuse(ReadingLimit why, uint64_t bytes)
+    {
+        m_budget->refuse(std::string(why.before) + std::to_string(bytes) + why.after);
+    }
+
+    TSCostBudget* m_budget;
+    uint64_t m_allowance;
+    ReadingLimit m_why;
+    uint64_t* m_tally;
+    uint64_t m_mostAtOnce;
+    ReadingLimit m_whyAtOnce;
+    uint64_t m_read = 0;
+};
+
+/** a + b, or UINT64_MAX when that does not fit. */
+uint64_t saturatedSum(uint64_t a, uint64_t b)
+{
+    return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
+/** a x b, or UINT64_MAX when that does not fit. */
+uint64_t saturatedProduct(uint64_t a, uint64_t b)
+{
+    return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
 }
 
 // ---------------------------------------------------------------- PNG
@@ -250,6 +343,9 @@ bool decodePng(const unsigned char* data, size_t length, size_t pixelLimit, TSCo
  */
 constexpr uint64_t kJpegPassesPerComponent = 16;
 
+/** Why a picture is refused whose JPEG markers would be read past its bytes. */
+constexpr ReadingLimit kMarkersPassed = {"the markers of its JPEG streams are read past its ", " bytes"};
+
 /**
  * Charges the scans of JPEG streams to their picture's budget from the
  * streams' markers alone, before libjpeg decodes anything: each scan as the
@@ -257,25 +353,38 @@ constexpr uint64_t kJpegPassesPerComponent = 16;
  * passed over more than kJpegPassesPerComponent times. The same for a JPEG
  * file and for the JPEG-compressed strips or tiles of a TIFF file, which
  * libtiff decodes with a libjpeg of its own; the reader reports every scan
- * that libjpeg decodes.
+ * that libjpeg decodes. The markers are read through a DataReading.
  */
 class JpegScanCharge : public TSJpegMarkerReader::Listener {
 public:
-    explicit JpegScanCharge(TSCostBudget* budget) : m_budget(budget) {}
+    JpegScanCharge(TSCostBudget* budget, DataReading* reading) : m_budget(budget), m_reading(reading) {}
 
     /**
-     * Charges the scans of one stream, `what` in the log ("its JPEG
-     * scans"); false once the picture is refused.
+     * Charges the scans of the stream of `length` bytes at `data`, named
+     * in the log by `kind` and `number` ("tile", 3: the JPEG scans of its
+     * tile 3; no kind: its JPEG scans). The blocks its scans were charged
+     * go to `blocks`. False once the picture is refused.
      */
-    bool chargeStream(const unsigned char* data, size_t length, std::string what)
+    bool chargeStream(const unsigned char* data, size_t length, const char* kind, uint64_t number,
+                      uint64_t* blocks)
     {
-        m_what = std::move(what);
+        m_kind = kind;
+        m_number = number;
         std::fill(std::begin(m_passes), std::end(m_passes), 0);
         m_scans = 0;
+        m_blocks = 0;
         TSJpegMarkerReader reader;
-        reader.read(data, length, *this);
+        const size_t allowed = static_cast<size_t>(m_reading->room(length));
+        const bool read = m_reading->charge(reader.read(data, allowed, *this));
+        if (read && allowed < length && !reader.stopped()) {
+            m_reading->refuse();
+        }
+        *blocks = m_blocks;
         return !m_budget->refused();
     }
+
+    /** Charges again the `blocks` of a stream whose bytes another shares: libjpeg decodes each. */
+    bool chargeAgain(uint64_t blocks) { return m_budget->chargeWork(blocks, kBlocksReason); }
 
     /**
      * The most that libjpeg keeps for one stream charged: every
@@ -293,20 +402,29 @@ public:
         for (int i = 0; i < count; ++i) {
             const int component = components[i];
             if (++m_passes[component] > kJpegPassesPerComponent) {
-                m_budget->refuse(m_what + " pass over the blocks of component " + std::to_string(component + 1) +
+                const std::string what =
+                    m_kind ? "the JPEG scans of its " + std::string(m_kind) + " " + std::to_string(m_number)
+                           : std::string("its JPEG scans");
+                m_budget->refuse(what + " pass over the blocks of component " + std::to_string(component + 1) +
                                  " more than " + std::to_string(kJpegPassesPerComponent) + " times");
                 return false;
             }
             blocks += frame.blocks(component);
         }
-        return m_budget->chargeWork(blocks, "the blocks its JPEG scans decode");
+        m_blocks += blocks;
+        return m_budget->chargeWork(blocks, kBlocksReason);
     }
 
 private:
+    static constexpr const char* kBlocksReason = "the blocks its JPEG scans decode";
+
     TSCostBudget* m_budget;
-    std::string m_what;
+    DataReading* m_reading;
+    const char* m_kind = nullptr;
+    uint64_t m_number = 0;
     uint64_t m_passes[kJpegMaxComponents] = {};
     int m_scans = 0;
+    uint64_t m_blocks = 0;
     uint64_t m_coefficientBytes = 0;
 };
 
@@ -432,10 +550,11 @@ bool decodeJpegPixels(JpegDecode* decode, size_t pixelLimit, TSCostBudget* budge
 
 /**
  * The picture's budget is set once its header is read: its scans may pass
- * over the blocks of each component kJpegPassesPerComponent times. Its
- * size is checked, its scans charged and a multi-scan file's coefficients
- * (up to twice the RGBA buffer, kept from jpeg_start_decompress on) charged
- * before libjpeg decodes anything.
+ * over the blocks of each component kJpegPassesPerComponent times, and
+ * their markers are read through the file once. Its size is checked, its
+ * scans charged and a multi-scan file's coefficients (up to twice the RGBA
+ * buffer, kept from jpeg_start_decompress on) charged before libjpeg
+ * decodes anything.
  */
 bool decodeJpeg(const unsigned char* data, size_t length, size_t pixelLimit, const char* name,
                 unsigned char** outPixels, JDIMENSION* outWidth, JDIMENSION* outHeight)
@@ -449,10 +568,13 @@ bool decodeJpeg(const unsigned char* data, size_t length, size_t pixelLimit, con
         const jpeg_component_info& component = decode.info.comp_info[i];
         blocks += static_cast<uint64_t>(component.width_in_blocks) * component.height_in_blocks;
     }
-    TSCostBudget budget("picture", name, pictureByteLimit(pixelLimit), blocks * kJpegPassesPerComponent);
-    JpegScanCharge scans(&budget);
+    TSCostBudget budget("picture", name, pictureByteLimit(pixelLimit),
+                        saturatedSum(blocks * kJpegPassesPerComponent, length));
+    DataReading markers(&budget, length, kMarkersPassed, &t_dataWork.passBytes);
+    JpegScanCharge scans(&budget, &markers);
+    uint64_t scanned = 0;
     if (!pictureSizeAllowed(&budget, decode.info.image_width, decode.info.image_height, pixelLimit) ||
-        !scans.chargeStream(data, length, "its JPEG scans") ||
+        !scans.chargeStream(data, length, nullptr, 0, &scanned) ||
         !budget.chargeBytes(scans.coefficientBytes(), "coefficients")) {
         jpeg_destroy_decompress(&decode.info);
         return false;
@@ -466,6 +588,10 @@ struct TiffSource {
     const unsigned char* data;
     toff_t size;
     toff_t offset;
+    /** Charged what libtiff reads once the picture's budget is set; null while it reads the directory. */
+    DataReading* reading;
+    /** The picture libtiff reads meanwhile: told to stop at its next strip or tile once it is refused. */
+    TIFFRGBAImage* image;
 };
 
 tmsize_t tiffRead(thandle_t handle, void* out, tmsize_t length)
@@ -476,6 +602,13 @@ tmsize_t tiffRead(thandle_t handle, void* out, tmsize_t length)
     }
     toff_t available = source->size - source->offset;
     toff_t count = static_cast<toff_t>(length) < available ? static_cast<toff_t>(length) : available;
+    if (!source->reading) {
+        t_dataWork.tiffBytes += count;
+    } else if (!source->reading->take(count)) {
+        // libtiff goes on past a strip or tile it cannot read, unless told to stop.
+        source->image->stoponerr = 1;
+        return 0;
+    }
     std::memcpy(out, source->data + source->offset, static_cast<size_t>(count));
     source->offset += count;
     return static_cast<tmsize_t>(count);
@@ -525,11 +658,85 @@ int tiffQuiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-/** a x b, or UINT64_MAX when that does not fit. */
-uint64_t saturatedProduct(uint64_t a, uint64_t b)
-{
-    return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
-}
+/**
+ * libtiff reads a strip or tile whole before it decodes it: the bytes its
+ * count gives from its offset, but, once the count passes
+ * kTiffWholeReadBytes, no more than kTiffReadRatio times what the strip or
+ * tile decodes to and kTiffReadMargin. No codec's strip or tile needs more.
+ */
+constexpr uint64_t kTiffWholeReadBytes = uint64_t(1) << 20;
+constexpr uint64_t kTiffReadRatio = 10;
+constexpr uint64_t kTiffReadMargin = 4096;
+
+/** The bytes of a TIFF file that libtiff reads for one strip or tile. */
+struct TiffStreamView {
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    uint32_t index = 0;
+};
+
+/**
+ * The strips or tiles of a TIFF file as libtiff reads them: how many, what
+ * each decodes to, and what they can need read.
+ */
+class TiffStreams {
+public:
+    TiffStreams(TIFF* tiff, size_t length) : m_tiff(tiff), m_length(length)
+    {
+        m_tiled = TIFFIsTiled(tiff) != 0;
+        m_count = m_tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+        const tmsize_t decoded = m_tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+        m_decodedBytes = decoded > 0 ? static_cast<uint64_t>(decoded) : 0;
+    }
+
+    const char* kind() const { return m_tiled ? "tile" : "strip"; }
+    uint32_t count() const { return m_count; }
+
+    /** What libtiff reads of strip or tile `index`, within the file. */
+    TiffStreamView view(uint32_t index) const
+    {
+        TiffStreamView view;
+        view.index = index;
+        view.offset = TIFFGetStrileOffset(m_tiff, index);
+        uint64_t bytes = TIFFGetStrileByteCount(m_tiff, index);
+        if (bytes > kTiffWholeReadBytes && m_decodedBytes != 0 &&
+            (bytes - kTiffReadMargin) / kTiffReadRatio > m_decodedBytes) {
+            bytes = m_decodedBytes * kTiffReadRatio + kTiffReadMargin;
+        }
+        view.size = view.offset < m_length ? std::min<uint64_t>(bytes, m_length - view.offset) : 0;
+        return view;
+    }
+
+    /**
+     * What libtiff may read to decode the picture: each strip or tile as
+     * it reads it but, whatever its count, no more than mostRead, and the
+     * file once more (the tables of old-style JPEG files).
+     */
+    uint64_t readingAllowance() const
+    {
+        const uint64_t most = mostRead();
+        uint64_t allowance = m_length;
+        for (uint32_t i = 0; i < m_count; ++i) {
+            allowance = saturatedSum(allowance, std::min(view(i).size, most));
+        }
+        return allowance;
+    }
+
+    /** The most libtiff may read of one strip or tile (nothing can be said when what it decodes to is not known). */
+    uint64_t mostRead() const
+    {
+        return m_decodedBytes == 0
+                   ? UINT64_MAX
+                   : saturatedSum(saturatedProduct(m_decodedBytes, kTiffReadRatio), kTiffReadMargin);
+    }
+
+private:
+    TIFF* m_tiff;
+    size_t m_length;
+    bool m_tiled;
+    uint32_t m_count;
+    uint64_t m_decodedBytes;
+};
 
 /**
  * The strips or tiles of a JPEG-compressed TIFF that its picture is read
@@ -542,10 +749,9 @@ uint64_t saturatedProduct(uint64_t a, uint64_t b)
 struct TiffJpegStreams {
     uint32_t count = 0;
     uint64_t blocks = 0;
-    const char* kind = "strip";
 };
 
-TiffJpegStreams tiffJpegStreams(TIFF* tiff)
+TiffJpegStreams tiffJpegStreams(TIFF* tiff, const TiffStreams& all)
 {
     TiffJpegStreams streams;
     uint16_t compression = COMPRESSION_NONE;
@@ -563,22 +769,18 @@ TiffJpegStreams tiffJpegStreams(TIFF* tiff)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     uint32_t segmentWidth = width;
     uint32_t segmentHeight = height;
-    uint32_t all = 0;
     if (TIFFIsTiled(tiff)) {
-        streams.kind = "tile";
         TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &segmentWidth);
         TIFFGetField(tiff, TIFFTAG_TILELENGTH, &segmentHeight);
-        all = TIFFNumberOfTiles(tiff);
     } else {
         uint32_t rows = height;
         TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
         segmentHeight = std::min(rows, height);
-        all = TIFFNumberOfStrips(tiff);
     }
     // Separate planes: each its own strips or tiles of one component; the
     // picture reads at most four of them.
     const bool separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
-    streams.count = separate ? all / samples * std::min<uint32_t>(samples, 4) : all;
+    streams.count = separate ? all.count() / samples * std::min<uint32_t>(samples, 4) : all.count();
     const uint64_t components = separate ? 1 : std::min<uint64_t>(samples, kJpegMaxComponents);
     const uint64_t segmentBlocks =
         saturatedProduct((uint64_t(segmentWidth) + 7) / 8, (uint64_t(segmentHeight) + 7) / 8);
@@ -587,15 +789,55 @@ TiffJpegStreams tiffJpegStreams(TIFF* tiff)
 }
 
 /**
+ * Charges the scans of the JPEG streams of a TIFF file's strips or tiles,
+ * each read through what libtiff reads of it: strips or tiles that share
+ * their bytes are read once and charged their blocks each, libjpeg
+ * decoding each. False once the picture is refused.
+ */
+bool chargeTiffJpegScans(const unsigned char* data, const TiffStreams& all, uint32_t count, TSCostBudget* budget,
+                         JpegScanCharge* scans)
+{
+    const uint64_t viewBytes = uint64_t(count) * sizeof(TiffStreamView);
+    if (!budget->chargeBytes(viewBytes, "the views of its strips or tiles")) {
+        return false;
+    }
+    std::vector<TiffStreamView> views;
+    views.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        views.push_back(all.view(i));
+    }
+    std::sort(views.begin(), views.end(), [](const TiffStreamView& a, const TiffStreamView& b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.size != b.size ? a.size < b.size : a.index < b.index;
+    });
+    bool charged = true;
+    uint64_t blocks = 0;
+    for (size_t i = 0; i < views.size() && charged; ++i) {
+        const TiffStreamView& view = views[i];
+        if (i > 0 && view.offset == views[i - 1].offset && view.size == views[i - 1].size) {
+            charged = scans->chargeAgain(blocks);
+        } else if (view.size == 0) {
+            blocks = 0;
+        } else {
+            charged = scans->chargeStream(data + view.offset, static_cast<size_t>(view.size), all.kind(),
+                                          uint64_t(view.index) + 1, &blocks);
+        }
+    }
+    views = std::vector<TiffStreamView>();
+    budget->releaseBytes(viewBytes);
+    return charged;
+}
+
+/**
  * The picture's budget is set once its directory is read: the strips or
  * tiles of a JPEG-compressed file may pass over the blocks of each
  * component kJpegPassesPerComponent times, their scans charged, and the
- * coefficients of the largest multi-scan one, before libtiff decodes any.
+ * coefficients of the largest multi-scan one, before libtiff decodes any;
+ * libtiff reads within what the strips or tiles can need.
  */
 bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, const char* name,
                 unsigned char** outPixels, uint32_t* outWidth, uint32_t* outHeight, bool* outHasAlpha)
 {
-    TiffSource source = {data, static_cast<toff_t>(length), 0};
+    TiffSource source = {data, static_cast<toff_t>(length), 0, nullptr, nullptr};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) {
         return false;
@@ -618,30 +860,36 @@ bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, con
         const uint32_t width = image.width;
         const uint32_t height = image.height;
         const bool hasAlpha = image.alpha != 0;
-        const TiffJpegStreams streams = tiffJpegStreams(tiff);
-        TSCostBudget budget("picture", name, pictureByteLimit(pixelLimit),
-                            streams.count > 0 ? saturatedProduct(streams.blocks, kJpegPassesPerComponent)
-                                              : TSCostBudget::kUnlimited);
+        const TiffStreams all(tiff, length);
+        const TiffJpegStreams streams = tiffJpegStreams(tiff, all);
+        const uint64_t markerAllowance = streams.count > 0 ? length : 0;
+        const uint64_t readingAllowance =
+            tsImageSizeAllowed(width, height, pixelLimit) ? all.readingAllowance() : 0;
+        TSCostBudget budget(
+            "picture", name, pictureByteLimit(pixelLimit),
+            saturatedSum(saturatedSum(saturatedProduct(streams.blocks, kJpegPassesPerComponent), markerAllowance),
+                         readingAllowance));
+        DataReading markers(&budget, markerAllowance, kMarkersPassed, &t_dataWork.passBytes);
+        DataReading reading(&budget, readingAllowance,
+                            {"libtiff reads more than the ", " bytes its strips or tiles can need"},
+                            &t_dataWork.tiffBytes, all.mostRead(),
+                            {"libtiff reads more of one strip or tile than the ", " bytes one can need"});
         bool charged = pictureSizeAllowed(&budget, width, height, pixelLimit);
         if (charged && streams.count > 0) {
-            JpegScanCharge scans(&budget);
-            for (uint32_t i = 0; i < streams.count && charged; ++i) {
-                const uint64_t offset = TIFFGetStrileOffset(tiff, i);
-                if (offset < length) {
-                    const uint64_t bytes = std::min<uint64_t>(TIFFGetStrileByteCount(tiff, i), length - offset);
-                    charged = scans.chargeStream(data + offset, static_cast<size_t>(bytes),
-                                                 "the JPEG scans of its " + std::string(streams.kind) + " " +
-                                                     std::to_string(i + 1));
-                }
-            }
+            JpegScanCharge scans(&budget, &markers);
             // libtiff decodes its strips or tiles one at a time.
-            charged = charged && budget.chargeBytes(scans.coefficientBytes(), "coefficients");
+            charged = chargeTiffJpegScans(data, all, streams.count, &budget, &scans) &&
+                      budget.chargeBytes(scans.coefficientBytes(), "coefficients");
         }
         unsigned char* pixels = charged ? allocatePixels(&budget, width, height) : nullptr;
         if (pixels) {
             image.req_orientation = ORIENTATION_TOPLEFT;
             uint32_t* raster = reinterpret_cast<uint32_t*>(pixels);
-            if (TIFFRGBAImageGet(&image, raster, width, height)) {
+            source.reading = &reading;
+            source.image = &image;
+            const bool got = TIFFRGBAImageGet(&image, raster, width, height) && !budget.refused();
+            source.reading = nullptr;
+            if (got) {
                 // Packed words to bytes R, G, B, A. libtiff premultiplies
                 // unassociated alpha and passes associated alpha through as
                 // stored: a file that claims premultiplied colours may still
@@ -730,6 +978,11 @@ size_t tsImageFileLimit(const unsigned char* head, size_t length, size_t pixelLi
     // Deflate's stored blocks add little: an eighth is room enough.
     return tsImageStoredLimit(readBigEndian32(head + 16), readBigEndian32(head + 20), channels * depth, 9,
                               pixelLimit);
+}
+
+ImageDataWork TSImage::dataWorkOnThisThread()
+{
+    return t_dataWork;
 }
 
 ImageFormat TSImage::formatOfData(const void* data, size_t length)

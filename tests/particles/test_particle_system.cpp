@@ -15,6 +15,7 @@
 #include "TempFolder.h"
 #include "particles/TSParticleSystemQuad.h"
 #include "sprites/TSSprite.h"
+#include "textures/TSImage.h"
 #include "textures/TSTexture2D.h"
 #include "textures/TSTextureCache.h"
 
@@ -260,6 +261,8 @@ TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalS
     } loads[] = {
         {"PNG with a 100 KB XMP packet", rgbaPng(64, 64, std::string(64 * 64 * 4, '\x7f'), xmp(100 * 1024)), 64},
         {"PNG with a 4 MiB XMP packet", rgbaPng(64, 64, std::string(64 * 64 * 4, '\x7f'), xmp(4 << 20)), 64},
+        {"TIFF with 4 MiB of XMP after its directory",
+         rgbTiff(8, 8, {{700, 1, 4u << 20, metadataBytes(size_t(4) << 20, 7)}}), 8},
         {"TIFF, directory first", slurp("opaque_8x8.tiff"), 8},
         {"TIFF, directory last", slurp("rgba_4x2.tiff"), 4},
         {"JPEG", slurp("opaque_8x8.jpg"), 8},
@@ -290,9 +293,9 @@ TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalS
         std::string file;
         const char* reason;
     } refusals[] = {
-        {"TIFF and more", tiffLast + eightMiB, "its data inflates past the 1114276 bytes its 4 x 2 TIFF can need"},
+        {"TIFF and more", tiffLast + eightMiB, "its data inflates past the 1114414 bytes its 4 x 2 TIFF can need"},
         {"TIFF whose directory lies past 8 MiB", farDirectory,
-         "its data inflates past the 1115024 bytes its 8 x 8 TIFF can need"},
+         "its data inflates past the 1115150 bytes its 8 x 8 TIFF can need"},
         {"JPEG and more before its end", jpeg.substr(0, jpeg.size() - 2) + eightMiB + jpeg.substr(jpeg.size() - 2),
          "its data inflates past the 66064 bytes its 8 x 8 JPEG can need"},
         {"PNG and more before its end", pixels.substr(0, pixels.size() - 12) + pngChunk("IDAT", eightMiB),
@@ -329,12 +332,17 @@ TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalS
 TEST_F(ParticleSystem, EmbeddedPicturesWithMetadataAreMadeAndDrawnAsThePlainOnes)
 {
     // The metadata cameras and editors write beside a picture (profiles,
-    // EXIF, XMP histories) costs a JPEG nothing and a TIFF file no more than
-    // a fixed allowance, whatever the size of its picture: each 64 x 64
-    // picture draws the same pixels as the same picture without it.
+    // EXIF, XMP histories) costs a JPEG nothing, nor a TIFF file where it
+    // follows the directory, as tools write it, whatever the size of its
+    // picture: each 64 x 64 picture draws the same pixels as the same
+    // picture without it.
     const std::string jpeg = jpegPicture(64, 64, JCS_RGB, false);
     const std::string icc = metadataBytes(120 * 1024, 3);
     const std::string xmp = metadataBytes(228 * 1024, 7);
+    const std::string printIcc = metadataBytes(1800 * 1000, 3);
+    const std::string history = metadataBytes(1500 * 1000, 7);
+    const TiffEntry printProfile = {34675, 7, static_cast<uint32_t>(printIcc.size()), printIcc};
+    const TiffEntry xmpHistory = {700, 1, static_cast<uint32_t>(history.size()), history};
     const struct {
         const char* what;
         std::string plain;
@@ -349,6 +357,14 @@ TEST_F(ParticleSystem, EmbeddedPicturesWithMetadataAreMadeAndDrawnAsThePlainOnes
          rgbTiff(64, 64, {{34675, 7, static_cast<uint32_t>(icc.size()), icc}})},
         {"TIFF with 228 KB of XMP", rgbTiff(64, 64),
          rgbTiff(64, 64, {{700, 1, static_cast<uint32_t>(xmp.size()), xmp}})},
+        {"CMYK TIFF with a 1.8 MB print ICC profile", pictureTiff(64, 64, true),
+         pictureTiff(64, 64, true, {printProfile})},
+        {"TIFF with 1.5 MB of XMP history", rgbTiff(64, 64), rgbTiff(64, 64, {xmpHistory})},
+        {"TIFF in strips after its directory, 1.5 MB of XMP and a 1.8 MB ICC profile between",
+         pictureTiff(64, 64, false, {}, {true, 16}),
+         pictureTiff(64, 64, false, {xmpHistory, printProfile}, {true, 16})},
+        {"CMYK BigTIFF, the same", pictureTiff(64, 64, true, {}, {true, 16, true}),
+         pictureTiff(64, 64, true, {xmpHistory, printProfile}, {true, 16, true})},
     };
     // Drawn at (320, 480), its top row at the top: a pixel near its
     // top-left and top-right corners, as the test picture's ramps make them.
@@ -378,6 +394,36 @@ TEST_F(ParticleSystem, EmbeddedPicturesWithMetadataAreMadeAndDrawnAsThePlainOnes
         ASSERT_EQ(plain.size(), annotated.size());
         EXPECT_EQ(0u, differingPixels(plain, annotated, 0));
     }
+}
+
+TEST_F(ParticleSystem, AnEmbeddedPictureWhoseTilesShareTheirBytesCostsNoMoreThanItsDeflateTwin)
+{
+    // A 1024 x 1024 grey TIFF whose 4096 tiles hold one run of 2 MiB (a
+    // JPEG or a Deflate stream and what its decoder passes over), embedded:
+    // a description of some kilobytes. The JPEG picture is made as its twin
+    // is, the markers of its run read once: it costs what its twin costs
+    // and no more than one reading of its file.
+    ImageDataWork cost[2];
+    size_t fileBytes = 0;
+    for (const uint16_t compression : {7, 8}) {
+        SCOPED_TRACE(compression == 7 ? "JPEG" : "Deflate");
+        const std::string tiff = sharedRunTiff(1024, 1024, 16, true, compression, size_t(2) << 20);
+        fileBytes = tiff.size();
+        const Description description = embedding(tiff);
+        EXPECT_LT(plistText(description).size(), 8u * 1024);
+        const std::string list = writeList(compression == 7 ? "jpeg.plist" : "deflate.plist", description);
+        const ImageDataWork before = TSImage::dataWorkOnThisThread();
+        TSParticleSystemQuad* system = TSParticleSystemQuad::create(list.c_str());
+        const ImageDataWork after = TSImage::dataWorkOnThisThread();
+        cost[compression - 7] = {after.passBytes - before.passBytes, after.tiffBytes - before.tiffBytes};
+        ASSERT_NE(nullptr, system);
+        ASSERT_NE(nullptr, system->getTexture());
+        EXPECT_EQ(1024u, system->getTexture()->getPixelsWide());
+    }
+    EXPECT_LE(cost[0].passBytes, 16u * 16 * 10 + 4096);
+    EXPECT_LE(cost[0].passBytes + cost[0].tiffBytes, cost[1].passBytes + cost[1].tiffBytes + fileBytes)
+        << "the JPEG picture's passes read " << cost[0].passBytes << " bytes and libtiff " << cost[0].tiffBytes
+        << "; its Deflate twin's libtiff " << cost[1].tiffBytes;
 }
 
 TEST_F(ParticleSystem, EachParticleTakesItsRandomDrawsInOrder)

@@ -531,6 +531,98 @@ TEST_F(Image, ATiffsJpegStripsAndTilesDecodeAsTheirStreams)
     }
 }
 
+namespace {
+
+/** What the calling thread's picture decoders read between two of its readings. */
+ImageDataWork dataWorkSince(const ImageDataWork& before)
+{
+    const ImageDataWork now = TSImage::dataWorkOnThisThread();
+    ImageDataWork work;
+    work.passBytes = now.passBytes - before.passBytes;
+    work.tiffBytes = now.tiffBytes - before.tiffBytes;
+    return work;
+}
+
+} // namespace
+
+TEST_F(Image, StripsAndTilesThatShareTheirBytesCostNoMoreThanTheirDeflateTwins)
+{
+    // A 1024 x 1024 grey TIFF whose 4096 tiles (16 x 16) or 64 strips (1024
+    // x 16) hold one run of 2 MiB: a JPEG or Deflate stream grown with bytes
+    // its decoder passes over. libtiff reads of each
+    // no more than ten times what it decodes to and 4096 bytes, and decodes
+    // every one as its stream alone. The engine reads the markers of the
+    // JPEG run once, as far as libtiff reads it: the JPEG picture costs what
+    // its Deflate twin costs and no more than one reading of its file.
+    for (const bool tiled : {true, false}) {
+        SCOPED_TRACE(tiled ? "tiles" : "strips");
+        const int width = tiled ? 16 : 1024;
+        const std::string jpeg = jpegPicture(width, 16, JCS_GRAYSCALE, false);
+        ASSERT_TRUE(image->initWithImageData(jpeg.data(), static_cast<long>(jpeg.size())));
+        const std::vector<unsigned char> jpegAlone(image->getData(), image->getData() + width * 16 * 4);
+        std::vector<unsigned char> deflateAlone;
+        for (const unsigned char sample : pictureSamples(width, 16, 1))
+            deflateAlone.insert(deflateAlone.end(), {sample, sample, sample, 255});
+        ImageDataWork cost[2];
+        size_t fileBytes = 0;
+        for (const uint16_t compression : {7, 8}) {
+            SCOPED_TRACE(compression == 7 ? "JPEG" : "Deflate");
+            const std::string tiff = sharedRunTiff(1024, 1024, 16, tiled, compression, size_t(2) << 20);
+            fileBytes = tiff.size();
+            const ImageDataWork before = TSImage::dataWorkOnThisThread();
+            TSImage* picture = new TSImage();
+            ASSERT_TRUE(picture->initWithImageData(tiff.data(), static_cast<long>(tiff.size())));
+            cost[compression - 7] = dataWorkSince(before);
+            ASSERT_EQ(1024, picture->getWidth());
+            ASSERT_EQ(1024, picture->getHeight());
+            const std::vector<unsigned char>& alone = compression == 7 ? jpegAlone : deflateAlone;
+            int differing = 0;
+            for (int y = 0; y < 1024; ++y)
+                for (int x = 0; x < 1024; x += width)
+                    differing += std::memcmp(&alone[static_cast<size_t>(y % 16) * width * 4],
+                                             picture->getData() + (static_cast<size_t>(y) * 1024 + x) * 4,
+                                             static_cast<size_t>(width) * 4) != 0;
+            EXPECT_EQ(0, differing) << "rows of strips or tiles unlike their stream";
+            picture->release();
+        }
+        const uint64_t view = uint64_t(width) * 16 * 10 + 4096;
+        EXPECT_LE(cost[0].passBytes, view);
+        EXPECT_EQ(0u, cost[1].passBytes);
+        EXPECT_LE(cost[1].tiffBytes, 2 * fileBytes + (tiled ? 4096 : 64) * view);
+        EXPECT_LE(cost[0].passBytes + cost[0].tiffBytes, cost[1].tiffBytes + fileBytes)
+            << "the JPEG picture's passes read " << cost[0].passBytes << " bytes and libtiff " << cost[0].tiffBytes
+            << "; its Deflate twin's libtiff " << cost[1].tiffBytes;
+    }
+}
+
+TEST_F(Image, LibtiffReadsNoMoreOfStripsAndTilesThanTheyCanNeed)
+{
+    // Counts of 1 MiB libtiff reads whole, whatever the strip or tile
+    // decodes to: 4096 tiles sharing one such run cost it 4 GiB. The picture
+    // is refused at the first read of a strip or tile longer than it can
+    // need (ten times what it decodes to and 4096 bytes), JPEG or Deflate
+    // alike, libtiff having read no more than its file; the JPEG run's
+    // markers are read once.
+    for (const bool tiled : {true, false}) {
+        for (const uint16_t compression : {7, 8}) {
+            SCOPED_TRACE(std::string(tiled ? "tiles, " : "strips, ") + (compression == 7 ? "JPEG" : "Deflate"));
+            const std::string tiff = sharedRunTiff(1024, 1024, 16, tiled, compression, size_t(1) << 20);
+            const uint64_t most = (tiled ? 256 : 16384) * 10 + 4096;
+            testing::internal::CaptureStderr();
+            const ImageDataWork before = TSImage::dataWorkOnThisThread();
+            EXPECT_FALSE(image->initWithImageData(tiff.data(), static_cast<long>(tiff.size())));
+            const ImageDataWork cost = dataWorkSince(before);
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_LE(cost.passBytes, size_t(1) << 20);
+            EXPECT_LE(cost.tiffBytes, tiff.size());
+            EXPECT_NE(std::string::npos,
+                      log.find("picture refused: libtiff reads more of one strip or tile than the " +
+                               std::to_string(most) + " bytes one can need"))
+                << log;
+        }
+    }
+}
+
 using ImageWithGLView = tessera_test::DirectorTestFixture;
 
 TEST_F(ImageWithGLView, PicturesWiderOrTallerThanTheLargestTextureAreRefusedOnEveryThread)

@@ -42,7 +42,7 @@ uint64_t TSJpegFrame::allBlocks() const
     return all;
 }
 
-void TSJpegMarkerReader::read(const unsigned char* bytes, size_t count, Listener& listener)
+size_t TSJpegMarkerReader::read(const unsigned char* bytes, size_t count, Listener& listener)
 {
     size_t at = 0;
     while (at < count) {
@@ -140,15 +140,14 @@ void TSJpegMarkerReader::read(const unsigned char* bytes, size_t count, Listener
         }
         case Step::Ended:
             listener.bytes(bytes + at, count - at, false);
-            at = count;
-            break;
+            return at;
         case Step::Stopped:
             // What libjpeg stops at it meets as it is: the bytes stay.
             listener.bytes(bytes + at, count - at, true);
-            at = count;
-            break;
+            return at;
         }
     }
+    return at;
 }
 
 void TSJpegMarkerReader::beginSegment(unsigned char code, Listener& listener)

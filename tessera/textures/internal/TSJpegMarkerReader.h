@@ -69,8 +69,12 @@ public:
         virtual void bytes(const unsigned char* /*bytes*/, size_t /*count*/, bool /*kept*/) {}
     };
 
-    /** The next `count` bytes of the stream. */
-    void read(const unsigned char* bytes, size_t count, Listener& listener);
+    /**
+     * The next `count` bytes of the stream. Returns how many of them the
+     * reader examined: all, or those up to where it stopped (what follows
+     * is handed to the listener unread).
+     */
+    size_t read(const unsigned char* bytes, size_t count, Listener& listener);
     /** Back to the stream's first byte. */
     void restart() { *this = TSJpegMarkerReader(); }
 

@@ -16,9 +16,11 @@ namespace tessera {
  * it passes over; a JPEG its frame, tables, scans and the application
  * segments libjpeg reads, never the other metadata nor what follows its
  * end, within twice what its frame header announces as stored; a TIFF file
- * all its bytes, within twice what its first directory announces as stored
- * and a fixed allowance for metadata; bytes that begin no picture are
- * refused from their head.
+ * its bytes but the metadata values that follow its first directory (the
+ * directory's offsets counted without them), within twice what the
+ * directory announces as stored, the directory with the offsets and counts
+ * of its strips or tiles, and a fixed allowance for the metadata it keeps;
+ * bytes that begin no picture are refused from their head.
  */
 std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit);
 
