@@ -52,7 +52,7 @@ size_t tsImagePixelLimit()
 size_t tsImageDataLimit(size_t pixelLimit)
 {
     // Within 64 bits for any limit an image can reach (65535 x 65535 pixels).
-    return pixelLimit * 4 + pixelLimit * 4 / 3 + kImageDataHeaderBytes;
+    return tsLoadPictureBytes(pixelLimit);
 }
 
 bool tsImageSizeAllowed(unsigned long width, unsigned long height, size_t pixelLimit)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/TSObject.h"
+#include "core/tsLoadCeiling.h"
 
 namespace tessera {
 
@@ -258,10 +259,11 @@ constexpr int kImageMaxDimension = 65535;
 /**
  * The most pixels an image may hold wherever the GPU's texture size is not
  * consulted (on the texture loader thread, before the director has a GL
- * view): 8192 x 8192, a 256 MiB RGBA buffer. A decoder's own working memory
- * stays within a small multiple of the pixel buffer.
+ * view): the engine's pixel budget of one load, 8192 x 8192, a 256 MiB RGBA
+ * buffer. A decoder's own working memory stays within a small multiple of
+ * the pixel buffer.
  */
-constexpr size_t kImagePixelBudget = size_t(8192) * 8192;
+constexpr size_t kImagePixelBudget = kLoadPixelBudget;
 
 /**
  * The pixel limit of a decode: kImagePixelBudget, or the square of
@@ -273,7 +275,7 @@ size_t tsImagePixelLimit(int maxTextureSize);
 size_t tsImagePixelLimit();
 
 /** Room for the headers, metadata and framing of encoded picture data (see tsImageDataLimit). */
-constexpr size_t kImageDataHeaderBytes = 64 * 1024;
+constexpr size_t kImageDataHeaderBytes = kLoadPictureRoomBytes;
 
 /**
  * The most bytes of encoded picture data that a picture within

@@ -139,6 +139,9 @@ bool isPowerOfTwo(uint32_t value)
 
 /** The most metadata a version-3 file may carry: what texture tools write is some hundreds of bytes. */
 constexpr uint32_t kMetadataLimit = 256 * 1024;
+// The engine's ceiling of one load is that of a texture file of the largest picture.
+static_assert(kHeaderSize + kMetadataLimit == kLoadTextureFileRoomBytes,
+              "a texture file's room beside its picture is the one the load ceiling counts");
 
 /**
  * What a compressed PVR file whose stream is `stream` may inflate to: its
