@@ -115,6 +115,8 @@ private:
     bool fail(std::string* error, const char* reason);
 
     bool makeIo();
+    /** Has the demuxer go back to the stream's first packet; false when it cannot. */
+    bool seekToFirstPacket();
     /** Makes the stream's decoder afresh; the reason when it does not start. */
     const char* startDecoder();
     void freeIo();
