@@ -902,6 +902,8 @@ bool AudioDecoder::open(const unsigned char* data, size_t size, Layout layout, s
         return fail(error, "empty file");
     m_data = data;
     m_size = size;
+    m_layout = layout;
+    m_name = name;
 
     // The container is told from the file's own bytes, as the library would tell it.
     const AVInputFormat* container = nullptr;
@@ -967,26 +969,22 @@ bool AudioDecoder::open(const unsigned char* data, size_t size, Layout layout, s
     return true;
 }
 
-bool AudioDecoder::seekToFirstPacket()
-{
-    // An MP4 seeks on the sample index it built as it opened, and takes any time before its first sample as
-    // that sample; MP3 and ADTS seek on the index of the packets read so far, whose first entry is the first
-    // packet that has a time.
-    AVStream* stream = m_format->streams[m_stream];
-    int64_t target = kBeforeAnySample;
-    if (!m_mp4) {
-        const AVIndexEntry* first = avformat_index_get_entry(stream, 0);
-        target = first ? first->timestamp : stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    }
-    return av_seek_frame(m_format, m_stream, target, AVSEEK_FLAG_BACKWARD) >= 0;
-}
-
 bool AudioDecoder::rewind()
 {
     if (!m_codec)
         return false;
-    // A decoder made afresh gives the same samples as the first time (a flushed one keeps some state).
-    if (!seekToFirstPacket() || startDecoder()) {
+    if (!m_mp4) {
+        // MP3 and ADTS keep no index: their demuxers find a packet again only by the times of the packets read
+        // so far, which a damaged stream may lack, and open again at the cost of their first frames.
+        const unsigned char* data = m_data;
+        const size_t size = m_size;
+        const std::string name = m_name;
+        return open(data, size, m_layout, nullptr, name);
+    }
+    // An MP4 seeks on the sample index it built as it opened, and takes any time before its first sample as
+    // that sample. A decoder made afresh gives the same samples as the first time (a flushed one keeps some
+    // state).
+    if (av_seek_frame(m_format, m_stream, kBeforeAnySample, AVSEEK_FLAG_BACKWARD) < 0 || startDecoder()) {
         m_ended = true;
         return false;
     }
@@ -1037,10 +1035,8 @@ bool AudioDecoder::decodeMore()
             m_demuxerDone = true;
             continue;
         }
-        // A packet the decoder refuses is skipped, and so is one without a time (a damaged one that gives its
-        // frame no length): a seek could not come back to it, so a loop would not play it.
-        if (m_packet->stream_index == m_stream && m_packet->dts != AV_NOPTS_VALUE)
-            avcodec_send_packet(m_codec, m_packet);
+        if (m_packet->stream_index == m_stream)
+            avcodec_send_packet(m_codec, m_packet); // a packet the decoder refuses is skipped
         av_packet_unref(m_packet);
     }
     return false;

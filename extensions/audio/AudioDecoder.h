@@ -89,8 +89,10 @@ public:
      */
     size_t read(int16_t* out, size_t maxFrames);
     /**
-     * Starts again from the first sample, by a seek: the file is not read
-     * again. False when nothing is open or the seek fails.
+     * Starts again from the first sample, with the samples of the first time.
+     * An MP4 seeks back on the index it built as it opened, so its header is
+     * not read again; MP3 and ADTS, which keep no index, open again. False
+     * when nothing is open or the seek fails.
      */
     bool rewind();
 
@@ -115,11 +117,9 @@ private:
     bool fail(std::string* error, const char* reason);
 
     bool makeIo();
-    /** Has the demuxer go back to the stream's first packet; false when it cannot. */
-    bool seekToFirstPacket();
+    void freeIo();
     /** Makes the stream's decoder afresh; the reason when it does not start. */
     const char* startDecoder();
-    void freeIo();
     /** Starts the stream's decoding afresh, from wherever the demuxer stands. */
     void resetStream();
 
@@ -128,6 +128,8 @@ private:
     size_t m_position = 0;
     // Skipped boxes and edit lists cut short, sorted by place.
     std::vector<BytePatch> m_patches;
+    Layout m_layout = Layout::Mono;
+    std::string m_name;
     bool m_mp4 = false;
 
     AVIOContext* m_io = nullptr;
