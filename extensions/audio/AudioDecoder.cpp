@@ -23,6 +23,9 @@ namespace TesseraAudio {
 namespace {
 
 constexpr int kIoBufferSize = 4096;
+// A time before the first sample of any MP4 sound, far enough from the ends of the range that the demuxer's
+// own offsets do not overflow it.
+constexpr int64_t kBeforeAnySample = INT64_MIN / 4;
 // The demuxers of MP3, of MP4/M4A (the "mov" family) and of raw ADTS AAC.
 constexpr const char* kContainers = "mp3,mov,aac";
 
@@ -89,45 +92,53 @@ uint64_t multiplyCapped(uint64_t a, uint64_t b)
     return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
-// The demuxer stops at boxes nested deeper than this; the walk goes a little further.
+// The demuxer refuses boxes nested deeper than this; the walk goes a little further.
 constexpr int kMaxBoxDepth = 16;
+// The demuxer skips the rest of a box's children only when the box is shorter than this.
+constexpr uint64_t kShortestUnskippedRest = 0x7ffff;
 // An audio chunk read as raw samples is cut into index entries of at least this many samples.
 constexpr uint64_t kFewestSamplesPerPiece = 160;
 // The demuxer takes larger steps of a sample table as a broken file's: as one step of 1.
 constexpr uint64_t kLargestTimeStep = UINT32_MAX - 480000;
-
-/** A byte the demuxer reads in place of the file's own. */
-using ReplacedByte = std::pair<size_t, uint8_t>;
+// The demuxer reads at most this many sample descriptions of a track.
+constexpr int64_t kMostDescriptions = 1024;
 
 /**
- * What the sample tables of an MP4 declare, read from the bytes before the
- * demuxer sees them, in the boxes it reads them from: the box tree as it
- * walks it, and anywhere inside a sample description, whose children start
- * where each kind of description ends. The demuxer builds one index entry
- * for each sample a size table declares, before it reads any audio, builds
- * it again through the edits of an edit list, adds one for each sample of a
- * fragment's run, and cuts the chunks of raw audio into pieces.
+ * An MP4 file as its demuxer is given it, and what the sample tables of that
+ * view declare.
+ *
+ * The demuxer is given only the boxes the decoder needs, where it needs
+ * them: the walk follows the box tree as the demuxer walks it, and every
+ * other box becomes a skipped box of the same size (a run of them one
+ * skipped box), so that offsets hold. Tracks that are not audio are skipped
+ * whole. What the demuxer would build from the rest is weighed: it builds
+ * one index entry for each sample a size table declares, before it reads any
+ * audio, builds it again through the edits of an edit list, adds one for
+ * each sample of a fragment's run, and cuts the chunks of raw audio into
+ * pieces.
  *
  * The sound ends where its track does, so the edits that begin once the
  * track has been shown in full play nothing: the demuxer is given the edit
  * list without them (the box cut short, a skipped box in the rest).
  */
-class SampleTables {
+class Mp4View {
 public:
-    SampleTables(const unsigned char* data, size_t size) : m_data(data), m_size(size)
+    Mp4View(const unsigned char* data, size_t size) : m_data(data), m_size(size)
     {
-        walk(0, size, 0);
+        walk(0, size, Parent::File, 0);
         for (Track& track : m_tracks) {
-            track.copies = track.looseEdits;
             for (const EditList& list : track.editLists)
                 track.copies = addCapped(track.copies, cut(track, list));
         }
+        skipTrailingRandomAccess();
+        std::sort(m_patches.begin(), m_patches.end(),
+                  [](const BytePatch& a, const BytePatch& b) { return a.at < b.at; });
     }
 
     /** The header is compressed: its tables cannot be read before the demuxer inflates them. */
     bool compressedHeader() const { return m_compressedHeader; }
-    /** The bytes that cut the edit lists short, by their place in the file. */
-    const std::vector<ReplacedByte>& replacedBytes() const { return m_replaced; }
+    /** What the demuxer reads in place of the file's bytes, by place. */
+    std::vector<BytePatch> takePatches() { return std::move(m_patches); }
 
     /**
      * Charges the index the demuxer builds from these tables; false, with the
@@ -161,6 +172,28 @@ public:
     }
 
 private:
+    /** The box whose children are being walked, which says which of them the decoder needs. */
+    enum class Parent {
+        File,
+        Movie,
+        Track,
+        Edits,
+        Media,
+        MediaInformation,
+        SampleTable,
+        AudioDescription,
+        QuickTimeAudio, // 'wave': an audio description's own boxes in a QuickTime file
+        MovieExtends,
+        Fragment,
+        TrackFragment,
+        UserData,
+        Metadata,
+        ItemList,
+    };
+
+    /** A track's kind as the demuxer sees it when it reads its sample descriptions. */
+    enum class Media { Data, Audio, Video, Subtitle };
+
     struct EditList {
         size_t box = 0;     // where the box starts
         size_t header = 0;  // 8, or 16 with a 64-bit size
@@ -170,9 +203,13 @@ private:
         uint64_t edits = 0;
     };
 
-    /** What the demuxer reads of a track (the last track begun holds what follows it). */
+    /** What the demuxer reads of an audio track. */
     struct Track {
-        uint64_t sizes = 0; // samples the size tables declare
+        Media media = Media::Data;
+        bool described = false; // its sample descriptions have been read
+        bool audio = false;     // as they say; before them, as its handler says
+        uint32_t codecTag = 0;  // the format of its first description
+        uint64_t sizes = 0;     // samples the size tables declare
         uint64_t chunks = 0;
         uint64_t largestChunk = 0;
         bool unitDurations = false;
@@ -181,8 +218,7 @@ private:
         uint64_t declaredDuration = 0; // of its media, in its time scale
         uint64_t timedDuration = 0;    // what its time table adds up to
         std::vector<EditList> editLists;
-        uint64_t looseEdits = 0; // found inside a sample description: counted, not cut
-        uint64_t copies = 0;     // the edits that rebuild its index
+        uint64_t copies = 0; // the edits that rebuild its index
 
         uint64_t samples() const
         {
@@ -213,6 +249,7 @@ private:
         return uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | uint64_t(p[2]) << 8 | uint64_t(p[3]);
     }
     uint64_t word64(size_t at) const { return word(at) << 32 | word(at + 4); }
+    uint64_t half(size_t at) const { return uint64_t(byte(at)) << 8 | byte(at + 1); }
     uint8_t byte(size_t at) const { return at < m_size ? m_data[at] : 0; }
 
     /** The entries a table at `payload` may hold: as declared, within the file (the demuxer reads on past its box). */
@@ -228,6 +265,17 @@ private:
     {
         const unsigned __int128 scaled = (static_cast<unsigned __int128>(value) * to + from / 2) / from;
         return scaled > INT64_MAX ? INT64_MAX : static_cast<uint64_t>(scaled);
+    }
+
+    /** Has the demuxer read `value` as `bytes` big-endian bytes at `at`. */
+    void patch(size_t at, uint64_t value, int bytes)
+    {
+        BytePatch patch;
+        patch.at = at;
+        patch.length = static_cast<uint8_t>(bytes);
+        for (int i = 0; i < bytes; ++i)
+            patch.bytes[i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+        m_patches.push_back(patch);
     }
 
     /**
@@ -271,27 +319,369 @@ private:
         return showing;
     }
 
-    void replace(size_t at, uint64_t value, int bytes)
-    {
-        for (int i = 0; i < bytes; ++i)
-            m_replaced.emplace_back(at + i, static_cast<uint8_t>(value >> (8 * (bytes - 1 - i))));
-    }
-
     /** The edit list as the demuxer will read it: its first `kept` edits, and a box it skips. */
     void shorten(const EditList& list, uint64_t kept)
     {
         const size_t cutAt = list.payload + 8 + kept * list.entrySize;
         if (list.header == 16)
-            replace(list.box + 8, cutAt - list.box, 8);
+            patch(list.box + 8, cutAt - list.box, 8);
         else
-            replace(list.box, cutAt - list.box, 4);
-        replace(list.payload + 4, kept, 4);
+            patch(list.box, cutAt - list.box, 4);
+        patch(list.payload + 4, kept, 4);
         const uint64_t rest = list.end - cutAt;
-        replace(cutAt, rest <= UINT32_MAX ? rest : 0, 4); // 0: to the end of its parent
-        replace(cutAt + 4, boxType("skip"), 4);
+        patch(cutAt, rest <= UINT32_MAX ? rest : 0, 4); // 0: to the end of its parent
+        patch(cutAt + 4, boxType("skip"), 4);
     }
 
+    /**
+     * The demuxer looks for a fragments' random-access table where the last
+     * word of the file says it starts, when a marker of one packager asks it
+     * to: it is skipped there too.
+     */
+    void skipTrailingRandomAccess()
+    {
+        const uint64_t size = word(m_size >= 4 ? m_size - 4 : m_size);
+        if (size >= 8 && size <= m_size && word(m_size - size + 4) == boxType("mfra"))
+            patch(m_size - size + 4, boxType("skip"), 4);
+    }
+
+    /** The track the demuxer reads a table into: the last one begun. */
     Track* track() { return m_tracks.empty() ? nullptr : &m_tracks.back(); }
+
+    /** Whether the decoder needs a box of `type` inside `parent`. */
+    static bool needed(Parent parent, uint32_t type)
+    {
+        if (type == boxType("free"))
+            return true;
+        // Inside user data and its item list the demuxer reads every other box as a text.
+        const bool skippable = type == boxType("skip") && parent != Parent::UserData && parent != Parent::ItemList;
+        if (skippable)
+            return true;
+        auto any = [type](std::initializer_list<uint32_t> types) {
+            return std::find(types.begin(), types.end(), type) != types.end();
+        };
+        switch (parent) {
+        case Parent::File:
+            return any({boxType("ftyp"), boxType("moov"), boxType("mdat"), boxType("wide"), boxType("moof")});
+        case Parent::Movie:
+            return any({boxType("mvhd"), boxType("trak"), boxType("mvex"), boxType("udta"), boxType("meta")});
+        case Parent::Track:
+            return any({boxType("tkhd"), boxType("edts"), boxType("mdia")});
+        case Parent::Edits:
+            return any({boxType("elst")});
+        case Parent::Media:
+            return any({boxType("mdhd"), boxType("hdlr"), boxType("minf")});
+        case Parent::MediaInformation:
+            return any({boxType("stbl")});
+        case Parent::SampleTable:
+            return any({boxType("stsd"), boxType("stts"), boxType("stsc"), boxType("stsz"), boxType("stz2"),
+                        boxType("stco"), boxType("co64"), boxType("ctts"), boxType("stss")});
+        case Parent::AudioDescription:
+            return any({boxType("esds"), boxType("wave"), boxType("chan")});
+        case Parent::QuickTimeAudio:
+            return any({boxType("frma"), boxType("esds"), boxType("chan")});
+        case Parent::MovieExtends:
+            return any({boxType("trex")});
+        case Parent::Fragment:
+            return any({boxType("traf")});
+        case Parent::TrackFragment:
+            return any({boxType("tfhd"), boxType("tfdt"), boxType("trun")});
+        case Parent::UserData:
+            return any({boxType("meta")});
+        case Parent::Metadata:
+            return any({boxType("hdlr"), boxType("ilst")});
+        case Parent::ItemList:
+            return any({boxType("----")}); // the encoder's priming, among other items
+        }
+        return false;
+    }
+
+    /**
+     * A movie hidden in a free box is read as the movie when no other is
+     * found, and one in a 'hoov' always.
+     */
+    bool hidesMovie(uint32_t type, size_t payload) const
+    {
+        return (type == boxType("free") || type == boxType("hoov")) &&
+               (word(payload + 4) == boxType("mvhd") || word(payload + 4) == boxType("cmov"));
+    }
+
+    /** The boxes the decoder does not need, from `begin` to `end` (`count` of them), as skipped boxes. */
+    void skip(size_t begin, size_t end, uint64_t count, bool toParentsEnd, Parent parent)
+    {
+        const uint64_t filler =
+            parent == Parent::UserData || parent == Parent::ItemList ? boxType("free") : boxType("skip");
+        if (count > 1) {
+            const uint64_t length = end - begin;
+            if (toParentsEnd)
+                patch(begin, 0, 4);
+            else if (length <= UINT32_MAX)
+                patch(begin, length, 4);
+            else
+                patch(begin + 8, length, 8), patch(begin, 1, 4);
+        }
+        patch(begin + 4, filler, 4);
+        if (filler == boxType("free") && hidesMovie(boxType("free"), begin + 8))
+            patch(begin + 12, boxType("skip"), 4);
+    }
+
+    /**
+     * Walks the boxes from `begin` to `end` inside `parent` as the demuxer
+     * does, and returns where its reading of them ends.
+     */
+    size_t walk(size_t begin, size_t end, Parent parent, int depth)
+    {
+        if (depth > kMaxBoxDepth || end < begin)
+            return end;
+        const uint64_t room = end - begin;
+        uint64_t total = 0;
+        size_t runStart = 0, runEnd = 0;
+        uint64_t runCount = 0;
+        while (room >= 8 && total <= room - 8) {
+            const size_t box = begin + total;
+            if (box >= m_size || m_size - box < 8)
+                break; // the file ends
+            // The size as the demuxer reckons it, in its arithmetic: 1 says 64 bits follow, 0 to the end.
+            auto size = static_cast<int64_t>(word(box));
+            uint32_t type = static_cast<uint32_t>(word(box + 4));
+            total += 8;
+            if (size == 1 && total + 8 <= room) {
+                size = static_cast<int64_t>(word64(box + 8) - 8);
+                total += 8;
+            }
+            if (size == 0)
+                size = static_cast<int64_t>(room - total + 8);
+            if (size < 8)
+                break;
+            const size_t payload = begin + total;
+            const uint64_t length = std::min<uint64_t>(static_cast<uint64_t>(size - 8), room - total);
+            total += length;
+            const size_t boxEnd = payload + length;
+            // A free box that hides a movie is walked as one, wherever the demuxer might read it as one.
+            const bool hiddenMovie =
+                hidesMovie(type, payload) && (parent == Parent::File || type == boxType("free"));
+            if (hiddenMovie)
+                type = boxType("moov");
+            if (parent == Parent::Movie && type == boxType("cmov"))
+                m_compressedHeader = true;
+            if (!hiddenMovie && !needed(parent, type)) {
+                if (runCount == 0)
+                    runStart = box;
+                runEnd = boxEnd;
+                ++runCount;
+                continue;
+            }
+            if (runCount > 0)
+                skip(runStart, runEnd, runCount, false, parent);
+            runCount = 0;
+            visit(parent, type, box, payload - box, boxEnd, depth);
+        }
+        if (runCount > 0)
+            skip(runStart, runEnd, runCount, runEnd == end, parent);
+        return total < room && room < kShortestUnskippedRest ? end : begin + total;
+    }
+
+    void visit(Parent parent, uint32_t type, size_t box, size_t header, size_t end, int depth)
+    {
+        const size_t payload = box + header;
+        switch (type) {
+        case boxType("ftyp"):
+            readFileType(payload, end);
+            break;
+        case boxType("moov"):
+            walk(payload, end, Parent::Movie, depth + 1);
+            break;
+        case boxType("trak"):
+            readTrack(box, payload, end, depth);
+            break;
+        case boxType("edts"):
+            walk(payload, end, Parent::Edits, depth + 1);
+            break;
+        case boxType("mdia"):
+            walk(payload, end, Parent::Media, depth + 1);
+            break;
+        case boxType("minf"):
+            walk(payload, end, Parent::MediaInformation, depth + 1);
+            break;
+        case boxType("stbl"):
+            walk(payload, end, Parent::SampleTable, depth + 1);
+            break;
+        case boxType("wave"):
+            walk(payload, end, Parent::QuickTimeAudio, depth + 1);
+            break;
+        case boxType("mvex"):
+            walk(payload, end, Parent::MovieExtends, depth + 1);
+            break;
+        case boxType("moof"):
+            walk(payload, end, Parent::Fragment, depth + 1);
+            break;
+        case boxType("traf"):
+            walk(payload, end, Parent::TrackFragment, depth + 1);
+            break;
+        case boxType("udta"):
+            walk(payload, end, Parent::UserData, depth + 1);
+            break;
+        case boxType("ilst"):
+            walk(payload, end, Parent::ItemList, depth + 1);
+            break;
+        case boxType("meta"):
+            // Its children start at the handler, wherever that is.
+            for (size_t at = payload; end - at > 8; at += 4) {
+                if (word(at) == boxType("hdlr")) {
+                    walk(at - 4, end, Parent::Metadata, depth + 1);
+                    break;
+                }
+            }
+            break;
+        case boxType("hdlr"):
+            if (parent == Parent::Media && track())
+                readHandler(*track(), payload);
+            break;
+        case boxType("stsd"):
+            if (track())
+                readDescriptions(*track(), payload, end, depth);
+            break;
+        case boxType("elst"):
+            readEditList(box, header, end);
+            break;
+        case boxType("trun"):
+            m_runSamples = addCapped(m_runSamples, word(payload + 4));
+            break;
+        case boxType("mvhd"):
+            if (parent == Parent::Movie)
+                m_movieTimescale = word(payload + (byte(payload) == 1 ? 20 : 12));
+            break;
+        default:
+            readTable(type, payload, end);
+            break;
+        }
+    }
+
+    void readFileType(size_t payload, size_t end)
+    {
+        if (!m_tracks.empty())
+            return; // the demuxer ignores a file type given after a track
+        if (word(payload) != boxType("qt  "))
+            m_isom = true;
+        // The compatible brands as the demuxer keeps them: as text, up to a zero byte.
+        m_quickTimeBrand = false;
+        for (size_t at = payload + 8; at + 4 <= end && at + 4 <= m_size; ++at) {
+            if (m_data[at] == 0)
+                break;
+            if (word(at) == boxType("qt  ")) {
+                m_quickTimeBrand = true;
+                break;
+            }
+        }
+    }
+
+    /** A track: kept when it is audio, skipped whole when it is not. */
+    void readTrack(size_t box, size_t payload, size_t end, int depth)
+    {
+        const size_t patches = m_patches.size();
+        const size_t index = m_tracks.size();
+        m_tracks.emplace_back();
+        walk(payload, end, Parent::Track, depth + 1);
+        const Track& read = m_tracks[index];
+        if (read.described ? read.audio : read.media == Media::Audio)
+            return;
+        m_tracks.resize(index);
+        m_patches.resize(patches);
+        patch(box + 4, boxType("skip"), 4);
+    }
+
+    /** The track's kind, from its handler's type. */
+    void readHandler(Track& track, size_t payload) const
+    {
+        const uint64_t type = word(payload + 8);
+        if (type == boxType("vide"))
+            track.media = Media::Video;
+        else if (type == boxType("soun"))
+            track.media = Media::Audio;
+        else if (type == boxType("subp") || type == boxType("clcp"))
+            track.media = Media::Subtitle;
+    }
+
+    /** Whether a description's format is one of the decoder's codecs, which makes a track of data audio. */
+    static bool playableFormat(uint32_t format)
+    {
+        if (format == boxType("mp4a") || format == boxType(".mp3") || format == boxType("mp3 ") ||
+            format == 0x5500736du /* 'U', 0, 's', 'm' */)
+            return true;
+        // "ms" and a codec number of the RIFF registry.
+        const uint32_t number = format & 0xffff;
+        return (format >> 16) == (uint32_t('m') << 8 | 's') &&
+               (number == 0x0055 || number == 0x00ff || number == 0x1600 || number == 0x706d || number == 0x4143 ||
+                number == 0xa106);
+    }
+
+    /** Whether the demuxer passes over a description of `format` after one of `tag`. */
+    static bool passesOver(uint32_t tag, uint32_t format)
+    {
+        return tag != format && !(tag == boxType("AV1x") && format == boxType("AVup")) && tag != boxType("apcn") &&
+               tag != boxType("apch") && tag != boxType("dvpp") && tag != boxType("dvcp") &&
+               tag != boxType("jpeg");
+    }
+
+    /**
+     * The sample descriptions of an audio track, where the demuxer reads
+     * them: each one's own boxes follow its fields, whose length depends on
+     * its version and on whether the file is QuickTime's. Where a file's
+     * metadata could change that, the version words are given so that it
+     * cannot.
+     */
+    void readDescriptions(Track& track, size_t payload, size_t end, int depth)
+    {
+        if (track.described || end < payload + 8)
+            return; // the demuxer refuses a second one
+        track.described = true;
+        const uint8_t version = byte(payload);
+        const int64_t count = static_cast<int32_t>(static_cast<uint32_t>(word(payload + 4)));
+        if (count <= 0 || static_cast<uint64_t>(count) > (end - payload) / 8 || count > kMostDescriptions)
+            return;
+        bool versionPatched = false;
+        size_t at = payload + 8;
+        for (int64_t i = 0; i < count && at < m_size; ++i) {
+            const size_t entry = at;
+            const uint64_t size = word(entry);
+            const auto format = static_cast<uint32_t>(word(entry + 4));
+            at = entry + 8;
+            if (size >= 16)
+                at += 8;
+            else if (size <= 7)
+                return;
+            if (track.codecTag != 0 && passesOver(track.codecTag, format)) {
+                at = entry + size;
+                continue;
+            }
+            if (track.codecTag == 0 && track.media != Media::Audio && track.media != Media::Video &&
+                playableFormat(format))
+                track.media = Media::Audio;
+            track.codecTag = format;
+            track.audio = track.media == Media::Audio;
+            if (!track.audio)
+                return; // not the decoder's: the track is skipped
+            const size_t fields = at;
+            const uint64_t entryVersion = half(fields);
+            at = fields + 20;
+            if (entryVersion == 1 || entryVersion == 2) {
+                const bool quickTimeFields = !m_isom || m_quickTimeBrand || version == 0;
+                if (version != 0 && quickTimeFields && !versionPatched) {
+                    patch(payload, 0, 1);
+                    versionPatched = true;
+                } else if (version != 0 && !quickTimeFields) {
+                    patch(fields, 0, 2);
+                }
+                if (quickTimeFields)
+                    at += entryVersion == 1 ? 16 : 36;
+            }
+            const int64_t rest = static_cast<int64_t>(size) - static_cast<int64_t>(at - entry);
+            if (rest > 8)
+                at = walk(at, at + static_cast<size_t>(rest), Parent::AudioDescription, depth + 1);
+            else if (rest > 0)
+                at += static_cast<size_t>(rest);
+        }
+    }
 
     void readEditList(size_t box, size_t header, size_t end)
     {
@@ -312,33 +702,16 @@ private:
             track()->editLists.push_back(list);
     }
 
-    /** A box the demuxer reads a count from; `end` is where its box ends, `loose` when found inside a description. */
-    void readTable(uint32_t type, size_t payload, size_t end, bool loose)
+    /** A sample table or media header, which the demuxer reads a count or a duration from. */
+    void readTable(uint32_t type, size_t payload, size_t end)
     {
-        if (type == boxType("trun") || type == boxType("senc")) {
-            m_runSamples = addCapped(m_runSamples, word(payload + 4));
-            return;
-        }
-        if (type == boxType("cmov")) {
-            m_compressedHeader = true;
-            return;
-        }
-        if (type == boxType("mvhd") && !loose) {
-            m_movieTimescale = word(payload + (byte(payload) == 1 ? 20 : 12));
-            return;
-        }
         Track* current = track();
         if (!current)
-            return; // the demuxer reads no table before a track
+            return;
         switch (type) {
         case boxType("stsz"):
         case boxType("stz2"):
             current->sizes = addCapped(current->sizes, word(payload + 8));
-            break;
-        case boxType("elst"):
-            // Found loose, where it ends is not known: as many edits as the rest of the description holds.
-            current->looseEdits =
-                addCapped(current->looseEdits, end > payload + 8 ? uint64_t(end - payload - 8) / 12 : 0);
             break;
         case boxType("stco"):
             current->chunks = addCapped(current->chunks, entries(payload, 8, 4));
@@ -347,10 +720,9 @@ private:
             current->chunks = addCapped(current->chunks, entries(payload, 8, 8));
             break;
         case boxType("stsc"): {
-            // Samples per chunk: each entry's second word. A table that runs past its box, or one
-            // found loose, may declare anything.
+            // Samples per chunk: each entry's second word. A table that runs past its box may declare anything.
             const uint64_t count = entries(payload, 8, 12);
-            if (loose || end < payload + 8 || count > (end - payload - 8) / 12) {
+            if (end < payload + 8 || count > (end - payload - 8) / 12) {
                 current->largestChunk = UINT32_MAX;
                 break;
             }
@@ -363,8 +735,6 @@ private:
             const uint64_t count = entries(payload, 8, 8);
             if (count == 1 && word(payload + 12) == 1)
                 current->unitDurations = true;
-            if (loose)
-                break;
             uint64_t total = 0;
             for (uint64_t i = 0; i < count; ++i) {
                 const uint64_t step = word(payload + 12 + i * 8);
@@ -375,7 +745,7 @@ private:
             break;
         }
         case boxType("mdhd"):
-            if (loose || current->hasTimescale)
+            if (current->hasTimescale)
                 break; // the demuxer refuses a second one
             {
                 const bool wide = byte(payload) == 1;
@@ -390,90 +760,15 @@ private:
         }
     }
 
-    /** The boxes from `begin` to `end`, as the demuxer walks a box's children. */
-    void walk(size_t begin, size_t end, int depth)
-    {
-        if (depth > kMaxBoxDepth)
-            return;
-        size_t at = begin;
-        while (end - at >= 8) {
-            uint64_t size = word(at);
-            const auto type = static_cast<uint32_t>(word(at + 4));
-            size_t header = 8;
-            if (size == 1 && end - at >= 16) {
-                size = word64(at + 8);
-                header = 16;
-            } else if (size == 0) {
-                size = end - at;
-            }
-            if (size < header)
-                return;
-            const size_t box = static_cast<size_t>(std::min<uint64_t>(size, end - at));
-            visit(type, at, header, at + box, depth);
-            at += box;
-        }
-    }
-
-    void visit(uint32_t type, size_t box, size_t header, size_t end, int depth)
-    {
-        const size_t payload = box + header;
-        switch (type) {
-        case boxType("trak"):
-            m_tracks.emplace_back();
-            walk(payload, end, depth + 1);
-            break;
-        case boxType("moov"):
-        case boxType("hoov"):
-        case boxType("mdia"):
-        case boxType("minf"):
-        case boxType("stbl"):
-        case boxType("edts"):
-        case boxType("dinf"):
-        case boxType("udta"):
-        case boxType("ilst"):
-        case boxType("tref"):
-        case boxType("mvex"):
-        case boxType("moof"):
-        case boxType("traf"):
-        case boxType("sinf"):
-        case boxType("schi"):
-        case boxType("wave"):
-            walk(payload, end, depth + 1);
-            break;
-        case boxType("free"):
-            // A header hidden in a free box is read as one when no other is found.
-            if (word(payload + 4) == boxType("mvhd") || word(payload + 4) == boxType("cmov"))
-                walk(payload, end, depth + 1);
-            break;
-        case boxType("meta"):
-            // Its children start at the handler, wherever that is.
-            for (size_t at = payload; end - at > 8; at += 4) {
-                if (word(at) == boxType("hdlr")) {
-                    walk(at - 4, end, depth + 1);
-                    break;
-                }
-            }
-            break;
-        case boxType("stsd"):
-            for (size_t at = payload; at + 4 <= end; ++at)
-                readTable(static_cast<uint32_t>(word(at)), at + 4, end, true);
-            break;
-        case boxType("elst"):
-            readEditList(box, header, end);
-            break;
-        default:
-            readTable(type, payload, end, false);
-            break;
-        }
-    }
-
     const unsigned char* m_data;
     size_t m_size;
     std::vector<Track> m_tracks;
+    bool m_isom = false;
+    bool m_quickTimeBrand = false;
     uint64_t m_movieTimescale = 0;
     uint64_t m_runSamples = 0;
     bool m_compressedHeader = false;
-    std::vector<ReplacedByte> m_replaced;
+    std::vector<BytePatch> m_patches;
 };
 
 } // namespace
@@ -499,32 +794,54 @@ bool AudioDecoder::fail(std::string* error, const char* reason)
 
 void AudioDecoder::close()
 {
-    swr_free(&m_resampler);
-    av_channel_layout_uninit(m_resamplerInput);
-    m_resamplerInputRate = 0;
-    m_resamplerInputFormat = -1;
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
     avcodec_free_context(&m_codec);
     avformat_close_input(&m_format);
+    freeIo();
+    m_data = nullptr;
+    m_size = 0;
+    m_position = 0;
+    m_patches.clear();
+    m_stream = -1;
+    m_mp4 = false;
+    m_outRate = 0;
+    m_outChannels = 0;
+    m_declaredFrames = 0;
+    resetStream();
+    m_ended = true;
+}
+
+void AudioDecoder::resetStream()
+{
+    swr_free(&m_resampler);
+    av_channel_layout_uninit(m_resamplerInput);
+    m_resamplerInputRate = 0;
+    m_resamplerInputFormat = -1;
+    m_demuxerDone = false;
+    m_decoderFlushed = false;
+    m_ended = false;
+    m_framesMade = 0;
+    m_pending.clear();
+    m_pendingRead = 0;
+}
+
+bool AudioDecoder::makeIo()
+{
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    if (buffer)
+        m_io = avio_alloc_context(buffer, kIoBufferSize, 0, this, &readBytes, nullptr, &seekBytes);
+    if (!m_io)
+        av_free(buffer);
+    return m_io != nullptr;
+}
+
+void AudioDecoder::freeIo()
+{
     if (m_io) {
         av_freep(&m_io->buffer);
         avio_context_free(&m_io);
     }
-    m_data = nullptr;
-    m_size = 0;
-    m_position = 0;
-    m_replaced.clear();
-    m_stream = -1;
-    m_demuxerDone = false;
-    m_decoderFlushed = false;
-    m_ended = true;
-    m_outRate = 0;
-    m_outChannels = 0;
-    m_declaredFrames = 0;
-    m_framesMade = 0;
-    m_pending.clear();
-    m_pendingRead = 0;
 }
 
 int AudioDecoder::readBytes(void* opaque, uint8_t* buffer, int size)
@@ -534,11 +851,18 @@ int AudioDecoder::readBytes(void* opaque, uint8_t* buffer, int size)
     if (left == 0 || size <= 0)
         return AVERROR_EOF;
     const size_t count = std::min(left, static_cast<size_t>(size));
-    std::memcpy(buffer, self->m_data + self->m_position, count);
-    auto replaced = std::lower_bound(self->m_replaced.begin(), self->m_replaced.end(),
-                                     std::make_pair(self->m_position, uint8_t(0)));
-    for (; replaced != self->m_replaced.end() && replaced->first < self->m_position + count; ++replaced)
-        buffer[replaced->first - self->m_position] = replaced->second;
+    const size_t from = self->m_position;
+    std::memcpy(buffer, self->m_data + from, count);
+    // Patches are sorted by place and at most eight bytes long.
+    const size_t earliest = from >= sizeof(BytePatch::bytes) ? from - sizeof(BytePatch::bytes) + 1 : 0;
+    auto patch = std::partition_point(self->m_patches.begin(), self->m_patches.end(),
+                                      [earliest](const BytePatch& p) { return p.at < earliest; });
+    for (; patch != self->m_patches.end() && patch->at < from + count; ++patch) {
+        for (size_t i = 0; i < patch->length; ++i) {
+            if (patch->at + i >= from && patch->at + i < from + count)
+                buffer[patch->at + i - from] = patch->bytes[i];
+        }
+    }
     self->m_position += count;
     return static_cast<int>(count);
 }
@@ -574,42 +898,48 @@ bool AudioDecoder::open(const unsigned char* data, size_t size, Layout layout, s
                         const std::string& name)
 {
     close();
-    m_name = name;
     if (!data || size == 0)
         return fail(error, "empty file");
-
-    // The MP4 demuxer builds its whole sample index as it opens, from what the tables declare: it is
-    // charged first, with the edit list as the demuxer will be given it.
-    tessera::TSCostBudget budget("sound", name, kMostIndexBytes);
-    const SampleTables tables(data, size);
-    if (tables.compressedHeader()) {
-        budget.refuse(
-            "its MP4 header is compressed, so its sample tables cannot be weighed before they are built");
-        return fail(error, "compressed MP4 header");
-    }
-    if (!tables.charge(budget))
-        return fail(error, "sample tables need a larger index than a sound may have");
-
     m_data = data;
     m_size = size;
     m_layout = layout;
-    m_replaced = tables.replacedBytes();
-    std::sort(m_replaced.begin(), m_replaced.end());
+    m_name = name;
 
-    auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
-    if (ioBuffer)
-        m_io = avio_alloc_context(ioBuffer, kIoBufferSize, 0, this, &readBytes, nullptr, &seekBytes);
-    if (!m_io) {
-        av_free(ioBuffer);
+    // The container is told from the file's own bytes, as the library would tell it.
+    const AVInputFormat* container = nullptr;
+    if (!makeIo())
         return fail(error, "out of memory");
+    const int probed = av_probe_input_buffer2(m_io, &container, nullptr, nullptr, 0, 0);
+    freeIo();
+    m_position = 0;
+    if (probed < 0 || !container)
+        return fail(error, "not an MP3, M4A or AAC file");
+
+    // The MP4 demuxer is given only the boxes the decoder needs, and builds its whole sample index as it
+    // opens, from what their tables declare: it is charged first, with the edit list as it will be given.
+    m_mp4 = std::strncmp(container->name, "mov,", 4) == 0;
+    if (m_mp4) {
+        tessera::TSCostBudget budget("sound", name, kMostIndexBytes);
+        Mp4View view(data, size);
+        if (view.compressedHeader()) {
+            budget.refuse(
+                "its MP4 header is compressed, so its sample tables cannot be weighed before they are built");
+            return fail(error, "compressed MP4 header");
+        }
+        if (!view.charge(budget))
+            return fail(error, "sample tables need a larger index than a sound may have");
+        m_patches = view.takePatches();
     }
+
+    if (!makeIo())
+        return fail(error, "out of memory");
     m_format = avformat_alloc_context();
     if (!m_format)
         return fail(error, "out of memory");
     m_format->pb = m_io;
     m_format->format_whitelist = av_strdup(kContainers);
     // On failure the context is freed and the pointer cleared; the I/O context stays ours.
-    if (avformat_open_input(&m_format, nullptr, nullptr, nullptr) < 0)
+    if (avformat_open_input(&m_format, nullptr, container, nullptr) < 0)
         return fail(error, "not an MP3, M4A or AAC file");
     if (avformat_find_stream_info(m_format, nullptr) < 0)
         return fail(error, "unreadable stream");
@@ -620,22 +950,15 @@ bool AudioDecoder::open(const unsigned char* data, size_t size, Layout layout, s
         return fail(error, "no audio stream");
     if (codec->id != AV_CODEC_ID_MP3 && codec->id != AV_CODEC_ID_AAC)
         return fail(error, "audio codec is neither MP3 nor AAC");
-    m_codec = avcodec_alloc_context3(codec);
-    if (!m_codec)
-        return fail(error, "out of memory");
+    if (const char* reason = startDecoder())
+        return fail(error, reason);
     const AVStream* stream = m_format->streams[m_stream];
-    if (avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
-        return fail(error, "audio decoder does not start");
-    m_codec->pkt_timebase = stream->time_base; // lets the decoder trim the encoder's padding quietly
-    if (avcodec_open2(m_codec, codec, nullptr) < 0)
-        return fail(error, "audio decoder does not start");
     if (m_codec->sample_rate < kMinSampleRate || m_codec->sample_rate > kMaxSampleRate)
         return fail(error, "unsupported sample rate");
     m_outRate = m_codec->sample_rate;
     m_outChannels = layout == Layout::Mono || m_codec->ch_layout.nb_channels == 1 ? 1 : 2;
     // The MP4 demuxer drops the encoder's priming at the start but not its padding at the end.
-    if (std::strncmp(m_format->iformat->name, "mov,", 4) == 0 && stream->duration > 0 &&
-        stream->time_base.num > 0 && stream->time_base.den > 0)
+    if (m_mp4 && stream->duration > 0 && stream->time_base.num > 0 && stream->time_base.den > 0)
         m_declaredFrames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, m_outRate});
 
     m_packet = av_packet_alloc();
@@ -648,10 +971,41 @@ bool AudioDecoder::open(const unsigned char* data, size_t size, Layout layout, s
 
 bool AudioDecoder::rewind()
 {
-    const unsigned char* data = m_data;
-    const size_t size = m_size;
-    const std::string name = m_name;
-    return data && open(data, size, m_layout, nullptr, name);
+    if (!m_codec)
+        return false;
+    if (!m_mp4) {
+        // MP3 and ADTS keep no index: their demuxers find a packet again only by the times of the packets read
+        // so far, which a damaged stream may lack, and open again at the cost of their first frames.
+        const unsigned char* data = m_data;
+        const size_t size = m_size;
+        const std::string name = m_name;
+        return open(data, size, m_layout, nullptr, name);
+    }
+    // An MP4 seeks on the sample index it built as it opened, and takes any time before its first sample as
+    // that sample. A decoder made afresh gives the same samples as the first time (a flushed one keeps some
+    // state).
+    if (av_seek_frame(m_format, m_stream, kBeforeAnySample, AVSEEK_FLAG_BACKWARD) < 0 || startDecoder()) {
+        m_ended = true;
+        return false;
+    }
+    resetStream();
+    return true;
+}
+
+const char* AudioDecoder::startDecoder()
+{
+    avcodec_free_context(&m_codec);
+    const AVStream* stream = m_format->streams[m_stream];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    m_codec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!m_codec)
+        return "out of memory";
+    if (avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
+        return "audio decoder does not start";
+    m_codec->pkt_timebase = stream->time_base; // lets the decoder trim the encoder's padding quietly
+    if (avcodec_open2(m_codec, codec, nullptr) < 0)
+        return "audio decoder does not start";
+    return nullptr;
 }
 
 bool AudioDecoder::decodeMore()

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct AVChannelLayout;
@@ -24,6 +23,13 @@ struct PcmSound {
     int channels = 0;
 
     size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
+};
+
+/** Bytes an MP4's demuxer reads in place of the file's own: at most eight, from `at` on. */
+struct BytePatch {
+    size_t at = 0;
+    uint8_t length = 0;
+    uint8_t bytes[8] = {};
 };
 
 /**
@@ -54,11 +60,20 @@ public:
      * open or the destructor. False, with the reason in *error when given, when
      * they hold no audio stream this decoder takes, or when what the demuxer
      * would hold for them passes the sound's budget (logged with `name`, the
-     * file's path or empty): an MP4's sample index, one entry a packet and a
-     * copy for each edit of its edit list, may hold 4000 entries for each
-     * second of its tracks and one second more, and 32 MiB in all. Edits that
-     * begin once a track has been shown in full play nothing (the sound ends
-     * with its track) and are not given to the demuxer.
+     * file's path or empty).
+     *
+     * An MP4's demuxer is given only the boxes the decoder needs: the file's
+     * type, the movie and its audio tracks (their headers, edit lists, sample
+     * tables and audio descriptions), the fragments of a fragmented file, the
+     * media data, and the item that records the encoder's priming. Every other
+     * box (segment indexes, fragment random-access tables, tracks of video or
+     * text, boxes not yet known) is read as a skipped box of the same size,
+     * so a sound costs what its header and samples do and its length is its
+     * samples'. Its sample index, one entry a packet and a copy for each edit
+     * of its edit list, may hold 4000 entries for each second of its tracks
+     * and one second more, and 32 MiB in all. Edits that begin once a track
+     * has been shown in full play nothing (the sound ends with its track) and
+     * are not given to the demuxer.
      */
     bool open(const unsigned char* data, size_t size, Layout layout, std::string* error = nullptr,
               const std::string& name = std::string());
@@ -73,7 +88,12 @@ public:
      * ended or when nothing is open.
      */
     size_t read(int16_t* out, size_t maxFrames);
-    /** Starts again from the first sample; false when the bytes no longer open. */
+    /**
+     * Starts again from the first sample, with the samples of the first time.
+     * An MP4 seeks back on the index it built as it opened, so its header is
+     * not read again; MP3 and ADTS, which keep no index, open again. False
+     * when nothing is open or the seek fails.
+     */
     bool rewind();
 
     /**
@@ -96,13 +116,21 @@ private:
     void appendConverted(const uint8_t** input, int inputFrames);
     bool fail(std::string* error, const char* reason);
 
+    bool makeIo();
+    void freeIo();
+    /** Makes the stream's decoder afresh; the reason when it does not start. */
+    const char* startDecoder();
+    /** Starts the stream's decoding afresh, from wherever the demuxer stands. */
+    void resetStream();
+
     const unsigned char* m_data = nullptr;
     size_t m_size = 0;
     size_t m_position = 0;
-    // Bytes the demuxer reads in place of the file's own, by their place: edit lists cut short.
-    std::vector<std::pair<size_t, uint8_t>> m_replaced;
+    // Skipped boxes and edit lists cut short, sorted by place.
+    std::vector<BytePatch> m_patches;
     Layout m_layout = Layout::Mono;
     std::string m_name;
+    bool m_mp4 = false;
 
     AVIOContext* m_io = nullptr;
     AVFormatContext* m_format = nullptr;

@@ -65,7 +65,7 @@ using AudioEventSink = std::function<void(const char* event, const std::vector<A
  * one-shot before a looping one) makes room.
  *
  * Music is decoded as it plays by a streaming thread, looped seamlessly when
- * asked.
+ * asked: each loop of an MP4 seeks back to its first sample.
  *
  * Every call is reported to the event sink the program installs; none is
  * installed at first.

@@ -31,6 +31,39 @@ inline std::string readFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// `value` as `size` big-endian bytes, as MP4 boxes hold numbers.
+inline std::string bigEndian(uint64_t value, int size = 4)
+{
+    std::string bytes(static_cast<size_t>(size), '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(value >> (8 * (size - 1 - i)));
+    return bytes;
+}
+
+// An MP4 box of `type` around `payload`.
+inline std::string box(const char* type, const std::string& payload)
+{
+    return bigEndian(8 + payload.size()) + type + payload;
+}
+
+// `count` segment indexes of one reference each to a fragment of the test
+// tone's track (1024 samples), each pointing further back than the one
+// before: the order that a demuxer keeping its fragments sorted likes least.
+inline std::string segmentIndexes(int count)
+{
+    std::string indexes;
+    for (int i = 0; i < count; ++i) {
+        const uint64_t offset = static_cast<uint64_t>(count - i) * 100; // past the index's own end
+        indexes += box("sidx", bigEndian(0) + bigEndian(1) + bigEndian(44100) + bigEndian(0) + bigEndian(offset) +
+                                   bigEndian(1) + bigEndian(100) + bigEndian(1024) + bigEndian(0x90000000));
+    }
+    return indexes;
+}
+
+// How many times this program has opened one of the library's demuxers: each
+// time a sound's file is opened. Counted in test_audio_decoder.cpp.
+int demuxerOpens();
+
 // An event sink for the audio engine writing each event into `lines` as
 // "event key=value ...", the values as the journal writes them.
 inline TesseraAudio::AudioEventSink eventLines(std::vector<std::string>* lines)

@@ -1,9 +1,10 @@
 // Audio decoding: arbitrary bytes given as an MP3, M4A or AAC file are either
 // refused or decode to whole frames of mono or stereo samples at a sample rate
 // in range; streamed piece by piece they give as many frames as decoded whole,
-// and again after starting over.
+// and the same samples again after starting over.
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -16,13 +17,13 @@ using TesseraAudio::PcmSound;
 
 namespace {
 
-size_t streamedFrames(AudioDecoder& decoder)
+std::vector<int16_t> streamed(AudioDecoder& decoder)
 {
+    std::vector<int16_t> samples;
     int16_t piece[2 * 777];
-    size_t total = 0;
     while (const size_t frames = decoder.read(piece, 777))
-        total += frames;
-    return total;
+        samples.insert(samples.end(), piece, piece + frames * static_cast<size_t>(decoder.channels()));
+    return samples;
 }
 
 } // namespace
@@ -41,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     AudioDecoder stream;
     if (stream.open(data, size, AudioDecoder::Layout::MonoOrStereo)) {
-        const size_t first = streamedFrames(stream);
-        if (decoded && (first != whole.frames() || stream.channels() != whole.channels))
+        const std::vector<int16_t> first = streamed(stream);
+        if (decoded && (first.size() != whole.samples.size() || stream.channels() != whole.channels))
             abort();
-        if (stream.rewind() && streamedFrames(stream) != first)
+        if (stream.rewind() && streamed(stream) != first)
             abort();
     } else if (decoded) {
         abort();

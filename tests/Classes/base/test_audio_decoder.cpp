@@ -1,5 +1,8 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -10,12 +13,35 @@
 #include "audio/AudioDecoder.h"
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
+namespace {
+std::atomic<int> s_demuxerOpens{0};
+}
+
+// The library's demuxers opened, counted: this program's own function of the name stands before the library's.
+extern "C" int avformat_open_input(AVFormatContext** context, const char* url, const AVInputFormat* format,
+                                   AVDictionary** options)
+{
+    using Open = int (*)(AVFormatContext**, const char*, const AVInputFormat*, AVDictionary**);
+    static const auto library = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "avformat_open_input"));
+    ++s_demuxerOpens;
+    return library(context, url, format, options);
+}
+
+int audiotest::demuxerOpens()
+{
+    return s_demuxerOpens.load();
+}
+
 using namespace TesseraAudio;
+using audiotest::bigEndian;
+using audiotest::box;
 using audiotest::dataPath;
 using audiotest::readFile;
+using audiotest::segmentIndexes;
 
 namespace {
 
@@ -59,6 +85,107 @@ void putBigEndian(std::string* bytes, size_t at, uint64_t value, int size = 4)
 {
     for (int i = 0; i < size; ++i)
         (*bytes)[at + i] = static_cast<char>(value >> (8 * (size - 1 - i)));
+}
+
+// The first box of `type` in `m4a`, whole.
+std::string boxOf(const std::string& m4a, const char* type)
+{
+    const size_t at = m4a.find(type) - 4;
+    return m4a.substr(at, bigEndian32(m4a, at));
+}
+
+// The tone's MP4 with `boxes` at the end of its movie box; its chunk offsets move with the audio after them.
+std::string toneWithInMovie(const std::string& boxes)
+{
+    std::string m4a = readFile(dataPath("tone-330-300ms.m4a"));
+    const size_t movie = m4a.find("moov") - 4;
+    const size_t movieEnd = movie + bigEndian32(m4a, movie);
+    m4a.insert(movieEnd, boxes);
+    putBigEndian(&m4a, movie, bigEndian32(m4a, movie) + boxes.size());
+    const size_t offsets = m4a.find("stco") + 8;
+    for (uint32_t i = 0; i < bigEndian32(m4a, offsets); ++i)
+        putBigEndian(&m4a, offsets + 4 + 4 * i, bigEndian32(m4a, offsets + 4 + 4 * i) + boxes.size());
+    return m4a;
+}
+
+// The tone as a fragmented MP4, as packagers of streamed audio write it: its movie with empty sample tables,
+// then its samples in fragments of `perFragment` (a 'moof' that lists them and an 'mdat' that holds them),
+// after a segment index of the fragments when `indexed`. A packager's marker before the movie has the demuxer
+// look for a random-access table at the end, where `randomAccess` goes.
+std::string fragmentedTone(uint32_t perFragment, bool indexed, const std::string& randomAccess = std::string())
+{
+    const std::string m4a = readFile(dataPath("tone-330-300ms.m4a"));
+    const size_t sizes = m4a.find("stsz") + 16;
+    const uint32_t count = bigEndian32(m4a, sizes - 4);
+    const size_t times = m4a.find("stts") + 12;
+    std::vector<uint32_t> durations;
+    for (uint32_t entry = 0; durations.size() < count; ++entry)
+        durations.insert(durations.end(), bigEndian32(m4a, times + 8 * entry),
+                         bigEndian32(m4a, times + 8 * entry + 4));
+    const std::string none(8, '\0');
+    const std::string tables = boxOf(m4a, "stsd") + box("stts", none) + box("stsc", none) +
+                               box("stsz", std::string(12, '\0')) + box("stco", none);
+    const std::string media =
+        boxOf(m4a, "mdhd") + boxOf(m4a, "hdlr") + box("minf", boxOf(m4a, "smhd") + box("stbl", tables));
+    const std::string defaults =
+        bigEndian(0) + bigEndian(1) + bigEndian(1) + bigEndian(1024) + bigEndian(0) + bigEndian(0);
+    const std::string movie =
+        box("moov", boxOf(m4a, "mvhd") + box("trak", boxOf(m4a, "tkhd") + box("mdia", media)) +
+                        box("mvex", box("trex", defaults)));
+
+    std::string fragments;
+    std::string references;
+    size_t sample = bigEndian32(m4a, m4a.find("stco") + 12);
+    for (uint32_t first = 0, number = 1; first < count; first += perFragment, ++number) {
+        const uint32_t samples = std::min(perFragment, count - first);
+        std::string run = bigEndian(0x301) + bigEndian(samples) + bigEndian(0); // data offset, durations, sizes
+        std::string data;
+        uint32_t duration = 0;
+        for (uint32_t i = first; i < first + samples; ++i) {
+            const uint32_t size = bigEndian32(m4a, sizes + 4 * i);
+            run += bigEndian(durations[i]) + bigEndian(size);
+            data += m4a.substr(sample, size);
+            sample += size;
+            duration += durations[i];
+        }
+        const std::string header = box("tfhd", bigEndian(0x20000) + bigEndian(1)); // offsets from the moof
+        const std::string decodeTime = box("tfdt", bigEndian(0) + bigEndian(first * 1024));
+        std::string fragment = box("moof", box("mfhd", bigEndian(0) + bigEndian(number)) +
+                                               box("traf", header + decodeTime + box("trun", run)));
+        putBigEndian(&fragment, fragment.find("trun") + 12, fragment.size() + 8);
+        fragment += box("mdat", data);
+        references += bigEndian(fragment.size()) + bigEndian(duration) + bigEndian(0x90000000);
+        fragments += fragment;
+    }
+    const uint32_t fragmentCount = (count + perFragment - 1) / perFragment;
+    const std::string index = box("sidx", bigEndian(0) + bigEndian(1) + bigEndian(44100) + bigEndian(0) +
+                                              bigEndian(0) + bigEndian(fragmentCount) + references);
+    const std::string marker =
+        randomAccess.empty() ? std::string() : box("free", std::string("Anevia\x1a\x1a", 8));
+    return boxOf(m4a, "ftyp") + marker + movie + (indexed ? index : std::string()) + fragments + randomAccess;
+}
+
+// A random-access table of `count` fragments of the tone's track, each further back than the one before,
+// closed by the box that gives its size, as the last of a file.
+std::string randomAccessTable(uint32_t count)
+{
+    std::string entries;
+    for (uint32_t i = 0; i < count; ++i)
+        entries += bigEndian(i) + bigEndian((count - i) * 64) + std::string(3, '\1'); // time, offset, numbers
+    const std::string table = box("tfra", bigEndian(0) + bigEndian(1) + bigEndian(0) + bigEndian(count) + entries);
+    const std::string closing = box("mfro", bigEndian(0) + bigEndian(8 + table.size() + 16));
+    return box("mfra", table + closing);
+}
+
+// What decoding a sound allocates in all, on the heap.
+size_t decodingAllocates(const std::string& bytes, PcmSound* sound)
+{
+    tessera_test::AllocationMeter meter;
+    std::string error;
+    EXPECT_TRUE(AudioDecoder::decodeAll(bytesOf(bytes), bytes.size(), AudioDecoder::Layout::MonoOrStereo, 10.0,
+                                        sound, &error))
+        << error;
+    return meter.allocatedBytes();
 }
 
 // A word of a sample table, `at` bytes after its box's type.
@@ -371,6 +498,7 @@ TEST(AudioDecoder, StreamsInPiecesAndStartsAgain)
     AudioDecoder decoder;
     int16_t scratch[4];
     EXPECT_EQ(0u, decoder.read(scratch, 2)); // nothing open
+    EXPECT_FALSE(decoder.rewind());
     ASSERT_TRUE(decoder.open(bytesOf(bytes), bytes.size(), AudioDecoder::Layout::MonoOrStereo));
     ASSERT_EQ(2, decoder.channels());
     for (int pass = 0; pass < 2; ++pass) {
@@ -386,5 +514,83 @@ TEST(AudioDecoder, StreamsInPiecesAndStartsAgain)
         }
         EXPECT_TRUE(streamed == whole.samples);
         ASSERT_TRUE(decoder.rewind());
+    }
+}
+
+TEST(AudioDecoder, StartsAgainWithTheSameSamplesAndAnMp4WithoutOpeningItAgain)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool mp4;
+    };
+    // Music starts again at each loop, with the samples of the first time. An MP4's demuxer keeps the index
+    // it built as it opened and seeks back to the first sample.
+    const Case cases[] = {
+        {"MP3", readFile(dataPath("tone-440-500ms.mp3")), false},
+        {"ADTS", readFile(dataPath("tone-660-200ms.aac")), false},
+        {"M4A", readFile(dataPath("tone-330-300ms.m4a")), true},
+        {"M4A with an edit list of two edits", toneWithEdits({kToneEdit, kToneEdit}), true},
+        {"M4A after an empty edit", toneWithEdits({{50, -1}, kToneEdit}), true},
+        {"fragmented M4A", fragmentedTone(5, true), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PcmSound whole;
+        ASSERT_TRUE(AudioDecoder::decodeAll(bytesOf(c.bytes), c.bytes.size(), AudioDecoder::Layout::MonoOrStereo,
+                                            10.0, &whole));
+        const int opens = audiotest::demuxerOpens();
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(bytesOf(c.bytes), c.bytes.size(), AudioDecoder::Layout::MonoOrStereo));
+        std::vector<int16_t> piece(2 * 777);
+        for (int pass = 0; pass < 5; ++pass) {
+            SCOPED_TRACE(pass);
+            std::vector<int16_t> streamed;
+            while (const size_t frames = decoder.read(piece.data(), 777))
+                streamed.insert(streamed.end(), piece.begin(), piece.begin() + frames * decoder.channels());
+            EXPECT_TRUE(streamed == whole.samples) << streamed.size() << " samples of " << whole.samples.size();
+            ASSERT_TRUE(decoder.rewind());
+        }
+        if (c.mp4) {
+            EXPECT_EQ(1, audiotest::demuxerOpens() - opens);
+        }
+    }
+}
+
+TEST(AudioDecoder, BoxesTheDecoderDoesNotNeedNeitherCostNorCutTheSound)
+{
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    const std::string tone = readFile(dataPath("tone-330-300ms.m4a"));
+    const std::string fragmented = fragmentedTone(5, false);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const std::string& plain; // the same sound without the boxes
+    };
+    // Each segment index would have the demuxer insert a fragment into a sorted list and take the track's
+    // end from it (1024 samples); a packager's random-access table at the end does the same for each of its
+    // entries; boxes inside the movie are read as its own.
+    const Case cases[] = {
+        {"40,000 segment indexes after the sound", tone + segmentIndexes(40000), tone},
+        {"segment indexes, unknown and user boxes in its movie",
+         toneWithInMovie(segmentIndexes(2000) + box("zzzz", "unknown") + box("uuid", std::string(24, 'u'))), tone},
+        {"a fragmented sound with its own segment index and 4,000 more",
+         fragmentedTone(5, true) + segmentIndexes(4000), fragmented},
+        {"a fragmented sound with a random-access table of 10,000 entries",
+         fragmentedTone(5, false, randomAccessTable(10000)), fragmented},
+    };
+    PcmSound toneSound, fragmentedSound;
+    const size_t toneAllocates = decodingAllocates(tone, &toneSound);
+    const size_t fragmentedAllocates = decodingAllocates(fragmented, &fragmentedSound);
+    EXPECT_EQ(13230u, toneSound.frames());
+    EXPECT_EQ(14254u, fragmentedSound.frames()); // without an edit list, the encoder's priming plays
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool ofTone = &c.plain == &tone;
+        PcmSound sound;
+        const size_t allocates = decodingAllocates(c.bytes, &sound);
+        // The same samples, for the same cost: the boxes are passed over whatever their number.
+        EXPECT_TRUE(sound.samples == (ofTone ? toneSound : fragmentedSound).samples) << sound.frames();
+        EXPECT_LE(allocates, (ofTone ? toneAllocates : fragmentedAllocates) + 4096);
     }
 }

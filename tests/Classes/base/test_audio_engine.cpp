@@ -131,6 +131,23 @@ TEST_F(AudioFacade, FilesThatCannotPlayGiveIdZeroAndAReason)
     }
 }
 
+TEST_F(AudioFacade, MusicStartsWithOneOpenOfItsFileAndLoopsBySeeking)
+{
+    // The music lasts 0.3 s: the buffers the call fills before it returns hold more than two loops of it.
+    // 4,000 segment indexes after it would make each open insert as many fragments into the demuxer's
+    // sorted list, and cut the music to 1024 samples, so that it looped every 23 ms by opening the file again.
+    sandbox.folder.write("res/indexed.m4a", audiotest::readFile(audiotest::dataPath("tone-330-300ms.m4a")) +
+                                                audiotest::segmentIndexes(4000));
+    for (const char* music : {"music.m4a", "indexed.m4a"}) {
+        SCOPED_TRACE(music);
+        const int opens = audiotest::demuxerOpens();
+        audio()->playBackgroundMusic(music, true);
+        EXPECT_EQ("music_play path=" + res(music) + " loop=true", lastEvent());
+        EXPECT_EQ(1, audiotest::demuxerOpens() - opens);
+        audio()->stopBackgroundMusic();
+    }
+}
+
 TEST_F(AudioFacade, EffectsAndPreloadedMusicPlayAgainWithoutTheFile)
 {
     ASSERT_NE(0u, audio()->playEffect("tone.mp3"));

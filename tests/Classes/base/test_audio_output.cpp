@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,9 @@ void pause(int milliseconds)
         clock(device, ALC_DEVICE_CLOCK_SOFT, 1, &now);
     }
 }
+
+const char* const kScenarioVariable = "TESSERA_AUDIO_SCENARIO";
+const char* const kJournalVariable = "TESSERA_AUDIO_JOURNAL";
 
 void playTone(bool loop, float pitch, float pan, float gain)
 {
@@ -115,6 +119,18 @@ const Scenario kScenarios[] = {
          audio->playBackgroundMusic(music.c_str(), false);
          pause(700);
      }},
+    {"indexed music",
+     [] {
+         // The music's file ends with segment indexes that say its track ends after 1024 samples.
+         const std::string journal = std::getenv(kJournalVariable);
+         const std::string music = journal.substr(0, journal.rfind('/') + 1) + "indexed.m4a";
+         std::ofstream(music, std::ios::binary)
+             << audiotest::readFile(dataPath("tone-330-300ms.m4a")) + audiotest::segmentIndexes(4000);
+         SimpleAudioEngine::sharedEngine()->playBackgroundMusic(music.c_str(), true);
+         pause(1300);
+         SimpleAudioEngine::sharedEngine()->stopBackgroundMusic();
+         pause(400);
+     }},
     {"everything",
      [] {
          SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();
@@ -130,9 +146,6 @@ const Scenario kScenarios[] = {
          audio->stopBackgroundMusic();
      }},
 };
-
-const char* const kScenarioVariable = "TESSERA_AUDIO_SCENARIO";
-const char* const kJournalVariable = "TESSERA_AUDIO_JOURNAL";
 
 } // namespace
 
@@ -378,6 +391,17 @@ TEST(AudioOutput, MusicLoopsWithoutGapsAndStops)
     EXPECT_NEAR(330, looped.hertz, 1.0);
     EXPECT_NEAR(0.3, once.seconds, 0.03);
     EXPECT_NEAR(0.5, once.rmsLeft / looped.rmsLeft, 0.03);
+}
+
+TEST(AudioOutput, MusicWhoseSegmentIndexesSayItEndsSoonPlaysItsSamplesInLoops)
+{
+    // 1.3 s of the 0.3 s track looped: the loops of a track cut to 1024 samples would restart the tone every
+    // 23 ms, and lower its measured frequency.
+    RECORD(output, "indexed music");
+    ASSERT_EQ(1u, output.bursts.size());
+    EXPECT_GT(output.bursts[0].seconds, 1.0);
+    EXPECT_LT(output.bursts[0].seconds, 1.6);
+    EXPECT_NEAR(330, output.bursts[0].hertz, 1.0);
 }
 
 TEST(AudioOutput, WithoutADeviceEveryCallReturnsAndIsReported)
