@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
 
 #include "base/Journal.h"
 #include "core/TSDictionary.h"
@@ -25,18 +24,6 @@ std::map<std::string, int>& takenNumbers()
 {
     static std::map<std::string, int> s_taken;
     return s_taken;
-}
-
-/** Six letters or digits, different at every call. */
-std::string uniqueText()
-{
-    static std::mt19937 s_random{std::random_device{}()};
-    static const char kCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::uniform_int_distribution<size_t> pick(0, sizeof kCharacters - 2);
-    std::string text;
-    for (int i = 0; i < 6; ++i)
-        text += kCharacters[pick(s_random)];
-    return text;
 }
 
 /** Makes what was renamed into or out of the folder durable; some file systems cannot sync a folder. */
@@ -290,8 +277,7 @@ bool Commit::open()
         return false;
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string partial =
-            TSFileUtilsLinux::temporaryPathFor(saves + std::to_string(m_number), uniqueText()) + "/";
+        const std::string partial = TSFileUtilsLinux::temporaryPathFor(saves + std::to_string(m_number)) + "/";
         errno = 0;
         if (mkdir(partial.c_str(), 0755) == 0) {
             m_partial = partial;

@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -225,20 +223,6 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-/** Letters and digits that no other call of this process gives, and unlikely any other process. */
-std::string uniqueText()
-{
-    static std::atomic<unsigned long long> s_calls{0};
-    const auto now = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    unsigned long long value =
-        (static_cast<unsigned long long>(getpid()) << 40) ^ now ^ (s_calls.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
-    static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    std::string text;
-    for (int i = 0; i < 10; ++i, value /= 62)
-        text += kDigits[value % 62];
-    return text;
-}
-
 /** Copies what is left to read of `from` to the end of `to`. */
 bool copyRest(int from, int to)
 {
@@ -282,7 +266,7 @@ int putNewFileIn(const Place& place, const std::string& path, const char* data, 
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TSFileUtilsLinux::temporaryPathFor(place.name, uniqueText());
+        temporary = TSFileUtilsLinux::temporaryPathFor(place.name);
         fd = ::openat(place.folder, temporary.c_str(),
                       (keepOpen ? O_RDWR | O_APPEND : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -254,6 +256,19 @@ std::string TSFileUtilsLinux::temporaryPathFor(const std::string& path, const st
     const size_t slash = path.find_last_of('/');
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
     return path.substr(0, start) + "." + path.substr(start) + kTemporaryMark + unique;
+}
+
+std::string TSFileUtilsLinux::temporaryPathFor(const std::string& path)
+{
+    static std::atomic<unsigned long long> s_calls{0};
+    const auto now = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    unsigned long long value =
+        (static_cast<unsigned long long>(getpid()) << 40) ^ now ^ (s_calls.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
+    static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string unique;
+    for (int i = 0; i < 10; ++i, value /= 62)
+        unique += kDigits[value % 62];
+    return temporaryPathFor(path, unique);
 }
 
 bool TSFileUtilsLinux::isTemporaryName(const std::string& name)

@@ -65,6 +65,12 @@ public:
      * mkstemp). Only a write cut short leaves one behind.
      */
     static std::string temporaryPathFor(const std::string& path, const std::string& unique);
+    /**
+     * temporaryPathFor with letters and digits that no other call of this
+     * process gives, and unlikely any other process (any thread): for a
+     * file or folder made with O_EXCL or mkdir, tried again on EEXIST.
+     */
+    static std::string temporaryPathFor(const std::string& path);
     /** Whether a file's name (without its folder) is one that temporaryPathFor gives. */
     static bool isTemporaryName(const std::string& name);
 
