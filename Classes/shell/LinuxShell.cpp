@@ -25,7 +25,6 @@
 #include "director/TSDirector.h"
 #include "draw/TSClippingNode.h"
 #include "files/TSFileUtils.h"
-#include "files/tsOwnFiles.h"
 #include "input/TSKeypadDispatcher.h"
 #include "input/TSTouch.h"
 #include "input/TSTouchDelegateProtocol.h"
@@ -417,14 +416,13 @@ int LinuxShell::setUp(int argc, char** argv)
 int LinuxShell::lockWritableFolder(const std::string& folder)
 {
     const std::string writable = folder.back() == '/' ? folder : folder + "/";
-    const std::string path = writable + kWritableFolderLockName;
-    // A lock needs only a read descriptor: a lock file the player may read
-    // but not write (another user's) locks as well. It is one of the
-    // program's own files: nothing put in its place is followed or waited on.
-    std::string refused;
-    m_lock = tsOpenOwnFile(path, OwnFileUse::kLock, &refused);
+    // The lock is taken on the folder itself, which no file in it can stand
+    // in for: one renamed over another, deleted, or shared with a copy of
+    // the folder made with hard links neither frees the folder nor takes
+    // the copy. A lock needs only a read descriptor.
+    m_lock = ::open(writable.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_lock < 0)
-        return startError("cannot lock the writable folder " + writable + ": " + refused);
+        return startError("cannot lock the writable folder " + writable + ": " + std::strerror(errno));
     if (flock(m_lock, LOCK_EX | LOCK_NB) == 0)
         return -1;
     const int error = errno;

@@ -65,7 +65,7 @@ public:
 private:
     int setUp(int argc, char** argv);
     /**
-     * Takes the writable folder for this program alone (kWritableFolderLockName in it,
+     * Takes the writable folder for this program alone (the folder itself
      * locked until the program ends; the system lets go of it when the
      * program dies): -1 when taken, else the exit status of a program that
      * may not play on it.
@@ -106,7 +106,7 @@ private:
     /** The failed save's warning that a quit whose save failed waits on to be answered; null: none waits. */
     std::shared_ptr<AlertView> m_quitWarning;
     bool m_failed = false;
-    /** The open lock file of the writable folder (lockWritableFolder); -1 before it is taken. */
+    /** The locked descriptor of the writable folder (lockWritableFolder); -1 before it is taken. */
     int m_lock = -1;
 };
 
