@@ -464,10 +464,13 @@ void LinuxShell::quit(const char* reason)
 {
     Journal* journal = Journal::sharedJournal();
     if (m_quitting) {
-        // Asked again while the game waits for its warning to be answered: it goes now.
+        // Asked again while the game waits for its warning to be answered
+        // (the window closed again, a signal, the display gone): it goes
+        // now, after the save the warning promised, tried once without
+        // waiting, which space freed meanwhile lets through.
         if (m_quitWarning) {
             journal->write("app", "quit", {{"reason", reason}});
-            endHeldQuit(false);
+            endHeldQuit();
         }
         return;
     }
@@ -496,13 +499,12 @@ void LinuxShell::quit(const char* reason)
     loop->destroy();
 }
 
-void LinuxShell::endHeldQuit(bool saveAgain)
+void LinuxShell::endHeldQuit()
 {
     m_quitWarning.reset();
     TSDirector::sharedDirector()->getTouchDispatcher()->setDispatchEvents(false);
-    // The warning promised another try: its answer gets it, and the program ends by its outcome.
-    if (saveAgain)
-        m_controller->saveAgain();
+    // The warning promised another try: the program ends by its outcome.
+    m_controller->saveAgain();
     TSMainLoop::sharedMainLoop()->destroy();
 }
 
@@ -521,7 +523,7 @@ void LinuxShell::afterTick()
     if (!m_scriptHolding)
         ++m_scriptFrame;
     if (m_quitWarning && !m_quitWarning->isVisible())
-        endHeldQuit(true);
+        endHeldQuit();
     else if (m_options.quitAfterFrames && m_scriptFrame >= m_options.frames)
         quit("frames");
 }

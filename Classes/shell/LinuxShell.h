@@ -72,8 +72,8 @@ private:
      */
     int lockWritableFolder(const std::string& writable);
     void quit(const char* reason);
-    /** Leaves the loop after a quit that waited for its warning, saving once more when the warning was answered. */
-    void endHeldQuit(bool saveAgain);
+    /** Leaves the loop after a quit that waited for its warning, saving once more. */
+    void endHeldQuit();
     void beforeTick();
     void afterTick();
 

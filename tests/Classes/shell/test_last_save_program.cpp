@@ -94,15 +94,20 @@ TEST_F(LastSave, AQuitFromTheWindowWhoseSaveFailsHoldsOnTheWarningAndEndsByOneMo
     const std::string filled = folder / "filled";
     const std::string freed = folder / "freed";
 
+    // How the held quit ends: its warning answered, the window closed again, or a signal.
+    enum End { kAnswered, kClosedAgain, kSignal };
     const struct {
         const char* what;
         bool purchase; // a pack bought in the menu first, its save failed and its warning answered
         bool freeSpace;
+        End end;
         int status;
     } cases[] = {
-        {"the eleven popped, space freed at the warning", false, true, 0},
-        {"the eleven popped, the disk still full", false, false, 3},
-        {"a pack bought in the menu and told, space freed at the warning", true, true, 0},
+        {"the eleven popped, space freed at the warning", false, true, kAnswered, 0},
+        {"the eleven popped, the disk still full", false, false, kAnswered, 3},
+        {"a pack bought in the menu and told, space freed at the warning", true, true, kAnswered, 0},
+        {"a pack bought in the menu and told, space freed, the window closed again", true, true, kClosedAgain, 0},
+        {"the eleven popped, space freed, SIGTERM", false, true, kSignal, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,18 +159,28 @@ TEST_F(LastSave, AQuitFromTheWindowWhoseSaveFailsHoldsOnTheWarningAndEndsByOneMo
         }
         if (c.freeSpace)
             folder.write("freed", "");
-        click(x, window, ok);
-        // It ends at once by the save its answer made (a minute at most: it does not wait again).
+        if (c.end == kAnswered)
+            click(x, window, ok);
+        else if (c.end == kClosedAgain)
+            x.close(window.id);
+        else
+            kill(pid, SIGTERM);
+        // It ends at once by the save made on the way out (a minute at most: it does not wait again).
         runLimit = std::chrono::seconds(60);
         const Outcome run = finish(pid);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.lines("app", "quit_held").size(), 1u) << run.journalText;
-        // Held on the warning (shown again after a purchase's), answered by the click, then saved once more.
+        // Held on the warning (shown again after a purchase's), answered by the click or left by a
+        // quit asked again, then saved once more.
         const auto shown = run.lines("alert", "show");
         EXPECT_EQ(shown.size(), c.purchase ? 2u : 1u) << run.journalText;
         EXPECT_EQ(shown.empty() ? "" : value(*shown.back(), "id"), alert);
         const auto answers = run.lines("alert", "answer");
-        EXPECT_EQ(answers.size(), shown.size());
+        EXPECT_EQ(answers.size(), shown.size() - (c.end == kAnswered ? 0 : 1));
+        std::vector<std::string> quits = {"quit reason=window_closed"};
+        if (c.end != kAnswered)
+            quits.push_back(c.end == kSignal ? "quit reason=signal" : "quit reason=window_closed");
+        EXPECT_EQ(run.events("app", {"quit"}), quits);
         std::vector<std::string> written;
         for (const Journal::Entry* save : run.lines("game", "save"))
             written.push_back(value(*save, "saved"));
