@@ -362,6 +362,9 @@ int LinuxShell::setUp(int argc, char** argv)
     if (!NetworkSetUp::install(m_options, &error))
         return startError(error);
 
+    // The signals first: a quit signal ends a wait on the display at once.
+    TSMainLoop::installSignalHandlers();
+
     // The window.
     TSGLWindowOptions window;
     fitWindowToDisplay(window);
@@ -374,10 +377,11 @@ int LinuxShell::setUp(int argc, char** argv)
 
     // The loop.
     TSMainLoop* loop = TSMainLoop::sharedMainLoop();
-    TSMainLoop::installSignalHandlers();
     loop->setFixedFrameTime(m_options.fixedFrameTime);
     loop->setQuitHandler([this](TSMainLoop::QuitSource source) {
-        quit(source == TSMainLoop::kQuitSignal ? "signal" : "window_closed");
+        quit(source == TSMainLoop::kQuitSignal        ? "signal"
+             : source == TSMainLoop::kQuitDisplayLost ? "display_lost"
+                                                      : "window_closed");
     });
     loop->setActiveHandler([this](bool active) {
         // Once a quit resigned, the window's focus no longer reaches the game.
@@ -484,8 +488,8 @@ void LinuxShell::quit(const char* reason)
     // The quit is the last save: one asked from the window whose save
     // failed waits, with the scene on screen, for the failed save's warning
     // to be answered (shown again when an earlier save showed it), and then
-    // saves once more; one the system asks for (a signal), a test's, or one
-    // without a display does not.
+    // saves once more; one the system asks for (a signal, the display's
+    // end), a test's, or one without a display does not.
     TSEGLView* view = m_controller->getViewController()->getView();
     if (std::strcmp(reason, "window_closed") == 0 && !view->isHeadless() && !SaveFiles::lastSaveSucceeded()) {
         m_quitWarning = m_controller->getViewController()->alertSaveFailed();

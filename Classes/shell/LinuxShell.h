@@ -22,18 +22,20 @@ struct TSGLWindowOptions;
  * loop. Every pass of the loop handles the SDL events (touches, the
  * window's focus and minimised state as resign and become active, closing
  * the window, a new window size: the screen in points follows it at the
- * launch's pixels per point, and the game lays itself out on it), SIGINT
- * and SIGTERM, and the main-thread task queue; every
- * tick runs the script's commands of that frame before the director's main
- * loop. Quitting (the window closed, a signal, the script's quit, or
- * --frames reached: frames that a script holds at an await do not count)
- * goes through the resign-active path first, so the game
- * saves, and then leaves the loop without tearing the scene graph down.
- * The quit is the last save: with a display, a quit from the window whose
- * save failed holds on the failed save's warning (shown again when an
- * earlier save showed it) until the warning is answered, then saves once
- * more and leaves by that save's outcome; a quit asked again (a signal,
- * the window closed again) leaves at once. The platform's
+ * launch's pixels per point, and the game lays itself out on it), SIGINT,
+ * SIGTERM and SIGHUP, the end of the display's connection, and the
+ * main-thread task queue; every tick runs the script's commands of that
+ * frame before the director's main loop. Quitting (the window closed, a
+ * signal, the display's end, the script's quit, or --frames reached: frames
+ * that a script holds at an await do not count) goes through the
+ * resign-active path first, so the game saves, and then leaves the loop
+ * without tearing the scene graph down; nothing is asked of a display that
+ * has ended. The quit is the last save: with a display, a quit from the
+ * window whose save failed holds on the failed save's warning (shown again
+ * when an earlier save showed it) until the warning is answered or the quit
+ * is asked again (a signal, the window closed again, the display's end),
+ * then saves once more, without waiting again, and leaves by that save's
+ * outcome. The platform's
  * alerts are drawn in the window (PlatformOverlay) and answered there by a
  * tap (with a display), by the script, or after --alert-frames. A program
  * refused the writable folder says so in the system's message box when
