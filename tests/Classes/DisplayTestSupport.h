@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -38,6 +39,8 @@ public:
     VirtualDisplay(const TempFolder& folder, const std::string& screen = "1280x1600x24")
     {
         const std::string number = folder / "display.txt";
+        // A number an earlier server of the folder wrote is not this one's.
+        std::remove(number.c_str());
         m_pid = tessera_test::startChild(
             {"/bin/sh", "-c", "exec Xvfb -displayfd 3 -screen 0 " + screen + " -nolisten tcp 3>\"$0\"", number},
             {}, {"", folder / "xvfb.txt"});
