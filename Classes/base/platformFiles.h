@@ -4,8 +4,9 @@
 #include <string>
 
 /**
- * The file in the writable folder whose lock says that a program plays on
- * the folder (the shell takes it at launch; one program per folder).
+ * The file in the writable folder that earlier releases locked to say that
+ * a program plays on the folder. The shell now locks the folder itself and
+ * neither makes nor opens this file; its name stays one of the game's.
  */
 inline constexpr char kWritableFolderLockName[] = "tessera-stars.lock";
 

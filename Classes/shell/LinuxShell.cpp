@@ -25,7 +25,6 @@
 #include "director/TSDirector.h"
 #include "draw/TSClippingNode.h"
 #include "files/TSFileUtils.h"
-#include "files/tsOwnFiles.h"
 #include "input/TSKeypadDispatcher.h"
 #include "input/TSTouch.h"
 #include "input/TSTouchDelegateProtocol.h"
@@ -363,6 +362,9 @@ int LinuxShell::setUp(int argc, char** argv)
     if (!NetworkSetUp::install(m_options, &error))
         return startError(error);
 
+    // The signals first: a quit signal ends a wait on the display at once.
+    TSMainLoop::installSignalHandlers();
+
     // The window.
     TSGLWindowOptions window;
     fitWindowToDisplay(window);
@@ -375,10 +377,11 @@ int LinuxShell::setUp(int argc, char** argv)
 
     // The loop.
     TSMainLoop* loop = TSMainLoop::sharedMainLoop();
-    TSMainLoop::installSignalHandlers();
     loop->setFixedFrameTime(m_options.fixedFrameTime);
     loop->setQuitHandler([this](TSMainLoop::QuitSource source) {
-        quit(source == TSMainLoop::kQuitSignal ? "signal" : "window_closed");
+        quit(source == TSMainLoop::kQuitSignal        ? "signal"
+             : source == TSMainLoop::kQuitDisplayLost ? "display_lost"
+                                                      : "window_closed");
     });
     loop->setActiveHandler([this](bool active) {
         // Once a quit resigned, the window's focus no longer reaches the game.
@@ -417,14 +420,13 @@ int LinuxShell::setUp(int argc, char** argv)
 int LinuxShell::lockWritableFolder(const std::string& folder)
 {
     const std::string writable = folder.back() == '/' ? folder : folder + "/";
-    const std::string path = writable + kWritableFolderLockName;
-    // A lock needs only a read descriptor: a lock file the player may read
-    // but not write (another user's) locks as well. It is one of the
-    // program's own files: nothing put in its place is followed or waited on.
-    std::string refused;
-    m_lock = tsOpenOwnFile(path, OwnFileUse::kLock, &refused);
+    // The lock is taken on the folder itself, which no file in it can stand
+    // in for: one renamed over another, deleted, or shared with a copy of
+    // the folder made with hard links neither frees the folder nor takes
+    // the copy. A lock needs only a read descriptor.
+    m_lock = ::open(writable.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_lock < 0)
-        return startError("cannot lock the writable folder " + writable + ": " + refused);
+        return startError("cannot lock the writable folder " + writable + ": " + std::strerror(errno));
     if (flock(m_lock, LOCK_EX | LOCK_NB) == 0)
         return -1;
     const int error = errno;
@@ -466,10 +468,13 @@ void LinuxShell::quit(const char* reason)
 {
     Journal* journal = Journal::sharedJournal();
     if (m_quitting) {
-        // Asked again while the game waits for its warning to be answered: it goes now.
+        // Asked again while the game waits for its warning to be answered
+        // (the window closed again, a signal, the display gone): it goes
+        // now, after the save the warning promised, tried once without
+        // waiting, which space freed meanwhile lets through.
         if (m_quitWarning) {
             journal->write("app", "quit", {{"reason", reason}});
-            endHeldQuit(false);
+            endHeldQuit();
         }
         return;
     }
@@ -483,8 +488,8 @@ void LinuxShell::quit(const char* reason)
     // The quit is the last save: one asked from the window whose save
     // failed waits, with the scene on screen, for the failed save's warning
     // to be answered (shown again when an earlier save showed it), and then
-    // saves once more; one the system asks for (a signal), a test's, or one
-    // without a display does not.
+    // saves once more; one the system asks for (a signal, the display's
+    // end), a test's, or one without a display does not.
     TSEGLView* view = m_controller->getViewController()->getView();
     if (std::strcmp(reason, "window_closed") == 0 && !view->isHeadless() && !SaveFiles::lastSaveSucceeded()) {
         m_quitWarning = m_controller->getViewController()->alertSaveFailed();
@@ -498,13 +503,12 @@ void LinuxShell::quit(const char* reason)
     loop->destroy();
 }
 
-void LinuxShell::endHeldQuit(bool saveAgain)
+void LinuxShell::endHeldQuit()
 {
     m_quitWarning.reset();
     TSDirector::sharedDirector()->getTouchDispatcher()->setDispatchEvents(false);
-    // The warning promised another try: its answer gets it, and the program ends by its outcome.
-    if (saveAgain)
-        m_controller->saveAgain();
+    // The warning promised another try: the program ends by its outcome.
+    m_controller->saveAgain();
     TSMainLoop::sharedMainLoop()->destroy();
 }
 
@@ -523,7 +527,7 @@ void LinuxShell::afterTick()
     if (!m_scriptHolding)
         ++m_scriptFrame;
     if (m_quitWarning && !m_quitWarning->isVisible())
-        endHeldQuit(true);
+        endHeldQuit();
     else if (m_options.quitAfterFrames && m_scriptFrame >= m_options.frames)
         quit("frames");
 }

@@ -22,18 +22,20 @@ struct TSGLWindowOptions;
  * loop. Every pass of the loop handles the SDL events (touches, the
  * window's focus and minimised state as resign and become active, closing
  * the window, a new window size: the screen in points follows it at the
- * launch's pixels per point, and the game lays itself out on it), SIGINT
- * and SIGTERM, and the main-thread task queue; every
- * tick runs the script's commands of that frame before the director's main
- * loop. Quitting (the window closed, a signal, the script's quit, or
- * --frames reached: frames that a script holds at an await do not count)
- * goes through the resign-active path first, so the game
- * saves, and then leaves the loop without tearing the scene graph down.
- * The quit is the last save: with a display, a quit from the window whose
- * save failed holds on the failed save's warning (shown again when an
- * earlier save showed it) until the warning is answered, then saves once
- * more and leaves by that save's outcome; a quit asked again (a signal,
- * the window closed again) leaves at once. The platform's
+ * launch's pixels per point, and the game lays itself out on it), SIGINT,
+ * SIGTERM and SIGHUP, the end of the display's connection, and the
+ * main-thread task queue; every tick runs the script's commands of that
+ * frame before the director's main loop. Quitting (the window closed, a
+ * signal, the display's end, the script's quit, or --frames reached: frames
+ * that a script holds at an await do not count) goes through the
+ * resign-active path first, so the game saves, and then leaves the loop
+ * without tearing the scene graph down; nothing is asked of a display that
+ * has ended. The quit is the last save: with a display, a quit from the
+ * window whose save failed holds on the failed save's warning (shown again
+ * when an earlier save showed it) until the warning is answered or the quit
+ * is asked again (a signal, the window closed again, the display's end),
+ * then saves once more, without waiting again, and leaves by that save's
+ * outcome. The platform's
  * alerts are drawn in the window (PlatformOverlay) and answered there by a
  * tap (with a display), by the script, or after --alert-frames. A program
  * refused the writable folder says so in the system's message box when
@@ -65,15 +67,15 @@ public:
 private:
     int setUp(int argc, char** argv);
     /**
-     * Takes the writable folder for this program alone (kWritableFolderLockName in it,
+     * Takes the writable folder for this program alone (the folder itself
      * locked until the program ends; the system lets go of it when the
      * program dies): -1 when taken, else the exit status of a program that
      * may not play on it.
      */
     int lockWritableFolder(const std::string& writable);
     void quit(const char* reason);
-    /** Leaves the loop after a quit that waited for its warning, saving once more when the warning was answered. */
-    void endHeldQuit(bool saveAgain);
+    /** Leaves the loop after a quit that waited for its warning, saving once more. */
+    void endHeldQuit();
     void beforeTick();
     void afterTick();
 
@@ -106,7 +108,7 @@ private:
     /** The failed save's warning that a quit whose save failed waits on to be answered; null: none waits. */
     std::shared_ptr<AlertView> m_quitWarning;
     bool m_failed = false;
-    /** The open lock file of the writable folder (lockWritableFolder); -1 before it is taken. */
+    /** The locked descriptor of the writable folder (lockWritableFolder); -1 before it is taken. */
     int m_lock = -1;
 };
 

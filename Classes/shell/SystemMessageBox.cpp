@@ -122,11 +122,19 @@ bool SystemMessageBox::show(const std::string& title, const std::string& text, s
     int y = 0;
     int width = 0;
     int height = 0;
-    if (!tessera::TSEGLView::getDisplayUsableArea(&x, &y, &width, &height))
+    std::string unreachable;
+    if (!tessera::TSEGLView::getDisplayUsableArea(&x, &y, &width, &height, &unreachable))
         width = 0;
     const std::string lines = wrap(text, columnsFor(width));
     if (wrapped)
         *wrapped = lines;
+    // SDL's box makes a connection of its own to the display, which would
+    // wait without end on one that does not answer.
+    if (!unreachable.empty()) {
+        if (error)
+            *error = unreachable;
+        return false;
+    }
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), lines.c_str(), nullptr) == 0)
         return true;
     if (error)

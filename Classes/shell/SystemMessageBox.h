@@ -37,9 +37,11 @@ public:
 
     /**
      * Shows an error box of that title and text (wrapped to the display
-     * with columnsFor) and waits until the user closes it; false with SDL's
-     * reason in `error` when it could not be shown. `wrapped` gets the text
-     * as shown.
+     * with columnsFor) and waits until the user closes it; false with the
+     * reason in `error` when it could not be shown: SDL's, or why the
+     * display cannot be reached (TSEGLView::getDisplayUsableArea: within a
+     * few seconds, a display that does not answer is not waited on).
+     * `wrapped` gets the text as shown.
      */
     static bool show(const std::string& title, const std::string& text, std::string* wrapped, std::string* error);
 };

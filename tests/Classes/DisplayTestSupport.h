@@ -1,18 +1,26 @@
 // A display of the test's own for runs of the game program in a window: a
-// virtual X server, and an X client that finds the windows on it, closes
-// one as the user closes it from its title bar and clicks into one as the
-// mouse does (libX11 loaded at run time, as SDL loads it). X's headers
-// define macros with everyday names: include this header after the others.
+// virtual X server, a display that takes connections and never answers, and
+// an X client that finds the windows on it, closes one as the user closes
+// it from its title bar and clicks into one as the mouse does (libX11
+// loaded at run time, as SDL loads it). X's headers define macros with
+// everyday names: include this header after the others.
 #ifndef TESSERA_TESTS_CLASSES_DISPLAYTESTSUPPORT_H
 #define TESSERA_TESTS_CLASSES_DISPLAYTESTSUPPORT_H
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +39,8 @@ public:
     VirtualDisplay(const TempFolder& folder, const std::string& screen = "1280x1600x24")
     {
         const std::string number = folder / "display.txt";
+        // A number an earlier server of the folder wrote is not this one's.
+        std::remove(number.c_str());
         m_pid = tessera_test::startChild(
             {"/bin/sh", "-c", "exec Xvfb -displayfd 3 -screen 0 " + screen + " -nolisten tcp 3>\"$0\"", number},
             {}, {"", folder / "xvfb.txt"});
@@ -54,6 +64,7 @@ public:
         if (m_pid <= 0)
             return;
         kill(m_pid, SIGTERM);
+        kill(m_pid, SIGCONT); // a server the test stopped ends too
         tessera_test::waitForChild(m_pid, std::chrono::seconds(10));
     }
     VirtualDisplay(const VirtualDisplay&) = delete;
@@ -62,9 +73,74 @@ public:
     /** ":N", or empty when there is no server. */
     const std::string& name() const { return m_name; }
 
+    /** Sends the server that signal (SIGKILL: it ends as a crashed server does; SIGSTOP: it stops answering). */
+    void signal(int number) const
+    {
+        if (m_pid > 0)
+            kill(m_pid, number);
+    }
+
 private:
     pid_t m_pid = -1;
     std::string m_name;
+};
+
+/**
+ * A display that takes connections and never answers them, as a frozen
+ * server or a stuck forward does: a socket listening at the abstract name
+ * of display :N (the place X's clients try first on Linux), N a number no
+ * one else holds; empty name when none could be had.
+ */
+class SilentDisplay {
+public:
+    SilentDisplay()
+    {
+        for (int number = 4000; number < 4200 && m_socket < 0; ++number) {
+            const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const std::string place = "/tmp/.X11-unix/X" + std::to_string(number);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, place.data(), place.size()); // sun_path[0] 0: abstract
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + place.size());
+            if (socket >= 0 && bind(socket, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                listen(socket, 16) == 0) {
+                m_socket = socket;
+                m_name = ":" + std::to_string(number);
+            } else if (socket >= 0) {
+                ::close(socket);
+            }
+        }
+    }
+    ~SilentDisplay()
+    {
+        for (const int client : m_clients)
+            ::close(client);
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+
+    /** ":N", or empty when no display number could be had. */
+    const std::string& name() const { return m_name; }
+
+    /** Waits up to `limit` for a client to connect, and keeps its connection open, unanswered; false when none came. */
+    bool awaitClient(std::chrono::seconds limit)
+    {
+        pollfd waiting = {m_socket, POLLIN, 0};
+        if (m_socket < 0 || poll(&waiting, 1, static_cast<int>(limit.count() * 1000)) != 1)
+            return false;
+        const int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return false;
+        m_clients.push_back(client);
+        return true;
+    }
+
+private:
+    int m_socket = -1;
+    std::string m_name;
+    std::vector<int> m_clients;
 };
 
 /** A top-level window on the display: where it lies on the screen, in pixels. */

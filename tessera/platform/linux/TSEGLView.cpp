@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "input/IMEDispatcher.h"
 #include "platform/linux/TSMainLoop.h"
+#include "platform/linux/tsDisplayConnection.h"
 #include "shaders/tsGLStateCache.h"
 
 namespace tessera {
@@ -125,26 +127,78 @@ void setVideoHints(bool headless)
 // moment: a display is tried this many times, this far apart, before it
 // counts as one that does not answer.
 constexpr int kDisplayAttempts = 3;
-constexpr Uint32 kDisplayRetryMs = 250;
+constexpr std::chrono::milliseconds kDisplayRetry(250);
+// How long an X display's handshake may take in all, its tries included.
+constexpr std::chrono::seconds kDisplayAnswerLimit(5);
+
+/** Whether SDL's video may start on the X display that DISPLAY names. */
+bool mayUseX11()
+{
+    if (!nonEmpty("DISPLAY"))
+        return false;
+    const char* driver = nonEmpty("SDL_VIDEODRIVER");
+    return !driver || std::strstr(driver, "x11");
+}
+
+/**
+ * Why the X display did not answer its handshake in time, once it did not:
+ * it is not waited on again (the first window's placement and the window
+ * itself would wait twice).
+ */
+std::string& silentDisplay()
+{
+    static std::string reason;
+    return reason;
+}
 
 /**
  * Starts SDL's video (with `subsystems`) on the driver setVideoHints
- * chooses; a display is tried kDisplayAttempts times. False, with the
- * reason in `error`, when it does not start.
+ * chooses. A display is tried kDisplayAttempts times, kDisplayRetry apart;
+ * an X display must first answer a connection of its own
+ * (tsAwaitDisplayAnswer) within kDisplayAnswerLimit of the first try, so
+ * that SDL's connection, which would wait on the display without end, is
+ * made only to one that answers. A quit signal ends the wait at once.
+ * False, with the reason in `error`, when the video does not start.
  */
 bool startVideo(bool headless, Uint32 subsystems, std::string* error)
 {
     setVideoHints(headless);
-    for (int attempt = 1;; ++attempt) {
+    if (headless) {
         if (SDL_InitSubSystem(subsystems) == 0)
             return true;
-        if (headless || attempt == kDisplayAttempts) {
-            *error = headless ? std::string("video initialisation failed: ") + SDL_GetError()
-                              : "the display (" + namedDisplays() + ") cannot be reached after " +
-                                    std::to_string(attempt) + " attempts: " + SDL_GetError();
+        *error = std::string("video initialisation failed: ") + SDL_GetError();
+        return false;
+    }
+    const std::string unreachable = "the display (" + namedDisplays() + ") cannot be reached";
+    const bool x11 = mayUseX11();
+    if (x11 && !silentDisplay().empty()) {
+        *error = unreachable + ": " + silentDisplay();
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kDisplayAnswerLimit;
+    const std::string stopped = unreachable + ": a quit signal ended the wait for it";
+    for (int attempt = 1;; ++attempt) {
+        const DisplayAnswer answer = x11 ? tsAwaitDisplayAnswer(deadline) : DisplayAnswer::kAnswered;
+        if (answer == DisplayAnswer::kSilent) {
+            silentDisplay() = "it did not answer within " + std::to_string(kDisplayAnswerLimit.count()) + " s";
+            *error = unreachable + ": " + silentDisplay();
             return false;
         }
-        SDL_Delay(kDisplayRetryMs);
+        if (answer == DisplayAnswer::kStopped) {
+            *error = stopped;
+            return false;
+        }
+        if (SDL_InitSubSystem(subsystems) == 0)
+            return true;
+        if (attempt == kDisplayAttempts) {
+            *error = unreachable + " after " + std::to_string(attempt) + " attempts: " + SDL_GetError();
+            return false;
+        }
+        if (TSMainLoop::waitUnlessQuit(-1, std::chrono::steady_clock::now() + kDisplayRetry) ==
+            TSMainLoop::kWaitQuit) {
+            *error = stopped;
+            return false;
+        }
     }
 }
 
@@ -239,6 +293,8 @@ bool TSEGLView::openWindow()
     const int y = options.positioned ? options.y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     m_window =
         SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, windowFlags(m_headless));
+    if (m_window && !m_headless)
+        tsWatchDisplayConnection(m_window);
     if (!m_window) {
         const std::string reason = std::string("cannot open the GL window (") +
                                    (m_headless ? "offscreen" : "default") + " video driver): " + SDL_GetError();
@@ -347,7 +403,9 @@ void TSEGLView::swapBuffers()
         if (done)
             done(path, error);
     }
-    SDL_GL_SwapWindow(m_window);
+    // A display whose connection ended is not asked for anything again.
+    if (!tsDisplayLost())
+        SDL_GL_SwapWindow(m_window);
     paceFrames();
     chooseNextFrameDrawn();
 }
@@ -561,14 +619,17 @@ void TSEGLView::fitOffscreenSurface(int width, int height)
     m_window = window;
 }
 
-bool TSEGLView::getDisplayUsableArea(int* x, int* y, int* width, int* height)
+bool TSEGLView::getDisplayUsableArea(int* x, int* y, int* width, int* height, std::string* unreachable)
 {
     if (!hasDisplay())
         return false;
     const bool wasInit = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     std::string error;
-    if (!wasInit && !startVideo(false, SDL_INIT_VIDEO, &error))
+    if (!wasInit && !startVideo(false, SDL_INIT_VIDEO, &error)) {
+        if (unreachable)
+            *unreachable = error;
         return false;
+    }
     SDL_Rect area;
     const bool read = SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0;
     if (!wasInit)
@@ -580,6 +641,11 @@ bool TSEGLView::getDisplayUsableArea(int* x, int* y, int* width, int* height)
     *width = area.w;
     *height = area.h;
     return true;
+}
+
+bool TSEGLView::isDisplayLost()
+{
+    return tsDisplayLost();
 }
 
 float TSEGLView::getPixelRatioX() const

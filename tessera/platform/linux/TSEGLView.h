@@ -108,10 +108,18 @@ public:
 
     /**
      * The usable area of the display a window opens on (without panels and
-     * docks), in display pixels. False without a display or when it cannot
-     * be read; does not need the window.
+     * docks), in display pixels; does not need the window. False without a
+     * display or when it cannot be read, and when the display cannot be
+     * reached (as openWindow would find it), `unreachable` then telling why.
      */
-    static bool getDisplayUsableArea(int* x, int* y, int* width, int* height);
+    static bool getDisplayUsableArea(int* x, int* y, int* width, int* height, std::string* unreachable = nullptr);
+
+    /**
+     * The connection to the window's X display has ended (the server gone):
+     * the view asks nothing more of it (a frame is not presented), and the
+     * frame timer's loop takes it as a quit (TSMainLoop::kQuitDisplayLost).
+     */
+    static bool isDisplayLost();
 
     /**
      * Opens the window and its GL context when they are not open. On failure
@@ -120,7 +128,10 @@ public:
      * display the environment names (X11 for DISPLAY, Wayland for
      * WAYLAND_DISPLAY), never on a driver that shows nothing; a display
      * that does not answer is tried three times, a quarter of a second
-     * apart, and is then a failure.
+     * apart, and is then a failure. An X display must answer within five
+     * seconds in all (one that takes the connection and never answers, a
+     * stopped server, is a failure then, and is not waited on again), and a
+     * quit signal (TSMainLoop::installSignalHandlers) ends the wait at once.
      */
     bool openWindow();
     /** Makes the view's GL context current on the calling thread; false without a context. */

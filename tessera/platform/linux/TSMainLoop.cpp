@@ -1,7 +1,12 @@
 #include "platform/linux/TSMainLoop.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -15,10 +20,17 @@ namespace tessera {
 namespace {
 
 volatile std::sig_atomic_t s_quitSignal = 0;
+// A pipe that a quit signal writes to, which wakes a waitUnlessQuit on any thread the signal lands on.
+int s_quitWakeUp[2] = {-1, -1};
 
 void takeQuitSignal(int /*signal*/)
 {
     s_quitSignal = 1;
+    if (s_quitWakeUp[1] >= 0) {
+        const int saved = errno;
+        [[maybe_unused]] const ssize_t written = ::write(s_quitWakeUp[1], "q", 1);
+        errno = saved;
+    }
 }
 
 constexpr std::chrono::steady_clock::duration kRefreshPeriod =
@@ -51,14 +63,47 @@ void TSMainLoop::deliverTouch(TouchPhaseCode phase, int id, float x, float y)
 
 void TSMainLoop::installSignalHandlers()
 {
+    if (s_quitWakeUp[0] < 0 && pipe2(s_quitWakeUp, O_CLOEXEC | O_NONBLOCK) != 0)
+        s_quitWakeUp[0] = s_quitWakeUp[1] = -1; // waits then see the signal only when it came before them
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = takeQuitSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
     // SDL would otherwise turn them into its own quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+bool TSMainLoop::isQuitSignalPending()
+{
+    return s_quitSignal != 0;
+}
+
+TSMainLoop::WaitEnd TSMainLoop::waitUnlessQuit(int descriptor, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        if (s_quitSignal)
+            return kWaitQuit;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return kWaitTimedOut;
+        // poll leaves out a negative descriptor.
+        pollfd waiting[2] = {{descriptor, POLLIN, 0}, {s_quitWakeUp[0], POLLIN, 0}};
+        const int ready = poll(waiting, 2, static_cast<int>(std::min<long long>(left.count(), 60000)));
+        if (ready < 0 && errno != EINTR)
+            return kWaitTimedOut;
+        if (ready > 0 && waiting[1].revents) {
+            // Taken whether or not it is this signal's: the flag tells.
+            char bytes[16];
+            while (::read(s_quitWakeUp[0], bytes, sizeof bytes) > 0) {
+            }
+        }
+        if (ready > 0 && waiting[0].revents)
+            return kWaitReady;
+    }
 }
 
 TSMainLoop* TSMainLoop::sharedMainLoop()
@@ -245,6 +290,18 @@ void TSMainLoop::handleWindowEvent(int windowEvent)
     }
 }
 
+bool TSMainLoop::displayLost()
+{
+    if (!m_displayLossTold) {
+        m_displayLossTold = true;
+        if (m_quitHandler)
+            m_quitHandler(kQuitDisplayLost);
+        else
+            destroy();
+    }
+    return false;
+}
+
 bool TSMainLoop::pumpEvents()
 {
     if (s_quitSignal) {
@@ -257,10 +314,14 @@ bool TSMainLoop::pumpEvents()
     }
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
         return true;
+    // Once the display's connection has ended, SDL's events, which would be
+    // read from it, are not asked for again.
+    if (TSEGLView::isDisplayLost())
+        return displayLost();
 
     bool keepRunning = true;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (!TSEGLView::isDisplayLost() && SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
             keepRunning = false;
@@ -316,6 +377,8 @@ bool TSMainLoop::pumpEvents()
             break;
         }
     }
+    if (TSEGLView::isDisplayLost())
+        return displayLost();
     return keepRunning;
 }
 

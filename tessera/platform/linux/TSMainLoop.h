@@ -18,11 +18,12 @@ namespace tessera {
  * Before every refresh the pending SDL events are handled: mouse (touch id 0)
  * and finger events go to the shared GL view's touch entry points in frame
  * pixels, text input and backspace to their handlers, a quit request (closing
- * the window, or SIGINT/SIGTERM once installSignalHandlers ran) to the quit
- * handler, and the window's focus and minimised state become the
- * application's active state (see setActive), and a new window size the
- * view's frame (TSEGLView::updateFrameSize). Then the iteration handler
- * runs, whether or not a tick is due.
+ * the window, SIGINT/SIGTERM/SIGHUP once installSignalHandlers ran, or the
+ * end of the display's connection, after which SDL's events are not asked
+ * for again) to the quit handler, and the window's focus and minimised state
+ * become the application's active state (see setActive), and a new window
+ * size the view's frame (TSEGLView::updateFrameSize). Then the iteration
+ * handler runs, whether or not a tick is due.
  *
  * Under a fixed frame time refreshes run back to back and each one moves the
  * simulated clock (TSClock) forward by that time instead of waiting.
@@ -35,8 +36,8 @@ public:
     using Handler = std::function<void()>;
     using ActiveHandler = std::function<void(bool active)>;
 
-    /** Where a quit request came from. */
-    enum QuitSource { kQuitWindowClosed, kQuitSignal };
+    /** Where a quit request came from: the window closed, a quit signal, the display's connection ended. */
+    enum QuitSource { kQuitWindowClosed, kQuitSignal, kQuitDisplayLost };
     using QuitHandler = std::function<void(QuitSource source)>;
 
     /** The phases of a touch entered through deliverTouch. */
@@ -72,11 +73,23 @@ public:
     }
 
     /**
-     * SIGINT and SIGTERM set a flag that the next pumpEvents takes as a quit
-     * request, on the main thread. Install before the window opens so that
-     * SDL keeps these handlers.
+     * SIGINT, SIGTERM and SIGHUP (the terminal closed) set a flag that the
+     * next pumpEvents takes as a quit request, on the main thread, and end a
+     * waitUnlessQuit. Install before the window opens so that SDL keeps these
+     * handlers.
      */
     static void installSignalHandlers();
+    /** A quit signal came that pumpEvents has not taken yet. */
+    static bool isQuitSignalPending();
+
+    /** How waitUnlessQuit ended. */
+    enum WaitEnd { kWaitReady, kWaitTimedOut, kWaitQuit };
+    /**
+     * Waits, outside the loop, until `descriptor` can be read (-1: none),
+     * `deadline` passes or a quit signal comes (at once when one is pending),
+     * whichever is first. The signal stays pending for pumpEvents.
+     */
+    static WaitEnd waitUnlessQuit(int descriptor, std::chrono::steady_clock::time_point deadline);
 
     /**
      * The application's active state, which the focus and minimised state of
@@ -121,7 +134,10 @@ public:
      */
     int runFrames(int frames);
 
-    /** Handles the pending SDL events; false when a quit was requested. */
+    /**
+     * Handles the pending SDL events; false when a quit was requested or the
+     * display's connection has ended (SDL is then not polled again).
+     */
     bool pumpEvents();
     /**
      * One display refresh without pacing or events: counts it and, when a
@@ -139,6 +155,8 @@ private:
     void deliverDeleteBackward();
     void cancelMousePress();
     void handleWindowEvent(int windowEvent);
+    /** Tells the quit handler, once, that the display's connection ended; false. */
+    bool displayLost();
 
     FrameCallback m_frameCallback;
     QuitHandler m_quitHandler;
@@ -152,6 +170,7 @@ private:
     bool m_running = false;
     bool m_mouseDown = false;
     bool m_active = true;
+    bool m_displayLossTold = false;
     double m_fixedFrameTime = 0.0;
     int m_frameInterval = 1;
     int m_refreshesUntilFrame = 0;

@@ -223,12 +223,13 @@ TEST_F(OwnFilesProgram, AKeptListOfPromotedAppsIsNotFollowedWrittenThroughOrWait
     }
 }
 
-TEST_F(OwnFilesProgram, AHardLinkAsTheJournalOrTheLockKeepsItsBytesAndWhatElseStandsThereEndsTheLaunch)
+TEST_F(OwnFilesProgram, AHardLinkAsTheJournalKeepsItsBytesALinkAsItsFolderEndsTheLaunchAndTheOldLockIsNotOpened)
 {
     // A link or a FIFO as the journal: see the program's and the journal's
     // tests. A hard link (a copy of the folder made with hard links) keeps
-    // its bytes: the launch starts a journal of its own, and takes its lock
-    // on the lock file as it stands (it is never written).
+    // its bytes: the launch starts a journal of its own. The lock is the
+    // folder's: whatever stands at the name of the earlier releases' lock
+    // file is not opened, and the launch goes on.
     const struct {
         const char* name;
         Stand stand;
@@ -239,8 +240,8 @@ TEST_F(OwnFilesProgram, AHardLinkAsTheJournalOrTheLockKeepsItsBytesAndWhatElseSt
         {"data/platform", Stand::kSymbolicLink, true,
          "cannot use the folder {path}/: a symbolic link stands in its place"},
         {"data/tessera-stars.lock", Stand::kHardLink, false, nullptr},
-        {"data/tessera-stars.lock", Stand::kSymbolicLink, false, "{path}: a symbolic link stands in its place"},
-        {"data/tessera-stars.lock", Stand::kFifo, false, "{path}: it is not a regular file"},
+        {"data/tessera-stars.lock", Stand::kSymbolicLink, false, nullptr},
+        {"data/tessera-stars.lock", Stand::kFifo, false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " as " + standName(c.stand));

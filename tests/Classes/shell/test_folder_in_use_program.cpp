@@ -1,6 +1,8 @@
-// A second program started on a writable folder in use, in a window on a
-// display of the test's own (SDL's X11 driver under a virtual X server):
-// the system's box that says so fits the screen in each of the game's
+// A second program started on a writable folder in use. The lock is the
+// folder's: whatever becomes of a file in it, a second program is refused,
+// and a copy of the folder is a folder of its own. In a window on a display
+// of the test's own (SDL's X11 driver under a virtual X server), the
+// system's box that says so fits the screen in each of the game's
 // languages, and a crash of the process that shows it (SDL's box runs in a
 // process forked from the program) is not reported as the program's.
 #include <gtest/gtest.h>
@@ -20,7 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "DialogProgramSupport.h"
 #include "GameProgram.h"
+#include "GameStateFiles.h"
 #include "shell/SystemMessageBox.h"
 
 // Last: X's headers define macros with everyday names.
@@ -41,6 +45,8 @@ std::vector<pid_t> childrenOf(pid_t pid)
     return children;
 }
 
+const char* const kShop5000 = "239 390"; // the shop's pack of 5,000 coins
+
 class FolderInUse : public tessera_test::GameProgramTest {};
 
 } // namespace
@@ -58,7 +64,7 @@ TEST_F(FolderInUse, TheBoxFitsTheScreenInEachLanguageAndACrashOfItsProcessIsNotT
     // holds its lock, as the first program would.
     const std::string data = folder / "home/player/.local/share/tessera-stars/";
     std::filesystem::create_directories(data + "platform");
-    const int lock = ::open((data + "tessera-stars.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int lock = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
 
@@ -133,4 +139,66 @@ TEST_F(FolderInUse, TheBoxFitsTheScreenInEachLanguageAndACrashOfItsProcessIsNotT
         EXPECT_GT(count, 2);
     }
     ::close(lock);
+}
+
+TEST_F(FolderInUse, TheLockIsTheFoldersWhateverBecomesOfItsFilesAndACopyIsAFolderOfItsOwn)
+{
+    // The first program plays on (in real time) once it has bought a pack of
+    // 5,000 coins in the main menu's shop.
+    const std::string data = folder / "data/";
+    const pid_t first = start(
+        {"--seed", "7", "--script",
+         script("buy.txt", dialogtest::Script().tap(10, tessera_test::menu::kStore).tap(40, kShop5000).text())});
+    ASSERT_GT(first, 0);
+    const std::string bought = "\tgame\tcoins\treason=shop\t";
+    ASSERT_TRUE(awaitJournal(bought));
+    // The coins after the purchase, as its line tells them.
+    const std::string journal = folder.read("data/platform/journal.log");
+    const size_t at = journal.rfind('\n', journal.find(bought)) + 1;
+    Journal::Entry line;
+    ASSERT_TRUE(Journal::parseLine(journal.substr(at, journal.find('\n', at) - at), line));
+    const std::string coins = value(line, "coins");
+
+    const auto launch = [this](const std::string& writable) {
+        return tessera_test::waitForChild(tessera_test::startChild({TESSERA_STARS_PROGRAM, "--headless",
+                                                                    "--writable", writable, "--frames", "3"},
+                                                                   {}, {folder / "out2.txt", folder / "err2.txt"}),
+                                          std::chrono::minutes(2));
+    };
+    // A copy made with hard links while it plays (a backup) is a folder of its own: a game plays there.
+    const std::string copy = folder / "copy/";
+    std::filesystem::copy(
+        data, copy, std::filesystem::copy_options::recursive | std::filesystem::copy_options::create_hard_links);
+    const tessera_test::ChildEnd onCopy = launch(copy);
+    EXPECT_TRUE(onCopy.finished && onCopy.status == 0) << folder.read("err2.txt");
+
+    // Whatever stands at the name of the earlier releases' lock file, a second program is refused.
+    const std::string lockFile = data + "tessera-stars.lock";
+    const struct {
+        const char* what;
+        void (*change)(const std::string& lockFile);
+    } changes[] = {
+        {"a file renamed over the lock file",
+         [](const std::string& lockFile) {
+             const std::string placed = lockFile + ".restored";
+             ::close(::open(placed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+             std::filesystem::rename(placed, lockFile);
+         }},
+        {"the lock file deleted", [](const std::string& lockFile) { std::filesystem::remove(lockFile); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change(lockFile);
+        const tessera_test::ChildEnd second = launch(data);
+        EXPECT_TRUE(second.finished && second.status == 4) << folder.read("err2.txt");
+        EXPECT_NE(folder.read("err2.txt").find("already running"), std::string::npos) << folder.read("err2.txt");
+    }
+
+    // The first saves when it quits, and the next launch has its purchase.
+    kill(first, SIGTERM);
+    const Outcome played = finish(first);
+    EXPECT_EQ(played.status, 0) << played.err;
+    const Outcome next = run({"--frames", "3"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(std::to_string(dialogtest::readSaved(data).coins), coins);
 }

@@ -1,9 +1,11 @@
 // The quit is the last save: a quit from the window whose save fails holds on
 // the failed save's warning, whether or not an earlier save showed it, and
-// once the warning is answered the game saves once more and ends by that
-// save. The disk fills and frees while the program runs (the fault library's
-// markers, FileFaultSupport.h); the window is closed and the warning answered
-// by real events on an X server of the test's own.
+// once the warning is answered, or the quit asked again (the window closed
+// again, a signal), the game saves once more and ends by that save. The
+// display's end quits as a closed window does, saving, and never waits. The
+// disk fills and frees while the program runs (the fault library's markers,
+// FileFaultSupport.h); the window is closed and the warning answered by real
+// events on an X server of the test's own.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -94,15 +96,20 @@ TEST_F(LastSave, AQuitFromTheWindowWhoseSaveFailsHoldsOnTheWarningAndEndsByOneMo
     const std::string filled = folder / "filled";
     const std::string freed = folder / "freed";
 
+    // How the held quit ends: its warning answered, the window closed again, or a signal.
+    enum End { kAnswered, kClosedAgain, kSignal };
     const struct {
         const char* what;
         bool purchase; // a pack bought in the menu first, its save failed and its warning answered
         bool freeSpace;
+        End end;
         int status;
     } cases[] = {
-        {"the eleven popped, space freed at the warning", false, true, 0},
-        {"the eleven popped, the disk still full", false, false, 3},
-        {"a pack bought in the menu and told, space freed at the warning", true, true, 0},
+        {"the eleven popped, space freed at the warning", false, true, kAnswered, 0},
+        {"the eleven popped, the disk still full", false, false, kAnswered, 3},
+        {"a pack bought in the menu and told, space freed at the warning", true, true, kAnswered, 0},
+        {"a pack bought in the menu and told, space freed, the window closed again", true, true, kClosedAgain, 0},
+        {"the eleven popped, space freed, SIGTERM", false, true, kSignal, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,18 +161,28 @@ TEST_F(LastSave, AQuitFromTheWindowWhoseSaveFailsHoldsOnTheWarningAndEndsByOneMo
         }
         if (c.freeSpace)
             folder.write("freed", "");
-        click(x, window, ok);
-        // It ends at once by the save its answer made (a minute at most: it does not wait again).
+        if (c.end == kAnswered)
+            click(x, window, ok);
+        else if (c.end == kClosedAgain)
+            x.close(window.id);
+        else
+            kill(pid, SIGTERM);
+        // It ends at once by the save made on the way out (a minute at most: it does not wait again).
         runLimit = std::chrono::seconds(60);
         const Outcome run = finish(pid);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.lines("app", "quit_held").size(), 1u) << run.journalText;
-        // Held on the warning (shown again after a purchase's), answered by the click, then saved once more.
+        // Held on the warning (shown again after a purchase's), answered by the click or left by a
+        // quit asked again, then saved once more.
         const auto shown = run.lines("alert", "show");
         EXPECT_EQ(shown.size(), c.purchase ? 2u : 1u) << run.journalText;
         EXPECT_EQ(shown.empty() ? "" : value(*shown.back(), "id"), alert);
         const auto answers = run.lines("alert", "answer");
-        EXPECT_EQ(answers.size(), shown.size());
+        EXPECT_EQ(answers.size(), shown.size() - (c.end == kAnswered ? 0 : 1));
+        std::vector<std::string> quits = {"quit reason=window_closed"};
+        if (c.end != kAnswered)
+            quits.push_back(c.end == kSignal ? "quit reason=signal" : "quit reason=window_closed");
+        EXPECT_EQ(run.events("app", {"quit"}), quits);
         std::vector<std::string> written;
         for (const Journal::Entry* save : run.lines("game", "save"))
             written.push_back(value(*save, "saved"));
@@ -197,5 +214,71 @@ TEST_F(LastSave, AQuitFromTheWindowWhoseSaveFailsHoldsOnTheWarningAndEndsByOneMo
             EXPECT_EQ(saved.steps, 1);
             EXPECT_EQ(saved.score, 605);
         }
+    }
+}
+
+TEST_F(LastSave, TheDisplaysEndQuitsAsAClosedWindowDoesAndNeverWaits)
+{
+    // The display server ends during play (a logout, a crashed server): the
+    // game resigns, saves (the save needs no display) and ends by that save,
+    // its journal saying why; with the disk full it ends at once with
+    // status 3, there being nothing to show a warning on.
+    const std::string board = folder.write("eleven.txt", boardText(eleven));
+    const std::string filled = folder / "filled";
+    const struct {
+        const char* what;
+        bool full;
+        int status;
+    } cases[] = {
+        {"space to save", false, 0},
+        {"the disk full", true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data());
+        fs::remove(filled);
+        // A server of its own for each case: it ends.
+        displaytest::VirtualDisplay display(folder, "1024x768x24");
+        if (display.name().empty())
+            GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
+        headless = false;
+        std::map<std::string, std::string> environment = filefaults::environment(data(), "full", kNoCall);
+        environment["TESSERA_FAULT_FILLED"] = filled;
+        environment["DISPLAY"] = display.name();
+        environment["SDL_VIDEODRIVER"] = "x11";
+        const pid_t pid =
+            start({"--size", "320x480", "--scale", "1", "--seed", "7", "--fixed-dt", "0.0166667", "--board", board,
+                   "--script", script("pop.txt", Script().pop(400, kPairA).at(1000, "layout").text())},
+                  environment);
+        ASSERT_GT(pid, 0);
+        // Played since the launch's save.
+        EXPECT_TRUE(awaitJournal("\tapp\tlayout\t"));
+        if (c.full)
+            folder.write("filled", "");
+        display.signal(SIGKILL);
+        runLimit = std::chrono::seconds(60);
+        const Outcome run = finish(pid);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err.find("X connection"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("XIO"), std::string::npos) << run.err;
+        EXPECT_EQ(run.events("app", {"quit"}), std::vector<std::string>{"quit reason=display_lost"})
+            << run.journalText;
+        EXPECT_TRUE(run.lines("app", "quit_held").empty());
+        const auto saves = run.lines("game", "save");
+        EXPECT_EQ(saves.empty() ? "" : value(*saves.back(), "saved"), c.full ? "false" : "true")
+            << run.journalText;
+        EXPECT_EQ(run.trace().back(), "app exit");
+        EXPECT_EQ(value(run.journal.back(), "status"), std::to_string(c.status));
+        if (c.full)
+            continue;
+
+        // The next launch goes on with the session's play.
+        headless = true;
+        runLimit = std::chrono::minutes(4);
+        const Outcome next = this->run({"--scale", "1", "--frames", "3"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        const SavedState saved = readSaved(data());
+        EXPECT_EQ(saved.steps, 1);
+        EXPECT_EQ(saved.score, 605);
     }
 }

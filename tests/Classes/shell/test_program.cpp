@@ -376,9 +376,10 @@ TEST_F(Program, EveryQuitRunsTheResignPathFirst)
     }
 }
 
-TEST_F(Program, SigtermAndSigintQuitThroughTheResignPath)
+TEST_F(Program, SigtermSigintAndSighupQuitThroughTheResignPath)
 {
-    for (int signal : {SIGTERM, SIGINT}) {
+    // SIGHUP: the terminal the game was started from closed.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         // Real time: the program runs until the signal comes.
         const pid_t pid = startActive();

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GLTestFixture.h"
@@ -78,7 +82,7 @@ TEST_F(LoopTest, QuitSignalsAndClosingTheWindowReachTheQuitHandler)
     m_loop->setQuitHandler([&](TSMainLoop::QuitSource source) { sources.push_back(source); });
     TSMainLoop::installSignalHandlers();
 
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         const size_t before = sources.size();
         std::raise(signal); // only a flag: the handler runs in the next pump, on this thread
         EXPECT_EQ(sources.size(), before);
@@ -92,12 +96,46 @@ TEST_F(LoopTest, QuitSignalsAndClosingTheWindowReachTheQuitHandler)
     SDL_PushEvent(&event);
     EXPECT_FALSE(m_loop->pumpEvents());
 
-    ASSERT_EQ(sources.size(), 3u);
+    ASSERT_EQ(sources.size(), 4u);
     EXPECT_EQ(sources[0], TSMainLoop::kQuitSignal);
     EXPECT_EQ(sources[1], TSMainLoop::kQuitSignal);
-    EXPECT_EQ(sources[2], TSMainLoop::kQuitWindowClosed);
+    EXPECT_EQ(sources[2], TSMainLoop::kQuitSignal);
+    EXPECT_EQ(sources[3], TSMainLoop::kQuitWindowClosed);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+}
+
+TEST_F(LoopTest, AQuitSignalEndsAWaitOutsideTheLoopAtOnceAndStaysForThePump)
+{
+    std::vector<TSMainLoop::QuitSource> sources;
+    m_loop->setQuitHandler([&](TSMainLoop::QuitSource source) { sources.push_back(source); });
+    TSMainLoop::installSignalHandlers();
+    const auto later = [](int milliseconds) {
+        return std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    };
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    EXPECT_EQ(TSMainLoop::waitUnlessQuit(ends[0], later(10)), TSMainLoop::kWaitTimedOut);
+    ASSERT_EQ(write(ends[1], "x", 1), 1);
+    EXPECT_EQ(TSMainLoop::waitUnlessQuit(ends[0], later(60000)), TSMainLoop::kWaitReady);
+
+    // The signal lands on whichever thread: the wait ends all the same, long before its deadline.
+    std::thread sender([] { kill(getpid(), SIGTERM); });
+    EXPECT_EQ(TSMainLoop::waitUnlessQuit(-1, later(60000)), TSMainLoop::kWaitQuit);
+    sender.join();
+    EXPECT_TRUE(TSMainLoop::isQuitSignalPending());
+    EXPECT_EQ(TSMainLoop::waitUnlessQuit(ends[0], later(60000)), TSMainLoop::kWaitQuit);
+    EXPECT_FALSE(m_loop->pumpEvents());
+    EXPECT_EQ(sources, std::vector<TSMainLoop::QuitSource>{TSMainLoop::kQuitSignal});
+    EXPECT_FALSE(TSMainLoop::isQuitSignalPending());
+    EXPECT_EQ(TSMainLoop::waitUnlessQuit(-1, later(10)), TSMainLoop::kWaitTimedOut);
+    close(ends[0]);
+    close(ends[1]);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 TEST_F(LoopTest, IterationHandlerRunsOnEveryRefreshAndTickHandlersFrameTheFrame)

@@ -1,0 +1,147 @@
+#include "platform/linux/tsDisplayConnection.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "platform/linux/TSMainLoop.h"
+
+// The X library's connection, as Xlib.h names it (Display).
+struct _XDisplay;
+
+namespace tessera {
+
+namespace {
+
+// The X library's calls as Xlib.h declares them (the exit handler from libX11 1.7).
+using XDisplayHandle = _XDisplay*;
+using IOErrorHandler = int (*)(XDisplayHandle);
+using IOErrorExitHandler = void (*)(XDisplayHandle, void*);
+
+/**
+ * The X library that SDL's X11 driver uses, loaded at run time as SDL may
+ * load it: the same library, whose handlers are process-wide.
+ */
+struct XLibrary {
+    XDisplayHandle (*openDisplay)(const char*) = nullptr;
+    int (*closeDisplay)(XDisplayHandle) = nullptr;
+    IOErrorHandler (*setIOErrorHandler)(IOErrorHandler) = nullptr;
+    void (*setIOErrorExitHandler)(XDisplayHandle, IOErrorExitHandler, void*) = nullptr;
+};
+
+const XLibrary& xLibrary()
+{
+    static const XLibrary library = [] {
+        XLibrary found;
+        void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return found;
+        found.openDisplay = reinterpret_cast<decltype(found.openDisplay)>(dlsym(handle, "XOpenDisplay"));
+        found.closeDisplay = reinterpret_cast<decltype(found.closeDisplay)>(dlsym(handle, "XCloseDisplay"));
+        found.setIOErrorHandler =
+            reinterpret_cast<decltype(found.setIOErrorHandler)>(dlsym(handle, "XSetIOErrorHandler"));
+        found.setIOErrorExitHandler =
+            reinterpret_cast<decltype(found.setIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
+        return found;
+    }();
+    return library;
+}
+
+std::atomic<XDisplayHandle> s_watched{nullptr};
+std::atomic<bool> s_lost{false};
+IOErrorHandler s_otherDisplays = nullptr;
+
+/**
+ * The X library's I/O error handler: called, on the thread of the call that
+ * found it, when a display's connection ends. The watched display's end is
+ * taken note of, and its exit handler (stayAlive) returns too, so that the
+ * X library returns to its caller and answers every later call at once;
+ * any other display's goes to the handler there was before (the library's
+ * own prints and ends the process).
+ */
+int connectionEnded(XDisplayHandle display)
+{
+    if (display == s_watched.load()) {
+        s_lost = true;
+        return 0;
+    }
+    return s_otherDisplays ? s_otherDisplays(display) : 0;
+}
+
+void stayAlive(XDisplayHandle, void*) {}
+
+} // namespace
+
+DisplayAnswer tsAwaitDisplayAnswer(std::chrono::steady_clock::time_point deadline)
+{
+    if (TSMainLoop::isQuitSignalPending())
+        return DisplayAnswer::kStopped;
+    const XLibrary& x = xLibrary();
+    if (!x.openDisplay || !x.closeDisplay)
+        return DisplayAnswer::kAnswered;
+    // The thread tells the answer through its end of the pair, without
+    // SIGPIPE: the waiting end may be closed by then (it gave up).
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return DisplayAnswer::kAnswered; // no way to wait: SDL's connection is the only try
+    try {
+        std::thread([&x, told = ends[1]] {
+            const XDisplayHandle display = x.openDisplay(nullptr);
+            const char answered = display ? 1 : 0;
+            if (display)
+                x.closeDisplay(display);
+            send(told, &answered, 1, MSG_NOSIGNAL);
+            ::close(told);
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return DisplayAnswer::kAnswered;
+    }
+    const TSMainLoop::WaitEnd end = TSMainLoop::waitUnlessQuit(ends[0], deadline);
+    char answered = 0;
+    const bool told = end == TSMainLoop::kWaitReady && ::read(ends[0], &answered, 1) == 1;
+    ::close(ends[0]);
+    if (end == TSMainLoop::kWaitQuit)
+        return DisplayAnswer::kStopped;
+    if (end == TSMainLoop::kWaitTimedOut)
+        return DisplayAnswer::kSilent;
+    return told && answered ? DisplayAnswer::kAnswered : DisplayAnswer::kRefused;
+}
+
+void tsWatchDisplayConnection(SDL_Window* window)
+{
+#ifdef SDL_VIDEO_DRIVER_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    const XLibrary& x = xLibrary();
+    if (!x.setIOErrorHandler || !x.setIOErrorExitHandler)
+        return;
+    const XDisplayHandle display = info.info.x11.display;
+    x.setIOErrorExitHandler(display, stayAlive, nullptr);
+    s_lost = false;
+    s_watched = display;
+    static const bool installed = [&x] {
+        s_otherDisplays = x.setIOErrorHandler(connectionEnded);
+        return true;
+    }();
+    (void)installed;
+#else
+    (void)window;
+#endif
+}
+
+bool tsDisplayLost()
+{
+    return s_lost.load();
+}
+
+} // namespace tessera
