@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -238,6 +239,11 @@ bool copyRest(int from, int to)
     }
 }
 
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 /**
  * Puts a new file in place of the own file at `path` (in `place`): the
  * bytes given, or those of the descriptor `copyFrom` when it is not -1.
@@ -312,6 +318,44 @@ int putNewFile(const std::string& path, const char* data, size_t size, bool keep
     return putNewFileIn(place, path, data, size, -1, keepOpen, error);
 }
 
+/**
+ * Sets the own file open as `fd`, at its name in `place`, aside as
+ * "<name>.damaged": what the refusal's reason adds of it.
+ */
+std::string setAside(const Place& place, int fd)
+{
+    const std::string aside = place.name + ".damaged";
+    struct stat open;
+    struct stat named;
+    // Only the file judged: another one that took its name meanwhile stays.
+    if (fstat(fd, &open) != 0 || fstatat(place.folder, place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(open, named))
+        return "";
+    if (::renameat(place.folder, place.name.c_str(), place.folder, aside.c_str()) != 0)
+        return std::string(" and cannot be set aside: ") + std::strerror(errno);
+    fsync(place.folder);
+    return ", set aside as " + aside;
+}
+
+/** Refuses the own file open as `fd`, past its ceiling, as damaged: set aside and told. */
+void refuseDamaged(const Place& place, const std::string& path, int fd, size_t ceiling, std::string* error)
+{
+    refuse(path, "it holds more than " + std::to_string(ceiling) + " bytes" + setAside(place, fd), EFBIG, error);
+}
+
+/** tsOpenOwnFileWithin in its place. */
+int openWithin(const Place& place, const std::string& path, size_t ceiling, std::string* error)
+{
+    const int fd = openIn(place, path, OwnFileUse::kRead, error);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || static_cast<unsigned long long>(info.st_size) <= ceiling)
+        return fd;
+    refuseDamaged(place, path, fd, ceiling, error);
+    ::close(fd);
+    errno = EFBIG;
+    return -1;
+}
+
 } // namespace
 
 int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error)
@@ -330,27 +374,47 @@ int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error)
     return own;
 }
 
-bool tsReadOwnFile(const std::string& path, std::string& bytes, bool* missing, std::string* error)
+int tsOpenOwnFileWithin(const std::string& path, size_t ceiling, std::string* error)
+{
+    Place place;
+    if (!openPlace(path, false, false, place, error))
+        return -1;
+    return openWithin(place, path, ceiling, error);
+}
+
+bool tsReadOwnFile(const std::string& path, std::string& bytes, size_t ceiling, bool* missing, std::string* error)
 {
     bytes.clear();
     if (missing)
         *missing = false;
-    const int fd = tsOpenOwnFile(path, OwnFileUse::kRead, error);
+    Place place;
+    const int fd = openPlace(path, false, false, place, error) ? openWithin(place, path, ceiling, error) : -1;
     if (fd < 0) {
         if (missing)
-            *missing = errno == ENOENT;
+            *missing = errno == ENOENT || errno == EFBIG;
         return false;
     }
+    struct stat info;
+    if (fstat(fd, &info) == 0)
+        bytes.reserve(static_cast<size_t>(info.st_size)); // within the ceiling
+    // One byte past the ceiling tells of a file that grew past it since.
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const size_t room = bytes.size() > ceiling ? 0 : ceiling - bytes.size() + 1;
+        const ssize_t got = room == 0 ? 0 : ::read(fd, buffer, std::min(sizeof buffer, room));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
+        if (got < 0 || bytes.size() > ceiling) {
             const int code = errno;
+            if (got < 0)
+                fail(path, code, error);
+            else
+                refuseDamaged(place, path, fd, ceiling, error);
             ::close(fd);
             bytes.clear();
-            fail(path, code, error);
+            if (missing)
+                *missing = got == 0;
+            errno = got < 0 ? code : EFBIG;
             return false;
         }
         if (got == 0)

@@ -28,13 +28,17 @@ namespace tessera {
  *   being read or written.
  * - A file written whole (or started empty) is a new file made beside it and
  *   renamed over its name, never the old one truncated or written over.
+ * - A file is read only within a ceiling its reader names, what that kind
+ *   of file can hold: a larger one is damaged. It is refused without being
+ *   read, set aside as "<name>.damaged" (in place of an earlier one of that
+ *   name), and the reader goes on as without it.
  *
  * What the rule refuses is told to the refusal listener (see below) with the
  * file's path and the reason; the call fails with `error` set to
- * "<path>: <reason>" and errno ELOOP (a symbolic link),
- * EINVAL (not a regular file) or ENOTDIR (no folder where one belongs: the
- * rule goes only into folders). Other failures set `error`
- * to "<path>: <the system's reason>" and leave errno as the system set it
+ * "<path>: <reason>" and errno ELOOP (a symbolic link), EINVAL (not a
+ * regular file), ENOTDIR (no folder where one belongs: the rule goes only
+ * into folders) or EFBIG (past its ceiling). Other failures set `error` to
+ * "<path>: <the system's reason>" and leave errno as the system set it
  * (ENOENT for a missing file to read). Any thread.
  */
 
@@ -53,8 +57,20 @@ enum class OwnFileUse {
 /** The descriptor of the own file at `path` opened for `use`, -1 with `error`. The caller closes it. */
 int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error);
 
-/** The whole own file at `path` into `bytes`; false with `error`, `missing` told when there is none. */
-bool tsReadOwnFile(const std::string& path, std::string& bytes, bool* missing, std::string* error);
+/**
+ * The own file at `path` opened for reading when it holds at most `ceiling`
+ * bytes; a larger one is set aside and refused (EFBIG). -1 with `error`.
+ */
+int tsOpenOwnFileWithin(const std::string& path, size_t ceiling, std::string* error);
+
+/**
+ * The whole own file at `path` into `bytes`, when it holds at most `ceiling`
+ * bytes (the most that kind of file can hold); the read costs no more than
+ * that, whatever the file's size. False with `error`; `missing` told when
+ * there is none, also when there was one past the ceiling, now set aside:
+ * the caller goes on as without it.
+ */
+bool tsReadOwnFile(const std::string& path, std::string& bytes, size_t ceiling, bool* missing, std::string* error);
 
 /**
  * Appends `text` to the own file at `path` (made when missing), with

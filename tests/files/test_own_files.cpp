@@ -1,7 +1,7 @@
 // The rule of a program's own files: what stands in their place (a link, a
 // FIFO, a link as one of their folders) is refused by every use, told and
 // left as it was; a file with other names is never written through; a file
-// written whole is a new one.
+// written whole is a new one; a file past its ceiling is set aside unread.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ TEST_F(OwnFiles, WhatStandsInTheirPlaceIsRefusedByEveryUseToldAndLeftAsItWas)
         {"read",
          [](const std::string& path) {
              std::string bytes;
-             return tsReadOwnFile(path, bytes, nullptr, nullptr);
+             return tsReadOwnFile(path, bytes, 1024, nullptr, nullptr);
          }},
         {"append",
          [](const std::string& path) { return tsAppendLineToOwnFile(path, "head\n", "line\n", nullptr); }},
@@ -142,7 +142,7 @@ TEST_F(OwnFiles, AFileWithOtherNamesIsReadAsItStandsAndNeverWrittenThrough)
         {"read",
          [&] {
              std::string bytes;
-             return tsReadOwnFile(file, bytes, nullptr, nullptr) && bytes == "head\nkept\n";
+             return tsReadOwnFile(file, bytes, 1024, nullptr, nullptr) && bytes == "head\nkept\n";
          },
          "head\nkept\n", false},
         {"append", [&] { return tsAppendLineToOwnFile(file, "head\n", "line\n", nullptr); }, "head\nkept\nline\n",
@@ -196,10 +196,10 @@ TEST_F(OwnFiles, AFileWrittenWholeIsANewOneAndOnlyTheirOwnFoldersAreGoneInto)
     sandbox.folder.write("data/table.tsv", sandbox.folder.read("data/table.tsv") + "cut o");
     ASSERT_TRUE(tsAppendLineToOwnFile(file, "head\n", "two\n", nullptr));
     std::string bytes;
-    ASSERT_TRUE(tsReadOwnFile(file, bytes, nullptr, nullptr));
+    ASSERT_TRUE(tsReadOwnFile(file, bytes, 1024, nullptr, nullptr));
     EXPECT_EQ(bytes, "head\none\ncut o\ntwo\n");
     bool missing = false;
-    EXPECT_FALSE(tsReadOwnFile(sandbox.folder / "data/none", bytes, &missing, nullptr));
+    EXPECT_FALSE(tsReadOwnFile(sandbox.folder / "data/none", bytes, 1024, &missing, nullptr));
     EXPECT_TRUE(missing);
 
     // Replaced by a new file that keeps its permissions: a reader of the old one keeps its bytes.
@@ -250,4 +250,49 @@ TEST_F(OwnFiles, AFileWrittenWholeIsANewOneAndOnlyTheirOwnFoldersAreGoneInto)
     EXPECT_TRUE(tsAppendLineToOwnFile(sandbox.folder / "linked/platform.tsv", "", "x\n", nullptr));
     EXPECT_EQ(sandbox.folder.read("real/platform.tsv"), "x\n");
     EXPECT_EQ(told, std::vector<std::string>{error}); // the link as drafts alone
+}
+
+TEST_F(OwnFiles, AFilePastItsCeilingIsSetAsideAsDamagedWithoutBeingRead)
+{
+    const std::string file = sandbox.folder / "data/settings.plist";
+    const struct {
+        const char* what;
+        std::function<bool(std::string&, bool&)> read;
+    } reads[] = {
+        {"read",
+         [&](std::string& bytes, bool& missing) { return tsReadOwnFile(file, bytes, 8, &missing, nullptr); }},
+        {"open",
+         [&](std::string&, bool& missing) {
+             const int fd = tsOpenOwnFileWithin(file, 8, nullptr);
+             missing = fd < 0 && errno == EFBIG;
+             return fd >= 0 && ::close(fd) == 0;
+         }},
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.what);
+        std::filesystem::remove_all(sandbox.folder / "data");
+        sandbox.folder.write("data/settings.plist.damaged", "an earlier one");
+        sandbox.folder.write("data/settings.plist", "8 bytes!");
+        std::string bytes;
+        bool missing = true;
+        told.clear();
+        EXPECT_TRUE(read.read(bytes, missing));
+        EXPECT_EQ(bytes, std::string(read.what) == "read" ? "8 bytes!" : "");
+        EXPECT_FALSE(missing);
+
+        // One byte more, or a gibibyte (a sparse file: reading it would take seconds and the memory).
+        for (const uintmax_t size : {uintmax_t(9), uintmax_t(1) << 30}) {
+            SCOPED_TRACE(size);
+            std::filesystem::resize_file(file, size);
+            errno = 0;
+            EXPECT_FALSE(read.read(bytes, missing));
+            EXPECT_EQ(errno, EFBIG);
+            EXPECT_TRUE(missing);
+            EXPECT_EQ(bytes, "");
+            EXPECT_EQ(told.back(), file + ": it holds more than 8 bytes, set aside as settings.plist.damaged");
+            EXPECT_FALSE(std::filesystem::exists(file));
+            EXPECT_EQ(std::filesystem::file_size(file + ".damaged"), size);
+            sandbox.folder.write("data/settings.plist", "8 bytes!");
+        }
+    }
 }

@@ -5,6 +5,7 @@
 // a FIFO stays in its place and its refusal is journaled; a hard link is
 // read as it stands, and a name written to takes a file of its own. A link
 // as the journal's folder ends the launch with exit status 2 and the reason.
+// A file past its ceiling is set aside unread.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -266,5 +267,47 @@ TEST_F(OwnFilesProgram, AHardLinkAsTheJournalOrTheLockKeepsItsBytesAndWhatElseSt
             EXPECT_NE(journal.find("\tapp\texit\tstatus=0"), std::string::npos) << journal;
         }
         expectLeftAsTheyWere();
+    }
+}
+
+TEST_F(OwnFilesProgram, AFilePastItsCeilingIsSetAsideUnreadAndTheGameGoesOnWithoutIt)
+{
+    // Sparse files of a gibibyte, which read whole would cost a launch that
+    // much memory and seconds: each costs it no more memory than a launch
+    // without it (give or take what runs differ by), is set aside, and the
+    // game goes on as without it. The promoted-app list is asked for again
+    // once the menu finds none kept: the run holds until that answer too.
+    const std::string taps = "1 await game recommend_list 2\n";
+    const Outcome plain = play(30, taps);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::vector<std::string> events = {"launch", "recommend_list", "recommend_choice", "dialog_shown"};
+    const struct {
+        const char* name;
+        size_t ceiling;
+    } cases[] = {
+        {"data/UserDefaults.plist", 4 << 20},
+        {"cache/UserDefault.xml", 4 << 20},
+        {"data/recommend_ss.json", (8 << 20) + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::remove_all(folder / "cache");
+        const std::string path = folder.write(c.name, "");
+        std::filesystem::resize_file(path, uintmax_t(1) << 30);
+
+        const Outcome run = play(30, taps);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_LT(run.peakKiB, plain.peakKiB + 8 * 1024) << "the plain launch's: " << plain.peakKiB << " KiB";
+        const std::string name = std::filesystem::path(path).filename();
+        EXPECT_EQ(run.events("app", {"file_refused"}),
+                  std::vector<std::string>{"file_refused file=" + path + " reason=it holds more than " +
+                                           std::to_string(c.ceiling) + " bytes, set aside as " + name +
+                                           ".damaged"})
+            << run.journalText;
+        std::error_code none;
+        EXPECT_EQ(std::filesystem::file_size(path + ".damaged", none), uintmax_t(1) << 30);
+        EXPECT_NE(std::filesystem::file_size(path, none), uintmax_t(1) << 30);
+        EXPECT_EQ(run.events("game", events), plain.events("game", events));
     }
 }
