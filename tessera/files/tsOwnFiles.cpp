@@ -1,6 +1,8 @@
 #include "files/tsOwnFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +247,21 @@ bool sameFile(const struct stat& a, const struct stat& b)
 }
 
 /**
+ * Takes the lock on the temporary file just made as `fd` under `name` in
+ * `folder`: false when the launch's cleaning (tsRemoveOwnLeftovers) holds
+ * it, or has already removed it. A file system without locks holds nothing.
+ */
+bool holdTemporary(int folder, const std::string& name, int fd)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return false;
+    struct stat open;
+    struct stat named;
+    return fstat(fd, &open) == 0 && fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(open, named);
+}
+
+/**
  * Puts a new file in place of the own file at `path` (in `place`): the
  * bytes given, or those of the descriptor `copyFrom` when it is not -1.
  * Its descriptor, open at its end, when `keepOpen` (else 0); -1 with
@@ -277,6 +294,14 @@ int putNewFileIn(const Place& place, const std::string& path, const char* data, 
                       (keepOpen ? O_RDWR | O_APPEND : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             break;
+        // Held until it takes the name, so that a launch's cleaning passes
+        // over it (another program's, on a folder they share). One that
+        // cleaning took first is its to remove.
+        if (fd >= 0 && !holdTemporary(place.folder, temporary, fd)) {
+            ::close(fd);
+            fd = -1;
+            errno = EEXIST;
+        }
     }
     if (fd < 0) {
         fail(path, errno, error);
@@ -303,8 +328,10 @@ int putNewFileIn(const Place& place, const std::string& path, const char* data, 
         fail(path, code, error);
         return -1;
     }
-    if (keepOpen)
+    if (keepOpen) {
+        flock(fd, LOCK_UN);
         return fd;
+    }
     // The rename itself made durable, where the file system can.
     fsync(place.folder);
     return 0;
@@ -354,6 +381,70 @@ int openWithin(const Place& place, const std::string& path, size_t ceiling, std:
     ::close(fd);
     errno = EFBIG;
     return -1;
+}
+
+// The deepest folder below one cleaned that is looked into.
+constexpr int kDeepestLeftover = 16;
+
+/** Removes the folder `name` in `folder` with all it holds, following no link; false when something stays. */
+bool removeTree(int folder, const std::string& name, int depth)
+{
+    const int inside =
+        ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (inside >= 0) {
+        for (const std::string& entry : tsNamesInFolder(inside)) {
+            struct stat info;
+            const bool isFolder =
+                fstatat(inside, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+            if (!isFolder)
+                ::unlinkat(inside, entry.c_str(), 0);
+            else if (depth < kDeepestLeftover)
+                removeTree(inside, entry, depth + 1);
+        }
+        ::close(inside);
+    }
+    return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+/** Removes the temporary file `name` (as `info` stands) in `folder` unless its writer holds it. */
+bool removeTemporaryFile(int folder, const std::string& name, const struct stat& info)
+{
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat open;
+    struct stat named;
+    bool removed = fstat(fd, &open) == 0 && sameFile(open, info) &&
+                   (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
+                   fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(named, info) &&
+                   ::unlinkat(folder, name.c_str(), 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
+void removeLeftoversIn(int folder, const std::string& prefix, LeftoverSearch search, int depth,
+                       std::vector<std::string>& removed)
+{
+    for (const std::string& name : tsNamesInFolder(folder)) {
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool temporary = TSFileUtilsLinux::isTemporaryName(name);
+        if (temporary && S_ISREG(info.st_mode)) {
+            if (removeTemporaryFile(folder, name, info))
+                removed.push_back(prefix + name);
+        } else if (temporary && S_ISDIR(info.st_mode) && search == LeftoverSearch::kFilesAndFolders) {
+            if (removeTree(folder, name, 0))
+                removed.push_back(prefix + name);
+        } else if (S_ISDIR(info.st_mode) && search == LeftoverSearch::kFilesBelow && depth < kDeepestLeftover) {
+            const int below =
+                ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (below >= 0) {
+                removeLeftoversIn(below, prefix + name + "/", search, depth + 1, removed);
+                ::close(below);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -459,6 +550,44 @@ bool tsReplaceOwnFile(const std::string& path, const char* data, size_t size, st
 int tsStartOwnFile(const std::string& path, std::string* error)
 {
     return putNewFile(path, nullptr, 0, true, error);
+}
+
+std::vector<std::string> tsRemoveOwnLeftovers(const std::string& folder, LeftoverSearch search)
+{
+    std::vector<std::string> removed;
+    Place place;
+    if (openPlace(folder, true, false, place, nullptr))
+        removeLeftoversIn(place.folder, "", search, 0, removed);
+    return removed;
+}
+
+std::vector<std::string> tsNamesInFolder(int folder)
+{
+    std::vector<std::string> names;
+    const int listing = ::dup(folder);
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
+        return names;
+    }
+    rewinddir(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool tsRemoveOwnFolder(const std::string& path)
+{
+    const size_t end = path.find_last_not_of('/');
+    Place place;
+    return end != std::string::npos && openPlace(path.substr(0, end + 1), false, false, place, nullptr) &&
+           removeTree(place.folder, place.name, 0);
 }
 
 bool tsMakeOwnFolder(const std::string& path, std::string* error)

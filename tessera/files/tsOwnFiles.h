@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tessera {
 
@@ -28,6 +29,9 @@ namespace tessera {
  *   being read or written.
  * - A file written whole (or started empty) is a new file made beside it and
  *   renamed over its name, never the old one truncated or written over.
+ *   That temporary file is held under a lock (flock) by its writer until it
+ *   takes the name, so that tsRemoveOwnLeftovers removes only those a cut
+ *   short write left.
  * - A file is read only within a ceiling its reader names, what that kind
  *   of file can hold: a larger one is damaged. It is refused without being
  *   read, set aside as "<name>.damaged" (in place of an earlier one of that
@@ -95,6 +99,33 @@ bool tsReplaceOwnFile(const std::string& path, const char* data, size_t size, st
  * `error`). The caller closes it.
  */
 int tsStartOwnFile(const std::string& path, std::string* error);
+
+/** What tsRemoveOwnLeftovers looks at in a folder besides its temporary files. */
+enum class LeftoverSearch {
+    /** Nothing else. */
+    kFiles,
+    /** Its temporary folders too (a save's, written file by file), each removed with all it holds. */
+    kFilesAndFolders,
+    /** The temporary files of every folder below it too. */
+    kFilesBelow,
+};
+
+/**
+ * Removes what writes cut short (a killed program) left in the own folder
+ * `folder` (ending with '/'): the temporary files named by
+ * TSFileUtilsLinux::temporaryPathFor that no writer holds, and what `search`
+ * adds. No link is followed, neither in the place of a folder below the
+ * writable folder nor below `folder`; nothing else is touched, whatever its
+ * name. The paths removed, relative to `folder`, in the order of their
+ * names (what a folder below held at its name's place).
+ */
+std::vector<std::string> tsRemoveOwnLeftovers(const std::string& folder, LeftoverSearch search);
+
+/** The names in the folder open as `folder` ("." and ".." left out), sorted. */
+std::vector<std::string> tsNamesInFolder(int folder);
+
+/** Removes the own folder at `path` with all it holds, following no link; false when something stays. */
+bool tsRemoveOwnFolder(const std::string& path);
 
 /** Makes the own folder at `path` and the folders above it below the writable folder, following no link. */
 bool tsMakeOwnFolder(const std::string& path, std::string* error);

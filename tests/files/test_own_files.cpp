@@ -1,10 +1,12 @@
 // The rule of a program's own files: what stands in their place (a link, a
 // FIFO, a link as one of their folders) is refused by every use, told and
 // left as it was; a file with other names is never written through; a file
-// written whole is a new one; a file past its ceiling is set aside unread.
+// written whole is a new one; a file past its ceiling is set aside unread; a
+// launch removes the leftovers of writes cut short.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -295,4 +297,46 @@ TEST_F(OwnFiles, AFilePastItsCeilingIsSetAsideAsDamagedWithoutBeingRead)
             sandbox.folder.write("data/settings.plist", "8 bytes!");
         }
     }
+}
+
+TEST_F(OwnFiles, TheLeftoversOfWritesCutShortAreRemovedAndNothingElse)
+{
+    const std::string data = sandbox.folder / "data/";
+    const std::vector<std::string> leftovers = {".UserDefaults.plist.tessera-partial-AbCdEfGhIj",
+                                                "platform/.journal.log.tessera-partial-0123456789",
+                                                "platform/outbox/.feedback-1.eml.tessera-partial-Zz9",
+                                                "saves/.7.tessera-partial-Gh56Jk/variable_info_file.plist"};
+    const std::vector<std::string> kept = {".tessera-partial-Ab12Cd", "platform/.journal.log.tessera-partial-",
+                                           "platform/notes.txt", "player/.x.tessera-partial-Ab12Cd",
+                                           "saves/.kept"};
+    for (const std::string& name : leftovers)
+        sandbox.folder.write("data/" + name, "cut");
+    for (const std::string& name : kept)
+        sandbox.folder.write("data/" + name, "the player's");
+    // A link to the player's folder is not gone into; a FIFO is no file to remove.
+    ASSERT_EQ(symlink((data + "player").c_str(), (data + "platform/linked").c_str()), 0);
+    ASSERT_EQ(mkfifo((data + "platform/.fifo.tessera-partial-Ab12Cd").c_str(), 0644), 0);
+    // A temporary its writer still holds (another program's, on a folder they share).
+    const std::string writing = sandbox.folder.write("data/platform/.analytics.tsv.tessera-partial-Wr1t1ng", "");
+    const int writer = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(tsRemoveOwnLeftovers(data, LeftoverSearch::kFiles), std::vector<std::string>{leftovers[0]});
+    EXPECT_EQ(tsRemoveOwnLeftovers(data + "platform/", LeftoverSearch::kFilesBelow),
+              (std::vector<std::string>{".journal.log.tessera-partial-0123456789",
+                                        "outbox/.feedback-1.eml.tessera-partial-Zz9"}));
+    EXPECT_EQ(tsRemoveOwnLeftovers(data + "saves/", LeftoverSearch::kFilesAndFolders),
+              std::vector<std::string>{".7.tessera-partial-Gh56Jk"});
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(data + name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(data + "saves/.7.tessera-partial-Gh56Jk"));
+    for (const std::string& name : kept)
+        EXPECT_EQ(sandbox.folder.read("data/" + name), "the player's") << name;
+    EXPECT_TRUE(std::filesystem::is_fifo(data + "platform/.fifo.tessera-partial-Ab12Cd"));
+    EXPECT_TRUE(std::filesystem::exists(writing));
+    ::close(writer);
+    // Let go of, it is a leftover like the others.
+    EXPECT_EQ(tsRemoveOwnLeftovers(data + "platform/", LeftoverSearch::kFilesBelow),
+              std::vector<std::string>{".analytics.tsv.tessera-partial-Wr1t1ng"});
+    EXPECT_TRUE(told.empty());
 }

@@ -5,18 +5,25 @@
 // a FIFO stays in its place and its refusal is journaled; a hard link is
 // read as it stands, and a name written to takes a file of its own. A link
 // as the journal's folder ends the launch with exit status 2 and the reason.
-// A file past its ceiling is set aside unread.
+// The leftovers of launches killed before a rename go at the next launch; a
+// file past its ceiling is set aside unread.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "FileFaultSupport.h"
 #include "GameProgram.h"
 #include "GameStateFiles.h"
 
@@ -130,17 +137,46 @@ protected:
     }
 
     /** Runs the program for `frames` frames with the caches folder in the test's folder. */
-    Outcome play(int frames, const std::string& taps = "")
+    Outcome play(int frames, const std::string& taps = "", std::map<std::string, std::string> environment = {})
     {
         std::vector<std::string> arguments = {"--fixed-dt", "0.0166667", "--seed",
                                               "1",          "--frames",  std::to_string(frames)};
         if (!taps.empty())
             arguments.insert(arguments.end(), {"--script", script("taps.txt", taps)});
-        return run(arguments, {{"TESSERA_CACHES_PATH", folder / "cache"}});
+        environment["TESSERA_CACHES_PATH"] = folder / "cache";
+        return run(arguments, environment);
     }
 
     std::vector<Planted> m_planted;
 };
+
+/** Every name below `root` (ending with '/') with what it holds: a file its bytes, a folder "/", a link "->". */
+std::map<std::string, std::string> contents(const std::string& root)
+{
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string& bytes = found[entry.path().string().substr(root.size())];
+        if (entry.is_symlink()) {
+            bytes = "->";
+        } else if (entry.is_directory()) {
+            bytes = "/";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    return found;
+}
+
+/** The names below `root` (ending with '/') that carry the mark of the game's temporary files. */
+std::vector<std::string> temporariesIn(const std::string& root)
+{
+    std::vector<std::string> found;
+    for (const auto& [name, bytes] : contents(root))
+        if (name.find(".tessera-partial-") != std::string::npos)
+            found.push_back(name);
+    return found;
+}
 
 /** A kept list of one app, whose icon the game keeps as "icon.png" (its body and a zero byte). */
 std::string keptList()
@@ -268,6 +304,77 @@ TEST_F(OwnFilesProgram, AHardLinkAsTheJournalOrTheLockKeepsItsBytesAndWhatElseSt
         }
         expectLeftAsTheyWere();
     }
+}
+
+TEST_F(OwnFilesProgram, TheLeftoversOfLaunchesKilledBeforeARenameGoAtTheNextLaunch)
+{
+    // The analytics table is a backup's too (a hard link), so that a hit
+    // first copies it. Three launches are killed right after the journal's
+    // new file was made, before it took its name: each before the launch's
+    // cleaning, so their leftovers add up. Three more are killed right after
+    // the table's copy was made: each removes what the launches before left,
+    // and leaves its own. Then temporaries of a mail and of the earlier
+    // settings in the caches folder, cut short too, and a launch that
+    // removes them all. Every launch that cleans journals each file it
+    // removed; a name that only looks like a temporary, and one another
+    // program is writing in the caches folder (which programs on other
+    // writable folders share), stay.
+    plant("data/platform/analytics.tsv", Stand::kHardLink);
+    const std::string data = folder / "data/";
+    const auto removedBy = [](const Outcome& run) {
+        std::vector<std::string> files;
+        for (const Journal::Entry* line : run.lines("game", "leftover_removed"))
+            files.push_back(value(*line, "file"));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    for (const std::string file : {"journal.log", "analytics.tsv"}) {
+        for (int launch = 1; launch <= 3; ++launch) {
+            SCOPED_TRACE(file + " killed, launch " + std::to_string(launch));
+            // Killed right after the launch makes such a temporary: the
+            // journal's is its first call on one, the table's comes after
+            // the launch's cleaning removed those left before.
+            const std::string mark = "." + file + ".tessera-partial-";
+            const std::vector<std::string> before = temporariesIn(data);
+            const long removals = std::count_if(before.begin(), before.end(), [&](const std::string& name) {
+                return name.find(mark) != std::string::npos;
+            });
+            const long at = file == "journal.log" ? 1 : removals + 1;
+            std::map<std::string, std::string> environment = filefaults::environment(data, "kill", at);
+            environment.erase("TESSERA_FAULT_EXCLUDE");
+            environment["TESSERA_FAULT_ONLY"] = mark;
+            environment["ASAN_OPTIONS"] += ":detect_leaks=0";
+            const Outcome killed = play(3, "", environment);
+            EXPECT_EQ(killed.status, -SIGKILL);
+            const std::vector<std::string> after = temporariesIn(data);
+            if (file == "journal.log") {
+                EXPECT_EQ(after.size(), before.size() + 1);
+            } else {
+                EXPECT_EQ(removedBy(killed), before) << killed.journalText;
+                ASSERT_EQ(after.size(), 1u);
+                EXPECT_EQ(after[0].rfind("platform/.analytics.tsv.tessera-partial-", 0), 0u) << after[0];
+            }
+        }
+    }
+    std::vector<std::string> removed = temporariesIn(data);
+    removed.push_back(folder.write("cache/.UserDefault.xml.tessera-partial-AbCdEfGhIj", "cut"));
+    removed.push_back("platform/outbox/.feedback-1.eml.tessera-partial-AbCdEfGhIj");
+    folder.write("data/" + removed.back(), "cut");
+    folder.write("cache/.UserDefault.xml.tessera-partial-", "the player's");
+    const std::string writing = folder.write("cache/.UserDefault.xml.tessera-partial-Wr1t1ng", "");
+    const int writer = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    const Outcome run = play(3);
+    ::close(writer);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removedBy(run), removed) << run.journalText;
+    EXPECT_EQ(temporariesIn(data), std::vector<std::string>{});
+    EXPECT_EQ(temporariesIn(folder / "cache/"),
+              (std::vector<std::string>{".UserDefault.xml.tessera-partial-",
+                                        ".UserDefault.xml.tessera-partial-Wr1t1ng"}));
+    expectLeftAsTheyWere();
 }
 
 TEST_F(OwnFilesProgram, AFilePastItsCeilingIsSetAsideUnreadAndTheGameGoesOnWithoutIt)
