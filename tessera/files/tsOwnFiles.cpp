@@ -226,18 +226,19 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-/** Copies what is left to read of `from` to the end of `to`. */
-bool copyRest(int from, int to)
+/** Copies the bytes of `from` from `start` to its end to the end of `to` (its offset left as it was). */
+bool copyBytes(int from, off_t start, int to)
 {
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        const ssize_t got = ::pread(from, buffer, sizeof buffer, start);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return got == 0;
         if (!writeAll(to, buffer, static_cast<size_t>(got)))
             return false;
+        start += got;
     }
 }
 
@@ -263,7 +264,7 @@ bool holdTemporary(int folder, const std::string& name, int fd)
 
 /**
  * Puts a new file in place of the own file at `path` (in `place`): the
- * bytes given, or those of the descriptor `copyFrom` when it is not -1.
+ * bytes given, or all those of the descriptor `copyFrom` when it is not -1.
  * Its descriptor, open at its end, when `keepOpen` (else 0); -1 with
  * `error`. A file with other names keeps its bytes under them: only this
  * name is given the new file.
@@ -307,7 +308,7 @@ int putNewFileIn(const Place& place, const std::string& path, const char* data, 
         fail(path, errno, error);
         return -1;
     }
-    bool ok = fchmod(fd, mode) == 0 && (copyFrom >= 0 ? copyRest(copyFrom, fd) : writeAll(fd, data, size)) &&
+    bool ok = fchmod(fd, mode) == 0 && (copyFrom >= 0 ? copyBytes(copyFrom, 0, fd) : writeAll(fd, data, size)) &&
               (keepOpen || fsync(fd) == 0);
     code = errno;
     if (!keepOpen) {
@@ -343,6 +344,51 @@ int putNewFile(const std::string& path, const char* data, size_t size, bool keep
     if (!openPlace(path, false, false, place, error))
         return -1;
     return putNewFileIn(place, path, data, size, -1, keepOpen, error);
+}
+
+/** Reads up to `size` bytes of `fd` at `offset`: fewer only at its end; -1 on failure. */
+ssize_t readAt(int fd, char* buffer, size_t size, off_t offset)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+/**
+ * How many bytes the files open as `a` and `b` share from their start, and
+ * in `lineEnd` where the last whole line of them ends (0 when none).
+ */
+off_t sharedStart(int a, int b, off_t& lineEnd)
+{
+    char left[32768];
+    char right[32768];
+    off_t at = 0;
+    lineEnd = 0;
+    for (;;) {
+        const ssize_t x = readAt(a, left, sizeof left, at);
+        const ssize_t y = readAt(b, right, sizeof right, at);
+        if (x <= 0 || y <= 0)
+            return at;
+        const size_t both = static_cast<size_t>(std::min(x, y));
+        const size_t same = static_cast<size_t>(std::mismatch(left, left + both, right).first - left);
+        for (size_t i = same; i > 0; --i)
+            if (left[i - 1] == '\n') {
+                lineEnd = at + static_cast<off_t>(i);
+                break;
+            }
+        at += static_cast<off_t>(same);
+        if (same < sizeof left)
+            return at;
+    }
 }
 
 /**
@@ -550,6 +596,68 @@ bool tsReplaceOwnFile(const std::string& path, const char* data, size_t size, st
 int tsStartOwnFile(const std::string& path, std::string* error)
 {
     return putNewFile(path, nullptr, 0, true, error);
+}
+
+bool tsKeepOwnFile(const std::string& path, HeldOwnFile& held, std::string* error)
+{
+    struct stat mine;
+    struct stat named;
+    if (held.descriptor < 0 || fstat(held.descriptor, &mine) != 0) {
+        fail(path, held.descriptor < 0 ? EBADF : errno, error);
+        return false;
+    }
+    if (mine.st_nlink == 1 && fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(mine, named)) {
+        held.checked = mine.st_size;
+        return true;
+    }
+    Place place;
+    if (!openPlace(path, false, false, place, error))
+        return false;
+    // What stands at the name (made, empty, where nothing does).
+    const int at = openIn(place, path, OwnFileUse::kAppend, error);
+    if (at < 0)
+        return false;
+    int own = -1;
+    off_t from = mine.st_size; // the held file's bytes from there on go at the end of the name's own file
+    off_t lineEnd = 0;
+    off_t shared = 0;
+    if (fstat(at, &named) != 0) {
+        fail(path, errno, error);
+    } else if (!sameFile(named, mine) && (shared = sharedStart(held.descriptor, at, lineEnd)) > 0 &&
+               shared >= held.checked) {
+        // A file that continues the held one: its lines, and after them
+        // those of the held file it lacks (from the end of the last line
+        // they share).
+        if (shared < mine.st_size)
+            from = lineEnd;
+        own = named.st_nlink == 1 ? at : putNewFileIn(place, path, nullptr, 0, at, true, error);
+    } else {
+        // The held file itself with another name, or something else at the name: a copy of it.
+        own = putNewFileIn(place, path, nullptr, 0, held.descriptor, true, error);
+    }
+    if (own != at)
+        ::close(at);
+    if (own < 0)
+        return false;
+    // A line a cut-off write left open is ended first.
+    char last = '\n';
+    struct stat now;
+    bool ok = true;
+    if (fstat(own, &now) == 0 && now.st_size > 0 && readAt(own, &last, 1, now.st_size - 1) == 1 && last != '\n')
+        ok = writeAll(own, "\n", 1);
+    if (from < mine.st_size)
+        ok = ok && copyBytes(held.descriptor, from, own);
+    // The same descriptor from now on: whoever holds its number (a crash report) writes there too.
+    ok = ok && ::dup3(own, held.descriptor, O_CLOEXEC) >= 0;
+    const int code = errno;
+    ::close(own);
+    if (!ok) {
+        fail(path, code, error);
+        return false;
+    }
+    held.checked = fstat(held.descriptor, &now) == 0 ? now.st_size : 0;
+    return true;
 }
 
 std::vector<std::string> tsRemoveOwnLeftovers(const std::string& folder, LeftoverSearch search)

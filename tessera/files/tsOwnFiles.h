@@ -1,6 +1,8 @@
 #ifndef TESSERA_FILES_TSOWNFILES_H
 #define TESSERA_FILES_TSOWNFILES_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -99,6 +101,36 @@ bool tsReplaceOwnFile(const std::string& path, const char* data, size_t size, st
  * `error`). The caller closes it.
  */
 int tsStartOwnFile(const std::string& path, std::string* error);
+
+/**
+ * An own file held open to write at its end for as long as the program runs
+ * (a journal): the descriptor tsStartOwnFile or tsOpenOwnFile(kAppend) gave.
+ */
+struct HeldOwnFile {
+    /** The descriptor written to; -1 for none. It stays the same number whatever file it comes to hold. */
+    int descriptor = -1;
+    /** The file's size when it was last found to be its name's own file (tsKeepOwnFile). */
+    off_t checked = 0;
+};
+
+/**
+ * Checks, before anything is written to the held own file, that it is still
+ * the file at `path` and has no other name. When it gained another name (a
+ * backup made with hard links) or is no longer the file at its name (the
+ * name deleted or replaced, or moved to a copy by another program that
+ * appended to it), a file of the name's own takes its place behind the same
+ * descriptor, and what is written next goes there; the other names keep
+ * their bytes. That file holds every byte of the held one. Where the name
+ * holds a file that continues the held one (it begins with what the held
+ * file held when last checked: a copy another program made and appended
+ * to), it is that file, with the held file's lines it lacks appended, so
+ * that neither side's lines are lost; anything else at the name is
+ * replaced by a copy of the held file. False with `error`, the file as it
+ * was, when the name can have no file of its own (the rule refuses what
+ * stands there, or none can be made): nothing may then be written to it.
+ * While the file stays as it was this costs an fstat and an fstatat.
+ */
+bool tsKeepOwnFile(const std::string& path, HeldOwnFile& held, std::string* error);
 
 /** What tsRemoveOwnLeftovers looks at in a folder besides its temporary files. */
 enum class LeftoverSearch {

@@ -1,8 +1,8 @@
 // The rule of a program's own files: what stands in their place (a link, a
 // FIFO, a link as one of their folders) is refused by every use, told and
-// left as it was; a file with other names is never written through; a file
-// written whole is a new one; a file past its ceiling is set aside unread; a
-// launch removes the leftovers of writes cut short.
+// left as it was; a file with other names is never written through, also
+// one held open; a file written whole is a new one; a file past its ceiling
+// is set aside unread; a launch removes the leftovers of writes cut short.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -252,6 +252,95 @@ TEST_F(OwnFiles, AFileWrittenWholeIsANewOneAndOnlyTheirOwnFoldersAreGoneInto)
     EXPECT_TRUE(tsAppendLineToOwnFile(sandbox.folder / "linked/platform.tsv", "", "x\n", nullptr));
     EXPECT_EQ(sandbox.folder.read("real/platform.tsv"), "x\n");
     EXPECT_EQ(told, std::vector<std::string>{error}); // the link as drafts alone
+}
+
+TEST_F(OwnFiles, AHeldFileStaysItsNamesOwnWhateverBecomesOfItsFileOrName)
+{
+    // A journal held open while the folder is backed up with hard links, a
+    // second program appends to the name (and so moves it to a copy), or the
+    // name is deleted or replaced: the name's own file goes on with every
+    // line, the other names keep their bytes, the descriptor its number.
+    const std::string file = sandbox.folder / "data/journal.log";
+    const std::string backup = sandbox.folder / "backup.log";
+    const struct {
+        const char* what;
+        std::function<void(int held)> happen; // after "1\n2\n", before "4\n"
+        const char* name;                     // the name's bytes at the end
+        const char* other;                    // the backup's, from the moment it was made ("": none)
+    } cases[] = {
+        {"a backup with hard links",
+         [&](int held) {
+             ASSERT_EQ(link(file.c_str(), backup.c_str()), 0);
+             ASSERT_EQ(::write(held, "3\n", 2), 2); // written before the check, as the backup was made
+         },
+         "1\n2\n3\n4\n", "1\n2\n3\n"},
+        {"a backup, then another program's line",
+         [&](int) {
+             ASSERT_EQ(link(file.c_str(), backup.c_str()), 0);
+             ASSERT_TRUE(tsAppendLineToOwnFile(file, "", "3 other\n", nullptr));
+         },
+         "1\n2\n3 other\n4\n", "1\n2\n"},
+        {"a backup, another program's line and one of ours it missed",
+         [&](int held) {
+             ASSERT_EQ(link(file.c_str(), backup.c_str()), 0);
+             ASSERT_TRUE(tsAppendLineToOwnFile(file, "", "3 other\n", nullptr));
+             ASSERT_EQ(::write(held, "3\n", 2), 2);
+         },
+         "1\n2\n3 other\n3\n4\n", "1\n2\n3\n"},
+        {"a copy another program's write left cut short",
+         [&](int) {
+             const std::string copy = sandbox.folder.write("data/copy", "1\n2\nhalf");
+             ASSERT_EQ(::rename(copy.c_str(), file.c_str()), 0);
+         },
+         "1\n2\nhalf\n4\n", ""},
+        {"the name deleted", [&](int) { ASSERT_EQ(::unlink(file.c_str()), 0); }, "1\n2\n4\n", ""},
+        {"the name replaced",
+         [&](int) {
+             const std::string other = sandbox.folder.write("data/other", "not ours\n");
+             ASSERT_EQ(::rename(other.c_str(), file.c_str()), 0);
+         },
+         "1\n2\n4\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        std::filesystem::remove(backup);
+        HeldOwnFile held{tsStartOwnFile(file, nullptr), 0};
+        ASSERT_GE(held.descriptor, 0);
+        const int number = held.descriptor;
+        for (const char* line : {"1\n", "2\n"}) {
+            ASSERT_TRUE(tsKeepOwnFile(file, held, nullptr));
+            ASSERT_EQ(::write(held.descriptor, line, 2), 2);
+        }
+        c.happen(held.descriptor);
+        const std::string other = *c.other ? sandbox.folder.read("backup.log") : "";
+        ASSERT_TRUE(tsKeepOwnFile(file, held, nullptr));
+        ASSERT_EQ(::write(held.descriptor, "4\n", 2), 2);
+        EXPECT_EQ(held.descriptor, number);
+        EXPECT_EQ(sandbox.folder.read("data/journal.log"), c.name);
+        EXPECT_EQ(other, c.other);
+        if (*c.other) {
+            EXPECT_EQ(sandbox.folder.read("backup.log"), c.other);
+        }
+        struct stat info;
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_nlink, 1u);
+        EXPECT_EQ(names("data"), std::vector<std::string>{"journal.log"}) << "a temporary file was left";
+        ::close(held.descriptor);
+    }
+    EXPECT_TRUE(told.empty());
+
+    // No file of its own to be had at the name: nothing is written, the link stays.
+    HeldOwnFile held{tsStartOwnFile(file, nullptr), 0};
+    ASSERT_GE(held.descriptor, 0);
+    ASSERT_EQ(link(file.c_str(), backup.c_str()), 0);
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    ASSERT_EQ(symlink(backup.c_str(), file.c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(tsKeepOwnFile(file, held, &error));
+    EXPECT_EQ(error, file + ": a symbolic link stands in its place");
+    EXPECT_EQ(told, std::vector<std::string>{error});
+    ::close(held.descriptor);
 }
 
 TEST_F(OwnFiles, AFilePastItsCeilingIsSetAsideAsDamagedWithoutBeingRead)

@@ -5,8 +5,10 @@
 // a FIFO stays in its place and its refusal is journaled; a hard link is
 // read as it stands, and a name written to takes a file of its own. A link
 // as the journal's folder ends the launch with exit status 2 and the reason.
-// The leftovers of launches killed before a rename go at the next launch; a
-// file past its ceiling is set aside unread.
+// The journal held open stays its name's own file through a backup made
+// with hard links and a second launch's lines; the leftovers of launches
+// killed before a rename go at the next launch; a file past its ceiling is
+// set aside unread.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -303,6 +305,56 @@ TEST_F(OwnFilesProgram, AHardLinkAsTheJournalOrTheLockKeepsItsBytesAndWhatElseSt
             EXPECT_NE(journal.find("\tapp\texit\tstatus=0"), std::string::npos) << journal;
         }
         expectLeftAsTheyWere();
+    }
+}
+
+TEST_F(OwnFilesProgram, ABackupMadeWithHardLinksWhileTheGameRunsKeepsItsBytesAndTheJournalTheSession)
+{
+    // The writable folder copied with `cp -al` while the game plays; in one
+    // run a second launch on the live folder then, refused, appends its
+    // lines to the journal. The backup stays as it was made, and the live
+    // journal holds the whole session after what the backup holds: the
+    // refused launch's lines, then the game's end.
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "with a second launch" : "alone");
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::remove_all(folder / "backup");
+        // Real time: the game plays until the signal comes.
+        const pid_t pid =
+            start({"--fixed-dt", "0.0166667", "--seed", "1", "--script", script("long.txt", "1000000 quit\n")},
+                  {{"TESSERA_CACHES_PATH", folder / "cache"}});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(awaitJournal("\tgame\tlaunch\t"));
+        ASSERT_EQ(
+            waitForChild(startChild({"/bin/cp", "-al", folder / "data", folder / "backup"}), runLimit).status, 0);
+        const std::map<std::string, std::string> backup = contents(folder / "backup/");
+        std::vector<std::string> others;
+        if (second) {
+            // A temporary file of the running game's: the refused launch leaves it where it is.
+            folder.write("data/platform/.analytics.tsv.tessera-partial-Wr1t1ng", "");
+            const ChildEnd refused = waitForChild(
+                startChild({TESSERA_STARS_PROGRAM, "--headless", "--writable", folder / "data", "--frames", "3"},
+                           {}, {folder / "out2.txt", folder / "err2.txt"}),
+                runLimit);
+            EXPECT_EQ(refused.status, 4) << folder.read("err2.txt");
+            EXPECT_TRUE(folder.exists("data/platform/.analytics.tsv.tessera-partial-Wr1t1ng"));
+            others = {"folder_in_use folder=" + folder / "data/", "exit status=4"};
+        }
+        kill(pid, SIGTERM);
+        const Outcome run = finish(pid);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(contents(folder / "backup/") == backup) << "the backup changed";
+        const std::string kept = backup.at("platform/journal.log");
+        EXPECT_EQ(run.journalText.compare(0, kept.size(), kept), 0) << kept << "\n---\n" << run.journalText;
+        ASSERT_FALSE(run.journal.empty());
+        EXPECT_EQ(run.journal.front().event, "start");
+        others.push_back("quit reason=signal");
+        others.push_back("exit status=0");
+        EXPECT_EQ(run.events("app", {"folder_in_use", "quit", "exit"}), others) << run.journalText;
+        EXPECT_EQ(run.journal.back().event, "exit");
+        struct stat live;
+        ASSERT_EQ(stat((folder / "data/platform/journal.log").c_str(), &live), 0);
+        EXPECT_EQ(live.st_nlink, 1u);
     }
 }
 
