@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -114,19 +115,12 @@ bool Journal::open(const std::string& path, std::string* error)
             *error = "cannot write the journal " + why;
         return false;
     }
-    std::FILE* file = fdopen(fd, "a");
-    if (!file) {
-        if (error)
-            *error = "cannot write the journal " + path + ": " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_descriptor.store(-1);
-    if (m_file)
-        std::fclose(m_file);
-    m_file = file;
-    m_descriptor.store(fileno(file));
+    if (m_file.descriptor >= 0)
+        ::close(m_file.descriptor);
+    m_file = tessera::HeldOwnFile{fd, 0};
+    m_descriptor.store(fd);
     m_path = path;
     m_reportedFailure = false;
     return true;
@@ -146,16 +140,16 @@ void Journal::close()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_descriptor.store(-1);
-    if (m_file)
-        std::fclose(m_file);
-    m_file = nullptr;
+    if (m_file.descriptor >= 0)
+        ::close(m_file.descriptor);
+    m_file = tessera::HeldOwnFile();
     m_path.clear();
 }
 
 bool Journal::isOpen() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_file != nullptr;
+    return m_file.descriptor >= 0;
 }
 
 std::string Journal::getPath() const
@@ -245,22 +239,53 @@ std::string Journal::formatLine(unsigned long frame, const std::string& service,
 
 void Journal::write(const char* service, const char* event, const Field* fields, size_t count)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_file)
-        return;
-    for (Counted& counted : m_counted)
-        if (counted.service == service && counted.event == event)
-            ++counted.lines;
     std::string line;
     appendHead(line, m_frame.load(), service, event);
     for (size_t i = 0; i < count; ++i)
         appendField(line, fields[i].key(), fields[i].value());
     line += '\n';
-    const bool written = std::fwrite(line.data(), 1, line.size(), m_file) == line.size();
-    if ((std::fflush(m_file) != 0 || !written) && !m_reportedFailure) {
+    // A line asked for while this thread checks the file (a refusal the
+    // check tells of) goes before the line being written: the lock is held.
+    const bool checking = m_checking.load() == std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
+    if (!checking)
+        lock.lock();
+    if (m_file.descriptor < 0)
+        return;
+    for (Counted& counted : m_counted)
+        if (counted.service == service && counted.event == event)
+            ++counted.lines;
+    if (checking)
+        m_deferred += line;
+    else
+        writeLines(line);
+}
+
+void Journal::writeLines(const std::string& lines)
+{
+    std::string why;
+    m_checking.store(std::this_thread::get_id());
+    const bool kept = tessera::tsKeepOwnFile(m_path, m_file, &why);
+    m_checking.store(std::thread::id());
+    std::string all;
+    all.swap(m_deferred);
+    all += lines;
+    const char* data = all.data();
+    size_t left = kept ? all.size() : 0;
+    while (left > 0) {
+        const ssize_t wrote = ::write(m_file.descriptor, data, left);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            why = m_path + ": " + std::strerror(wrote < 0 ? errno : EIO);
+            break;
+        }
+        data += wrote;
+        left -= static_cast<size_t>(wrote);
+    }
+    if ((!kept || left > 0) && !m_reportedFailure) {
         m_reportedFailure = true;
-        std::fprintf(stderr, "tessera-stars: cannot write the journal %s: %s\n", m_path.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "tessera-stars: cannot write the journal %s\n", why.c_str());
     }
 }
 

@@ -2,12 +2,14 @@
 #define TESSERA_STARS_COMMON_JOURNAL_H
 
 #include <atomic>
-#include <cstdio>
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "files/tsOwnFiles.h"
 
 /**
  * The platform journal of the program: one line per platform event, written
@@ -27,9 +29,16 @@
  * The file is one of the program's own (files/tsOwnFiles.h): a symbolic
  * link, a FIFO or a device in its place is refused with the reason, left as
  * it was, and never waited for; a file with other names (hard links) keeps
- * its bytes under them, the journal's name taking a new file. The program's journal also
- * writes what that rule refuses of the other own files, each file and reason
- * once: `app file_refused file=<path> reason=<why>`.
+ * its bytes under them, the journal's name taking a new file. That holds
+ * while it is open too: before each line the file is checked
+ * (tsKeepOwnFile), and once it has gained another name (a backup made with
+ * hard links) or is no longer the file at its name (another program moved
+ * the name to a copy it appended to, or the name was deleted or replaced),
+ * the name's own file takes every line of it and those to come, with the
+ * other program's lines kept. A line that cannot be written so is not
+ * written. The program's journal also writes what that rule refuses of the
+ * other own files, each file and reason once:
+ * `app file_refused file=<path> reason=<why>`.
  */
 class Journal {
 public:
@@ -91,7 +100,8 @@ public:
     /**
      * The open file's descriptor, -1 while none is open: for a crash report,
      * which appends its lines there without the lock (every line written
-     * before is already flushed, and the file is opened for appending).
+     * before is already written, and the file is opened for appending). It
+     * keeps its number when the journal's name takes a file of its own.
      */
     int crashDescriptor() const { return m_descriptor.load(); }
 
@@ -131,6 +141,8 @@ private:
     static void appendHead(std::string& line, unsigned long frame, const std::string& service,
                            const std::string& event);
     static void appendField(std::string& line, const std::string& key, const std::string& value);
+    /** Writes the lines (the lock held) to the file checked first; told once on standard error when it cannot. */
+    void writeLines(const std::string& lines);
 
     struct Counted {
         std::string service;
@@ -140,8 +152,11 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<Counted> m_counted;
-    std::FILE* m_file = nullptr;
+    tessera::HeldOwnFile m_file;
     std::string m_path;
+    // The thread checking the file, and the lines it was asked to write meanwhile (a refusal it told of).
+    std::atomic<std::thread::id> m_checking{};
+    std::string m_deferred;
     bool m_reportedFailure = false;
     std::atomic<unsigned long> m_frame{0};
     std::atomic<int> m_descriptor{-1};

@@ -40,7 +40,7 @@ std::string platformFolder(std::string* error)
             *error = "there is no writable folder";
         return "";
     }
-    const std::string folder = writable + (writable.back() == '/' ? "" : "/") + "platform/";
+    const std::string folder = writable + (writable.back() == '/' ? "" : "/") + kPlatformFolderName;
     std::string why;
     if (tessera::tsMakeOwnFolder(folder, &why))
         return folder;

@@ -10,6 +10,9 @@
  */
 inline constexpr char kWritableFolderLockName[] = "tessera-stars.lock";
 
+/** The platform stand-ins' folder in the writable folder (see platformFolder). */
+inline constexpr char kPlatformFolderName[] = "platform/";
+
 /** Makes the folder and its parents; false with the reason in `error`. */
 bool makeFolders(const std::string& folder, std::string* error);
 

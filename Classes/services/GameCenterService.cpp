@@ -92,7 +92,7 @@ bool forEachRow(const char* file, size_t columns, const std::function<void(const
         return false;
     std::string text;
     bool missing = false;
-    if (!tessera::tsReadOwnFile(folder + file, text, &missing, &error)) {
+    if (!tessera::tsReadOwnFile(folder + file, text, GameCenterService::kTableCeiling, &missing, &error)) {
         error = missing ? "" : "cannot read " + error;
         return missing;
     }

@@ -1,6 +1,7 @@
 #ifndef TESSERA_STARS_COMMON_GAMECENTERSERVICE_H
 #define TESSERA_STARS_COMMON_GAMECENTERSERVICE_H
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,14 +21,21 @@
  *
  * with a header line, tab-separated, texts escaped as in the journal; `time`
  * is seconds since the epoch. Both are the program's own files
- * (files/tsOwnFiles.h): what their rule refuses fails the call. Main
- * thread only.
+ * (files/tsOwnFiles.h): what their rule refuses fails the call. Each is
+ * read within kTableCeiling: a larger one is damaged, set aside and read
+ * as none. Main thread only.
  */
 class GameCenterService {
 public:
     static constexpr const char* kLocalPlayerClass = "GKLocalPlayer";
     static constexpr const char* kScoresFile = "leaderboard.tsv";
     static constexpr const char* kAchievementsFile = "achievements.tsv";
+    /**
+     * The most bytes a table holds: a score's line takes some 50 bytes,
+     * so this is room for some 330,000 scores, a hundred games a day for
+     * nine years.
+     */
+    static constexpr size_t kTableCeiling = 16 * 1024 * 1024;
     /** The local player of this device. */
     static constexpr const char* kLocalPlayerId = "G:1000001";
     static constexpr const char* kLocalPlayerAlias = "Player";

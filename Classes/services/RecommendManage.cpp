@@ -53,6 +53,9 @@ const char kPosterFileKey[] = "posterFileName";
 
 RecommendManage* s_sharedRecommendManage = nullptr;
 
+static_assert(RecommendManage::kListCeiling == TSHttpClient::kDefaultResponseLimit + 1,
+              "a kept file holds an answer the client takes and a zero byte");
+
 void journal(const char* event, std::initializer_list<Journal::Field> fields)
 {
     Journal::sharedJournal()->write("game", event, fields);
@@ -113,14 +116,18 @@ bool storeWithTerminator(const std::string& path, const std::vector<char>& body)
     return tsReplaceOwnFile(path, bytes.data(), bytes.size(), nullptr);
 }
 
-/** How a kept file stands for reading by the rule of the program's own files (which journals a refusal). */
+/**
+ * How a kept file stands for reading by the rule of the program's own files
+ * (which journals a refusal): one past its ceiling is set aside, and so
+ * missing.
+ */
 enum class Kept { kThere, kMissing, kRefused };
 
-Kept keptFile(const std::string& path, off_t* size = nullptr)
+Kept keptFile(const std::string& path, size_t ceiling, off_t* size = nullptr)
 {
-    const int fd = tsOpenOwnFile(path, OwnFileUse::kRead, nullptr);
+    const int fd = tsOpenOwnFileWithin(path, ceiling, nullptr);
     if (fd < 0)
-        return errno == ENOENT ? Kept::kMissing : Kept::kRefused;
+        return errno == ENOENT || errno == EFBIG ? Kept::kMissing : Kept::kRefused;
     struct stat info;
     if (size)
         *size = fstat(fd, &info) == 0 ? info.st_size : 0;
@@ -283,7 +290,7 @@ void sendGet(const std::string& url, TSObject* target, HttpResponseSelector call
 
 bool RecommendManage::isImageKept(const std::string& path)
 {
-    return keptFile(path) == Kept::kThere;
+    return keptFile(path, kImageCeiling) == Kept::kThere;
 }
 
 std::string RecommendManage::entryText(TSDictionary* entry, const char* key)
@@ -478,7 +485,7 @@ void RecommendManage::nextRecommend(int, TSDictionary* current)
     // neither read nor asked for again (it could not be kept).
     const std::string path = writablePath() + kCacheFileName;
     off_t size = 0;
-    const Kept kept = keptFile(path, &size);
+    const Kept kept = keptFile(path, kListCeiling, &size);
     if (kept == Kept::kRefused) {
         journal("recommend_choice", {{"reason", "the kept list cannot be read"}});
         return;
@@ -493,7 +500,8 @@ void RecommendManage::nextRecommend(int, TSDictionary* current)
         auto apps = std::make_shared<std::vector<ListApp>>();
         std::string text;
         size_t elements = 0;
-        const bool missing = !tsReadOwnFile(path, text, nullptr, nullptr) || text.empty() || text[0] == '\0';
+        const bool missing =
+            !tsReadOwnFile(path, text, kListCeiling, nullptr, nullptr) || text.empty() || text[0] == '\0';
         const bool list = !missing && listApps(text.c_str(), *apps, elements);
         MainThreadQueue::sharedQueue()->post([self, current, apps, missing, list] {
             const std::shared_ptr<RecommendManage*> alive = self.lock();
@@ -536,7 +544,7 @@ void RecommendManage::choose(TSArray* apps, TSDictionary* current)
 
     // An image kept is shown, a missing one fetched; one refused neither.
     const auto ready = [this, entry](const std::string& file, RecommandImageType type, const char* urlKey) {
-        const Kept kept = keptFile(file);
+        const Kept kept = keptFile(file, kImageCeiling);
         if (kept == Kept::kThere && m_delegate)
             m_delegate->nextRecommendSuccess(type, entry);
         else if (kept == Kept::kMissing)
@@ -560,7 +568,7 @@ void RecommendManage::deleteIfNoImage(const std::string& path, std::function<voi
         struct stat checked;
         bool decodes = true;
         std::string bytes;
-        if (lstat(path.c_str(), &checked) == 0 && tsReadOwnFile(path, bytes, nullptr, nullptr)) {
+        if (lstat(path.c_str(), &checked) == 0 && tsReadOwnFile(path, bytes, kImageCeiling, nullptr, nullptr)) {
             const ImageFormat format = TSImage::formatOfData(bytes.data(), bytes.size());
             auto* image = new TSImage();
             decodes = format != kImageFormatUnknown &&

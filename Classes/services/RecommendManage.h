@@ -69,7 +69,9 @@ public:
  *
  * The list and the images are the program's own files (files/tsOwnFiles.h):
  * a kept list its rule refuses is neither read nor asked for again, an
- * image it refuses is neither shown nor fetched.
+ * image it refuses is neither shown nor fetched. Each is read within its
+ * ceiling (kListCeiling, kImageCeiling): a larger one is damaged, set aside
+ * and taken as missing (a list asked for, an image fetched again).
  *
  * What happens is written to the journal (service "game": "recommend_list"
  * with the list's length and the elements read, "recommend_choice",
@@ -84,6 +86,14 @@ public:
     static constexpr size_t kMaxAppIdLength = 20;
     /** The elements of a list that are read, from its start; the rest are left out. */
     static constexpr size_t kMaxListApps = 300;
+    /**
+     * The most bytes the kept list holds: the largest answer the HTTP
+     * client takes (its default response limit, 8 MiB) and the zero byte
+     * stored after it.
+     */
+    static constexpr size_t kListCeiling = 8 * 1024 * 1024 + 1;
+    /** The most bytes a kept icon or poster holds, stored from an answer as the list is. */
+    static constexpr size_t kImageCeiling = kListCeiling;
 
     /** An entry's store identifier, and the full path of its icon file. */
     static constexpr const char* kAidKey = "aid";

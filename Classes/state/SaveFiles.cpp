@@ -1,22 +1,22 @@
 #include "state/SaveFiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "base/Journal.h"
+#include "base/platformFiles.h"
 #include "core/TSDictionary.h"
 #include "core/TSString.h"
 #include "files/TSFileUtils.h"
 #include "files/ZipUtils.h"
+#include "files/tsOwnFiles.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "state/SaveDataCipher.h"
 #include "state/SaveDigest.h"
@@ -108,29 +108,11 @@ bool inflateText(const std::string& bytes, std::string& text)
     return true;
 }
 
-/** The names of the game's temporary files in `folder` (ending with '/'), sorted; `folders` the temporary folders. */
-std::vector<std::string> leftoversIn(const std::string& folder, bool folders)
+/** Journals each leftover removed, named by `prefix` and its path in the folder cleaned. */
+void journalRemoved(const std::string& prefix, const std::vector<std::string>& removed)
 {
-    std::vector<std::string> found;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return found;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        struct stat info;
-        if (!TSFileUtilsLinux::isTemporaryName(name) || lstat((folder + name).c_str(), &info) != 0)
-            continue;
-        if (folders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode))
-            found.push_back(name);
-    }
-    closedir(dir);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-void journalRemoved(const std::string& name)
-{
-    Journal::sharedJournal()->write("game", "leftover_removed", {{"file", name}});
+    for (const std::string& name : removed)
+        Journal::sharedJournal()->write("game", "leftover_removed", {{"file", prefix + name}});
 }
 
 } // namespace
@@ -280,17 +262,15 @@ bool isRegularFile(const std::string& path)
 void removeLeftovers()
 {
     const std::string writable = TSFileUtils::sharedFileUtils()->getWritablePath();
-    for (const std::string& name : leftoversIn(writable, false))
-        if (unlink((writable + name).c_str()) == 0)
-            journalRemoved(name);
+    journalRemoved("", tsRemoveOwnLeftovers(writable, LeftoverSearch::kFiles));
     // Saves cut short before they were switched in: their folders and what they hold.
-    const std::string saves = SaveGenerations::folder();
-    for (const std::string& name : leftoversIn(saves, true))
-        if (SaveGenerations::removeFolder(saves + name))
-            journalRemoved(std::string(SaveGenerations::kFolderName) + name);
-    for (const std::string& name : leftoversIn(saves, false))
-        if (unlink((saves + name).c_str()) == 0)
-            journalRemoved(std::string(SaveGenerations::kFolderName) + name);
+    journalRemoved(SaveGenerations::kFolderName,
+                   tsRemoveOwnLeftovers(SaveGenerations::folder(), LeftoverSearch::kFilesAndFolders));
+    // The platform stand-ins' files (the journal, the tables, the mail) and the earlier settings.
+    journalRemoved(kPlatformFolderName,
+                   tsRemoveOwnLeftovers(writable + kPlatformFolderName, LeftoverSearch::kFilesBelow));
+    const std::string caches = TSFileUtilsLinux::getCachesPath();
+    journalRemoved(caches, tsRemoveOwnLeftovers(caches, LeftoverSearch::kFiles));
     SaveGenerations::finishRemovals();
 }
 

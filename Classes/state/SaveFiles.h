@@ -112,15 +112,20 @@ bool present(const std::string& path);
 bool isRegularFile(const std::string& path);
 
 /**
- * Removes what writes cut short (a killed program) left in the writable
- * folder and in the folder of the saves: the temporary files of whole-file
- * writes, whatever file they were to replace (a save, the promoted-app
- * list, an image), and the saves that were never switched in; only what
- * carries the mark of the game's temporary files
- * (TSFileUtilsLinux::temporaryPathFor), each journaled as "game
- * leftover_removed file=<name>". Other files stay, whatever their names
- * look like. The removals of saves cut short are finished
- * (SaveGenerations::finishRemovals).
+ * Removes what writes cut short (a killed program) left of the program's
+ * files (tsRemoveOwnLeftovers): the temporary files of whole-file writes,
+ * whatever file they were to replace (a save, the promoted-app list, an
+ * image, the settings), in the writable folder, in the folder of the saves
+ * with the saves that were never switched in, in the platform folder and
+ * the folders below it (the journal, the tables, the mail) and in the
+ * caches folder (the earlier settings); only what carries the mark of the
+ * game's temporary files (TSFileUtilsLinux::temporaryPathFor) and no
+ * program is writing, each journaled as "game leftover_removed
+ * file=<name>" (its path in the writable folder; in the caches folder its
+ * full path). Other files stay, whatever their names look like. The
+ * removals of saves cut short are finished
+ * (SaveGenerations::finishRemovals). Run once the writable folder is the
+ * program's (its lock taken).
  */
 void removeLeftovers();
 

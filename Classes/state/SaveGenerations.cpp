@@ -11,6 +11,7 @@
 #include "base/Journal.h"
 #include "core/TSDictionary.h"
 #include "files/TSFileUtils.h"
+#include "files/tsOwnFiles.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "state/SaveFiles.h"
 #include "state/VariableBank.h"
@@ -57,16 +58,11 @@ int removalNumber(const std::string& name)
 /** The names in the folder at path (ending with '/'), sorted. */
 std::vector<std::string> namesIn(const std::string& path)
 {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return {};
+    std::vector<std::string> names = tsNamesInFolder(folder);
+    ::close(folder);
     return names;
 }
 
@@ -193,30 +189,6 @@ void finishRemovals()
     }
 }
 
-bool removeFolder(const std::string& path)
-{
-    // Whatever it holds, also a folder put in a file's place.
-    const std::string inside = path.back() == '/' ? path : path + "/";
-    if (DIR* dir = opendir(inside.c_str())) {
-        std::vector<std::string> names;
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-        for (const std::string& name : names) {
-            struct stat info;
-            const std::string at = inside + name;
-            if (lstat(at.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-                removeFolder(at);
-            else
-                unlink(at.c_str());
-        }
-    }
-    return rmdir(inside.c_str()) == 0;
-}
-
 void forgetTakenNumbers()
 {
     takenNumbers().clear();
@@ -259,7 +231,7 @@ Commit::Commit(int highest)
 Commit::~Commit()
 {
     if (!m_finished && !m_partial.empty())
-        removeFolder(m_partial);
+        tsRemoveOwnFolder(m_partial);
 }
 
 bool Commit::open()

@@ -63,8 +63,6 @@ std::vector<int> numbers();
  * folders, the game's temporaries and the saves being removed, sorted.
  */
 std::vector<std::string> otherNames();
-/** Removes the folder at path with everything in it; false when something stays. */
-bool removeFolder(const std::string& path);
 
 /** The names under which a save holds its state: the state file, its copy, the manifest. */
 std::vector<std::string> stateNames(const std::string& stateName);

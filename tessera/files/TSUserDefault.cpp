@@ -50,7 +50,7 @@ const std::string& UserDefault::getXMLFilePath()
 UserDefault::UserDefault() : m_store(nullptr), m_storePath(getStorePath()), m_dirty(false)
 {
     std::string text;
-    if (tsReadOwnFile(m_storePath, text, nullptr, nullptr))
+    if (tsReadOwnFile(m_storePath, text, kStoreCeiling, nullptr, nullptr))
         m_store = TSFileUtilsLinux::dictionaryWithPlistText(text, m_storePath);
     if (m_store)
         m_store->retain();
@@ -126,6 +126,11 @@ void UserDefault::flush()
         tsLog("property list %s not written: %s", m_storePath.c_str(), failure.c_str());
         return;
     }
+    if (text.size() > kStoreCeiling) {
+        tsLog("property list %s not written: it would hold more than %zu bytes", m_storePath.c_str(),
+              kStoreCeiling);
+        return;
+    }
     if (tsReplaceOwnFile(m_storePath, text.data(), text.size(), nullptr))
         m_dirty = false;
 }
@@ -145,7 +150,7 @@ tinyxml2::XMLElement* UserDefault::getXMLNodeForKey(const char* key, tinyxml2::X
 {
     *doc = nullptr;
     std::string text;
-    if (!key || !tsReadOwnFile(s_xmlFilePath, text, nullptr, nullptr))
+    if (!key || !tsReadOwnFile(s_xmlFilePath, text, kLegacyCeiling, nullptr, nullptr))
         return nullptr;
 
     *doc = new tinyxml2::XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE);

@@ -1,6 +1,7 @@
 #ifndef TESSERA_SUPPORT_USER_DEFAULT_TSUSERDEFAULT_H
 #define TESSERA_SUPPORT_USER_DEFAULT_TSUSERDEFAULT_H
 
+#include <cstddef>
 #include <string>
 
 namespace tinyxml2 {
@@ -18,10 +19,21 @@ class TSDictionary;
  * legacy "UserDefault.xml" of the caches folder moves over to the store the
  * first time its key is read or written. Both are the program's own files
  * (files/tsOwnFiles.h): one that their rule refuses is neither read nor
- * written, and the values live in memory only.
+ * written, and the values live in memory only. Each is read within its
+ * ceiling: a larger file is damaged, set aside as "<name>.damaged" and
+ * taken as none.
  */
 class UserDefault {
 public:
+    /**
+     * The most bytes the store's file holds: a setting takes some 50, so
+     * this is room for tens of thousands. A store that would be larger is
+     * not written (it could not be read back).
+     */
+    static constexpr size_t kStoreCeiling = 4 * 1024 * 1024;
+    /** The most bytes the legacy file holds, as the store's. */
+    static constexpr size_t kLegacyCeiling = kStoreCeiling;
+
     static UserDefault* sharedUserDefault();
     /** Forgets the shared instance; the next call makes a new one (reading the store again). */
     static void purgeSharedUserDefault();

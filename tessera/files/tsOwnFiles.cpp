@@ -1,9 +1,12 @@
 #include "files/tsOwnFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -223,24 +226,45 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-/** Copies what is left to read of `from` to the end of `to`. */
-bool copyRest(int from, int to)
+/** Copies the bytes of `from` from `start` to its end to the end of `to` (its offset left as it was). */
+bool copyBytes(int from, off_t start, int to)
 {
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        const ssize_t got = ::pread(from, buffer, sizeof buffer, start);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return got == 0;
         if (!writeAll(to, buffer, static_cast<size_t>(got)))
             return false;
+        start += got;
     }
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/**
+ * Takes the lock on the temporary file just made as `fd` under `name` in
+ * `folder`: false when the launch's cleaning (tsRemoveOwnLeftovers) holds
+ * it, or has already removed it. A file system without locks holds nothing.
+ */
+bool holdTemporary(int folder, const std::string& name, int fd)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return false;
+    struct stat open;
+    struct stat named;
+    return fstat(fd, &open) == 0 && fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(open, named);
 }
 
 /**
  * Puts a new file in place of the own file at `path` (in `place`): the
- * bytes given, or those of the descriptor `copyFrom` when it is not -1.
+ * bytes given, or all those of the descriptor `copyFrom` when it is not -1.
  * Its descriptor, open at its end, when `keepOpen` (else 0); -1 with
  * `error`. A file with other names keeps its bytes under them: only this
  * name is given the new file.
@@ -271,12 +295,20 @@ int putNewFileIn(const Place& place, const std::string& path, const char* data, 
                       (keepOpen ? O_RDWR | O_APPEND : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             break;
+        // Held until it takes the name, so that a launch's cleaning passes
+        // over it (another program's, on a folder they share). One that
+        // cleaning took first is its to remove.
+        if (fd >= 0 && !holdTemporary(place.folder, temporary, fd)) {
+            ::close(fd);
+            fd = -1;
+            errno = EEXIST;
+        }
     }
     if (fd < 0) {
         fail(path, errno, error);
         return -1;
     }
-    bool ok = fchmod(fd, mode) == 0 && (copyFrom >= 0 ? copyRest(copyFrom, fd) : writeAll(fd, data, size)) &&
+    bool ok = fchmod(fd, mode) == 0 && (copyFrom >= 0 ? copyBytes(copyFrom, 0, fd) : writeAll(fd, data, size)) &&
               (keepOpen || fsync(fd) == 0);
     code = errno;
     if (!keepOpen) {
@@ -297,8 +329,10 @@ int putNewFileIn(const Place& place, const std::string& path, const char* data, 
         fail(path, code, error);
         return -1;
     }
-    if (keepOpen)
+    if (keepOpen) {
+        flock(fd, LOCK_UN);
         return fd;
+    }
     // The rename itself made durable, where the file system can.
     fsync(place.folder);
     return 0;
@@ -310,6 +344,153 @@ int putNewFile(const std::string& path, const char* data, size_t size, bool keep
     if (!openPlace(path, false, false, place, error))
         return -1;
     return putNewFileIn(place, path, data, size, -1, keepOpen, error);
+}
+
+/** Reads up to `size` bytes of `fd` at `offset`: fewer only at its end; -1 on failure. */
+ssize_t readAt(int fd, char* buffer, size_t size, off_t offset)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+/**
+ * How many bytes the files open as `a` and `b` share from their start, and
+ * in `lineEnd` where the last whole line of them ends (0 when none).
+ */
+off_t sharedStart(int a, int b, off_t& lineEnd)
+{
+    char left[32768];
+    char right[32768];
+    off_t at = 0;
+    lineEnd = 0;
+    for (;;) {
+        const ssize_t x = readAt(a, left, sizeof left, at);
+        const ssize_t y = readAt(b, right, sizeof right, at);
+        if (x <= 0 || y <= 0)
+            return at;
+        const size_t both = static_cast<size_t>(std::min(x, y));
+        const size_t same = static_cast<size_t>(std::mismatch(left, left + both, right).first - left);
+        for (size_t i = same; i > 0; --i)
+            if (left[i - 1] == '\n') {
+                lineEnd = at + static_cast<off_t>(i);
+                break;
+            }
+        at += static_cast<off_t>(same);
+        if (same < sizeof left)
+            return at;
+    }
+}
+
+/**
+ * Sets the own file open as `fd`, at its name in `place`, aside as
+ * "<name>.damaged": what the refusal's reason adds of it.
+ */
+std::string setAside(const Place& place, int fd)
+{
+    const std::string aside = place.name + ".damaged";
+    struct stat open;
+    struct stat named;
+    // Only the file judged: another one that took its name meanwhile stays.
+    if (fstat(fd, &open) != 0 || fstatat(place.folder, place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(open, named))
+        return "";
+    if (::renameat(place.folder, place.name.c_str(), place.folder, aside.c_str()) != 0)
+        return std::string(" and cannot be set aside: ") + std::strerror(errno);
+    fsync(place.folder);
+    return ", set aside as " + aside;
+}
+
+/** Refuses the own file open as `fd`, past its ceiling, as damaged: set aside and told. */
+void refuseDamaged(const Place& place, const std::string& path, int fd, size_t ceiling, std::string* error)
+{
+    refuse(path, "it holds more than " + std::to_string(ceiling) + " bytes" + setAside(place, fd), EFBIG, error);
+}
+
+/** tsOpenOwnFileWithin in its place. */
+int openWithin(const Place& place, const std::string& path, size_t ceiling, std::string* error)
+{
+    const int fd = openIn(place, path, OwnFileUse::kRead, error);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || static_cast<unsigned long long>(info.st_size) <= ceiling)
+        return fd;
+    refuseDamaged(place, path, fd, ceiling, error);
+    ::close(fd);
+    errno = EFBIG;
+    return -1;
+}
+
+// The deepest folder below one cleaned that is looked into.
+constexpr int kDeepestLeftover = 16;
+
+/** Removes the folder `name` in `folder` with all it holds, following no link; false when something stays. */
+bool removeTree(int folder, const std::string& name, int depth)
+{
+    const int inside =
+        ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (inside >= 0) {
+        for (const std::string& entry : tsNamesInFolder(inside)) {
+            struct stat info;
+            const bool isFolder =
+                fstatat(inside, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+            if (!isFolder)
+                ::unlinkat(inside, entry.c_str(), 0);
+            else if (depth < kDeepestLeftover)
+                removeTree(inside, entry, depth + 1);
+        }
+        ::close(inside);
+    }
+    return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+/** Removes the temporary file `name` (as `info` stands) in `folder` unless its writer holds it. */
+bool removeTemporaryFile(int folder, const std::string& name, const struct stat& info)
+{
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat open;
+    struct stat named;
+    bool removed = fstat(fd, &open) == 0 && sameFile(open, info) &&
+                   (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
+                   fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(named, info) &&
+                   ::unlinkat(folder, name.c_str(), 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
+void removeLeftoversIn(int folder, const std::string& prefix, LeftoverSearch search, int depth,
+                       std::vector<std::string>& removed)
+{
+    for (const std::string& name : tsNamesInFolder(folder)) {
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool temporary = TSFileUtilsLinux::isTemporaryName(name);
+        if (temporary && S_ISREG(info.st_mode)) {
+            if (removeTemporaryFile(folder, name, info))
+                removed.push_back(prefix + name);
+        } else if (temporary && S_ISDIR(info.st_mode) && search == LeftoverSearch::kFilesAndFolders) {
+            if (removeTree(folder, name, 0))
+                removed.push_back(prefix + name);
+        } else if (S_ISDIR(info.st_mode) && search == LeftoverSearch::kFilesBelow && depth < kDeepestLeftover) {
+            const int below =
+                ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (below >= 0) {
+                removeLeftoversIn(below, prefix + name + "/", search, depth + 1, removed);
+                ::close(below);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -330,27 +511,47 @@ int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error)
     return own;
 }
 
-bool tsReadOwnFile(const std::string& path, std::string& bytes, bool* missing, std::string* error)
+int tsOpenOwnFileWithin(const std::string& path, size_t ceiling, std::string* error)
+{
+    Place place;
+    if (!openPlace(path, false, false, place, error))
+        return -1;
+    return openWithin(place, path, ceiling, error);
+}
+
+bool tsReadOwnFile(const std::string& path, std::string& bytes, size_t ceiling, bool* missing, std::string* error)
 {
     bytes.clear();
     if (missing)
         *missing = false;
-    const int fd = tsOpenOwnFile(path, OwnFileUse::kRead, error);
+    Place place;
+    const int fd = openPlace(path, false, false, place, error) ? openWithin(place, path, ceiling, error) : -1;
     if (fd < 0) {
         if (missing)
-            *missing = errno == ENOENT;
+            *missing = errno == ENOENT || errno == EFBIG;
         return false;
     }
+    struct stat info;
+    if (fstat(fd, &info) == 0)
+        bytes.reserve(static_cast<size_t>(info.st_size)); // within the ceiling
+    // One byte past the ceiling tells of a file that grew past it since.
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const size_t room = bytes.size() > ceiling ? 0 : ceiling - bytes.size() + 1;
+        const ssize_t got = room == 0 ? 0 : ::read(fd, buffer, std::min(sizeof buffer, room));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
+        if (got < 0 || bytes.size() > ceiling) {
             const int code = errno;
+            if (got < 0)
+                fail(path, code, error);
+            else
+                refuseDamaged(place, path, fd, ceiling, error);
             ::close(fd);
             bytes.clear();
-            fail(path, code, error);
+            if (missing)
+                *missing = got == 0;
+            errno = got < 0 ? code : EFBIG;
             return false;
         }
         if (got == 0)
@@ -395,6 +596,106 @@ bool tsReplaceOwnFile(const std::string& path, const char* data, size_t size, st
 int tsStartOwnFile(const std::string& path, std::string* error)
 {
     return putNewFile(path, nullptr, 0, true, error);
+}
+
+bool tsKeepOwnFile(const std::string& path, HeldOwnFile& held, std::string* error)
+{
+    struct stat mine;
+    struct stat named;
+    if (held.descriptor < 0 || fstat(held.descriptor, &mine) != 0) {
+        fail(path, held.descriptor < 0 ? EBADF : errno, error);
+        return false;
+    }
+    if (mine.st_nlink == 1 && fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(mine, named)) {
+        held.checked = mine.st_size;
+        return true;
+    }
+    Place place;
+    if (!openPlace(path, false, false, place, error))
+        return false;
+    // What stands at the name (made, empty, where nothing does).
+    const int at = openIn(place, path, OwnFileUse::kAppend, error);
+    if (at < 0)
+        return false;
+    int own = -1;
+    off_t from = mine.st_size; // the held file's bytes from there on go at the end of the name's own file
+    off_t lineEnd = 0;
+    off_t shared = 0;
+    if (fstat(at, &named) != 0) {
+        fail(path, errno, error);
+    } else if (!sameFile(named, mine) && (shared = sharedStart(held.descriptor, at, lineEnd)) > 0 &&
+               shared >= held.checked) {
+        // A file that continues the held one: its lines, and after them
+        // those of the held file it lacks (from the end of the last line
+        // they share).
+        if (shared < mine.st_size)
+            from = lineEnd;
+        own = named.st_nlink == 1 ? at : putNewFileIn(place, path, nullptr, 0, at, true, error);
+    } else {
+        // The held file itself with another name, or something else at the name: a copy of it.
+        own = putNewFileIn(place, path, nullptr, 0, held.descriptor, true, error);
+    }
+    if (own != at)
+        ::close(at);
+    if (own < 0)
+        return false;
+    // A line a cut-off write left open is ended first.
+    char last = '\n';
+    struct stat now;
+    bool ok = true;
+    if (fstat(own, &now) == 0 && now.st_size > 0 && readAt(own, &last, 1, now.st_size - 1) == 1 && last != '\n')
+        ok = writeAll(own, "\n", 1);
+    if (from < mine.st_size)
+        ok = ok && copyBytes(held.descriptor, from, own);
+    // The same descriptor from now on: whoever holds its number (a crash report) writes there too.
+    ok = ok && ::dup3(own, held.descriptor, O_CLOEXEC) >= 0;
+    const int code = errno;
+    ::close(own);
+    if (!ok) {
+        fail(path, code, error);
+        return false;
+    }
+    held.checked = fstat(held.descriptor, &now) == 0 ? now.st_size : 0;
+    return true;
+}
+
+std::vector<std::string> tsRemoveOwnLeftovers(const std::string& folder, LeftoverSearch search)
+{
+    std::vector<std::string> removed;
+    Place place;
+    if (openPlace(folder, true, false, place, nullptr))
+        removeLeftoversIn(place.folder, "", search, 0, removed);
+    return removed;
+}
+
+std::vector<std::string> tsNamesInFolder(int folder)
+{
+    std::vector<std::string> names;
+    const int listing = ::dup(folder);
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
+        return names;
+    }
+    rewinddir(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool tsRemoveOwnFolder(const std::string& path)
+{
+    const size_t end = path.find_last_not_of('/');
+    Place place;
+    return end != std::string::npos && openPlace(path.substr(0, end + 1), false, false, place, nullptr) &&
+           removeTree(place.folder, place.name, 0);
 }
 
 bool tsMakeOwnFolder(const std::string& path, std::string* error)

@@ -1,9 +1,12 @@
 #ifndef TESSERA_FILES_TSOWNFILES_H
 #define TESSERA_FILES_TSOWNFILES_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tessera {
 
@@ -28,13 +31,20 @@ namespace tessera {
  *   being read or written.
  * - A file written whole (or started empty) is a new file made beside it and
  *   renamed over its name, never the old one truncated or written over.
+ *   That temporary file is held under a lock (flock) by its writer until it
+ *   takes the name, so that tsRemoveOwnLeftovers removes only those a cut
+ *   short write left.
+ * - A file is read only within a ceiling its reader names, what that kind
+ *   of file can hold: a larger one is damaged. It is refused without being
+ *   read, set aside as "<name>.damaged" (in place of an earlier one of that
+ *   name), and the reader goes on as without it.
  *
  * What the rule refuses is told to the refusal listener (see below) with the
  * file's path and the reason; the call fails with `error` set to
- * "<path>: <reason>" and errno ELOOP (a symbolic link),
- * EINVAL (not a regular file) or ENOTDIR (no folder where one belongs: the
- * rule goes only into folders). Other failures set `error`
- * to "<path>: <the system's reason>" and leave errno as the system set it
+ * "<path>: <reason>" and errno ELOOP (a symbolic link), EINVAL (not a
+ * regular file), ENOTDIR (no folder where one belongs: the rule goes only
+ * into folders) or EFBIG (past its ceiling). Other failures set `error` to
+ * "<path>: <the system's reason>" and leave errno as the system set it
  * (ENOENT for a missing file to read). Any thread.
  */
 
@@ -53,8 +63,20 @@ enum class OwnFileUse {
 /** The descriptor of the own file at `path` opened for `use`, -1 with `error`. The caller closes it. */
 int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error);
 
-/** The whole own file at `path` into `bytes`; false with `error`, `missing` told when there is none. */
-bool tsReadOwnFile(const std::string& path, std::string& bytes, bool* missing, std::string* error);
+/**
+ * The own file at `path` opened for reading when it holds at most `ceiling`
+ * bytes; a larger one is set aside and refused (EFBIG). -1 with `error`.
+ */
+int tsOpenOwnFileWithin(const std::string& path, size_t ceiling, std::string* error);
+
+/**
+ * The whole own file at `path` into `bytes`, when it holds at most `ceiling`
+ * bytes (the most that kind of file can hold); the read costs no more than
+ * that, whatever the file's size. False with `error`; `missing` told when
+ * there is none, also when there was one past the ceiling, now set aside:
+ * the caller goes on as without it.
+ */
+bool tsReadOwnFile(const std::string& path, std::string& bytes, size_t ceiling, bool* missing, std::string* error);
 
 /**
  * Appends `text` to the own file at `path` (made when missing), with
@@ -79,6 +101,63 @@ bool tsReplaceOwnFile(const std::string& path, const char* data, size_t size, st
  * `error`). The caller closes it.
  */
 int tsStartOwnFile(const std::string& path, std::string* error);
+
+/**
+ * An own file held open to write at its end for as long as the program runs
+ * (a journal): the descriptor tsStartOwnFile or tsOpenOwnFile(kAppend) gave.
+ */
+struct HeldOwnFile {
+    /** The descriptor written to; -1 for none. It stays the same number whatever file it comes to hold. */
+    int descriptor = -1;
+    /** The file's size when it was last found to be its name's own file (tsKeepOwnFile). */
+    off_t checked = 0;
+};
+
+/**
+ * Checks, before anything is written to the held own file, that it is still
+ * the file at `path` and has no other name. When it gained another name (a
+ * backup made with hard links) or is no longer the file at its name (the
+ * name deleted or replaced, or moved to a copy by another program that
+ * appended to it), a file of the name's own takes its place behind the same
+ * descriptor, and what is written next goes there; the other names keep
+ * their bytes. That file holds every byte of the held one. Where the name
+ * holds a file that continues the held one (it begins with what the held
+ * file held when last checked: a copy another program made and appended
+ * to), it is that file, with the held file's lines it lacks appended, so
+ * that neither side's lines are lost; anything else at the name is
+ * replaced by a copy of the held file. False with `error`, the file as it
+ * was, when the name can have no file of its own (the rule refuses what
+ * stands there, or none can be made): nothing may then be written to it.
+ * While the file stays as it was this costs an fstat and an fstatat.
+ */
+bool tsKeepOwnFile(const std::string& path, HeldOwnFile& held, std::string* error);
+
+/** What tsRemoveOwnLeftovers looks at in a folder besides its temporary files. */
+enum class LeftoverSearch {
+    /** Nothing else. */
+    kFiles,
+    /** Its temporary folders too (a save's, written file by file), each removed with all it holds. */
+    kFilesAndFolders,
+    /** The temporary files of every folder below it too. */
+    kFilesBelow,
+};
+
+/**
+ * Removes what writes cut short (a killed program) left in the own folder
+ * `folder` (ending with '/'): the temporary files named by
+ * TSFileUtilsLinux::temporaryPathFor that no writer holds, and what `search`
+ * adds. No link is followed, neither in the place of a folder below the
+ * writable folder nor below `folder`; nothing else is touched, whatever its
+ * name. The paths removed, relative to `folder`, in the order of their
+ * names (what a folder below held at its name's place).
+ */
+std::vector<std::string> tsRemoveOwnLeftovers(const std::string& folder, LeftoverSearch search);
+
+/** The names in the folder open as `folder` ("." and ".." left out), sorted. */
+std::vector<std::string> tsNamesInFolder(int folder);
+
+/** Removes the own folder at `path` with all it holds, following no link; false when something stays. */
+bool tsRemoveOwnFolder(const std::string& path);
 
 /** Makes the own folder at `path` and the folders above it below the writable folder, following no link. */
 bool tsMakeOwnFolder(const std::string& path, std::string* error);

@@ -1,10 +1,12 @@
 // The rule of a program's own files: what stands in their place (a link, a
 // FIFO, a link as one of their folders) is refused by every use, told and
-// left as it was; a file with other names is never written through; a file
-// written whole is a new one.
+// left as it was; a file with other names is never written through, also
+// one held open; a file written whole is a new one; a file past its ceiling
+// is set aside unread; a launch removes the leftovers of writes cut short.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,7 +83,7 @@ TEST_F(OwnFiles, WhatStandsInTheirPlaceIsRefusedByEveryUseToldAndLeftAsItWas)
         {"read",
          [](const std::string& path) {
              std::string bytes;
-             return tsReadOwnFile(path, bytes, nullptr, nullptr);
+             return tsReadOwnFile(path, bytes, 1024, nullptr, nullptr);
          }},
         {"append",
          [](const std::string& path) { return tsAppendLineToOwnFile(path, "head\n", "line\n", nullptr); }},
@@ -142,7 +144,7 @@ TEST_F(OwnFiles, AFileWithOtherNamesIsReadAsItStandsAndNeverWrittenThrough)
         {"read",
          [&] {
              std::string bytes;
-             return tsReadOwnFile(file, bytes, nullptr, nullptr) && bytes == "head\nkept\n";
+             return tsReadOwnFile(file, bytes, 1024, nullptr, nullptr) && bytes == "head\nkept\n";
          },
          "head\nkept\n", false},
         {"append", [&] { return tsAppendLineToOwnFile(file, "head\n", "line\n", nullptr); }, "head\nkept\nline\n",
@@ -196,10 +198,10 @@ TEST_F(OwnFiles, AFileWrittenWholeIsANewOneAndOnlyTheirOwnFoldersAreGoneInto)
     sandbox.folder.write("data/table.tsv", sandbox.folder.read("data/table.tsv") + "cut o");
     ASSERT_TRUE(tsAppendLineToOwnFile(file, "head\n", "two\n", nullptr));
     std::string bytes;
-    ASSERT_TRUE(tsReadOwnFile(file, bytes, nullptr, nullptr));
+    ASSERT_TRUE(tsReadOwnFile(file, bytes, 1024, nullptr, nullptr));
     EXPECT_EQ(bytes, "head\none\ncut o\ntwo\n");
     bool missing = false;
-    EXPECT_FALSE(tsReadOwnFile(sandbox.folder / "data/none", bytes, &missing, nullptr));
+    EXPECT_FALSE(tsReadOwnFile(sandbox.folder / "data/none", bytes, 1024, &missing, nullptr));
     EXPECT_TRUE(missing);
 
     // Replaced by a new file that keeps its permissions: a reader of the old one keeps its bytes.
@@ -250,4 +252,180 @@ TEST_F(OwnFiles, AFileWrittenWholeIsANewOneAndOnlyTheirOwnFoldersAreGoneInto)
     EXPECT_TRUE(tsAppendLineToOwnFile(sandbox.folder / "linked/platform.tsv", "", "x\n", nullptr));
     EXPECT_EQ(sandbox.folder.read("real/platform.tsv"), "x\n");
     EXPECT_EQ(told, std::vector<std::string>{error}); // the link as drafts alone
+}
+
+TEST_F(OwnFiles, AHeldFileStaysItsNamesOwnWhateverBecomesOfItsFileOrName)
+{
+    // A journal held open while the folder is backed up with hard links, a
+    // second program appends to the name (and so moves it to a copy), or the
+    // name is deleted or replaced: the name's own file goes on with every
+    // line, the other names keep their bytes, the descriptor its number.
+    const std::string file = sandbox.folder / "data/journal.log";
+    const std::string backup = sandbox.folder / "backup.log";
+    const struct {
+        const char* what;
+        std::function<void(int held)> happen; // after "1\n2\n", before "4\n"
+        const char* name;                     // the name's bytes at the end
+        const char* other;                    // the backup's, from the moment it was made ("": none)
+    } cases[] = {
+        {"a backup with hard links",
+         [&](int held) {
+             ASSERT_EQ(link(file.c_str(), backup.c_str()), 0);
+             ASSERT_EQ(::write(held, "3\n", 2), 2); // written before the check, as the backup was made
+         },
+         "1\n2\n3\n4\n", "1\n2\n3\n"},
+        {"a backup, then another program's line",
+         [&](int) {
+             ASSERT_EQ(link(file.c_str(), backup.c_str()), 0);
+             ASSERT_TRUE(tsAppendLineToOwnFile(file, "", "3 other\n", nullptr));
+         },
+         "1\n2\n3 other\n4\n", "1\n2\n"},
+        {"a backup, another program's line and one of ours it missed",
+         [&](int held) {
+             ASSERT_EQ(link(file.c_str(), backup.c_str()), 0);
+             ASSERT_TRUE(tsAppendLineToOwnFile(file, "", "3 other\n", nullptr));
+             ASSERT_EQ(::write(held, "3\n", 2), 2);
+         },
+         "1\n2\n3 other\n3\n4\n", "1\n2\n3\n"},
+        {"a copy another program's write left cut short",
+         [&](int) {
+             const std::string copy = sandbox.folder.write("data/copy", "1\n2\nhalf");
+             ASSERT_EQ(::rename(copy.c_str(), file.c_str()), 0);
+         },
+         "1\n2\nhalf\n4\n", ""},
+        {"the name deleted", [&](int) { ASSERT_EQ(::unlink(file.c_str()), 0); }, "1\n2\n4\n", ""},
+        {"the name replaced",
+         [&](int) {
+             const std::string other = sandbox.folder.write("data/other", "not ours\n");
+             ASSERT_EQ(::rename(other.c_str(), file.c_str()), 0);
+         },
+         "1\n2\n4\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        std::filesystem::remove(backup);
+        HeldOwnFile held{tsStartOwnFile(file, nullptr), 0};
+        ASSERT_GE(held.descriptor, 0);
+        const int number = held.descriptor;
+        for (const char* line : {"1\n", "2\n"}) {
+            ASSERT_TRUE(tsKeepOwnFile(file, held, nullptr));
+            ASSERT_EQ(::write(held.descriptor, line, 2), 2);
+        }
+        c.happen(held.descriptor);
+        const std::string other = *c.other ? sandbox.folder.read("backup.log") : "";
+        ASSERT_TRUE(tsKeepOwnFile(file, held, nullptr));
+        ASSERT_EQ(::write(held.descriptor, "4\n", 2), 2);
+        EXPECT_EQ(held.descriptor, number);
+        EXPECT_EQ(sandbox.folder.read("data/journal.log"), c.name);
+        EXPECT_EQ(other, c.other);
+        if (*c.other) {
+            EXPECT_EQ(sandbox.folder.read("backup.log"), c.other);
+        }
+        struct stat info;
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_nlink, 1u);
+        EXPECT_EQ(names("data"), std::vector<std::string>{"journal.log"}) << "a temporary file was left";
+        ::close(held.descriptor);
+    }
+    EXPECT_TRUE(told.empty());
+
+    // No file of its own to be had at the name: nothing is written, the link stays.
+    HeldOwnFile held{tsStartOwnFile(file, nullptr), 0};
+    ASSERT_GE(held.descriptor, 0);
+    ASSERT_EQ(link(file.c_str(), backup.c_str()), 0);
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    ASSERT_EQ(symlink(backup.c_str(), file.c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(tsKeepOwnFile(file, held, &error));
+    EXPECT_EQ(error, file + ": a symbolic link stands in its place");
+    EXPECT_EQ(told, std::vector<std::string>{error});
+    ::close(held.descriptor);
+}
+
+TEST_F(OwnFiles, AFilePastItsCeilingIsSetAsideAsDamagedWithoutBeingRead)
+{
+    const std::string file = sandbox.folder / "data/settings.plist";
+    const struct {
+        const char* what;
+        std::function<bool(std::string&, bool&)> read;
+    } reads[] = {
+        {"read",
+         [&](std::string& bytes, bool& missing) { return tsReadOwnFile(file, bytes, 8, &missing, nullptr); }},
+        {"open",
+         [&](std::string&, bool& missing) {
+             const int fd = tsOpenOwnFileWithin(file, 8, nullptr);
+             missing = fd < 0 && errno == EFBIG;
+             return fd >= 0 && ::close(fd) == 0;
+         }},
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.what);
+        std::filesystem::remove_all(sandbox.folder / "data");
+        sandbox.folder.write("data/settings.plist.damaged", "an earlier one");
+        sandbox.folder.write("data/settings.plist", "8 bytes!");
+        std::string bytes;
+        bool missing = true;
+        told.clear();
+        EXPECT_TRUE(read.read(bytes, missing));
+        EXPECT_EQ(bytes, std::string(read.what) == "read" ? "8 bytes!" : "");
+        EXPECT_FALSE(missing);
+
+        // One byte more, or a gibibyte (a sparse file: reading it would take seconds and the memory).
+        for (const uintmax_t size : {uintmax_t(9), uintmax_t(1) << 30}) {
+            SCOPED_TRACE(size);
+            std::filesystem::resize_file(file, size);
+            errno = 0;
+            EXPECT_FALSE(read.read(bytes, missing));
+            EXPECT_EQ(errno, EFBIG);
+            EXPECT_TRUE(missing);
+            EXPECT_EQ(bytes, "");
+            EXPECT_EQ(told.back(), file + ": it holds more than 8 bytes, set aside as settings.plist.damaged");
+            EXPECT_FALSE(std::filesystem::exists(file));
+            EXPECT_EQ(std::filesystem::file_size(file + ".damaged"), size);
+            sandbox.folder.write("data/settings.plist", "8 bytes!");
+        }
+    }
+}
+
+TEST_F(OwnFiles, TheLeftoversOfWritesCutShortAreRemovedAndNothingElse)
+{
+    const std::string data = sandbox.folder / "data/";
+    const std::vector<std::string> leftovers = {".UserDefaults.plist.tessera-partial-AbCdEfGhIj",
+                                                "platform/.journal.log.tessera-partial-0123456789",
+                                                "platform/outbox/.feedback-1.eml.tessera-partial-Zz9",
+                                                "saves/.7.tessera-partial-Gh56Jk/variable_info_file.plist"};
+    const std::vector<std::string> kept = {".tessera-partial-Ab12Cd", "platform/.journal.log.tessera-partial-",
+                                           "platform/notes.txt", "player/.x.tessera-partial-Ab12Cd",
+                                           "saves/.kept"};
+    for (const std::string& name : leftovers)
+        sandbox.folder.write("data/" + name, "cut");
+    for (const std::string& name : kept)
+        sandbox.folder.write("data/" + name, "the player's");
+    // A link to the player's folder is not gone into; a FIFO is no file to remove.
+    ASSERT_EQ(symlink((data + "player").c_str(), (data + "platform/linked").c_str()), 0);
+    ASSERT_EQ(mkfifo((data + "platform/.fifo.tessera-partial-Ab12Cd").c_str(), 0644), 0);
+    // A temporary its writer still holds (another program's, on a folder they share).
+    const std::string writing = sandbox.folder.write("data/platform/.analytics.tsv.tessera-partial-Wr1t1ng", "");
+    const int writer = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(tsRemoveOwnLeftovers(data, LeftoverSearch::kFiles), std::vector<std::string>{leftovers[0]});
+    EXPECT_EQ(tsRemoveOwnLeftovers(data + "platform/", LeftoverSearch::kFilesBelow),
+              (std::vector<std::string>{".journal.log.tessera-partial-0123456789",
+                                        "outbox/.feedback-1.eml.tessera-partial-Zz9"}));
+    EXPECT_EQ(tsRemoveOwnLeftovers(data + "saves/", LeftoverSearch::kFilesAndFolders),
+              std::vector<std::string>{".7.tessera-partial-Gh56Jk"});
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(data + name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(data + "saves/.7.tessera-partial-Gh56Jk"));
+    for (const std::string& name : kept)
+        EXPECT_EQ(sandbox.folder.read("data/" + name), "the player's") << name;
+    EXPECT_TRUE(std::filesystem::is_fifo(data + "platform/.fifo.tessera-partial-Ab12Cd"));
+    EXPECT_TRUE(std::filesystem::exists(writing));
+    ::close(writer);
+    // Let go of, it is a leftover like the others.
+    EXPECT_EQ(tsRemoveOwnLeftovers(data + "platform/", LeftoverSearch::kFilesBelow),
+              std::vector<std::string>{".analytics.tsv.tessera-partial-Wr1t1ng"});
+    EXPECT_TRUE(told.empty());
 }

@@ -5,17 +5,27 @@
 // a FIFO stays in its place and its refusal is journaled; a hard link is
 // read as it stands, and a name written to takes a file of its own. A link
 // as the journal's folder ends the launch with exit status 2 and the reason.
+// The journal held open stays its name's own file through a backup made
+// with hard links and a second launch's lines; the leftovers of launches
+// killed before a rename go at the next launch; a file past its ceiling is
+// set aside unread.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "FileFaultSupport.h"
 #include "GameProgram.h"
 #include "GameStateFiles.h"
 
@@ -129,17 +139,46 @@ protected:
     }
 
     /** Runs the program for `frames` frames with the caches folder in the test's folder. */
-    Outcome play(int frames, const std::string& taps = "")
+    Outcome play(int frames, const std::string& taps = "", std::map<std::string, std::string> environment = {})
     {
         std::vector<std::string> arguments = {"--fixed-dt", "0.0166667", "--seed",
                                               "1",          "--frames",  std::to_string(frames)};
         if (!taps.empty())
             arguments.insert(arguments.end(), {"--script", script("taps.txt", taps)});
-        return run(arguments, {{"TESSERA_CACHES_PATH", folder / "cache"}});
+        environment["TESSERA_CACHES_PATH"] = folder / "cache";
+        return run(arguments, environment);
     }
 
     std::vector<Planted> m_planted;
 };
+
+/** Every name below `root` (ending with '/') with what it holds: a file its bytes, a folder "/", a link "->". */
+std::map<std::string, std::string> contents(const std::string& root)
+{
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string& bytes = found[entry.path().string().substr(root.size())];
+        if (entry.is_symlink()) {
+            bytes = "->";
+        } else if (entry.is_directory()) {
+            bytes = "/";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    return found;
+}
+
+/** The names below `root` (ending with '/') that carry the mark of the game's temporary files. */
+std::vector<std::string> temporariesIn(const std::string& root)
+{
+    std::vector<std::string> found;
+    for (const auto& [name, bytes] : contents(root))
+        if (name.find(".tessera-partial-") != std::string::npos)
+            found.push_back(name);
+    return found;
+}
 
 /** A kept list of one app, whose icon the game keeps as "icon.png" (its body and a zero byte). */
 std::string keptList()
@@ -267,5 +306,168 @@ TEST_F(OwnFilesProgram, AHardLinkAsTheJournalKeepsItsBytesALinkAsItsFolderEndsTh
             EXPECT_NE(journal.find("\tapp\texit\tstatus=0"), std::string::npos) << journal;
         }
         expectLeftAsTheyWere();
+    }
+}
+
+TEST_F(OwnFilesProgram, ABackupMadeWithHardLinksWhileTheGameRunsKeepsItsBytesAndTheJournalTheSession)
+{
+    // The writable folder copied with `cp -al` while the game plays; in one
+    // run a second launch on the live folder then, refused, appends its
+    // lines to the journal. The backup stays as it was made, and the live
+    // journal holds the whole session after what the backup holds: the
+    // refused launch's lines, then the game's end.
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "with a second launch" : "alone");
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::remove_all(folder / "backup");
+        // Real time: the game plays until the signal comes.
+        const pid_t pid =
+            start({"--fixed-dt", "0.0166667", "--seed", "1", "--script", script("long.txt", "1000000 quit\n")},
+                  {{"TESSERA_CACHES_PATH", folder / "cache"}});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(awaitJournal("\tgame\tlaunch\t"));
+        ASSERT_EQ(
+            waitForChild(startChild({"/bin/cp", "-al", folder / "data", folder / "backup"}), runLimit).status, 0);
+        const std::map<std::string, std::string> backup = contents(folder / "backup/");
+        std::vector<std::string> others;
+        if (second) {
+            // A temporary file of the running game's: the refused launch leaves it where it is.
+            folder.write("data/platform/.analytics.tsv.tessera-partial-Wr1t1ng", "");
+            const ChildEnd refused = waitForChild(
+                startChild({TESSERA_STARS_PROGRAM, "--headless", "--writable", folder / "data", "--frames", "3"},
+                           {}, {folder / "out2.txt", folder / "err2.txt"}),
+                runLimit);
+            EXPECT_EQ(refused.status, 4) << folder.read("err2.txt");
+            EXPECT_TRUE(folder.exists("data/platform/.analytics.tsv.tessera-partial-Wr1t1ng"));
+            others = {"folder_in_use folder=" + folder / "data/", "exit status=4"};
+        }
+        kill(pid, SIGTERM);
+        const Outcome run = finish(pid);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(contents(folder / "backup/") == backup) << "the backup changed";
+        const std::string kept = backup.at("platform/journal.log");
+        EXPECT_EQ(run.journalText.compare(0, kept.size(), kept), 0) << kept << "\n---\n" << run.journalText;
+        ASSERT_FALSE(run.journal.empty());
+        EXPECT_EQ(run.journal.front().event, "start");
+        others.push_back("quit reason=signal");
+        others.push_back("exit status=0");
+        EXPECT_EQ(run.events("app", {"folder_in_use", "quit", "exit"}), others) << run.journalText;
+        EXPECT_EQ(run.journal.back().event, "exit");
+        struct stat live;
+        ASSERT_EQ(stat((folder / "data/platform/journal.log").c_str(), &live), 0);
+        EXPECT_EQ(live.st_nlink, 1u);
+    }
+}
+
+TEST_F(OwnFilesProgram, TheLeftoversOfLaunchesKilledBeforeARenameGoAtTheNextLaunch)
+{
+    // The analytics table is a backup's too (a hard link), so that a hit
+    // first copies it. Three launches are killed right after the journal's
+    // new file was made, before it took its name: each before the launch's
+    // cleaning, so their leftovers add up. Three more are killed right after
+    // the table's copy was made: each removes what the launches before left,
+    // and leaves its own. Then temporaries of a mail and of the earlier
+    // settings in the caches folder, cut short too, and a launch that
+    // removes them all. Every launch that cleans journals each file it
+    // removed; a name that only looks like a temporary, and one another
+    // program is writing in the caches folder (which programs on other
+    // writable folders share), stay.
+    plant("data/platform/analytics.tsv", Stand::kHardLink);
+    const std::string data = folder / "data/";
+    const auto removedBy = [](const Outcome& run) {
+        std::vector<std::string> files;
+        for (const Journal::Entry* line : run.lines("game", "leftover_removed"))
+            files.push_back(value(*line, "file"));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    for (const std::string file : {"journal.log", "analytics.tsv"}) {
+        for (int launch = 1; launch <= 3; ++launch) {
+            SCOPED_TRACE(file + " killed, launch " + std::to_string(launch));
+            // Killed right after the launch makes such a temporary: the
+            // journal's is its first call on one, the table's comes after
+            // the launch's cleaning removed those left before.
+            const std::string mark = "." + file + ".tessera-partial-";
+            const std::vector<std::string> before = temporariesIn(data);
+            const long removals = std::count_if(before.begin(), before.end(), [&](const std::string& name) {
+                return name.find(mark) != std::string::npos;
+            });
+            const long at = file == "journal.log" ? 1 : removals + 1;
+            std::map<std::string, std::string> environment = filefaults::environment(data, "kill", at);
+            environment.erase("TESSERA_FAULT_EXCLUDE");
+            environment["TESSERA_FAULT_ONLY"] = mark;
+            environment["ASAN_OPTIONS"] += ":detect_leaks=0";
+            const Outcome killed = play(3, "", environment);
+            EXPECT_EQ(killed.status, -SIGKILL);
+            const std::vector<std::string> after = temporariesIn(data);
+            if (file == "journal.log") {
+                EXPECT_EQ(after.size(), before.size() + 1);
+            } else {
+                EXPECT_EQ(removedBy(killed), before) << killed.journalText;
+                ASSERT_EQ(after.size(), 1u);
+                EXPECT_EQ(after[0].rfind("platform/.analytics.tsv.tessera-partial-", 0), 0u) << after[0];
+            }
+        }
+    }
+    std::vector<std::string> removed = temporariesIn(data);
+    removed.push_back(folder.write("cache/.UserDefault.xml.tessera-partial-AbCdEfGhIj", "cut"));
+    removed.push_back("platform/outbox/.feedback-1.eml.tessera-partial-AbCdEfGhIj");
+    folder.write("data/" + removed.back(), "cut");
+    folder.write("cache/.UserDefault.xml.tessera-partial-", "the player's");
+    const std::string writing = folder.write("cache/.UserDefault.xml.tessera-partial-Wr1t1ng", "");
+    const int writer = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    const Outcome run = play(3);
+    ::close(writer);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removedBy(run), removed) << run.journalText;
+    EXPECT_EQ(temporariesIn(data), std::vector<std::string>{});
+    EXPECT_EQ(temporariesIn(folder / "cache/"),
+              (std::vector<std::string>{".UserDefault.xml.tessera-partial-",
+                                        ".UserDefault.xml.tessera-partial-Wr1t1ng"}));
+    expectLeftAsTheyWere();
+}
+
+TEST_F(OwnFilesProgram, AFilePastItsCeilingIsSetAsideUnreadAndTheGameGoesOnWithoutIt)
+{
+    // Sparse files of a gibibyte, which read whole would cost a launch that
+    // much memory and seconds: each costs it no more memory than a launch
+    // without it (give or take what runs differ by), is set aside, and the
+    // game goes on as without it. The promoted-app list is asked for again
+    // once the menu finds none kept: the run holds until that answer too.
+    const std::string taps = "1 await game recommend_list 2\n";
+    const Outcome plain = play(30, taps);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::vector<std::string> events = {"launch", "recommend_list", "recommend_choice", "dialog_shown"};
+    const struct {
+        const char* name;
+        size_t ceiling;
+    } cases[] = {
+        {"data/UserDefaults.plist", 4 << 20},
+        {"cache/UserDefault.xml", 4 << 20},
+        {"data/recommend_ss.json", (8 << 20) + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::remove_all(folder / "cache");
+        const std::string path = folder.write(c.name, "");
+        std::filesystem::resize_file(path, uintmax_t(1) << 30);
+
+        const Outcome run = play(30, taps);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_LT(run.peakKiB, plain.peakKiB + 8 * 1024) << "the plain launch's: " << plain.peakKiB << " KiB";
+        const std::string name = std::filesystem::path(path).filename();
+        EXPECT_EQ(run.events("app", {"file_refused"}),
+                  std::vector<std::string>{"file_refused file=" + path + " reason=it holds more than " +
+                                           std::to_string(c.ceiling) + " bytes, set aside as " + name +
+                                           ".damaged"})
+            << run.journalText;
+        std::error_code none;
+        EXPECT_EQ(std::filesystem::file_size(path + ".damaged", none), uintmax_t(1) << 30);
+        EXPECT_NE(std::filesystem::file_size(path, none), uintmax_t(1) << 30);
+        EXPECT_EQ(run.events("game", events), plain.events("game", events));
     }
 }
