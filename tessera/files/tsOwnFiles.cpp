@@ -59,7 +59,7 @@ void fail(const std::string& path, int code, std::string* error)
 /**
  * Why the rule refuses a file standing as `info` tells (not following it):
  * null when it does not. A file with other names (hard links) is not
- * refused: it is read (or locked) as it is, and never written through
+ * refused: it is read as it is, and never written through
  * (see tsOpenOwnFile and putNewFileIn).
  */
 const char* fileRefusal(const struct stat& info, int* code)
@@ -185,9 +185,6 @@ int openIn(const Place& place, const std::string& path, OwnFileUse use, std::str
         break;
     case OwnFileUse::kCreate:
         flags |= O_WRONLY | O_CREAT | O_EXCL;
-        break;
-    case OwnFileUse::kLock:
-        flags |= O_RDONLY | O_CREAT;
         break;
     }
     const int fd = ::openat(place.folder, place.name.c_str(), flags, 0644);

@@ -56,8 +56,6 @@ enum class OwnFileUse {
     kAppend,
     /** A new file (mode 0644) for writing; fails with EEXIST when anything stands at its name, which is left as it is. */
     kCreate,
-    /** For reading only, made when missing: what a lock is taken on. */
-    kLock,
 };
 
 /** The descriptor of the own file at `path` opened for `use`, -1 with `error`. The caller closes it. */

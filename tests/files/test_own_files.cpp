@@ -93,11 +93,6 @@ TEST_F(OwnFiles, WhatStandsInTheirPlaceIsRefusedByEveryUseToldAndLeftAsItWas)
              const int fd = tsStartOwnFile(path, nullptr);
              return fd >= 0 && ::close(fd) == 0;
          }},
-        {"lock",
-         [](const std::string& path) {
-             const int fd = tsOpenOwnFile(path, OwnFileUse::kLock, nullptr);
-             return fd >= 0 && ::close(fd) == 0;
-         }},
     };
     struct stat before;
     ASSERT_EQ(stat(player.c_str(), &before), 0);
@@ -156,12 +151,6 @@ TEST_F(OwnFiles, AFileWithOtherNamesIsReadAsItStandsAndNeverWrittenThrough)
              return fd >= 0 && ::write(fd, "s\n", 2) == 2 && ::close(fd) == 0;
          },
          "s\n", true},
-        {"lock",
-         [&] {
-             const int fd = tsOpenOwnFile(file, OwnFileUse::kLock, nullptr);
-             return fd >= 0 && ::close(fd) == 0;
-         },
-         "head\nkept\n", false},
     };
     for (const auto& use : uses) {
         SCOPED_TRACE(use.what);
