@@ -94,18 +94,28 @@ std::string boxOf(const std::string& m4a, const char* type)
     return m4a.substr(at, bigEndian32(m4a, at));
 }
 
-// The tone's MP4 with `boxes` at the end of its movie box; its chunk offsets move with the audio after them.
-std::string toneWithInMovie(const std::string& boxes)
+// `m4a` with its `length` bytes at `at` replaced by `bytes`: the first box of each type of `parents` grows
+// to fit, and the chunk offsets of its first sample table move with the audio after them.
+std::string replaced(std::string m4a, size_t at, size_t length, const std::string& bytes,
+                     std::initializer_list<const char*> parents)
 {
-    std::string m4a = readFile(dataPath("tone-330-300ms.m4a"));
-    const size_t movie = m4a.find("moov") - 4;
-    const size_t movieEnd = movie + bigEndian32(m4a, movie);
-    m4a.insert(movieEnd, boxes);
-    putBigEndian(&m4a, movie, bigEndian32(m4a, movie) + boxes.size());
+    const int64_t grown = static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(length);
+    m4a.replace(at, length, bytes);
+    for (const char* parent : parents) {
+        const size_t box = m4a.find(parent) - 4;
+        putBigEndian(&m4a, box, bigEndian32(m4a, box) + grown);
+    }
     const size_t offsets = m4a.find("stco") + 8;
     for (uint32_t i = 0; i < bigEndian32(m4a, offsets); ++i)
-        putBigEndian(&m4a, offsets + 4 + 4 * i, bigEndian32(m4a, offsets + 4 + 4 * i) + boxes.size());
+        putBigEndian(&m4a, offsets + 4 + 4 * i, bigEndian32(m4a, offsets + 4 + 4 * i) + grown);
     return m4a;
+}
+
+// `m4a` with `boxes` at the end of its movie box.
+std::string withInMovie(const std::string& m4a, const std::string& boxes)
+{
+    const size_t movie = m4a.find("moov") - 4;
+    return replaced(m4a, movie + bigEndian32(m4a, movie), 0, boxes, {"moov"});
 }
 
 // The tone as a fragmented MP4, as packagers of streamed audio write it: its movie with empty sample tables,
@@ -251,17 +261,7 @@ std::string toneWithEdits(const std::vector<Edit>& edits, int version = 0, int64
     }
 
     const size_t at = m4a.find("elst") - 4;
-    const size_t old = bigEndian32(m4a, at); // the tone's own is small
-    const int64_t grown = static_cast<int64_t>(list.size()) - static_cast<int64_t>(old);
-    m4a.replace(at, old, list);
-    for (const char* parent : {"moov", "trak", "edts"}) {
-        const size_t box = m4a.find(parent) - 4;
-        putBigEndian(&m4a, box, bigEndian32(m4a, box) + grown);
-    }
-    const size_t offsets = m4a.find("stco") + 8;
-    for (uint32_t i = 0; i < bigEndian32(m4a, offsets); ++i)
-        putBigEndian(&m4a, offsets + 4 + 4 * i, bigEndian32(m4a, offsets + 4 + 4 * i) + grown);
-    return m4a;
+    return replaced(m4a, at, bigEndian32(m4a, at), list, {"moov", "trak", "edts"});
 }
 
 // What opening a sound holds at its peak, on the heap (the demuxer's index among it).
@@ -272,6 +272,16 @@ size_t openingPeak(const std::string& bytes)
     EXPECT_TRUE(decoder.open(bytesOf(bytes), bytes.size(), AudioDecoder::Layout::MonoOrStereo));
     EXPECT_TRUE(decoder.rewind()); // a loop of music opens it again
     return meter.peakBytes();
+}
+
+// The open sound from where it stands to its end, read in pieces of 777 frames.
+std::vector<int16_t> streamed(AudioDecoder& decoder)
+{
+    std::vector<int16_t> samples;
+    std::vector<int16_t> piece(2 * 777);
+    while (const size_t frames = decoder.read(piece.data(), 777))
+        samples.insert(samples.end(), piece.begin(), piece.begin() + frames * decoder.channels());
+    return samples;
 }
 
 } // namespace
@@ -542,13 +552,10 @@ TEST(AudioDecoder, StartsAgainWithTheSameSamplesAndAnMp4WithoutOpeningItAgain)
         const int opens = audiotest::demuxerOpens();
         AudioDecoder decoder;
         ASSERT_TRUE(decoder.open(bytesOf(c.bytes), c.bytes.size(), AudioDecoder::Layout::MonoOrStereo));
-        std::vector<int16_t> piece(2 * 777);
         for (int pass = 0; pass < 5; ++pass) {
             SCOPED_TRACE(pass);
-            std::vector<int16_t> streamed;
-            while (const size_t frames = decoder.read(piece.data(), 777))
-                streamed.insert(streamed.end(), piece.begin(), piece.begin() + frames * decoder.channels());
-            EXPECT_TRUE(streamed == whole.samples) << streamed.size() << " samples of " << whole.samples.size();
+            const std::vector<int16_t> samples = streamed(decoder);
+            EXPECT_TRUE(samples == whole.samples) << samples.size() << " samples of " << whole.samples.size();
             ASSERT_TRUE(decoder.rewind());
         }
         if (c.mp4) {
@@ -573,7 +580,8 @@ TEST(AudioDecoder, BoxesTheDecoderDoesNotNeedNeitherCostNorCutTheSound)
     const Case cases[] = {
         {"40,000 segment indexes after the sound", tone + segmentIndexes(40000), tone},
         {"segment indexes, unknown and user boxes in its movie",
-         toneWithInMovie(segmentIndexes(2000) + box("zzzz", "unknown") + box("uuid", std::string(24, 'u'))), tone},
+         withInMovie(tone, segmentIndexes(2000) + box("zzzz", "unknown") + box("uuid", std::string(24, 'u'))),
+         tone},
         {"a fragmented sound with its own segment index and 4,000 more",
          fragmentedTone(5, true) + segmentIndexes(4000), fragmented},
         {"a fragmented sound with a random-access table of 10,000 entries",
