@@ -118,6 +118,15 @@ std::string withInMovie(const std::string& m4a, const std::string& boxes)
     return replaced(m4a, movie + bigEndian32(m4a, movie), 0, boxes, {"moov"});
 }
 
+// A copy of the movie of `m4a` whose header gives `timescale` units a second, in a box of `type`: a 'free'
+// box, as a tool that rewrote the movie in place leaves the old one, or a second 'moov'.
+std::string staleMovie(const std::string& m4a, const char* type, uint32_t timescale)
+{
+    std::string movie = boxOf(m4a, "moov");
+    putBigEndian(&movie, movie.find("mvhd") + 16, timescale); // a header of version 0
+    return box(type, movie.substr(8));
+}
+
 // The tone as a fragmented MP4, as packagers of streamed audio write it: its movie with empty sample tables,
 // then its samples in fragments of `perFragment` (a 'moof' that lists them and an 'mdat' that holds them),
 // after a segment index of the fragments when `indexed`. A packager's marker before the movie has the demuxer
@@ -560,6 +569,60 @@ TEST(AudioDecoder, StartsAgainWithTheSameSamplesAndAnMp4WithoutOpeningItAgain)
         }
         if (c.mp4) {
             EXPECT_EQ(1, audiotest::demuxerOpens() - opens);
+        }
+    }
+}
+
+TEST(AudioDecoder, OnlyTheMovieTheDemuxerReadsCutsItsTracks)
+{
+    // Edit lists in the movie's time scale, 1000 units a second: three cuts of 100 ms from the tone's middle,
+    // its start and its end; its two halves; the whole tone after a delay of 0.5 s.
+    const std::string tone = readFile(dataPath("tone-330-300ms.m4a"));
+    const std::string threeCuts = toneWithEdits({{100, 1024 + 4410}, {100, 1024}, {100, 1024 + 8820}});
+    const std::string halves = toneWithEdits({{150, 1024}, {150, 1024 + 6615}});
+    const std::string delayed = toneWithEdits({{500, -1}, kToneEdit});
+    std::string hidden = tone;
+    hidden.replace(hidden.find("moov"), 4, "free");
+    std::string untimed = delayed;
+    putBigEndian(&untimed, untimed.find("mvhd") + 16, 0);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const std::string& plain; // the same sound as the demuxer reads it
+    };
+    // The demuxer reads the first movie of a file, and one hidden in a free box only when there is no other:
+    // a stale or duplicated movie, after it or inside it, is passed over. It takes a time scale of 0 as 1, so
+    // that the delay and the tone's edit cover the whole track.
+    const Case cases[] = {
+        {"three cuts, then a stale movie of 600 units a second in a free box",
+         threeCuts + staleMovie(threeCuts, "free", 600), threeCuts},
+        {"two halves, then a duplicated movie of time scale 0", halves + staleMovie(halves, "moov", 0), halves},
+        {"a delay, then a stale movie of time scale 0 in a free box", delayed + staleMovie(delayed, "free", 0),
+         delayed},
+        {"three cuts, a stale movie in a free box inside the movie",
+         withInMovie(threeCuts, staleMovie(threeCuts, "free", 600)), threeCuts},
+        {"a delay in a movie of time scale 0", untimed, delayed},
+        {"the movie hidden in a free box, no other", hidden, tone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PcmSound plain;
+        ASSERT_TRUE(AudioDecoder::decodeAll(bytesOf(c.plain), c.plain.size(), AudioDecoder::Layout::MonoOrStereo,
+                                            10.0, &plain));
+        EXPECT_GE(plain.frames(), 13230u); // the whole tone
+        PcmSound sound;
+        std::string error;
+        EXPECT_TRUE(AudioDecoder::decodeAll(bytesOf(c.bytes), c.bytes.size(), AudioDecoder::Layout::MonoOrStereo,
+                                            10.0, &sound, &error))
+            << error;
+        EXPECT_TRUE(sound.samples == plain.samples) << sound.frames() << " frames of " << plain.frames();
+        // Every loop plays the samples of the first.
+        AudioDecoder decoder;
+        EXPECT_TRUE(decoder.open(bytesOf(c.bytes), c.bytes.size(), AudioDecoder::Layout::MonoOrStereo));
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            EXPECT_TRUE(streamed(decoder) == plain.samples);
+            EXPECT_TRUE(decoder.rewind());
         }
     }
 }
