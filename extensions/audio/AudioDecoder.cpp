@@ -107,6 +107,13 @@ constexpr int64_t kMostDescriptions = 1024;
  * An MP4 file as its demuxer is given it, and what the sample tables of that
  * view declare.
  *
+ * The demuxer reads one movie: the first 'moov' of the file (or 'hoov' that
+ * holds a movie), and only when there is none, the first free box that holds
+ * one. That movie is found first, and every other (a stale copy left in a
+ * free box, a duplicate, one inside the movie) is passed over unread: the
+ * demuxer reads it as a skipped box. Only what the demuxer reads is walked,
+ * so each track is measured with its own movie's time scale.
+ *
  * The demuxer is given only the boxes the decoder needs, where it needs
  * them: the walk follows the box tree as the demuxer walks it, and every
  * other box becomes a skipped box of the same size (a run of them one
@@ -125,6 +132,7 @@ class Mp4View {
 public:
     Mp4View(const unsigned char* data, size_t size) : m_data(data), m_size(size)
     {
+        m_movie = readMovie();
         walk(0, size, Parent::File, 0);
         for (Track& track : m_tracks) {
             for (const EditList& list : track.editLists)
@@ -194,6 +202,14 @@ private:
     /** A track's kind as the demuxer sees it when it reads its sample descriptions. */
     enum class Media { Data, Audio, Video, Subtitle };
 
+    /** A box as the demuxer reads it. */
+    struct Box {
+        size_t at = 0;
+        size_t payload = 0;
+        size_t end = 0;
+        uint32_t type = 0;
+    };
+
     struct EditList {
         size_t box = 0;     // where the box starts
         size_t header = 0;  // 8, or 16 with a 64-bit size
@@ -218,7 +234,8 @@ private:
         uint64_t declaredDuration = 0; // of its media, in its time scale
         uint64_t timedDuration = 0;    // what its time table adds up to
         std::vector<EditList> editLists;
-        uint64_t copies = 0; // the edits that rebuild its index
+        uint64_t copies = 0;         // the edits that rebuild its index
+        uint64_t movieTimescale = 0; // its movie's, as read by the track's end; 0 when none was
 
         uint64_t samples() const
         {
@@ -284,8 +301,9 @@ private:
      */
     uint64_t cut(const Track& track, const EditList& list)
     {
-        if (m_movieTimescale == 0) {
-            // The demuxer applies no edit without the movie's time scale, though it still drops its index for them.
+        if (track.movieTimescale == 0) {
+            // Without a movie header before the track's end the demuxer applies no edit, though it still drops its
+            // index for them.
             if (list.edits > 1)
                 shorten(list, 1);
             return 0;
@@ -311,8 +329,8 @@ private:
                 continue;
             const uint64_t from = start < 0 ? 0 : static_cast<uint64_t>(start);
             if (from < duration)
-                shown = addCapped(shown,
-                                  std::min(rescale(length, track.timescale, m_movieTimescale), duration - from));
+                shown = addCapped(
+                    shown, std::min(rescale(length, track.timescale, track.movieTimescale), duration - from));
         }
         if (kept < list.edits)
             shorten(list, kept);
@@ -361,8 +379,8 @@ private:
             return std::find(types.begin(), types.end(), type) != types.end();
         };
         switch (parent) {
-        case Parent::File:
-            return any({boxType("ftyp"), boxType("moov"), boxType("mdat"), boxType("wide"), boxType("moof")});
+        case Parent::File: // and the movie the demuxer reads
+            return any({boxType("ftyp"), boxType("mdat"), boxType("wide"), boxType("moof")});
         case Parent::Movie:
             return any({boxType("mvhd"), boxType("trak"), boxType("mvex"), boxType("udta"), boxType("meta")});
         case Parent::Track:
@@ -397,13 +415,64 @@ private:
     }
 
     /**
-     * A movie hidden in a free box is read as the movie when no other is
-     * found, and one in a 'hoov' always.
+     * Whether the demuxer may read a box as a movie: a 'hoov' that holds one
+     * as the movie, and a free box that does when it has found no other.
      */
     bool hidesMovie(uint32_t type, size_t payload) const
     {
         return (type == boxType("free") || type == boxType("hoov")) &&
                (word(payload + 4) == boxType("mvhd") || word(payload + 4) == boxType("cmov"));
+    }
+
+    /**
+     * Where the movie the demuxer reads starts, SIZE_MAX when it finds none:
+     * the file's first 'moov', or 'hoov' that holds a movie; when there is
+     * neither, the demuxer reads the file again, and the first free box that
+     * holds a movie is read as it.
+     */
+    size_t readMovie() const
+    {
+        size_t freed = SIZE_MAX;
+        uint64_t total = 0;
+        Box box;
+        while (nextBox(0, m_size, &total, &box)) {
+            if (box.type == boxType("moov") || (box.type == boxType("hoov") && hidesMovie(box.type, box.payload)))
+                return box.at;
+            if (freed == SIZE_MAX && box.type == boxType("free") && hidesMovie(box.type, box.payload))
+                freed = box.at;
+        }
+        return freed;
+    }
+
+    /**
+     * Reads the next box, `*total` bytes into the `room` bytes from `begin`,
+     * and moves `*total` past it as the demuxer does, in its arithmetic: a
+     * size of 1 says 64 bits follow, 0 that the box runs to the end. False
+     * where the demuxer stops reading.
+     */
+    bool nextBox(size_t begin, uint64_t room, uint64_t* total, Box* box) const
+    {
+        if (room < 8 || *total > room - 8)
+            return false;
+        box->at = begin + *total;
+        if (box->at >= m_size || m_size - box->at < 8)
+            return false; // the file ends
+        auto size = static_cast<int64_t>(word(box->at));
+        box->type = static_cast<uint32_t>(word(box->at + 4));
+        *total += 8;
+        if (size == 1 && *total + 8 <= room) {
+            size = static_cast<int64_t>(word64(box->at + 8) - 8);
+            *total += 8;
+        }
+        if (size == 0)
+            size = static_cast<int64_t>(room - *total + 8);
+        if (size < 8)
+            return false;
+        box->payload = begin + *total;
+        const uint64_t length = std::min<uint64_t>(static_cast<uint64_t>(size - 8), room - *total);
+        *total += length;
+        box->end = box->payload + length;
+        return true;
     }
 
     /** The boxes the decoder does not need, from `begin` to `end` (`count` of them), as skipped boxes. */
@@ -437,44 +506,23 @@ private:
         uint64_t total = 0;
         size_t runStart = 0, runEnd = 0;
         uint64_t runCount = 0;
-        while (room >= 8 && total <= room - 8) {
-            const size_t box = begin + total;
-            if (box >= m_size || m_size - box < 8)
-                break; // the file ends
-            // The size as the demuxer reckons it, in its arithmetic: 1 says 64 bits follow, 0 to the end.
-            auto size = static_cast<int64_t>(word(box));
-            uint32_t type = static_cast<uint32_t>(word(box + 4));
-            total += 8;
-            if (size == 1 && total + 8 <= room) {
-                size = static_cast<int64_t>(word64(box + 8) - 8);
-                total += 8;
-            }
-            if (size == 0)
-                size = static_cast<int64_t>(room - total + 8);
-            if (size < 8)
-                break;
-            const size_t payload = begin + total;
-            const uint64_t length = std::min<uint64_t>(static_cast<uint64_t>(size - 8), room - total);
-            total += length;
-            const size_t boxEnd = payload + length;
-            // A free box that hides a movie is walked as one, wherever the demuxer might read it as one.
-            const bool hiddenMovie =
-                hidesMovie(type, payload) && (parent == Parent::File || type == boxType("free"));
-            if (hiddenMovie)
-                type = boxType("moov");
-            if (parent == Parent::Movie && type == boxType("cmov"))
+        Box box;
+        while (nextBox(begin, room, &total, &box)) {
+            // The movie the demuxer reads is walked; any other movie is skipped, a free box that holds one too.
+            const bool movie = parent == Parent::File && box.at == m_movie;
+            if (parent == Parent::Movie && box.type == boxType("cmov"))
                 m_compressedHeader = true;
-            if (!hiddenMovie && !needed(parent, type)) {
+            if (!movie && (!needed(parent, box.type) || hidesMovie(box.type, box.payload))) {
                 if (runCount == 0)
-                    runStart = box;
-                runEnd = boxEnd;
+                    runStart = box.at;
+                runEnd = box.end;
                 ++runCount;
                 continue;
             }
             if (runCount > 0)
                 skip(runStart, runEnd, runCount, false, parent);
             runCount = 0;
-            visit(parent, type, box, payload - box, boxEnd, depth);
+            visit(parent, movie ? boxType("moov") : box.type, box.at, box.payload - box.at, box.end, depth);
         }
         if (runCount > 0)
             skip(runStart, runEnd, runCount, runEnd == end, parent);
@@ -548,8 +596,11 @@ private:
             m_runSamples = addCapped(m_runSamples, word(payload + 4));
             break;
         case boxType("mvhd"):
-            if (parent == Parent::Movie)
-                m_movieTimescale = word(payload + (byte(payload) == 1 ? 20 : 12));
+            if (parent == Parent::Movie) {
+                // The demuxer takes a time scale that is not positive, as a signed word, as 1.
+                const auto timescale = static_cast<int32_t>(word(payload + (byte(payload) == 1 ? 20 : 12)));
+                m_movieTimescale = timescale > 0 ? static_cast<uint64_t>(timescale) : 1;
+            }
             break;
         default:
             readTable(type, payload, end);
@@ -582,6 +633,8 @@ private:
         const size_t index = m_tracks.size();
         m_tracks.emplace_back();
         walk(payload, end, Parent::Track, depth + 1);
+        // The demuxer applies the track's edits as the track ends, with the time scale its movie has given by then.
+        m_tracks[index].movieTimescale = m_movieTimescale;
         const Track& read = m_tracks[index];
         if (read.described ? read.audio : read.media == Media::Audio)
             return;
@@ -762,10 +815,11 @@ private:
 
     const unsigned char* m_data;
     size_t m_size;
+    size_t m_movie = SIZE_MAX; // where the movie the demuxer reads starts, SIZE_MAX when it finds none
     std::vector<Track> m_tracks;
     bool m_isom = false;
     bool m_quickTimeBrand = false;
-    uint64_t m_movieTimescale = 0;
+    uint64_t m_movieTimescale = 0; // the movie's so far, as the demuxer takes it; 0 before its header
     uint64_t m_runSamples = 0;
     bool m_compressedHeader = false;
     std::vector<BytePatch> m_patches;

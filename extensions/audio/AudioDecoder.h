@@ -65,15 +65,17 @@ public:
      * An MP4's demuxer is given only the boxes the decoder needs: the file's
      * type, the movie and its audio tracks (their headers, edit lists, sample
      * tables and audio descriptions), the fragments of a fragmented file, the
-     * media data, and the item that records the encoder's priming. Every other
-     * box (segment indexes, fragment random-access tables, tracks of video or
-     * text, boxes not yet known) is read as a skipped box of the same size,
-     * so a sound costs what its header and samples do and its length is its
-     * samples'. Its sample index, one entry a packet and a copy for each edit
-     * of its edit list, may hold 4000 entries for each second of its tracks
-     * and one second more, and 32 MiB in all. Edits that begin once a track
-     * has been shown in full play nothing (the sound ends with its track) and
-     * are not given to the demuxer.
+     * media data, and the item that records the encoder's priming. The movie is
+     * the one the demuxer reads, the file's first (one kept in a free box only
+     * when there is no other), its tracks' edits measured in its time scale;
+     * any other movie is skipped unread. Every other box (segment indexes,
+     * fragment random-access tables, tracks of video or text, boxes not yet
+     * known) is read as a skipped box of the same size, so a sound costs what
+     * its header and samples do and its length is its samples'. Its sample
+     * index, one entry a packet and a copy for each edit of its edit list, may
+     * hold 4000 entries for each second of its tracks and one second more, and
+     * 32 MiB in all. Edits that begin once a track has been shown in full play
+     * nothing (the sound ends with its track) and are not given to the demuxer.
      */
     bool open(const unsigned char* data, size_t size, Layout layout, std::string* error = nullptr,
               const std::string& name = std::string());

@@ -94,18 +94,37 @@ std::string boxOf(const std::string& m4a, const char* type)
     return m4a.substr(at, bigEndian32(m4a, at));
 }
 
-// The tone's MP4 with `boxes` at the end of its movie box; its chunk offsets move with the audio after them.
-std::string toneWithInMovie(const std::string& boxes)
+// `m4a` with its `length` bytes at `at` replaced by `bytes`: the first box of each type of `parents` grows
+// to fit, and the chunk offsets of its first sample table move with the audio after them.
+std::string replaced(std::string m4a, size_t at, size_t length, const std::string& bytes,
+                     std::initializer_list<const char*> parents)
 {
-    std::string m4a = readFile(dataPath("tone-330-300ms.m4a"));
-    const size_t movie = m4a.find("moov") - 4;
-    const size_t movieEnd = movie + bigEndian32(m4a, movie);
-    m4a.insert(movieEnd, boxes);
-    putBigEndian(&m4a, movie, bigEndian32(m4a, movie) + boxes.size());
+    const int64_t grown = static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(length);
+    m4a.replace(at, length, bytes);
+    for (const char* parent : parents) {
+        const size_t box = m4a.find(parent) - 4;
+        putBigEndian(&m4a, box, bigEndian32(m4a, box) + grown);
+    }
     const size_t offsets = m4a.find("stco") + 8;
     for (uint32_t i = 0; i < bigEndian32(m4a, offsets); ++i)
-        putBigEndian(&m4a, offsets + 4 + 4 * i, bigEndian32(m4a, offsets + 4 + 4 * i) + boxes.size());
+        putBigEndian(&m4a, offsets + 4 + 4 * i, bigEndian32(m4a, offsets + 4 + 4 * i) + grown);
     return m4a;
+}
+
+// `m4a` with `boxes` at the end of its movie box.
+std::string withInMovie(const std::string& m4a, const std::string& boxes)
+{
+    const size_t movie = m4a.find("moov") - 4;
+    return replaced(m4a, movie + bigEndian32(m4a, movie), 0, boxes, {"moov"});
+}
+
+// A copy of the movie of `m4a` whose header gives `timescale` units a second, in a box of `type`: a 'free'
+// box, as a tool that rewrote the movie in place leaves the old one, or a second 'moov'.
+std::string staleMovie(const std::string& m4a, const char* type, uint32_t timescale)
+{
+    std::string movie = boxOf(m4a, "moov");
+    putBigEndian(&movie, movie.find("mvhd") + 16, timescale); // a header of version 0
+    return box(type, movie.substr(8));
 }
 
 // The tone as a fragmented MP4, as packagers of streamed audio write it: its movie with empty sample tables,
@@ -251,17 +270,7 @@ std::string toneWithEdits(const std::vector<Edit>& edits, int version = 0, int64
     }
 
     const size_t at = m4a.find("elst") - 4;
-    const size_t old = bigEndian32(m4a, at); // the tone's own is small
-    const int64_t grown = static_cast<int64_t>(list.size()) - static_cast<int64_t>(old);
-    m4a.replace(at, old, list);
-    for (const char* parent : {"moov", "trak", "edts"}) {
-        const size_t box = m4a.find(parent) - 4;
-        putBigEndian(&m4a, box, bigEndian32(m4a, box) + grown);
-    }
-    const size_t offsets = m4a.find("stco") + 8;
-    for (uint32_t i = 0; i < bigEndian32(m4a, offsets); ++i)
-        putBigEndian(&m4a, offsets + 4 + 4 * i, bigEndian32(m4a, offsets + 4 + 4 * i) + grown);
-    return m4a;
+    return replaced(m4a, at, bigEndian32(m4a, at), list, {"moov", "trak", "edts"});
 }
 
 // What opening a sound holds at its peak, on the heap (the demuxer's index among it).
@@ -272,6 +281,16 @@ size_t openingPeak(const std::string& bytes)
     EXPECT_TRUE(decoder.open(bytesOf(bytes), bytes.size(), AudioDecoder::Layout::MonoOrStereo));
     EXPECT_TRUE(decoder.rewind()); // a loop of music opens it again
     return meter.peakBytes();
+}
+
+// The open sound from where it stands to its end, read in pieces of 777 frames.
+std::vector<int16_t> streamed(AudioDecoder& decoder)
+{
+    std::vector<int16_t> samples;
+    std::vector<int16_t> piece(2 * 777);
+    while (const size_t frames = decoder.read(piece.data(), 777))
+        samples.insert(samples.end(), piece.begin(), piece.begin() + frames * decoder.channels());
+    return samples;
 }
 
 } // namespace
@@ -542,17 +561,68 @@ TEST(AudioDecoder, StartsAgainWithTheSameSamplesAndAnMp4WithoutOpeningItAgain)
         const int opens = audiotest::demuxerOpens();
         AudioDecoder decoder;
         ASSERT_TRUE(decoder.open(bytesOf(c.bytes), c.bytes.size(), AudioDecoder::Layout::MonoOrStereo));
-        std::vector<int16_t> piece(2 * 777);
         for (int pass = 0; pass < 5; ++pass) {
             SCOPED_TRACE(pass);
-            std::vector<int16_t> streamed;
-            while (const size_t frames = decoder.read(piece.data(), 777))
-                streamed.insert(streamed.end(), piece.begin(), piece.begin() + frames * decoder.channels());
-            EXPECT_TRUE(streamed == whole.samples) << streamed.size() << " samples of " << whole.samples.size();
+            const std::vector<int16_t> samples = streamed(decoder);
+            EXPECT_TRUE(samples == whole.samples) << samples.size() << " samples of " << whole.samples.size();
             ASSERT_TRUE(decoder.rewind());
         }
         if (c.mp4) {
             EXPECT_EQ(1, audiotest::demuxerOpens() - opens);
+        }
+    }
+}
+
+TEST(AudioDecoder, OnlyTheMovieTheDemuxerReadsCutsItsTracks)
+{
+    // Edit lists in the movie's time scale, 1000 units a second: three cuts of 100 ms from the tone's middle,
+    // its start and its end; its two halves; the whole tone after a delay of 0.5 s.
+    const std::string tone = readFile(dataPath("tone-330-300ms.m4a"));
+    const std::string threeCuts = toneWithEdits({{100, 1024 + 4410}, {100, 1024}, {100, 1024 + 8820}});
+    const std::string halves = toneWithEdits({{150, 1024}, {150, 1024 + 6615}});
+    const std::string delayed = toneWithEdits({{500, -1}, kToneEdit});
+    std::string hidden = tone;
+    hidden.replace(hidden.find("moov"), 4, "free");
+    std::string untimed = delayed;
+    putBigEndian(&untimed, untimed.find("mvhd") + 16, 0);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const std::string& plain; // the same sound as the demuxer reads it
+    };
+    // The demuxer reads the first movie of a file, and one hidden in a free box only when there is no other:
+    // a stale or duplicated movie, after it or inside it, is passed over. It takes a time scale of 0 as 1, so
+    // that the delay and the tone's edit cover the whole track.
+    const Case cases[] = {
+        {"three cuts, then a stale movie of 600 units a second in a free box",
+         threeCuts + staleMovie(threeCuts, "free", 600), threeCuts},
+        {"two halves, then a duplicated movie of time scale 0", halves + staleMovie(halves, "moov", 0), halves},
+        {"a delay, then a stale movie of time scale 0 in a free box", delayed + staleMovie(delayed, "free", 0),
+         delayed},
+        {"three cuts, a stale movie in a free box inside the movie",
+         withInMovie(threeCuts, staleMovie(threeCuts, "free", 600)), threeCuts},
+        {"a delay in a movie of time scale 0", untimed, delayed},
+        {"the movie hidden in a free box, no other", hidden, tone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PcmSound plain;
+        ASSERT_TRUE(AudioDecoder::decodeAll(bytesOf(c.plain), c.plain.size(), AudioDecoder::Layout::MonoOrStereo,
+                                            10.0, &plain));
+        EXPECT_GE(plain.frames(), 13230u); // the whole tone
+        PcmSound sound;
+        std::string error;
+        EXPECT_TRUE(AudioDecoder::decodeAll(bytesOf(c.bytes), c.bytes.size(), AudioDecoder::Layout::MonoOrStereo,
+                                            10.0, &sound, &error))
+            << error;
+        EXPECT_TRUE(sound.samples == plain.samples) << sound.frames() << " frames of " << plain.frames();
+        // Every loop plays the samples of the first.
+        AudioDecoder decoder;
+        EXPECT_TRUE(decoder.open(bytesOf(c.bytes), c.bytes.size(), AudioDecoder::Layout::MonoOrStereo));
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            EXPECT_TRUE(streamed(decoder) == plain.samples);
+            EXPECT_TRUE(decoder.rewind());
         }
     }
 }
@@ -573,7 +643,8 @@ TEST(AudioDecoder, BoxesTheDecoderDoesNotNeedNeitherCostNorCutTheSound)
     const Case cases[] = {
         {"40,000 segment indexes after the sound", tone + segmentIndexes(40000), tone},
         {"segment indexes, unknown and user boxes in its movie",
-         toneWithInMovie(segmentIndexes(2000) + box("zzzz", "unknown") + box("uuid", std::string(24, 'u'))), tone},
+         withInMovie(tone, segmentIndexes(2000) + box("zzzz", "unknown") + box("uuid", std::string(24, 'u'))),
+         tone},
         {"a fragmented sound with its own segment index and 4,000 more",
          fragmentedTone(5, true) + segmentIndexes(4000), fragmented},
         {"a fragmented sound with a random-access table of 10,000 entries",
