@@ -7,6 +7,7 @@
 // pages; and the first directory of such a file, read so that a test may
 // change one of its fields.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,6 @@ struct Made {
     std::vector<uint8_t> pixels;
 
     bool made() const { return !pixels.empty(); }
-    bool operator==(const Made& other) const
-    {
-        return width == other.width && height == other.height && pixels == other.pixels;
-    }
 };
 
 class EmbeddedTiff : public SceneTestFixture {
@@ -75,13 +72,11 @@ protected:
         return made;
     }
 
-    /** Why the embedded file is drawn otherwise than the plain one; empty when it is not (alike, or refused). */
-    std::string drawnOtherwise(const std::string& file)
+    /** How a picture made through a particle file differs from the plain one; empty when alike, or refused. */
+    static std::string otherwise(const Made& through, const Made& alone)
     {
-        const Made through = embedded(file);
         if (!through.made())
             return std::string();
-        const Made alone = plain(file);
         if (!alone.made())
             return "made, though the plain file is not";
         if (through.width != alone.width || through.height != alone.height)
@@ -168,7 +163,7 @@ TEST_F(EmbeddedTiff, BigEndianFilesAreMadeWithThePlainFilesPixels)
         ASSERT_TRUE(alone.made());
         const Made through = embedded(file);
         EXPECT_TRUE(through.made());
-        EXPECT_TRUE(through == alone);
+        EXPECT_EQ("", otherwise(through, alone));
     }
 }
 
@@ -217,9 +212,11 @@ TEST_F(EmbeddedTiff, StripsAndTilesThatMeetAPassedOverValueAreReadAsInThePlainFi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(plain(c.file).made());
-        EXPECT_TRUE(embedded(c.file).made());
-        EXPECT_EQ("", drawnOtherwise(c.file));
+        const Made alone = plain(c.file);
+        ASSERT_TRUE(alone.made());
+        const Made through = embedded(c.file);
+        EXPECT_TRUE(through.made());
+        EXPECT_EQ("", otherwise(through, alone));
     }
 }
 
@@ -241,27 +238,35 @@ TEST_F(EmbeddedTiff, NoSingleFieldChangeOfTheFirstDirectoryIsDrawnOtherwise)
     big.directoryFirst = true;
     big.rowsPerStrip = 8;
     size_t cases = 0;
-    std::vector<std::string> otherwise;
+    std::vector<std::string> drawnOtherwise;
     for (const TiffMaking& making : {first, tiles, big}) {
         const std::string file = tiffPicture(making);
         const TiffDirectoryBytes directory(file);
         const TiffDirectoryBytes::Entry& icc = *directory.find(34675);
         const TiffDirectoryBytes::Entry& xmp = *directory.find(700);
+        const TiffDirectoryBytes::Entry& streams = *directory.find(making.tile > 0 ? 324 : 273);
         const int width = directory.offsetBytes();
         // What a field may be changed to: numbers near it, and the places
-        // the file's own values and pixels lie.
-        const uint64_t places[] = {
-            0, 8, directory.offset(), icc.valueOffset, icc.valueOffset + 64, xmp.valueOffset, file.size() - 16};
+        // the file's own values and pixels lie (inside the second strip or tile).
+        const uint64_t places[] = {0,
+                                   8,
+                                   directory.offset(),
+                                   icc.valueOffset,
+                                   icc.valueOffset + 64,
+                                   xmp.valueOffset,
+                                   directory.value(streams, 1) + 100,
+                                   file.size() - 16};
         auto tryField = [&](const std::string& what, size_t at, int size, std::vector<uint64_t> values) {
             const uint64_t was = directory.number(at, size);
             for (const uint64_t value : values) {
                 if (value == was)
                     continue;
                 ++cases;
-                const std::string why = drawnOtherwise(directory.withNumber(file, at, size, value));
+                const std::string changed = directory.withNumber(file, at, size, value);
+                const std::string why = otherwise(embedded(changed), plain(changed));
                 if (!why.empty())
-                    otherwise.push_back((making.bigEndian ? "MM " : "II ") + what + " " + std::to_string(was) +
-                                        " -> " + std::to_string(value) + ": " + why);
+                    drawnOtherwise.push_back((making.bigEndian ? "MM " : "II ") + what + " " +
+                                             std::to_string(was) + " -> " + std::to_string(value) + ": " + why);
             }
         };
         for (const TiffDirectoryBytes::Entry& e : directory.entries()) {
@@ -288,10 +293,11 @@ TEST_F(EmbeddedTiff, NoSingleFieldChangeOfTheFirstDirectoryIsDrawnOtherwise)
         tryField("next directory", directory.nextAt(), width, {8, directory.offset(), icc.valueOffset});
     }
     EXPECT_GT(cases, 500u);
-    EXPECT_TRUE(otherwise.empty()) << otherwise.size() << " of " << cases << " drawn otherwise, among them:\n"
-                                   << (otherwise.empty() ? "" : otherwise.front()) << "\n"
-                                   << (otherwise.size() > 1 ? otherwise[otherwise.size() / 2] : "") << "\n"
-                                   << otherwise.back();
+    EXPECT_TRUE(drawnOtherwise.empty())
+        << drawnOtherwise.size() << " of " << cases << " drawn otherwise, among them:\n"
+        << drawnOtherwise.front() << "\n"
+        << drawnOtherwise[drawnOtherwise.size() / 2] << "\n"
+        << drawnOtherwise.back();
 }
 
 TEST_F(EmbeddedTiff, LaterPagesAndTheirProfilesAreNotCharged)
@@ -315,7 +321,7 @@ TEST_F(EmbeddedTiff, LaterPagesAndTheirProfilesAreNotCharged)
             ASSERT_TRUE(alone.made());
             const Made through = embedded(file);
             EXPECT_TRUE(through.made());
-            EXPECT_TRUE(through == alone);
+            EXPECT_EQ("", otherwise(through, alone));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "textures/TSImage.h"
@@ -840,13 +841,15 @@ private:
      */
     bool planRewrite(uint64_t position)
     {
-        const TSTiffReadMap map = tsTiffReadMap(m_held, position, m_values, kTiffMostStreams);
+        TSTiffReadMap map = tsTiffReadMap(m_held, position, m_values, kTiffMostStreams);
         if (!map.opened || map.unknown || map.compression == COMPRESSION_OJPEG ||
-            !(tsTiffReadMap(m_held, kTiffFarLength, m_values, kTiffMostStreams) == map) || !rewriteFrom(map) ||
-            !readAlike(map, position)) {
+            !(tsTiffReadMap(m_held, kTiffFarLength, m_values, kTiffMostStreams) == map)) {
             return false;
         }
-        m_map = map;
+        if (!rewriteFrom(map) || !readAlike(map, position)) {
+            return false;
+        }
+        m_map = std::move(map);
         return true;
     }
 
