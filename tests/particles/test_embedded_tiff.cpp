@@ -263,7 +263,8 @@ TEST_F(EmbeddedTiff, NoSingleFieldChangeOfTheFirstDirectoryIsDrawnOtherwise)
                     continue;
                 ++cases;
                 const std::string changed = directory.withNumber(file, at, size, value);
-                const std::string why = otherwise(embedded(changed), plain(changed));
+                const Made through = embedded(changed);
+                const std::string why = through.made() ? otherwise(through, plain(changed)) : std::string();
                 if (!why.empty())
                     drawnOtherwise.push_back((making.bigEndian ? "MM " : "II ") + what + " " +
                                              std::to_string(was) + " -> " + std::to_string(value) + ": " + why);

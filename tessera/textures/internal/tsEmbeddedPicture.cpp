@@ -937,25 +937,15 @@ private:
     /** Whether each run replaced is read (`reads`) as one thing alone: the header, the directory, its offsets. */
     bool replacedAlone(const std::vector<TSByteRun>& reads) const
     {
-        std::vector<uint64_t> starts;
-        std::vector<uint64_t> ends;
+        const std::vector<TSByteRun> replaced = m_rewrite.replaced();
+        std::vector<int> meeting(replaced.size(), 0);
         for (const TSByteRun& read : reads) {
-            if (read.start < read.end) {
-                starts.push_back(read.start);
-                ends.push_back(read.end);
+            for (size_t i = 0; i < replaced.size(); ++i) {
+                meeting[i] +=
+                    read.start < read.end && read.start < replaced[i].end && replaced[i].start < read.end;
             }
         }
-        std::sort(starts.begin(), starts.end());
-        std::sort(ends.begin(), ends.end());
-        for (const TSByteRun& replaced : m_rewrite.replaced()) {
-            // The reads that begin before its end and do not end before its start.
-            const auto beginning = std::lower_bound(starts.begin(), starts.end(), replaced.end) - starts.begin();
-            const auto ended = std::upper_bound(ends.begin(), ends.end(), replaced.start) - ends.begin();
-            if (beginning - ended != 1) {
-                return false;
-            }
-        }
-        return true;
+        return std::all_of(meeting.begin(), meeting.end(), [](int count) { return count == 1; });
     }
 
     /**
@@ -973,6 +963,7 @@ private:
             tsTiffReadMap(m_rewrite.keptOf(m_held), m_rewrite.counted(length), counting, kTiffMostStreams);
         if (!kept.opened || kept.unknown || kept.tiled != map.tiled || kept.compression != map.compression ||
             kept.byteCounts != map.byteCounts || kept.decodedBytes != map.decodedBytes ||
+            kept.lastDecodedBytes != map.lastDecodedBytes || kept.stripsPerPlane != map.stripsPerPlane ||
             kept.offsets.size() != map.offsets.size()) {
             return false;
         }

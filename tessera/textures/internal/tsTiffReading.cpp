@@ -177,7 +177,7 @@ TSByteRun TSTiffReadMap::run(size_t index) const
 {
     uint64_t bytes = byteCounts[index];
     if (compression == COMPRESSION_NONE) {
-        bytes = std::max(bytes, decodedBytes[index]);
+        bytes = std::max(bytes, (index + 1) % stripsPerPlane == 0 ? lastDecodedBytes : decodedBytes);
     }
     const uint64_t start = offsets[index];
     return {start, bytes > UINT64_MAX - start ? UINT64_MAX : start + bytes};
@@ -187,7 +187,8 @@ bool TSTiffReadMap::operator==(const TSTiffReadMap& other) const
 {
     return opened == other.opened && unknown == other.unknown && tiled == other.tiled &&
            compression == other.compression && offsets == other.offsets && byteCounts == other.byteCounts &&
-           decodedBytes == other.decodedBytes;
+           decodedBytes == other.decodedBytes && lastDecodedBytes == other.lastDecodedBytes &&
+           stripsPerPlane == other.stripsPerPlane;
 }
 
 TSTiffReadMap tsTiffReadMap(const TSHeldBytes& held, uint64_t length, const std::vector<TSByteRun>& counting,
@@ -208,27 +209,26 @@ TSTiffReadMap tsTiffReadMap(const TSHeldBytes& held, uint64_t length, const std:
     map.tiled = TIFFIsTiled(tiff) != 0;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &map.compression);
     const uint64_t count = map.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-    // A strip decodes to its rows, the last of a plane to those left.
+    map.decodedBytes = map.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+    map.lastDecodedBytes = map.decodedBytes;
+    // The last strip of a plane decodes to the rows left.
     uint32_t rows = 0;
     uint32_t rowsPerStrip = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &rows);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::min(rowsPerStrip, rows);
-    const uint32_t stripsPerPlane = rowsPerStrip > 0 ? (rows - 1) / rowsPerStrip + 1 : 1;
+    if (!map.tiled && rowsPerStrip > 0) {
+        map.stripsPerPlane = (rows - 1) / rowsPerStrip + 1;
+        map.lastDecodedBytes = TIFFVStripSize64(tiff, rows - (map.stripsPerPlane - 1) * rowsPerStrip);
+    }
     if (count > mostStreams) {
         map.unknown = true;
     } else {
         map.offsets.resize(static_cast<size_t>(count));
         map.byteCounts.resize(static_cast<size_t>(count));
-        map.decodedBytes.resize(static_cast<size_t>(count));
         for (uint32_t i = 0; i < count; ++i) {
             map.offsets[i] = TIFFGetStrileOffset(tiff, i);
             map.byteCounts[i] = TIFFGetStrileByteCount(tiff, i);
-            map.decodedBytes[i] =
-                map.tiled ? TIFFTileSize64(tiff)
-                : rowsPerStrip == 0
-                    ? TIFFStripSize64(tiff)
-                    : TIFFVStripSize64(tiff, std::min(rowsPerStrip, rows - i % stripsPerPlane * rowsPerStrip));
         }
     }
     TIFFClose(tiff);

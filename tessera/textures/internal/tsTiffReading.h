@@ -72,7 +72,10 @@ struct TSTiffReadMap {
     uint16_t compression = COMPRESSION_NONE;
     std::vector<uint64_t> offsets;
     std::vector<uint64_t> byteCounts;
-    std::vector<uint64_t> decodedBytes;
+    /** What a strip or tile decodes to; the last strip of each plane, which may hold fewer rows. */
+    uint64_t decodedBytes = 0;
+    uint64_t lastDecodedBytes = 0;
+    uint64_t stripsPerPlane = 1;
 
     /**
      * The bytes libtiff may read of strip or tile `index`: its byte count
