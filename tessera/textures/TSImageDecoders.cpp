@@ -43,6 +43,7 @@
 #include "core/TSCostBudget.h"
 #include "platform/TSCommon.h"
 #include "textures/internal/TSJpegMarkerReader.h"
+#include "textures/internal/tsTiffReading.h"
 
 namespace tessera {
 
@@ -584,19 +585,18 @@ bool decodeJpeg(const unsigned char* data, size_t length, size_t pixelLimit, con
 
 // ---------------------------------------------------------------- TIFF
 
-struct TiffSource {
-    const unsigned char* data;
-    toff_t size;
-    toff_t offset;
+/** A TIFF file in memory as libtiff reads it. */
+struct TiffSource : TSTiffPlace {
+    const unsigned char* data = nullptr;
     /** Charged what libtiff reads once the picture's budget is set; null while it reads the directory. */
-    DataReading* reading;
+    DataReading* reading = nullptr;
     /** The picture libtiff reads meanwhile: told to stop at its next strip or tile once it is refused. */
-    TIFFRGBAImage* image;
+    TIFFRGBAImage* image = nullptr;
 };
 
 tmsize_t tiffRead(thandle_t handle, void* out, tmsize_t length)
 {
-    TiffSource* source = static_cast<TiffSource*>(handle);
+    TiffSource* source = static_cast<TiffSource*>(static_cast<TSTiffPlace*>(handle));
     if (length <= 0 || source->offset >= source->size) {
         return 0;
     }
@@ -612,50 +612,6 @@ tmsize_t tiffRead(thandle_t handle, void* out, tmsize_t length)
     std::memcpy(out, source->data + source->offset, static_cast<size_t>(count));
     source->offset += count;
     return static_cast<tmsize_t>(count);
-}
-
-tmsize_t tiffWrite(thandle_t, void*, tmsize_t)
-{
-    return -1;
-}
-
-toff_t tiffSeek(thandle_t handle, toff_t offset, int whence)
-{
-    TiffSource* source = static_cast<TiffSource*>(handle);
-    toff_t base = 0;
-    if (whence == SEEK_CUR) {
-        base = source->offset;
-    } else if (whence == SEEK_END) {
-        base = source->size;
-    } else if (whence != SEEK_SET) {
-        return static_cast<toff_t>(-1);
-    }
-    // Offsets arrive as unsigned; a negative relative move wraps around.
-    const toff_t target = base + offset;
-    source->offset = target;
-    return target;
-}
-
-int tiffClose(thandle_t)
-{
-    return 0;
-}
-
-toff_t tiffSize(thandle_t handle)
-{
-    return static_cast<TiffSource*>(handle)->size;
-}
-
-int tiffMap(thandle_t, void**, toff_t*)
-{
-    return 0;
-}
-
-void tiffUnmap(thandle_t, void*, toff_t) {}
-
-int tiffQuiet(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
 }
 
 /**
@@ -837,19 +793,12 @@ bool chargeTiffJpegScans(const unsigned char* data, const TiffStreams& all, uint
 bool decodeTiff(const unsigned char* data, size_t length, size_t pixelLimit, const char* name,
                 unsigned char** outPixels, uint32_t* outWidth, uint32_t* outHeight, bool* outHasAlpha)
 {
-    TiffSource source = {data, static_cast<toff_t>(length), 0, nullptr, nullptr};
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options) {
-        return false;
-    }
-    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
+    TiffSource source;
+    source.size = length;
+    source.data = data;
     // No single allocation inside libtiff (a strip or tile of up to 16 bits per
     // sample) may exceed twice the largest RGBA buffer we accept.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(pixelLimit) * 8);
-    TIFF* tiff = TIFFClientOpenExt("memory", "rm", &source, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
-                                   tiffMap, tiffUnmap, options);
-    TIFFOpenOptionsFree(options);
+    TIFF* tiff = tsTiffOpen(&source, tiffRead, uint64_t(pixelLimit) * 8);
     if (!tiff) {
         return false;
     }

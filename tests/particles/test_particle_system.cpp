@@ -252,8 +252,8 @@ TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalS
 
     // What the decoders read loads as it does from a file: PNGs and JPEGs
     // with their metadata (passed over, never held), TIFF files with their
-    // directory before or after their strips, JPEG files and what follows
-    // their end (passed over too).
+    // directory before or after their strips, JPEG and TIFF files and what
+    // follows their picture (passed over too).
     const struct {
         const char* what;
         std::string file;
@@ -265,6 +265,7 @@ TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalS
          rgbTiff(8, 8, {{700, 1, 4u << 20, metadataBytes(size_t(4) << 20, 7)}}), 8},
         {"TIFF, directory first", slurp("opaque_8x8.tiff"), 8},
         {"TIFF, directory last", slurp("rgba_4x2.tiff"), 4},
+        {"TIFF and 8 MiB past its picture", slurp("rgba_4x2.tiff") + eightMiB, 4},
         {"JPEG", slurp("opaque_8x8.jpg"), 8},
         {"CMYK JPEG", slurp("cmyk_8x8.jpg"), 8},
         {"JPEG with 4 MiB of EXIF", withSegments(slurp("opaque_8x8.jpg"), exifMiB), 8},
@@ -285,7 +286,6 @@ TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalS
     // Data past what the picture its head announces can need is refused as
     // it inflates, never held, and the log says what and why.
     const std::string jpeg = slurp("opaque_8x8.jpg");
-    std::string tiffLast = slurp("rgba_4x2.tiff");
     const std::string tiffFirst = slurp("opaque_8x8.tiff");
     std::string farDirectory = tiffFirst.substr(0, 4) + le32(8 + (8u << 20)) + eightMiB + tiffFirst.substr(8);
     const struct {
@@ -293,7 +293,6 @@ TEST_F(ParticleSystem, AnEmbeddedPictureCostsWhatItsPictureNeedsAndEveryRefusalS
         std::string file;
         const char* reason;
     } refusals[] = {
-        {"TIFF and more", tiffLast + eightMiB, "its data inflates past the 1114414 bytes its 4 x 2 TIFF can need"},
         {"TIFF whose directory lies past 8 MiB", farDirectory,
          "its data inflates past the 1115150 bytes its 8 x 8 TIFF can need"},
         {"JPEG and more before its end", jpeg.substr(0, jpeg.size() - 2) + eightMiB + jpeg.substr(jpeg.size() - 2),

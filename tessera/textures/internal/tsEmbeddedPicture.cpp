@@ -4,24 +4,33 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "textures/TSImage.h"
 #include "textures/internal/TSJpegMarkerReader.h"
+#include "textures/internal/tsTiffReading.h"
 
 namespace tessera {
 
 namespace {
 
 /**
- * The metadata a TIFF file may keep beside its picture, where it cannot be
- * passed over (before the directory, or of tags not known as metadata):
- * tools write well under this.
+ * The values a TIFF file's first directory may keep beside its picture
+ * that are not passed over (texts and tables of no tag known as metadata,
+ * a metadata value of a type that no entry holds): tools write well under
+ * this.
  */
 constexpr uint64_t kTiffMetadataBytes = uint64_t(1) << 20;
 
 /** The most entries of a directory that libtiff reads; it refuses a file whose first directory holds more. */
 constexpr uint64_t kTiffMostEntries = 4096;
+
+/** The most strips or tiles of a TIFF picture read apart; the file of a picture of more is kept whole. */
+constexpr size_t kTiffMostStreams = size_t(1) << 20;
+
+/** A length past any offset a TIFF file's directory can give (a BigTIFF's included). */
+constexpr uint64_t kTiffFarLength = uint64_t(1) << 62;
 
 /**
  * Tags whose values are metadata that no decoder of the picture reads:
@@ -78,10 +87,11 @@ uint64_t tiffTypeBytes(uint64_t type)
     }
 }
 
-/** The bytes of an offset of a strip or tile of a TIFF field type: SHORT, LONG or LONG8; 0 for another type. */
-uint64_t tiffOffsetBytes(uint64_t type)
+/** Field types of whole numbers, which strip or tile offsets may be given in. */
+bool tiffWholeNumberType(uint64_t type)
 {
-    return type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
+    return type != 2 && type != 5 && type != 7 && type != 10 && type != 11 && type != 12 &&
+           tiffTypeBytes(type) > 0;
 }
 
 /** The tags whose values are offsets of the picture's strips or tiles. */
@@ -94,12 +104,6 @@ bool tiffStreamOffsetsTag(uint64_t tag)
 bool tiffStreamTag(uint64_t tag)
 {
     return tiffStreamOffsetsTag(tag) || tag == 279 || tag == 325;
-}
-
-/** The tags of an old-style JPEG file, whose values are offsets into the file too. */
-bool tiffOldJpegOffsetTag(uint64_t tag)
-{
-    return tag == 513 || tag == 519 || tag == 520 || tag == 521;
 }
 
 uint64_t saturatedProduct(uint64_t a, uint64_t b)
@@ -118,6 +122,151 @@ uint32_t bigEndian32(const unsigned char* p)
 }
 
 /**
+ * A file rewritten as it streams: which of its bytes are kept, and what
+ * some of the kept ones are replaced with.
+ */
+class KeptBytes {
+public:
+    KeptBytes() { keepAll(); }
+
+    /** Keeps every byte as it is. */
+    void keepAll()
+    {
+        m_runs = {{0, UINT64_MAX}};
+        m_before = {0};
+        m_replaced.clear();
+    }
+
+    bool keepsAll() const { return m_runs.size() == 1 && m_runs[0].start == 0 && m_runs[0].end == UINT64_MAX; }
+
+    /** Keeps the bytes of `runs` (in any order, overlapping or not) and no others, as they are. */
+    void keep(std::vector<TSByteRun> runs)
+    {
+        std::sort(runs.begin(), runs.end(),
+                  [](const TSByteRun& a, const TSByteRun& b) { return a.start < b.start; });
+        m_runs.clear();
+        m_before.clear();
+        m_replaced.clear();
+        uint64_t before = 0;
+        for (const TSByteRun& run : runs) {
+            if (run.start >= run.end) {
+                continue;
+            }
+            if (!m_runs.empty() && run.start <= m_runs.back().end) {
+                m_runs.back().end = std::max(m_runs.back().end, run.end);
+                continue;
+            }
+            if (!m_runs.empty()) {
+                before += m_runs.back().end - m_runs.back().start;
+            }
+            m_runs.push_back(run);
+            m_before.push_back(before);
+        }
+    }
+
+    /**
+     * Where byte `offset` of the file stands in what is kept: the kept
+     * bytes before it (of a byte not kept, where the next kept one stands).
+     */
+    uint64_t counted(uint64_t offset) const
+    {
+        const auto run = std::upper_bound(m_runs.begin(), m_runs.end(), offset,
+                                          [](uint64_t at, const TSByteRun& r) { return at < r.end; });
+        if (run == m_runs.end()) {
+            return m_runs.empty() ? 0 : m_before.back() + (m_runs.back().end - m_runs.back().start);
+        }
+        const size_t index = static_cast<size_t>(run - m_runs.begin());
+        return m_before[index] + (offset > run->start ? offset - run->start : 0);
+    }
+
+    /** Kept bytes at `at` read `bytes` instead; false where another replacement meets them. */
+    bool replace(uint64_t at, std::vector<unsigned char> bytes)
+    {
+        const auto next = std::upper_bound(m_replaced.begin(), m_replaced.end(), at,
+                                           [](uint64_t offset, const Replacement& r) { return offset < r.at; });
+        if ((next != m_replaced.end() && next->at < at + bytes.size()) ||
+            (next != m_replaced.begin() && (next - 1)->at + (next - 1)->bytes.size() > at)) {
+            return false;
+        }
+        m_replaced.insert(next, {at, std::move(bytes)});
+        return true;
+    }
+
+    /** The runs replaced. */
+    std::vector<TSByteRun> replaced() const
+    {
+        std::vector<TSByteRun> runs;
+        for (const Replacement& r : m_replaced) {
+            runs.push_back({r.at, r.at + r.bytes.size()});
+        }
+        return runs;
+    }
+
+    /** Of the file's `count` bytes at `at`, the kept ones, as replaced, go to `kept`. */
+    void keepFrom(const unsigned char* bytes, size_t count, uint64_t at, TSInflatedBytes& kept) const
+    {
+        const uint64_t end = at + count;
+        auto run = std::upper_bound(m_runs.begin(), m_runs.end(), at,
+                                    [](uint64_t offset, const TSByteRun& r) { return offset < r.end; });
+        for (; run != m_runs.end() && run->start < end; ++run) {
+            keepReplaced(bytes, at, std::max(at, run->start), std::min(end, run->end), kept);
+        }
+    }
+
+    /** The bytes `held` as they stand in what is kept. */
+    TSHeldBytes keptOf(const TSHeldBytes& held) const
+    {
+        TSHeldBytes kept;
+        std::vector<unsigned char> bytes;
+        for (const TSHeldBytes::Piece& piece : held.pieces()) {
+            bytes.clear();
+            TSInflatedBytes out;
+            out.capacity = piece.bytes.size();
+            bytes.resize(piece.bytes.size());
+            out.buffer = bytes.data();
+            keepFrom(piece.bytes.data(), piece.bytes.size(), piece.start, out);
+            kept.append(counted(piece.start), bytes.data(), static_cast<size_t>(out.length));
+        }
+        return kept;
+    }
+
+private:
+    struct Replacement {
+        uint64_t at;
+        std::vector<unsigned char> bytes;
+    };
+
+    /** Bytes [from, to) of the file, which `bytes` holds from `at`, kept as replaced. */
+    void keepReplaced(const unsigned char* bytes, uint64_t at, uint64_t from, uint64_t to,
+                      TSInflatedBytes& kept) const
+    {
+        auto r =
+            std::upper_bound(m_replaced.begin(), m_replaced.end(), from,
+                             [](uint64_t offset, const Replacement& x) { return offset < x.at + x.bytes.size(); });
+        while (from < to) {
+            if (r == m_replaced.end() || r->at >= to) {
+                kept.keep(bytes + (from - at), static_cast<size_t>(to - from));
+                return;
+            }
+            if (r->at > from) {
+                kept.keep(bytes + (from - at), static_cast<size_t>(r->at - from));
+                from = r->at;
+            }
+            const uint64_t stop = std::min<uint64_t>(to, r->at + r->bytes.size());
+            kept.keep(r->bytes.data() + (from - r->at), static_cast<size_t>(stop - from));
+            from = stop;
+            ++r;
+        }
+    }
+
+    /** The runs kept, in order, neither overlapping nor touching; the bytes kept before each. */
+    std::vector<TSByteRun> m_runs;
+    std::vector<uint64_t> m_before;
+    /** In order, none overlapping, each within a run kept. */
+    std::vector<Replacement> m_replaced;
+};
+
+/**
  * What of an embedded picture (a particle description's) is kept as it
  * inflates, and how much it may come to: what its decoder reads, within
  * what the picture its header announces can need as stored.
@@ -128,17 +277,27 @@ uint32_t bigEndian32(const unsigned char* p)
  * the other application segments and comments before its first scan
  * (profiles, EXIF, XMP) are passed over as they stream, and so is whatever
  * follows its end of image; what is kept may come to twice the picture its
- * frame header (SOF) announces as stored and the headers' room. A TIFF file
- * is read wherever its offsets point: it keeps its bytes but the values of
- * its first directory (IFD) that are metadata (tiffMetadataTag) and follow
- * the directory, which are passed over as they stream: the directory's
- * entries then hold a value of nothing in their place, and its offsets
- * (of values and of strips or tiles) count without them. What it keeps may
- * come to twice what the directory announces as stored, the headers' room,
- * the directory and the offsets and counts of the strips or tiles its
- * layout has, and kTiffMetadataBytes for the metadata that cannot be
- * passed over. Bytes that begin no such picture are refused from their
- * head, and a file whose head never tells its picture's size when it ends.
+ * frame header (SOF) announces as stored and the headers' room.
+ *
+ * A TIFF file (either byte order, classic or BigTIFF) keeps what libtiff
+ * reads of it for its picture, and nothing else: its header, its first
+ * directory (IFD), the values of the directory but those of metadata
+ * (tiffMetadataTag), and its strips or tiles as libtiff reads them. Which
+ * those are is libtiff's own reading of the directory (tsTiffReadMap),
+ * once the stream has given the directory and its values; until then the
+ * bytes are counted as they come but the metadata values. The directory
+ * is kept as it reads without what is passed over: a metadata entry holds
+ * a value of nothing, every offset counts without what is not kept, and
+ * there is no next directory. A file that the map does not tell alike
+ * whatever its length, or that libtiff would read otherwise rewritten
+ * (a strip or tile over the directory, the header or the offsets that
+ * change, an old-style JPEG, values before the directory), is kept whole.
+ * What it keeps may come to twice what the directory announces as stored,
+ * the headers' room, the directory and the offsets and counts of the
+ * strips or tiles its layout has, and kTiffMetadataBytes for the values
+ * kept beside them. Bytes that begin no such picture are refused from
+ * their head, and a file whose head never tells its picture's size when it
+ * ends.
  */
 class EmbeddedPictureFilter : public TSInflateFilter, private TSJpegMarkerReader::Listener {
 public:
@@ -146,8 +305,13 @@ public:
 
     void restart() override
     {
-        m_kind = Kind::Unknown;
         m_offset = 0;
+        // The file's second pass keeps what its first counted.
+        if (m_kind == Kind::Tiff && m_planned && m_ended && m_limit != 0) {
+            m_ended = false;
+            return;
+        }
+        m_kind = Kind::Unknown;
         m_start.clear();
         m_limit = tsImageDataLimit(m_pixelLimit);
         m_reason = "its data inflates past the " + std::to_string(m_limit) +
@@ -162,9 +326,17 @@ public:
         m_ifdOffset = 0;
         m_directory.clear();
         m_directoryBytes = 0;
-        m_regions.clear();
-        m_skips.clear();
-        m_region = 0;
+        m_entries.clear();
+        m_held.clear();
+        m_values.clear();
+        m_metadata.clear();
+        m_holdEnd = 0;
+        m_holdable = true;
+        m_streamed = 0;
+        m_planned = false;
+        m_ended = false;
+        m_rewrite.keepAll();
+        m_map = TSTiffReadMap();
     }
 
     void take(const unsigned char* bytes, size_t count, TSInflatedBytes& kept) override
@@ -190,7 +362,10 @@ public:
                       : m_kind == Kind::Jpeg ? "its JPEG has no frame header before its image data"
                       : m_kind == Kind::Tiff ? "its TIFF has no first directory that gives a picture size"
                                              : "its data is too short for a picture");
+        } else if (m_kind == Kind::Tiff && m_limit != 0) {
+            endTiff();
         }
+        m_ended = true;
     }
 
     uint64_t limit() const override { return m_limit; }
@@ -250,9 +425,12 @@ private:
             m_little = head[0] == 'I';
             m_big = (m_little ? head[2] : head[3]) == 43;
             m_ifdOffset = m_big ? number(head + 8, 8) : number(head + 4, 4);
-            if (m_ifdOffset < (m_big ? 16u : 8u)) {
+            if (m_ifdOffset < headerBytes()) {
                 refuseAll("its TIFF's first directory lies inside its header");
             }
+            // libtiff reads the header first.
+            m_held.hold({{0, headerBytes()}});
+            m_held.give(head, static_cast<size_t>(headerBytes()), 0);
         } else {
             m_kind = Kind::None;
             refuseAll("its data begins no PNG, JPEG or TIFF picture");
@@ -346,7 +524,7 @@ private:
     {
         uint64_t value = 0;
         for (int i = 0; i < size; ++i) {
-            value |= uint64_t(p[m_little ? i : size - 1 - i]) << (8 * (m_little ? i : size - 1 - i));
+            value |= uint64_t(p[m_little ? i : size - 1 - i]) << (8 * i);
         }
         return value;
     }
@@ -358,38 +536,65 @@ private:
         }
     }
 
+    uint64_t headerBytes() const { return m_big ? 16 : 8; }
+    size_t countBytes() const { return m_big ? 8 : 2; }
+    size_t entryBytes() const { return m_big ? 20 : 12; }
+    /** The bytes of a value that stand in its entry, and of an offset. */
+    uint64_t inlineBytes() const { return m_big ? 8 : 4; }
+    size_t valueField() const { return m_big ? 12 : 8; }
+    uint64_t directoryEnd() const { return m_ifdOffset + m_directoryBytes; }
+
     /**
-     * The bytes before the first directory kept as they are; the directory
-     * held until it is whole, then kept as it reads without the metadata
-     * passed over; what follows it kept but the metadata, the offsets of
-     * strips or tiles kept as they count without it.
+     * Until its plan, the file's bytes are held where libtiff reads them
+     * for the map (its header, its directory, the values that count) and
+     * counted as they come, but the metadata values; once it is planned,
+     * the kept ones are kept.
      */
     void readTiff(const unsigned char* bytes, size_t count, TSInflatedBytes& kept)
     {
         uint64_t position = m_offset;
         size_t at = 0;
         while (at < count && m_limit != 0) {
+            if (m_planned) {
+                m_rewrite.keepFrom(bytes + at, count - at, position, kept);
+                return;
+            }
             size_t run = count - at;
             if (position < m_ifdOffset) {
                 run = static_cast<size_t>(std::min<uint64_t>(run, m_ifdOffset - position));
-                kept.keep(bytes + at, run);
             } else if (!m_sized) {
-                run = readDirectory(bytes + at, run, kept);
+                run = readDirectory(bytes + at, run);
             } else {
-                run = readAfterDirectory(bytes + at, run, position, kept);
+                run = static_cast<size_t>(std::min<uint64_t>(run, m_holdEnd - position));
+                m_held.give(bytes + at, run, position);
             }
+            streamed(position, run);
             at += run;
             position += run;
+            if (m_sized && m_limit != 0 && position >= m_holdEnd) {
+                plan(position, kept);
+            }
         }
     }
 
-    size_t countBytes() const { return m_big ? 8 : 2; }
-    size_t entryBytes() const { return m_big ? 20 : 12; }
-    /** The bytes of a value that stand in its entry. */
-    uint64_t inlineBytes() const { return m_big ? 8 : 4; }
+    /** Counts bytes that stream past before the plan, but those of metadata values: refused past the limit. */
+    void streamed(uint64_t position, size_t count)
+    {
+        const uint64_t end = position + count;
+        uint64_t bytes = count;
+        for (const TSByteRun& metadata : m_metadata) {
+            if (metadata.start < end && position < metadata.end) {
+                bytes -= std::min(end, metadata.end) - std::max(position, metadata.start);
+            }
+        }
+        m_streamed = saturatedSum(m_streamed, bytes);
+        if (m_streamed > m_limit) {
+            refuseAll(m_reason);
+        }
+    }
 
     /** Takes bytes of the directory, up to its end; how many. */
-    size_t readDirectory(const unsigned char* bytes, size_t count, TSInflatedBytes& kept)
+    size_t readDirectory(const unsigned char* bytes, size_t count)
     {
         if (m_directoryBytes == 0) {
             const size_t run = std::min(count, countBytes() - m_directory.size());
@@ -410,11 +615,9 @@ private:
         const size_t run = static_cast<size_t>(std::min<uint64_t>(count, m_directoryBytes - m_directory.size()));
         m_directory.insert(m_directory.end(), bytes, bytes + run);
         if (m_directory.size() == m_directoryBytes) {
+            m_held.hold({{m_ifdOffset, directoryEnd()}});
+            m_held.give(m_directory.data(), m_directory.size(), m_ifdOffset);
             readEntries();
-            if (m_limit != 0) {
-                kept.keep(m_directory.data(), m_directory.size());
-            }
-            m_directory = std::vector<unsigned char>();
         }
         return run;
     }
@@ -430,15 +633,8 @@ private:
         uint64_t valueBytes;
         bool inlined;
         uint64_t valueOffset;
-    };
-
-    /** A run of bytes after the directory: passed over, or offsets of `valueSize` bytes each. */
-    struct Region {
-        uint64_t start;
-        uint64_t end;
-        uint64_t valueSize;
-        /** Of a run passed over: the bytes passed over up to its end. */
-        uint64_t passed;
+        /** Of its values, the bytes held for the map. */
+        uint64_t heldBytes;
     };
 
     Entry entry(size_t index) const
@@ -452,32 +648,44 @@ private:
         entry.valueBytes = saturatedProduct(entry.count, tiffTypeBytes(entry.type));
         entry.inlined = entry.valueBytes <= inlineBytes();
         entry.valueOffset = entry.inlined ? 0 : number(p + valueField(), static_cast<int>(inlineBytes()));
+        entry.heldBytes = 0;
         return entry;
     }
 
-    size_t valueField() const { return m_big ? 12 : 8; }
+    /**
+     * Whether the value of `e` is metadata to pass over: it lies apart from
+     * its entry, and a value of its type stands in the entry in its place.
+     */
+    bool passesOver(const Entry& e) const
+    {
+        return tiffMetadataTag(e.tag) && !e.inlined && tiffTypeBytes(e.type) <= inlineBytes();
+    }
 
-    /** Reads the whole directory: the picture's size and layout, what is passed over, the limit. */
+    /** Whether the value of `e`, which libtiff reads, lies apart from its entry and is kept. */
+    bool keptApart(const Entry& e) const { return !e.inlined && !passesOver(e); }
+
+    TSByteRun valueRun(const Entry& e) const { return {e.valueOffset, saturatedSum(e.valueOffset, e.valueBytes)}; }
+    TSByteRun heldRun(const Entry& e) const { return {e.valueOffset, saturatedSum(e.valueOffset, e.heldBytes)}; }
+
+    /**
+     * Reads the whole directory: the picture's size and layout, and so the
+     * limit; the values to pass over, and those to hold for the map.
+     */
     void readEntries()
     {
         const size_t entries = (m_directory.size() - countBytes() - inlineBytes()) / entryBytes();
-        const uint64_t end = m_ifdOffset + m_directoryBytes;
         uint64_t width = 0, height = 0, bitsPerSample = 0, samples = 1, rowsPerStrip = 0, tileWidth = 0,
                  tileLength = 0, planar = 1;
-        bool oldJpeg = false;
         for (size_t i = 0; i < entries; ++i) {
             const Entry e = entry(i);
+            m_entries.push_back(e);
             // Only a single SHORT, LONG or LONG8 held in the entry itself is read.
-            const unsigned char* value = m_directory.data() + e.at + valueField();
-            uint64_t single = 0;
-            const bool readable = e.count == 1 && (e.type == 3 || e.type == 4 || (e.type == 16 && m_big));
-            if (readable) {
-                single = number(value, e.type == 3 ? 2 : e.type == 4 ? 4 : 8);
-            }
-            oldJpeg = oldJpeg || tiffOldJpegOffsetTag(e.tag);
-            if (!readable) {
+            if (e.count != 1 || !(e.type == 3 || e.type == 4 || (e.type == 16 && m_big))) {
                 continue;
             }
+            const uint64_t single = number(m_directory.data() + e.at + valueField(), e.type == 3   ? 2
+                                                                                     : e.type == 4 ? 4
+                                                                                                   : 8);
             switch (e.tag) {
             case 256:
                 width = single;
@@ -523,171 +731,268 @@ private:
                                                                           : height;
         const uint64_t streams = saturatedProduct(saturatedProduct(across, (height + rows - 1) / rows), planes);
         uint64_t directory = m_directoryBytes;
-        for (size_t i = 0; i < entries; ++i) {
-            const Entry e = entry(i);
+        for (const Entry& e : m_entries) {
             if (tiffStreamTag(e.tag) && !e.inlined) {
                 directory = saturatedSum(directory, std::min(e.valueBytes, saturatedProduct(streams, 8)));
             }
         }
-        passOverMetadata(entries, end, oldJpeg);
-
         // Samples of an unknown depth count as 16 bits.
         const uint64_t bits = bitsPerSample > 0 && bitsPerSample <= 64 ? bitsPerSample : 16;
         sizeFrom(width, height, bits * std::min<uint64_t>(samples, 16), 16, "TIFF",
                  saturatedSum(kTiffMetadataBytes, directory));
+        if (m_limit != 0) {
+            holdValues(streams);
+        }
     }
 
     /**
-     * The values of metadata tags that follow the directory are passed
-     * over and their entries given a value of nothing, unless the offsets
-     * the file would keep cannot all be counted again without them: those
-     * of an old-style JPEG file, of strips or tiles held before the
-     * directory, or values that meet what is passed over.
+     * The values libtiff reads are held as they stream past, for the map:
+     * the offsets and counts of as many strips or tiles as the layout has
+     * (`streams`), the other values within kTiffMetadataBytes. A value
+     * that lies before the end of the directory has streamed past already
+     * (or lies within it): the file is then kept whole.
      */
-    void passOverMetadata(size_t entries, uint64_t end, bool oldJpeg)
+    void holdValues(uint64_t streams)
     {
-        m_skips.clear();
-        m_regions.clear();
-        m_region = 0;
-        if (oldJpeg) {
-            return;
-        }
-        for (size_t i = 0; i < entries; ++i) {
-            const Entry e = entry(i);
-            if (passesOver(e, end)) {
-                m_skips.push_back({e.valueOffset, saturatedSum(e.valueOffset, e.valueBytes), 0, 0});
-            }
-        }
-        if (m_skips.empty()) {
-            return;
-        }
-        std::sort(m_skips.begin(), m_skips.end(),
-                  [](const Region& a, const Region& b) { return a.start < b.start; });
-        std::vector<Region> merged;
-        for (const Region& skip : m_skips) {
-            if (!merged.empty() && skip.start <= merged.back().end) {
-                merged.back().end = std::max(merged.back().end, skip.end);
-            } else {
-                merged.push_back(skip);
-            }
-        }
-        uint64_t passed = 0;
-        for (Region& skip : merged) {
-            passed = saturatedSum(passed, skip.end - skip.start);
-            skip.passed = passed;
-        }
-        m_skips = merged;
-        std::vector<Region> regions = m_skips;
-        for (size_t i = 0; i < entries; ++i) {
-            const Entry e = entry(i);
-            if (tiffStreamOffsetsTag(e.tag) && tiffOffsetBytes(e.type) == 0) {
-                m_skips.clear();
-                return;
-            }
-            if (e.inlined || passesOver(e, end)) {
+        std::vector<TSByteRun> holds;
+        uint64_t room = kTiffMetadataBytes;
+        for (Entry& e : m_entries) {
+            if (passesOver(e)) {
+                m_metadata.push_back(valueRun(e));
                 continue;
             }
-            const uint64_t valueEnd = saturatedSum(e.valueOffset, e.valueBytes);
-            const bool meets = std::any_of(m_skips.begin(), m_skips.end(), [&](const Region& skip) {
-                return e.valueOffset < skip.end && skip.start < valueEnd;
-            });
-            if (meets || (tiffStreamOffsetsTag(e.tag) && e.valueOffset < end)) {
-                m_skips.clear();
-                return;
+            if (!keptApart(e)) {
+                continue;
             }
-            if (tiffStreamOffsetsTag(e.tag)) {
-                regions.push_back({e.valueOffset, valueEnd, tiffOffsetBytes(e.type), 0});
+            e.heldBytes = e.valueBytes;
+            if (tiffStreamTag(e.tag)) {
+                e.heldBytes = std::min(e.valueBytes, saturatedProduct(streams, tiffTypeBytes(e.type)));
+            } else {
+                e.heldBytes = std::min(e.valueBytes, room);
+                room -= e.heldBytes;
+            }
+            const TSByteRun held = heldRun(e);
+            m_holdable = m_holdable && held.start >= directoryEnd();
+            m_values.push_back(valueRun(e));
+            holds.push_back(held);
+            m_holdEnd = std::max(m_holdEnd, held.end);
+        }
+        std::sort(m_metadata.begin(), m_metadata.end(),
+                  [](const TSByteRun& a, const TSByteRun& b) { return a.start < b.start; });
+        std::vector<TSByteRun> merged;
+        for (const TSByteRun& run : m_metadata) {
+            if (!merged.empty() && run.start <= merged.back().end) {
+                merged.back().end = std::max(merged.back().end, run.end);
+            } else {
+                merged.push_back(run);
             }
         }
-        std::sort(regions.begin(), regions.end(),
-                  [](const Region& a, const Region& b) { return a.start < b.start; });
-        for (size_t i = 1; i < regions.size(); ++i) {
-            if (regions[i].start < regions[i - 1].end) {
-                m_skips.clear();
-                return;
+        m_metadata = merged;
+        if (m_holdable) {
+            m_held.hold(holds);
+            m_holdEnd = std::max(m_holdEnd, directoryEnd());
+            // libtiff reads the directory for the map as it reads it
+            // rewritten: without the metadata values, whose bytes are not held.
+            std::vector<unsigned char> directory = m_directory;
+            for (const Entry& e : m_entries) {
+                if (passesOver(e)) {
+                    passOver(directory.data() + e.at);
+                }
             }
+            m_held.give(directory.data(), directory.size(), m_ifdOffset);
+        } else {
+            m_holdEnd = directoryEnd();
         }
-        m_regions = regions;
+    }
 
-        // The directory as it reads without what is passed over.
-        for (size_t i = 0; i < entries; ++i) {
-            const Entry e = entry(i);
-            unsigned char* p = m_directory.data() + e.at;
-            unsigned char* value = p + valueField();
-            if (passesOver(e, end)) {
-                putNumber(p + 4, 1, m_big ? 8 : 4);
-                std::fill(value, value + inlineBytes(), 0);
-            } else if (!e.inlined && e.valueOffset >= end) {
-                putNumber(value, counted(e.valueOffset), static_cast<int>(inlineBytes()));
-            } else if (e.inlined && tiffStreamOffsetsTag(e.tag)) {
-                const int size = static_cast<int>(tiffOffsetBytes(e.type));
-                for (uint64_t at = 0; at < e.valueBytes; at += static_cast<uint64_t>(size)) {
-                    putNumber(value + at, counted(number(value + at, size)), size);
+    /** The entry at `entry` given a value of nothing: one value of its type, zero, in the entry. */
+    void passOver(unsigned char* entry) const
+    {
+        putNumber(entry + 4, 1, static_cast<int>(inlineBytes()));
+        std::fill(entry + valueField(), entry + valueField() + inlineBytes(), 0);
+    }
+
+    /**
+     * Plans which bytes of the file are kept, once the stream has given the
+     * directory and the values libtiff reads for the map: what libtiff
+     * reads of the file rewritten, or the whole file. The counting pass
+     * plans (the next starts planned) and holds no bytes: those kept before
+     * the plan are counted without them.
+     */
+    void plan(uint64_t position, TSInflatedBytes& kept)
+    {
+        m_planned = true;
+        if (!m_holdable || !planRewrite(position)) {
+            m_rewrite.keepAll();
+        }
+        if (kept.buffer) {
+            refuseAll("its TIFF was planned after its bytes were kept");
+            return;
+        }
+        kept.keep(nullptr, static_cast<size_t>(m_rewrite.counted(position)));
+    }
+
+    /**
+     * The file rewritten as libtiff reads it (`position` bytes of it seen),
+     * where libtiff reads it the same whatever the file's length, of a
+     * picture whose codec reads no more than its strips or tiles (not an
+     * old-style JPEG, which reads its tables where its offsets say), and
+     * where the rewritten file is read alike.
+     */
+    bool planRewrite(uint64_t position)
+    {
+        TSTiffReadMap map = tsTiffReadMap(m_held, position, m_values, kTiffMostStreams);
+        if (!map.opened || map.unknown || map.compression == COMPRESSION_OJPEG ||
+            !(tsTiffReadMap(m_held, kTiffFarLength, m_values, kTiffMostStreams) == map)) {
+            return false;
+        }
+        if (!rewriteFrom(map) || !readAlike(map, position)) {
+            return false;
+        }
+        m_map = std::move(map);
+        return true;
+    }
+
+    /**
+     * Plans the file rewritten as libtiff reads it: its header, its
+     * directory, the values kept apart and every strip or tile of `map`
+     * kept, nothing else; the directory's offsets counted without what is
+     * passed over, its metadata entries given a value of nothing and no
+     * next directory; the header's offset of the directory and the offsets
+     * of the strips or tiles counted the same way. False where a byte
+     * replaced is one libtiff reads for something else too.
+     */
+    bool rewriteFrom(const TSTiffReadMap& map)
+    {
+        std::vector<TSByteRun> reads = {{0, headerBytes()}, {m_ifdOffset, directoryEnd()}};
+        for (const Entry& e : m_entries) {
+            if (keptApart(e)) {
+                reads.push_back(tiffStreamTag(e.tag) ? heldRun(e) : valueRun(e));
+            }
+        }
+        for (size_t i = 0; i < map.offsets.size(); ++i) {
+            reads.push_back(map.run(i));
+        }
+        m_rewrite.keep(reads);
+
+        std::vector<unsigned char> header(static_cast<size_t>(headerBytes()));
+        m_held.copy(0, headerBytes(), header.data());
+        putNumber(header.data() + (m_big ? 8 : 4), m_rewrite.counted(m_ifdOffset),
+                  static_cast<int>(inlineBytes()));
+        std::vector<unsigned char> directory = m_directory;
+        for (const Entry& e : m_entries) {
+            unsigned char* value = directory.data() + e.at + valueField();
+            if (passesOver(e)) {
+                passOver(directory.data() + e.at);
+            } else if (keptApart(e)) {
+                putNumber(value, m_rewrite.counted(e.valueOffset), static_cast<int>(inlineBytes()));
+            } else if (tiffStreamOffsetsTag(e.tag)) {
+                relocate(value, e.valueBytes, e.type);
+            }
+        }
+        std::fill(directory.end() - static_cast<long>(inlineBytes()), directory.end(), 0);
+        if (!replaceChanged(0, std::move(header)) ||
+            !replaceChanged(m_ifdOffset, std::move(directory), m_directory)) {
+            return false;
+        }
+        for (const Entry& e : m_entries) {
+            if (tiffStreamOffsetsTag(e.tag) && keptApart(e)) {
+                std::vector<unsigned char> offsets(static_cast<size_t>(e.heldBytes));
+                m_held.copy(e.valueOffset, e.valueOffset + e.heldBytes, offsets.data());
+                relocate(offsets.data(), offsets.size(), e.type);
+                if (!replaceChanged(e.valueOffset, std::move(offsets))) {
+                    return false;
                 }
             }
         }
-        // Only this directory is read; what follows it counts for nothing.
-        std::fill(m_directory.end() - static_cast<long>(inlineBytes()), m_directory.end(), 0);
+        return replacedAlone(reads);
+    }
+
+    /** Strip or tile offsets of `type` in `bytes`, counted as they stand in what is kept. */
+    void relocate(unsigned char* offsets, uint64_t bytes, uint64_t type) const
+    {
+        if (!tiffWholeNumberType(type)) {
+            return;
+        }
+        const int size = static_cast<int>(tiffTypeBytes(type));
+        for (uint64_t at = 0; at + size <= bytes; at += static_cast<uint64_t>(size)) {
+            putNumber(offsets + at, m_rewrite.counted(number(offsets + at, size)), size);
+        }
+    }
+
+    /** The kept bytes at `at` replaced with `bytes` where these differ; false where another replacement meets them. */
+    bool replaceChanged(uint64_t at, std::vector<unsigned char> bytes)
+    {
+        std::vector<unsigned char> was(bytes.size());
+        m_held.copy(at, at + bytes.size(), was.data());
+        return replaceChanged(at, std::move(bytes), was);
+    }
+
+    /** The same, the file's bytes there being `was`. */
+    bool replaceChanged(uint64_t at, std::vector<unsigned char> bytes, const std::vector<unsigned char>& was)
+    {
+        return was == bytes || m_rewrite.replace(at, std::move(bytes));
+    }
+
+    /** Whether each run replaced is read (`reads`) as one thing alone: the header, the directory, its offsets. */
+    bool replacedAlone(const std::vector<TSByteRun>& reads) const
+    {
+        const std::vector<TSByteRun> replaced = m_rewrite.replaced();
+        std::vector<int> meeting(replaced.size(), 0);
+        for (const TSByteRun& read : reads) {
+            for (size_t i = 0; i < replaced.size(); ++i) {
+                meeting[i] +=
+                    read.start < read.end && read.start < replaced[i].end && replaced[i].start < read.end;
+            }
+        }
+        return std::all_of(meeting.begin(), meeting.end(), [](int count) { return count == 1; });
     }
 
     /**
-     * Whether the value of `e` is metadata to pass over: it follows the
-     * directory that ends at `end`, and a value of its type stands in the
-     * entry in its place.
+     * Whether libtiff reads the file rewritten as `map` says it reads the
+     * file of `length` bytes: the same strips or tiles of the same byte
+     * counts, each where its bytes are kept.
      */
-    bool passesOver(const Entry& e, uint64_t end) const
+    bool readAlike(const TSTiffReadMap& map, uint64_t length) const
     {
-        return tiffMetadataTag(e.tag) && !e.inlined && e.valueOffset >= end &&
-               tiffTypeBytes(e.type) <= inlineBytes();
-    }
-
-    /** An offset of the file as it counts in what is kept. */
-    uint64_t counted(uint64_t offset) const
-    {
-        // The last run passed over that begins at or before the offset.
-        const auto after = std::upper_bound(m_skips.begin(), m_skips.end(), offset,
-                                            [](uint64_t at, const Region& skip) { return at < skip.start; });
-        if (after == m_skips.begin()) {
-            return offset;
+        std::vector<TSByteRun> counting;
+        for (const TSByteRun& value : m_values) {
+            counting.push_back({m_rewrite.counted(value.start), m_rewrite.counted(value.end)});
         }
-        const Region& skip = *(after - 1);
-        const uint64_t before = skip.passed - (skip.end - skip.start);
-        return offset < skip.end ? skip.start - before : offset - skip.passed;
-    }
-
-    /** Takes bytes that follow the directory; how many. */
-    size_t readAfterDirectory(const unsigned char* bytes, size_t count, uint64_t position, TSInflatedBytes& kept)
-    {
-        while (m_region < m_regions.size() && m_regions[m_region].end <= position) {
-            ++m_region;
+        const TSTiffReadMap kept =
+            tsTiffReadMap(m_rewrite.keptOf(m_held), m_rewrite.counted(length), counting, kTiffMostStreams);
+        if (!kept.opened || kept.unknown || kept.tiled != map.tiled || kept.compression != map.compression ||
+            kept.byteCounts != map.byteCounts || kept.decodedBytes != map.decodedBytes ||
+            kept.lastDecodedBytes != map.lastDecodedBytes || kept.stripsPerPlane != map.stripsPerPlane ||
+            kept.offsets.size() != map.offsets.size()) {
+            return false;
         }
-        if (m_region == m_regions.size() || position < m_regions[m_region].start) {
-            const size_t run =
-                m_region == m_regions.size()
-                    ? count
-                    : static_cast<size_t>(std::min<uint64_t>(count, m_regions[m_region].start - position));
-            kept.keep(bytes, run);
-            return run;
-        }
-        const Region& region = m_regions[m_region];
-        const size_t run = static_cast<size_t>(std::min<uint64_t>(count, region.end - position));
-        if (region.valueSize == 0) {
-            return run; // passed over
-        }
-        for (size_t i = 0; i < run; ++i) {
-            m_field.push_back(bytes[i]);
-            if (m_field.size() == region.valueSize) {
-                const int size = static_cast<int>(region.valueSize);
-                putNumber(m_field.data(), counted(number(m_field.data(), size)), size);
-                kept.keep(m_field.data(), m_field.size());
-                m_field.clear();
+        for (size_t i = 0; i < map.offsets.size(); ++i) {
+            if (kept.offsets[i] != m_rewrite.counted(map.offsets[i])) {
+                return false;
             }
         }
-        return run;
+        return true;
+    }
+
+    /**
+     * The counting pass ends: a file never planned gives values past its
+     * end; a file rewritten must be read as planned at its true length.
+     */
+    void endTiff()
+    {
+        if (!m_planned) {
+            refuseAll("its TIFF's first directory gives values past the end of its data");
+        } else if (!m_rewrite.keepsAll() && !m_held.pieces().empty() &&
+                   (!(tsTiffReadMap(m_held, m_offset, m_values, kTiffMostStreams) == m_map) ||
+                    !readAlike(m_map, m_offset))) {
+            refuseAll("its TIFF is not read alike without its metadata and later pages");
+        }
+        m_held.clear();
     }
 
     size_t m_pixelLimit;
-    Kind m_kind;
+    Kind m_kind = Kind::Unknown;
     uint64_t m_offset;
     std::vector<unsigned char> m_start;
     uint64_t m_limit;
@@ -710,11 +1015,24 @@ private:
     /** The directory while it is read; its bytes once its count is read (else 0). */
     std::vector<unsigned char> m_directory;
     uint64_t m_directoryBytes = 0;
-    /** The values passed over after the directory, merged, in order. */
-    std::vector<Region> m_skips;
-    /** Those and the offsets of strips or tiles after the directory, in order; the one reached. */
-    std::vector<Region> m_regions;
-    size_t m_region = 0;
+    std::vector<Entry> m_entries;
+    /** What libtiff reads of the file for the map: its header, its directory, the values kept apart. */
+    TSHeldBytes m_held;
+    /** The values kept apart, which the map depends on; where the last held ends. */
+    std::vector<TSByteRun> m_values;
+    uint64_t m_holdEnd = 0;
+    /** Whether the values are still to stream past (none lies before the directory's end). */
+    bool m_holdable = true;
+    /** The metadata values passed over, merged, in order. */
+    std::vector<TSByteRun> m_metadata;
+    /** The bytes counted before the plan. */
+    uint64_t m_streamed = 0;
+    /** The file's bytes kept are planned; a pass with the plan went to the stream's end. */
+    bool m_planned = false;
+    bool m_ended = false;
+    KeptBytes m_rewrite;
+    /** libtiff's reading of the file, which the rewritten file is read as. */
+    TSTiffReadMap m_map;
 };
 
 } // namespace

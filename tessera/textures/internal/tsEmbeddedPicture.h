@@ -16,11 +16,15 @@ namespace tessera {
  * it passes over; a JPEG its frame, tables, scans and the application
  * segments libjpeg reads, never the other metadata nor what follows its
  * end, within twice what its frame header announces as stored; a TIFF file
- * its bytes but the metadata values that follow its first directory (the
- * directory's offsets counted without them), within twice what the
- * directory announces as stored, the directory with the offsets and counts
- * of its strips or tiles, and a fixed allowance for the metadata it keeps;
- * bytes that begin no picture are refused from their head.
+ * (either byte order, classic or BigTIFF) what libtiff reads of it for its
+ * picture, as libtiff's own reading of its first directory maps it (the
+ * header, the directory, its values but the metadata, the strips or tiles),
+ * never the metadata nor later pages (the directory's offsets counted
+ * without them), or, where the file rewritten would not be read alike, the
+ * whole file; within twice what the directory announces as stored, the
+ * directory with the offsets and counts of its strips or tiles, and a fixed
+ * allowance for the values it keeps beside them; bytes that begin no
+ * picture are refused from their head.
  */
 std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit);
 

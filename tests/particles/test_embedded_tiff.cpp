@@ -1,0 +1,328 @@
+// TIFF pictures embedded in particle descriptions: each is made with the
+// pixels the plain decode of the same file gives, or refused; never with
+// others. Files are written by libtiff as tools write them (both byte
+// orders, classic and BigTIFF, strips and tiles, with profiles, XMP and
+// later pages), and changed a field at a time.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CompressedData.h"
+#include "ParticleTestSupport.h"
+#include "SceneTestFixture.h"
+#include "TempFolder.h"
+#include "TiffWriting.h"
+#include "core/TSAutoreleasePool.h"
+#include "particles/TSParticleSystemQuad.h"
+#include "textures/TSImage.h"
+#include "textures/TSTexture2D.h"
+
+using namespace tessera;
+using namespace tessera_test;
+
+namespace {
+
+/** A picture as made: its size and RGBA rows (empty when refused). */
+struct Made {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<uint8_t> pixels;
+
+    bool made() const { return !pixels.empty(); }
+};
+
+class EmbeddedTiff : public SceneTestFixture {
+protected:
+    /** The file as the picture decoders make it from its bytes. */
+    static Made plain(const std::string& file)
+    {
+        Made made;
+        TSImage* image = new TSImage();
+        if (image->initWithImageData(file.data(), static_cast<long>(file.size()))) {
+            made.width = static_cast<unsigned>(image->getWidth());
+            made.height = static_cast<unsigned>(image->getHeight());
+            made.pixels.assign(image->getData(), image->getData() + size_t(made.width) * made.height * 4);
+        }
+        image->release();
+        return made;
+    }
+
+    /** The file embedded (gzip, base64) in a particle description: the texture it makes, read back. */
+    Made embedded(const std::string& file)
+    {
+        Description description = gravityDescription();
+        description["textureFileName"] = "";
+        description["textureImageData"] = base64Encode(gzipBytes(file));
+        m_files.folder.write("res/embedded.plist", plistText(description));
+        Made made;
+        AutoreleasePoolManager::sharedPoolManager()->push();
+        TSParticleSystemQuad* system =
+            TSParticleSystemQuad::create((m_files.folder.path() + "res/embedded.plist").c_str());
+        if (system && system->getTexture()) {
+            TSTexture2D* texture = system->getTexture();
+            made.width = texture->getPixelsWide();
+            made.height = texture->getPixelsHigh();
+            made.pixels = texturePixels(texture);
+        }
+        AutoreleasePoolManager::sharedPoolManager()->pop();
+        return made;
+    }
+
+    /** How a picture made through a particle file differs from the plain one; empty when alike, or refused. */
+    static std::string otherwise(const Made& through, const Made& alone)
+    {
+        if (!through.made())
+            return std::string();
+        if (!alone.made())
+            return "made, though the plain file is not";
+        if (through.width != alone.width || through.height != alone.height)
+            return "made " + std::to_string(through.width) + " x " + std::to_string(through.height) +
+                   ", the plain file " + std::to_string(alone.width) + " x " + std::to_string(alone.height);
+        size_t differing = 0;
+        for (size_t i = 0; i < through.pixels.size(); ++i)
+            differing += through.pixels[i] != alone.pixels[i];
+        return differing == 0 ? std::string()
+                              : std::to_string(differing) + " of " + std::to_string(through.pixels.size()) +
+                                    " values differ from the plain file's";
+    }
+
+    /** A texture's RGBA rows, read back through a framebuffer. */
+    static std::vector<uint8_t> texturePixels(TSTexture2D* texture)
+    {
+        GLuint framebuffer = 0;
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0);
+        std::vector<uint8_t> pixels;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            pixels = readPixels(0, 0, static_cast<int>(texture->getPixelsWide()),
+                                static_cast<int>(texture->getPixelsHigh()));
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glDeleteFramebuffers(1, &framebuffer);
+        return pixels;
+    }
+
+    FileUtilsSandbox m_files;
+};
+
+/** A profile and an XMP packet of some kilobytes, as editors write them. */
+TiffMaking withMetadata(TiffMaking making)
+{
+    making.icc = metadataBytes(4000, 3);
+    making.xmp = metadataBytes(3000, 7);
+    return making;
+}
+
+} // namespace
+
+TEST_F(EmbeddedTiff, BigEndianFilesAreMadeWithThePlainFilesPixels)
+{
+    // "MM" files as image editors, scanners and libtiff write them, in each
+    // layout, with their profile and XMP; "II" twins beside them.
+    struct Case {
+        const char* what;
+        TiffMaking making;
+    };
+    std::vector<Case> cases;
+    for (const bool bigEndian : {true, false}) {
+        for (const bool big : {false, true}) {
+            TiffMaking making = withMetadata({});
+            making.bigEndian = bigEndian;
+            making.big = big;
+            TiffMaking tiles = making;
+            tiles.tile = 16;
+            tiles.compression = COMPRESSION_LZW;
+            TiffMaking jpeg = making;
+            jpeg.compression = COMPRESSION_JPEG;
+            TiffMaking first = making;
+            first.directoryFirst = true;
+            first.compression = COMPRESSION_ADOBE_DEFLATE;
+            first.samples = 4;
+            TiffMaking grey = tiles;
+            grey.samples = 1;
+            grey.directoryFirst = true;
+            cases.push_back({"uncompressed RGB strips", making});
+            cases.push_back({"LZW RGB tiles", tiles});
+            cases.push_back({"JPEG YCbCr strips", jpeg});
+            cases.push_back({"Deflate RGBA strips after their directory", first});
+            cases.push_back({"grey tiles after their directory", grey});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.making.bigEndian ? "MM " : "II ") + (c.making.big ? "BigTIFF, " : "TIFF, ") +
+                     c.what);
+        const std::string file = tiffPicture(c.making);
+        ASSERT_FALSE(file.empty());
+        const Made alone = plain(file);
+        ASSERT_TRUE(alone.made());
+        const Made through = embedded(file);
+        EXPECT_TRUE(through.made());
+        EXPECT_EQ("", otherwise(through, alone));
+    }
+}
+
+TEST_F(EmbeddedTiff, StripsAndTilesThatMeetAPassedOverValueAreReadAsInThePlainFile)
+{
+    // Strips or tiles laid over the profile or the XMP of their directory,
+    // which the particle file passes over elsewhere: the bytes they share
+    // are read as the plain file reads them.
+    TiffMaking strips = withMetadata({});
+    strips.directoryFirst = true;
+    strips.icc = metadataBytes(6000, 3);
+    TiffMaking tiles = strips;
+    tiles.tile = 16;
+    tiles.bigEndian = true;
+    tiles.samples = 4;
+    const std::string stripFile = tiffPicture(strips);
+    const std::string tileFile = tiffPicture(tiles);
+    const TiffDirectoryBytes stripDirectory(stripFile);
+    const TiffDirectoryBytes tileDirectory(tileFile);
+    const TiffDirectoryBytes::Entry& icc = *stripDirectory.find(34675);
+    const TiffDirectoryBytes::Entry& offsets = *stripDirectory.find(273);
+    const TiffDirectoryBytes::Entry& tileIcc = *tileDirectory.find(34675);
+    const TiffDirectoryBytes::Entry& xmp = *tileDirectory.find(700);
+    const TiffDirectoryBytes::Entry& tileOffsets = *tileDirectory.find(324);
+    const uint64_t strip2 = stripDirectory.value(offsets, 1);
+    const int width = stripDirectory.offsetBytes();
+    const int tileWidth = tileDirectory.offsetBytes();
+    const size_t tileAt = static_cast<size_t>(tileOffsets.valueOffset) + 5 * sizeof(uint32_t);
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"a profile that begins inside strip 2",
+         stripDirectory.withNumber(stripFile, icc.valueAt, width, strip2 + 1000)},
+        {"a profile that begins where strip 2 does",
+         stripDirectory.withNumber(stripFile, icc.valueAt, width, strip2)},
+        {"strip 2 beginning inside the profile",
+         stripDirectory.withNumber(stripFile, static_cast<size_t>(offsets.valueOffset) + 4, 4,
+                                   icc.valueOffset + 100)},
+        {"strip 2 beginning before the profile and running into it",
+         stripDirectory.withNumber(stripFile, static_cast<size_t>(offsets.valueOffset) + 4, 4,
+                                   icc.valueOffset - 500)},
+        {"a tile beginning inside the XMP", tileDirectory.withNumber(tileFile, tileAt, 4, xmp.valueOffset + 10)},
+        {"a profile that begins inside the last tile",
+         tileDirectory.withNumber(tileFile, tileIcc.valueAt, tileWidth, tileFile.size() - 300)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Made alone = plain(c.file);
+        ASSERT_TRUE(alone.made());
+        const Made through = embedded(c.file);
+        EXPECT_TRUE(through.made());
+        EXPECT_EQ("", otherwise(through, alone));
+    }
+}
+
+TEST_F(EmbeddedTiff, NoSingleFieldChangeOfTheFirstDirectoryIsDrawnOtherwise)
+{
+    // Ordinary files, each field of their first directory changed in turn
+    // (tag, type, count, value or where the value lies, an element of the
+    // strip or tile offsets and counts, the next directory), as a damaged or
+    // crafted file holds it: each is made as the plain file is, or refused.
+    TiffMaking first = withMetadata({});
+    first.directoryFirst = true;
+    TiffMaking tiles = withMetadata({});
+    tiles.bigEndian = true;
+    tiles.tile = 16;
+    tiles.compression = COMPRESSION_LZW;
+    TiffMaking big = withMetadata({});
+    big.big = true;
+    big.bigEndian = true;
+    big.directoryFirst = true;
+    big.rowsPerStrip = 8;
+    size_t cases = 0;
+    std::vector<std::string> drawnOtherwise;
+    for (const TiffMaking& making : {first, tiles, big}) {
+        const std::string file = tiffPicture(making);
+        const TiffDirectoryBytes directory(file);
+        const TiffDirectoryBytes::Entry& icc = *directory.find(34675);
+        const TiffDirectoryBytes::Entry& xmp = *directory.find(700);
+        const TiffDirectoryBytes::Entry& streams = *directory.find(making.tile > 0 ? 324 : 273);
+        const int width = directory.offsetBytes();
+        // What a field may be changed to: numbers near it, and the places
+        // the file's own values and pixels lie (inside the second strip or tile).
+        const uint64_t places[] = {0,
+                                   8,
+                                   directory.offset(),
+                                   icc.valueOffset,
+                                   icc.valueOffset + 64,
+                                   xmp.valueOffset,
+                                   directory.value(streams, 1) + 100,
+                                   file.size() - 16};
+        auto tryField = [&](const std::string& what, size_t at, int size, std::vector<uint64_t> values) {
+            const uint64_t was = directory.number(at, size);
+            for (const uint64_t value : values) {
+                if (value == was)
+                    continue;
+                ++cases;
+                const std::string changed = directory.withNumber(file, at, size, value);
+                const Made through = embedded(changed);
+                const std::string why = through.made() ? otherwise(through, plain(changed)) : std::string();
+                if (!why.empty())
+                    drawnOtherwise.push_back((making.bigEndian ? "MM " : "II ") + what + " " +
+                                             std::to_string(was) + " -> " + std::to_string(value) + ": " + why);
+            }
+        };
+        for (const TiffDirectoryBytes::Entry& e : directory.entries()) {
+            const std::string name = "tag " + std::to_string(e.tag);
+            tryField(name + " tag", e.at, 2, {e.tag + 1u, 34675});
+            tryField(name + " type", e.typeAt, 2, {3, 4, 7, 16});
+            tryField(name + " count", e.countAt, width, {0, 1, e.count + 1, e.count * 2 + 7});
+            std::vector<uint64_t> values(std::begin(places), std::end(places));
+            const uint64_t value = directory.number(e.valueAt, width);
+            values.insert(values.end(), {value + 1, value > 0 ? value - 1 : 2, value + 300});
+            tryField(name + " value", e.valueAt, width, values);
+            const bool streams = e.tag == 273 || e.tag == 279 || e.tag == 324 || e.tag == 325;
+            if (streams && e.valueBytes > directory.inlineBytes()) {
+                const int size = static_cast<int>(TiffDirectoryBytes::typeBytes(e.type));
+                for (const uint64_t index : {uint64_t(0), uint64_t(1), e.count - 1}) {
+                    const size_t at = static_cast<size_t>(e.valueOffset + index * size);
+                    const uint64_t element = directory.number(at, size);
+                    std::vector<uint64_t> elements(std::begin(places), std::end(places));
+                    elements.insert(elements.end(), {element + 1, element - 1, element + 500, element * 2});
+                    tryField(name + " value " + std::to_string(index), at, size, elements);
+                }
+            }
+        }
+        tryField("next directory", directory.nextAt(), width, {8, directory.offset(), icc.valueOffset});
+    }
+    EXPECT_GT(cases, 500u);
+    EXPECT_TRUE(drawnOtherwise.empty())
+        << drawnOtherwise.size() << " of " << cases << " drawn otherwise, among them:\n"
+        << drawnOtherwise.front() << "\n"
+        << drawnOtherwise[drawnOtherwise.size() / 2] << "\n"
+        << drawnOtherwise.back();
+}
+
+TEST_F(EmbeddedTiff, LaterPagesAndTheirProfilesAreNotCharged)
+{
+    // Three 64 x 48 pages of some 700 KB each, each with its own profile, as
+    // PIL writes them (each directory before its strips) and as libtiff
+    // does (after them), in both byte orders: the first page is made, the
+    // later ones passed over.
+    TiffMaking making;
+    making.pages = 3;
+    making.icc = metadataBytes(690 * 1000, 3);
+    for (const bool directoryFirst : {true, false}) {
+        for (const bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::string(directoryFirst ? "directories first, " : "directories last, ") +
+                         (bigEndian ? "MM" : "II"));
+            making.directoryFirst = directoryFirst;
+            making.bigEndian = bigEndian;
+            const std::string file = tiffPicture(making);
+            ASSERT_GT(file.size(), 2000u * 1000);
+            const Made alone = plain(file);
+            ASSERT_TRUE(alone.made());
+            const Made through = embedded(file);
+            EXPECT_TRUE(through.made());
+            EXPECT_EQ("", otherwise(through, alone));
+        }
+    }
+}
