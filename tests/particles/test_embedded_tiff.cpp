@@ -93,19 +93,8 @@ protected:
     /** A texture's RGBA rows, read back through a framebuffer. */
     static std::vector<uint8_t> texturePixels(TSTexture2D* texture)
     {
-        GLuint framebuffer = 0;
-        GLint previous = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0);
-        std::vector<uint8_t> pixels;
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-            pixels = readPixels(0, 0, static_cast<int>(texture->getPixelsWide()),
-                                static_cast<int>(texture->getPixelsHigh()));
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        glDeleteFramebuffers(1, &framebuffer);
-        return pixels;
+        return readTexturePixels(texture->getName(), 0, 0, static_cast<int>(texture->getPixelsWide()),
+                                 static_cast<int>(texture->getPixelsHigh()));
     }
 
     FileUtilsSandbox m_files;

@@ -24,18 +24,8 @@ protected:
     /** Reads a colour-renderable texture back through a framebuffer. */
     static Pixel readTexel(TSTexture2D* texture, int x, int y)
     {
-        GLuint fbo = 0;
-        GLint previous = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0);
-        Pixel p{0, 0, 0, 0};
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-            p = readPixel(x, y);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        glDeleteFramebuffers(1, &fbo);
-        return p;
+        const std::vector<uint8_t> rgba = readTexturePixels(texture->getName(), x, y, 1, 1);
+        return rgba.empty() ? Pixel{0, 0, 0, 0} : Pixel{rgba[0], rgba[1], rgba[2], rgba[3]};
     }
 
     static TSImage* rawImage(const std::vector<unsigned char>& rgba, int width, int height)
