@@ -643,11 +643,6 @@ bool TSEGLView::getDisplayUsableArea(int* x, int* y, int* width, int* height, st
     return true;
 }
 
-bool TSEGLView::isDisplayLost()
-{
-    return tsDisplayLost();
-}
-
 float TSEGLView::getPixelRatioX() const
 {
     if (!m_window)

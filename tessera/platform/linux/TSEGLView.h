@@ -115,13 +115,6 @@ public:
     static bool getDisplayUsableArea(int* x, int* y, int* width, int* height, std::string* unreachable = nullptr);
 
     /**
-     * The connection to the window's X display has ended (the server gone):
-     * the view asks nothing more of it (a frame is not presented), and the
-     * frame timer's loop takes it as a quit (TSMainLoop::kQuitDisplayLost).
-     */
-    static bool isDisplayLost();
-
-    /**
      * Opens the window and its GL context when they are not open. On failure
      * writes the reason to stderr and returns false. A window that is not
      * headless opens on the driver that SDL_VIDEODRIVER names, else on the

@@ -14,6 +14,7 @@
 #include "input/IMEDispatcher.h"
 #include "platform/linux/TSClock.h"
 #include "platform/linux/TSEGLView.h"
+#include "platform/linux/tsDisplayConnection.h"
 
 namespace tessera {
 
@@ -314,14 +315,13 @@ bool TSMainLoop::pumpEvents()
     }
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
         return true;
-    // Once the display's connection has ended, SDL's events, which would be
-    // read from it, are not asked for again.
-    if (TSEGLView::isDisplayLost())
-        return displayLost();
 
     bool keepRunning = true;
     SDL_Event event;
-    while (!TSEGLView::isDisplayLost() && SDL_PollEvent(&event)) {
+    // Once the display's connection has ended, SDL's events, which would be
+    // read from it, are not asked for again (the view presents no frame
+    // either).
+    while (!tsDisplayLost() && SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
             keepRunning = false;
@@ -377,7 +377,7 @@ bool TSMainLoop::pumpEvents()
             break;
         }
     }
-    if (TSEGLView::isDisplayLost())
+    if (tsDisplayLost())
         return displayLost();
     return keepRunning;
 }

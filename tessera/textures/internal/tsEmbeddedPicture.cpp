@@ -142,25 +142,13 @@ public:
     /** Keeps the bytes of `runs` (in any order, overlapping or not) and no others, as they are. */
     void keep(std::vector<TSByteRun> runs)
     {
-        std::sort(runs.begin(), runs.end(),
-                  [](const TSByteRun& a, const TSByteRun& b) { return a.start < b.start; });
-        m_runs.clear();
+        m_runs = tsMergedRuns(std::move(runs));
         m_before.clear();
         m_replaced.clear();
         uint64_t before = 0;
-        for (const TSByteRun& run : runs) {
-            if (run.start >= run.end) {
-                continue;
-            }
-            if (!m_runs.empty() && run.start <= m_runs.back().end) {
-                m_runs.back().end = std::max(m_runs.back().end, run.end);
-                continue;
-            }
-            if (!m_runs.empty()) {
-                before += m_runs.back().end - m_runs.back().start;
-            }
-            m_runs.push_back(run);
+        for (const TSByteRun& run : m_runs) {
             m_before.push_back(before);
+            before += run.end - run.start;
         }
     }
 
@@ -777,17 +765,7 @@ private:
             holds.push_back(held);
             m_holdEnd = std::max(m_holdEnd, held.end);
         }
-        std::sort(m_metadata.begin(), m_metadata.end(),
-                  [](const TSByteRun& a, const TSByteRun& b) { return a.start < b.start; });
-        std::vector<TSByteRun> merged;
-        for (const TSByteRun& run : m_metadata) {
-            if (!merged.empty() && run.start <= merged.back().end) {
-                merged.back().end = std::max(merged.back().end, run.end);
-            } else {
-                merged.push_back(run);
-            }
-        }
-        m_metadata = merged;
+        m_metadata = tsMergedRuns(std::move(m_metadata));
         if (m_holdable) {
             m_held.hold(holds);
             m_holdEnd = std::max(m_holdEnd, directoryEnd());
@@ -959,20 +937,12 @@ private:
         for (const TSByteRun& value : m_values) {
             counting.push_back({m_rewrite.counted(value.start), m_rewrite.counted(value.end)});
         }
-        const TSTiffReadMap kept =
-            tsTiffReadMap(m_rewrite.keptOf(m_held), m_rewrite.counted(length), counting, kTiffMostStreams);
-        if (!kept.opened || kept.unknown || kept.tiled != map.tiled || kept.compression != map.compression ||
-            kept.byteCounts != map.byteCounts || kept.decodedBytes != map.decodedBytes ||
-            kept.lastDecodedBytes != map.lastDecodedBytes || kept.stripsPerPlane != map.stripsPerPlane ||
-            kept.offsets.size() != map.offsets.size()) {
-            return false;
+        TSTiffReadMap moved = map;
+        for (uint64_t& offset : moved.offsets) {
+            offset = m_rewrite.counted(offset);
         }
-        for (size_t i = 0; i < map.offsets.size(); ++i) {
-            if (kept.offsets[i] != m_rewrite.counted(map.offsets[i])) {
-                return false;
-            }
-        }
-        return true;
+        return tsTiffReadMap(m_rewrite.keptOf(m_held), m_rewrite.counted(length), counting, kTiffMostStreams) ==
+               moved;
     }
 
     /**

@@ -103,28 +103,32 @@ TIFF* tsTiffOpen(TSTiffPlace* place, TIFFReadWriteProc read, uint64_t mostAlloca
     return tiff;
 }
 
-void TSHeldBytes::hold(const std::vector<TSByteRun>& runs)
+std::vector<TSByteRun> tsMergedRuns(std::vector<TSByteRun> runs)
 {
-    std::vector<TSByteRun> all;
-    all.reserve(runs.size() + m_pieces.size());
+    std::sort(runs.begin(), runs.end(), [](const TSByteRun& a, const TSByteRun& b) { return a.start < b.start; });
+    std::vector<TSByteRun> merged;
     for (const TSByteRun& run : runs) {
-        if (run.start < run.end) {
-            all.push_back(run);
+        if (run.start >= run.end) {
+            continue;
+        }
+        if (!merged.empty() && run.start <= merged.back().end) {
+            merged.back().end = std::max(merged.back().end, run.end);
+        } else {
+            merged.push_back(run);
         }
     }
+    return merged;
+}
+
+void TSHeldBytes::hold(const std::vector<TSByteRun>& runs)
+{
+    std::vector<TSByteRun> all = runs;
     for (const Piece& piece : m_pieces) {
         all.push_back({piece.start, piece.end()});
     }
-    std::sort(all.begin(), all.end(), [](const TSByteRun& a, const TSByteRun& b) { return a.start < b.start; });
     std::vector<Piece> pieces;
-    for (const TSByteRun& run : all) {
-        if (!pieces.empty() && run.start <= pieces.back().end()) {
-            if (run.end > pieces.back().end()) {
-                pieces.back().bytes.resize(static_cast<size_t>(run.end - pieces.back().start), 0);
-            }
-        } else {
-            pieces.push_back({run.start, std::vector<unsigned char>(static_cast<size_t>(run.end - run.start), 0)});
-        }
+    for (const TSByteRun& run : tsMergedRuns(std::move(all))) {
+        pieces.push_back({run.start, std::vector<unsigned char>(static_cast<size_t>(run.end - run.start), 0)});
     }
     for (const Piece& piece : m_pieces) {
         const auto into = std::upper_bound(pieces.begin(), pieces.end(), piece.start,

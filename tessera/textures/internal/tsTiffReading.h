@@ -30,6 +30,9 @@ struct TSByteRun {
     uint64_t end;
 };
 
+/** `runs` in order, those that meet or touch made one, empty ones left out. */
+std::vector<TSByteRun> tsMergedRuns(std::vector<TSByteRun> runs);
+
 /** Some runs of a file's bytes, held: in order, neither overlapping nor touching. */
 class TSHeldBytes {
 public:
