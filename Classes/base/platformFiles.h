@@ -13,6 +13,10 @@ inline constexpr char kWritableFolderLockName[] = "tessera-stars.lock";
 /** The platform stand-ins' folder in the writable folder (see platformFolder). */
 inline constexpr char kPlatformFolderName[] = "platform/";
 
+/** The mail's folders in the platform folder: the mails sent and those saved as drafts. */
+inline constexpr char kOutboxFolderName[] = "outbox";
+inline constexpr char kDraftsFolderName[] = "drafts";
+
 /** Makes the folder and its parents; false with the reason in `error`. */
 bool makeFolders(const std::string& folder, std::string* error);
 

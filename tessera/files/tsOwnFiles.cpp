@@ -426,7 +426,7 @@ int openWithin(const Place& place, const std::string& path, size_t ceiling, std:
     return -1;
 }
 
-// The deepest folder below one cleaned that is looked into.
+// The deepest folder below one removed with all it holds that is emptied.
 constexpr int kDeepestLeftover = 16;
 
 /** Removes the folder `name` in `folder` with all it holds, following no link; false when something stays. */
@@ -465,27 +465,19 @@ bool removeTemporaryFile(int folder, const std::string& name, const struct stat&
     return removed;
 }
 
-void removeLeftoversIn(int folder, const std::string& prefix, LeftoverSearch search, int depth,
-                       std::vector<std::string>& removed)
+void removeLeftoversIn(int folder, LeftoverSearch search, std::vector<std::string>& removed)
 {
     for (const std::string& name : tsNamesInFolder(folder)) {
         struct stat info;
         if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        const bool temporary = TSFileUtilsLinux::isTemporaryName(name);
-        if (temporary && S_ISREG(info.st_mode)) {
+        if (S_ISREG(info.st_mode) && TSFileUtilsLinux::isTemporaryName(name)) {
             if (removeTemporaryFile(folder, name, info))
-                removed.push_back(prefix + name);
-        } else if (temporary && S_ISDIR(info.st_mode) && search == LeftoverSearch::kFilesAndFolders) {
+                removed.push_back(name);
+        } else if (S_ISDIR(info.st_mode) && search == LeftoverSearch::kFilesAndFolders &&
+                   TSFileUtilsLinux::isTemporaryFolderName(name)) {
             if (removeTree(folder, name, 0))
-                removed.push_back(prefix + name);
-        } else if (S_ISDIR(info.st_mode) && search == LeftoverSearch::kFilesBelow && depth < kDeepestLeftover) {
-            const int below =
-                ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (below >= 0) {
-                removeLeftoversIn(below, prefix + name + "/", search, depth + 1, removed);
-                ::close(below);
-            }
+                removed.push_back(name);
         }
     }
 }
@@ -662,7 +654,7 @@ std::vector<std::string> tsRemoveOwnLeftovers(const std::string& folder, Leftove
     std::vector<std::string> removed;
     Place place;
     if (openPlace(folder, true, false, place, nullptr))
-        removeLeftoversIn(place.folder, "", search, 0, removed);
+        removeLeftoversIn(place.folder, search, removed);
     return removed;
 }
 

@@ -136,18 +136,18 @@ enum class LeftoverSearch {
     kFiles,
     /** Its temporary folders too (a save's, written file by file), each removed with all it holds. */
     kFilesAndFolders,
-    /** The temporary files of every folder below it too. */
-    kFilesBelow,
 };
 
 /**
  * Removes what writes cut short (a killed program) left in the own folder
- * `folder` (ending with '/'): the temporary files named by
- * TSFileUtilsLinux::temporaryPathFor that no writer holds, and what `search`
- * adds. No link is followed, neither in the place of a folder below the
- * writable folder nor below `folder`; nothing else is touched, whatever its
- * name. The paths removed, relative to `folder`, in the order of their
- * names (what a folder below held at its name's place).
+ * `folder` (ending with '/'), which a writer of temporary files writes in:
+ * the regular files named as the writers name their temporaries
+ * (TSFileUtilsLinux::isTemporaryName: ten letters or digits, or mkstemp's
+ * six) that no writer holds, and with kFilesAndFolders the folders named
+ * as a save's temporary folder (TSFileUtilsLinux::isTemporaryFolderName).
+ * No folder below `folder` is looked into, and no link is followed in the
+ * place of a folder below the writable folder; nothing else is touched,
+ * whatever its name. The names removed, in their order.
  */
 std::vector<std::string> tsRemoveOwnLeftovers(const std::string& folder, LeftoverSearch search);
 

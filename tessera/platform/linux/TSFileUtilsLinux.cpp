@@ -247,7 +247,29 @@ namespace {
 // Marks the temporary files of the atomic writes: a name no one else gives a
 // file, so that what a write cut short leaves is known from anything else.
 const char kTemporaryMark[] = ".tessera-partial-";
-constexpr size_t kLongestUnique = 16;
+// The letters or digits after the mark: temporaryPathFor's own, and
+// mkstemp's (also those of the saves' folders of earlier releases).
+constexpr size_t kUniqueLength = 10;
+constexpr size_t kMkstempLength = 6;
+// What earlier releases put after the mark of a backup's second name.
+const char kEarlierLinkUnique[] = "link";
+
+/** What follows the mark of a temporary name ("" when the name has no mark, or nothing before it). */
+std::string uniqueOf(const std::string& name)
+{
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2)
+        return "";
+    return name.substr(mark + sizeof kTemporaryMark - 1);
+}
+
+/** Whether `unique` is `length` letters or digits. */
+bool isPlainUnique(const std::string& unique, size_t length)
+{
+    return unique.size() == length && std::all_of(unique.begin(), unique.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+           });
+}
 
 } // namespace
 
@@ -266,22 +288,21 @@ std::string TSFileUtilsLinux::temporaryPathFor(const std::string& path)
         (static_cast<unsigned long long>(getpid()) << 40) ^ now ^ (s_calls.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
     static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     std::string unique;
-    for (int i = 0; i < 10; ++i, value /= 62)
+    for (size_t i = 0; i < kUniqueLength; ++i, value /= 62)
         unique += kDigits[value % 62];
     return temporaryPathFor(path, unique);
 }
 
 bool TSFileUtilsLinux::isTemporaryName(const std::string& name)
 {
-    const size_t mark = name.rfind(kTemporaryMark);
-    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2)
-        return false;
-    const size_t start = mark + sizeof kTemporaryMark - 1;
-    const size_t length = name.size() - start;
-    return length >= 1 && length <= kLongestUnique &&
-           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(start), name.end(), [](char c) {
-               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-           });
+    // The files' writers give as many letters or digits as the saves' folders have.
+    return isTemporaryFolderName(name) || uniqueOf(name) == kEarlierLinkUnique;
+}
+
+bool TSFileUtilsLinux::isTemporaryFolderName(const std::string& name)
+{
+    const std::string unique = uniqueOf(name);
+    return isPlainUnique(unique, kUniqueLength) || isPlainUnique(unique, kMkstempLength);
 }
 
 bool TSFileUtilsLinux::writeDataAtomically(const std::string& path, const char* data, size_t size)

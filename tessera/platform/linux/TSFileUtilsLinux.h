@@ -62,17 +62,30 @@ public:
      * The path of a temporary file that is to take the place of the file at
      * path: in the same folder, "." and the file's name, then the mark
      * ".tessera-partial-" and `unique` (letters and digits; "XXXXXX" for
-     * mkstemp). Only a write cut short leaves one behind.
+     * mkstemp, which makes them six letters or digits). Only a write cut
+     * short leaves one behind.
      */
     static std::string temporaryPathFor(const std::string& path, const std::string& unique);
     /**
-     * temporaryPathFor with letters and digits that no other call of this
-     * process gives, and unlikely any other process (any thread): for a
-     * file or folder made with O_EXCL or mkdir, tried again on EEXIST.
+     * temporaryPathFor with ten letters and digits that no other call of
+     * this process gives, and unlikely any other process (any thread): for
+     * a file or folder made with O_EXCL or mkdir, tried again on EEXIST.
      */
     static std::string temporaryPathFor(const std::string& path);
-    /** Whether a file's name (without its folder) is one that temporaryPathFor gives. */
+    /**
+     * Whether a file's name (without its folder) is one that a writer gives
+     * its temporary file: "." and a name, the mark, then temporaryPathFor's
+     * ten letters or digits, writeDataAtomically's six (mkstemp's), or the
+     * "link" of an earlier release's second name of a backup. Any other
+     * count, or any other character, is not.
+     */
     static bool isTemporaryName(const std::string& name);
+    /**
+     * Whether a folder's name is one that a save cut short leaves: the mark
+     * and ten letters or digits (temporaryPathFor), or six (earlier
+     * releases).
+     */
+    static bool isTemporaryFolderName(const std::string& name);
 
     std::string getWritablePath() override;
     bool isFileExist(const std::string& filePath) override;
