@@ -36,8 +36,12 @@ namespace tessera {
  *   short write left.
  * - A file is read only within a ceiling its reader names, what that kind
  *   of file can hold: a larger one is damaged. It is refused without being
- *   read, set aside as "<name>.damaged" (in place of an earlier one of that
- *   name), and the reader goes on as without it.
+ *   read, set aside as "<name>.damaged" (in place of an earlier file of
+ *   that name), and the reader goes on as without it. One that cannot be
+ *   set aside (a folder stands at that name) is left as it is: for the
+ *   rest of the process nothing is written over it, appended to it or put
+ *   in its place (EFBIG), so its reader goes on with what it holds in
+ *   memory.
  *
  * What the rule refuses is told to the refusal listener (see below) with the
  * file's path and the reason; the call fails with `error` set to
@@ -63,16 +67,18 @@ int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error);
 
 /**
  * The own file at `path` opened for reading when it holds at most `ceiling`
- * bytes; a larger one is set aside and refused (EFBIG). -1 with `error`.
+ * bytes; a larger one is refused (EFBIG) and set aside. -1 with `error`;
+ * `missing` told when there is none, also when there was one past the
+ * ceiling, now set aside: the caller goes on as without it. One refused
+ * and not set aside is not missing: it stays, and is not written over.
  */
-int tsOpenOwnFileWithin(const std::string& path, size_t ceiling, std::string* error);
+int tsOpenOwnFileWithin(const std::string& path, size_t ceiling, bool* missing, std::string* error);
 
 /**
  * The whole own file at `path` into `bytes`, when it holds at most `ceiling`
  * bytes (the most that kind of file can hold); the read costs no more than
- * that, whatever the file's size. False with `error`; `missing` told when
- * there is none, also when there was one past the ceiling, now set aside:
- * the caller goes on as without it.
+ * that, whatever the file's size. False with `error`; `missing` told as by
+ * tsOpenOwnFileWithin.
  */
 bool tsReadOwnFile(const std::string& path, std::string& bytes, size_t ceiling, bool* missing, std::string* error);
 

@@ -343,8 +343,7 @@ TEST_F(OwnFiles, AFilePastItsCeilingIsSetAsideAsDamagedWithoutBeingRead)
          [&](std::string& bytes, bool& missing) { return tsReadOwnFile(file, bytes, 8, &missing, nullptr); }},
         {"open",
          [&](std::string&, bool& missing) {
-             const int fd = tsOpenOwnFileWithin(file, 8, nullptr);
-             missing = fd < 0 && errno == EFBIG;
+             const int fd = tsOpenOwnFileWithin(file, 8, &missing, nullptr);
              return fd >= 0 && ::close(fd) == 0;
          }},
     };
@@ -375,6 +374,44 @@ TEST_F(OwnFiles, AFilePastItsCeilingIsSetAsideAsDamagedWithoutBeingRead)
             sandbox.folder.write("data/settings.plist", "8 bytes!");
         }
     }
+}
+
+TEST_F(OwnFiles, AFilePastItsCeilingThatCannotBeSetAsideIsLeftAsItWasAndNeverWrittenOver)
+{
+    // A folder stands at the name it would be set aside as: the file is
+    // refused but not missing, and no write of any kind changes it.
+    const std::string file = sandbox.folder.write("data/settings.plist", "ten bytes!");
+    std::filesystem::create_directories(file + ".damaged");
+    std::string bytes;
+    bool missing = true;
+    errno = 0;
+    EXPECT_FALSE(tsReadOwnFile(file, bytes, 8, &missing, nullptr));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(told, std::vector<std::string>{file + ": it holds more than 8 bytes, cannot be set aside as "
+                                                    "settings.plist.damaged (Is a directory) and is left as it "
+                                                    "is: nothing is written over it"});
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+    } writes[] = {
+        {"replaced", [&] { return tsReplaceOwnFile(file, "new", 3, nullptr); }},
+        {"appended to", [&] { return tsAppendLineToOwnFile(file, "", "a line\n", nullptr); }},
+        {"started afresh",
+         [&] {
+             const int fd = tsStartOwnFile(file, nullptr);
+             return fd >= 0 && ::close(fd) == 0;
+         }},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.what);
+        errno = 0;
+        EXPECT_FALSE(write.write());
+        EXPECT_EQ(errno, EFBIG);
+        EXPECT_EQ(sandbox.folder.read("data/settings.plist"), "ten bytes!");
+        EXPECT_EQ(told.back(), file + ": it was refused and could not be set aside: nothing is written over it");
+    }
+    EXPECT_EQ(names("data"), (std::vector<std::string>{"settings.plist", "settings.plist.damaged"}));
 }
 
 TEST_F(OwnFiles, TheLeftoversOfWritesCutShortAreRemovedAndNothingElse)

@@ -7,8 +7,9 @@
 // as the journal's folder ends the launch with exit status 2 and the reason.
 // The journal held open stays its name's own file through a backup made
 // with hard links and a second launch's lines; the leftovers of launches
-// killed before a rename go at the next launch; a file past its ceiling is
-// set aside unread.
+// killed before a rename go at the next launch, and nothing of the player's
+// that only looks like one; a file past its ceiling is set aside unread, or
+// left byte for byte when it cannot be set aside.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -525,4 +526,30 @@ TEST_F(OwnFilesProgram, OnlyTheWritersOwnFormsGoAsLeftoversAndOnlyFromTheFolders
     std::sort(removed.begin(), removed.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(removed, expected) << run.journalText;
+}
+
+TEST_F(OwnFilesProgram, ASettingsFilePastItsCeilingThatCannotBeSetAsideIsLeftByteForByte)
+{
+    // A folder stands where the settings would be set aside: the launch goes
+    // on with the defaults in memory, and the rating dialog's setting, set
+    // while it plays, is not written over the file.
+    std::string bytes;
+    for (int line = 0; bytes.size() <= (4u << 20); ++line)
+        bytes += "<!-- the player's settings, line " + std::to_string(line) + " -->\n";
+    const std::string path = folder.write("data/UserDefaults.plist", bytes);
+    std::filesystem::create_directories(path + ".damaged");
+
+    const Outcome run = play(60, std::string("10 tap ") + menu::kRate + "\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.lines("game", "dialog_shown").size(), 1u) << run.journalText;
+    EXPECT_TRUE(folder.read("data/UserDefaults.plist") == bytes) << "the settings file changed";
+    EXPECT_TRUE(std::filesystem::is_empty(path + ".damaged"));
+    EXPECT_EQ(run.events("app", {"file_refused"}),
+              (std::vector<std::string>{
+                  "file_refused file=" + path + " reason=it holds more than " + std::to_string(4 << 20) +
+                      " bytes, cannot be set aside as UserDefaults.plist.damaged (Is a directory) and is left as "
+                      "it is: nothing is written over it",
+                  "file_refused file=" + path +
+                      " reason=it was refused and could not be set aside: nothing is written over it"}))
+        << run.journalText;
 }
