@@ -344,15 +344,27 @@ int LinuxShell::setUp(int argc, char** argv)
     const int refused = lockWritableFolder(writable);
     if (refused >= 0)
         return refused;
+    // From here on the folder is reached through the lock's descriptor
+    // (TSFileUtilsLinux::holdWritableFolder): the game goes on in the folder
+    // it locked, whatever becomes of its name.
+    std::string byName;
+    if (!TSFileUtilsLinux::holdWritableFolder(m_lock, &byName))
+        std::fprintf(stderr, "%s: %s: the writable folder %s is reached by its name\n", kProgram, byName.c_str(),
+                     writable.c_str());
+    const std::string held = TSFileUtils::sharedFileUtils()->getWritablePath();
     std::string journalPath = m_options.journal;
     if (journalPath.empty()) {
         const std::string folder = platformFolder(&error);
         if (folder.empty())
             return startError(error);
         journalPath = folder + "journal.log";
+    } else if (journalPath.compare(0, writable.size(), writable) == 0) {
+        journalPath = held + journalPath.substr(writable.size());
     }
     if (!Journal::sharedJournal()->open(journalPath, &error))
         return startError(error);
+    if (!byName.empty())
+        Journal::sharedJournal()->write("app", "writable_by_name", {{"folder", writable}, {"reason", byName}});
     for (const ScriptCommand& command : m_script.getCommands())
         if (command.kind == ScriptCommand::kAwait)
             Journal::sharedJournal()->countLines(command.service, command.event);

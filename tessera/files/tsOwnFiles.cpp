@@ -35,7 +35,10 @@ Listener& listener()
 
 const char kLinkReason[] = "a symbolic link stands in its place";
 
-/** Tells the listener and the caller that the rule refuses what stands at path. */
+/**
+ * Tells the listener and the caller that the rule refuses what stands at
+ * path (named as the program shows it).
+ */
 void refuse(const std::string& path, const std::string& reason, int code, std::string* error)
 {
     OwnFileRefusalListener call;
@@ -43,17 +46,18 @@ void refuse(const std::string& path, const std::string& reason, int code, std::s
         std::lock_guard<std::mutex> lock(listener().mutex);
         call = listener().call;
     }
+    const std::string shown = TSFileUtilsLinux::shownPath(path);
     if (call)
-        call(path, reason);
+        call(shown, reason);
     if (error)
-        *error = path + ": " + reason;
+        *error = shown + ": " + reason;
     errno = code;
 }
 
 void fail(const std::string& path, int code, std::string* error)
 {
     if (error)
-        *error = path + ": " + std::strerror(code);
+        *error = TSFileUtilsLinux::shownPath(path) + ": " + std::strerror(code);
     errno = code;
 }
 

@@ -49,7 +49,9 @@ namespace tessera {
  * regular file), ENOTDIR (no folder where one belongs: the rule goes only
  * into folders) or EFBIG (past its ceiling). Other failures set `error` to
  * "<path>: <the system's reason>" and leave errno as the system set it
- * (ENOENT for a missing file to read). Any thread.
+ * (ENOENT for a missing file to read). A path in the held writable folder
+ * is named there as the program shows it (TSFileUtilsLinux::shownPath).
+ * Any thread.
  */
 
 /** How tsOpenOwnFile opens. */

@@ -36,6 +36,9 @@ struct Locations {
     std::string writablePath;
     std::string cachesPath;
     std::string applicationName;
+    /** The held writable folder's access path, "/proc/self/fd/<n>/" (empty: none held), and its name, both ending with '/'. */
+    std::string heldAccess;
+    std::string heldName;
 };
 
 Locations& locations()
@@ -137,6 +140,11 @@ std::string userFolder(std::string Locations::*member, const char* overrideVaria
     return path;
 }
 
+std::string writableFolderByName()
+{
+    return userFolder(&Locations::writablePath, "TESSERA_WRITABLE_PATH", "XDG_DATA_HOME", ".local/share");
+}
+
 } // namespace
 
 void TSFileUtilsLinux::setResourceRoot(const std::string& path)
@@ -147,8 +155,58 @@ void TSFileUtilsLinux::setResourceRoot(const std::string& path)
 
 void TSFileUtilsLinux::setWritablePath(const std::string& path)
 {
+    {
+        std::lock_guard<std::mutex> lock(locations().mutex);
+        locations().writablePath = path;
+    }
+    holdWritableFolder(-1, nullptr);
+}
+
+bool TSFileUtilsLinux::holdWritableFolder(int folder, std::string* error)
+{
+    if (folder < 0) {
+        std::lock_guard<std::mutex> lock(locations().mutex);
+        locations().heldAccess.clear();
+        locations().heldName.clear();
+        return true;
+    }
+    const std::string name = writableFolderByName();
+    const std::string access = "/proc/self/fd/" + std::to_string(folder) + "/";
+    // The system resolves the access path through the descriptor; without
+    // /proc (not mounted) it leads nowhere, or elsewhere.
+    struct stat held;
+    struct stat reached;
+    if (fstat(folder, &held) != 0 || !S_ISDIR(held.st_mode) || stat(access.c_str(), &reached) != 0 ||
+        held.st_dev != reached.st_dev || held.st_ino != reached.st_ino) {
+        if (error)
+            *error = access + " does not lead to the folder held (is /proc mounted?)";
+        return false;
+    }
     std::lock_guard<std::mutex> lock(locations().mutex);
-    locations().writablePath = path;
+    locations().heldAccess = access;
+    locations().heldName = name;
+    return true;
+}
+
+std::string TSFileUtilsLinux::shownPath(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(locations().mutex);
+    if (locations().heldAccess.empty())
+        return text;
+    // Both without their last '/': the folder itself is named too.
+    const std::string access = locations().heldAccess.substr(0, locations().heldAccess.size() - 1);
+    const std::string name = locations().heldName.substr(0, locations().heldName.size() - 1);
+    std::string shown;
+    size_t done = 0;
+    for (size_t at = text.find(access); at != std::string::npos; at = text.find(access, at + 1)) {
+        // Not the start of another descriptor's number.
+        const size_t end = at + access.size();
+        if (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            continue;
+        shown.append(text, done, at - done).append(name);
+        done = end;
+    }
+    return done == 0 ? text : shown.append(text, done, std::string::npos);
 }
 
 void TSFileUtilsLinux::setCachesPath(const std::string& path)
@@ -201,7 +259,12 @@ std::string TSFileUtilsLinux::getCachesPath()
 
 std::string TSFileUtilsLinux::getWritablePath()
 {
-    return userFolder(&Locations::writablePath, "TESSERA_WRITABLE_PATH", "XDG_DATA_HOME", ".local/share");
+    {
+        std::lock_guard<std::mutex> lock(locations().mutex);
+        if (!locations().heldAccess.empty())
+            return locations().heldAccess;
+    }
+    return writableFolderByName();
 }
 
 // ---------------------------------------------------------------------------

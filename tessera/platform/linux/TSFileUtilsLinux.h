@@ -16,7 +16,9 @@ namespace tessera {
  *   $TESSERA_RESOURCE_ROOT, else a "Resources" or "resources" folder next to
  *   the executable, else the current directory.
  * - Writable path: setWritablePath, else $TESSERA_WRITABLE_PATH, else
- *   $XDG_DATA_HOME/<app>/ (default ~/.local/share/<app>/).
+ *   $XDG_DATA_HOME/<app>/ (default ~/.local/share/<app>/); once a program
+ *   holds the folder (holdWritableFolder), the path that leads through its
+ *   descriptor.
  * - Caches path: setCachesPath, else $TESSERA_CACHES_PATH, else
  *   $XDG_CACHE_HOME/<app>/ (default ~/.cache/<app>/).
  *   Both are created on demand. <app> is setApplicationName's name, else the
@@ -32,6 +34,23 @@ public:
     static void setWritablePath(const std::string& path);
     static void setCachesPath(const std::string& path);
     static void setApplicationName(const std::string& name);
+    /**
+     * Holds the writable folder by `folder`, a descriptor of it (the one its
+     * lock is on) that the caller keeps open for as long as the folder is
+     * used: from then on getWritablePath gives "/proc/self/fd/<folder>/",
+     * which the system resolves through the descriptor, so every path made
+     * from it reaches the folder held, wherever it has been moved and
+     * whatever its name comes to lead to. Where /proc does not lead there
+     * (not mounted), the folder stays reached by its name: false with the
+     * reason in `error`. -1 lets go (so does setWritablePath).
+     */
+    static bool holdWritableFolder(int folder, std::string* error);
+    /**
+     * A path, or a text holding paths, as the program shows it (journals,
+     * messages, errors, the log): the held writable folder named by its
+     * name, not by the path through its descriptor; any other as it is.
+     */
+    static std::string shownPath(const std::string& text);
 
     /** The resource root, ending with "/" (empty: the current directory). */
     static std::string getResourceRoot();
