@@ -439,13 +439,21 @@ int LinuxShell::lockWritableFolder(const std::string& folder)
     m_lock = ::open(writable.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_lock < 0)
         return startError("cannot lock the writable folder " + writable + ": " + std::strerror(errno));
-    if (flock(m_lock, LOCK_EX | LOCK_NB) == 0)
+    int error = flock(m_lock, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    const bool folderLocked = error == 0;
+    // An earlier release locks its lock file and not the folder: where it
+    // has played, the file is locked too, so that neither plays beside the
+    // other.
+    if (folderLocked)
+        error = lockEarlierReleasesFile();
+    if (error == 0)
         return -1;
-    const int error = errno;
     ::close(m_lock);
     m_lock = -1;
     if (error != EWOULDBLOCK)
-        return startError("cannot lock the writable folder " + writable + ": " + std::strerror(error));
+        return startError("cannot lock the writable folder " + writable + ": " +
+                          (folderLocked ? std::string(kWritableFolderLockName) + ": " : std::string()) +
+                          std::strerror(error));
 
     // Another program plays on this folder: two would save over each other.
     const std::string message = "Tessera Stars is already running on the save folder " + writable +
@@ -474,6 +482,31 @@ int LinuxShell::lockWritableFolder(const std::string& folder)
     lines += Journal::formatLine(0, "app", "exit", {{"status", std::to_string(kFolderInUse)}}) + "\n";
     Journal::appendLines(journalPath, lines, &ignored);
     return kFolderInUse;
+}
+
+int LinuxShell::lockEarlierReleasesFile()
+{
+    // Only a regular file, looked at before it is opened and again once
+    // open: a link is not followed, a FIFO not waited on, nothing is made.
+    struct stat info;
+    if (fstatat(m_lock, kWritableFolderLockName, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    const int fd =
+        ::openat(m_lock, kWritableFolderLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ELOOP ? 0 : errno;
+    // Something else put at the name since is passed over as well.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return 0;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    m_earlierLock = fd;
+    return 0;
 }
 
 void LinuxShell::quit(const char* reason)

@@ -263,13 +263,16 @@ TEST_F(OwnFilesProgram, AKeptListOfPromotedAppsIsNotFollowedWrittenThroughOrWait
     }
 }
 
-TEST_F(OwnFilesProgram, AHardLinkAsTheJournalKeepsItsBytesALinkAsItsFolderEndsTheLaunchAndTheOldLockIsNotOpened)
+TEST_F(OwnFilesProgram,
+       AHardLinkAsTheJournalKeepsItsBytesALinkAsItsFolderEndsTheLaunchAndTheOldLockFileIsNotFollowed)
 {
     // A link or a FIFO as the journal: see the program's and the journal's
     // tests. A hard link (a copy of the folder made with hard links) keeps
-    // its bytes: the launch starts a journal of its own. The lock is the
-    // folder's: whatever stands at the name of the earlier releases' lock
-    // file is not opened, and the launch goes on.
+    // its bytes: the launch starts a journal of its own. At the name of the
+    // earlier releases' lock file a link is not followed (the player's file
+    // it leads to is locked by another program, which would refuse the
+    // launch) and a FIFO is not waited on; a hard link is locked as the file
+    // it is. The launch goes on.
     const struct {
         const char* name;
         Stand stand;
@@ -289,6 +292,12 @@ TEST_F(OwnFilesProgram, AHardLinkAsTheJournalKeepsItsBytesALinkAsItsFolderEndsTh
         std::filesystem::remove_all(folder / "player");
         m_planted.clear();
         plant(c.name, c.stand, c.folder);
+        const int held = c.stand == Stand::kSymbolicLink && !c.folder
+                             ? ::open(m_planted.back().outside.c_str(), O_RDONLY | O_CLOEXEC)
+                             : -1;
+        if (held >= 0) {
+            ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        }
         // Not through run(): the journal it would read is the player's file.
         const ChildEnd end = waitForChild(
             startChild({TESSERA_STARS_PROGRAM, "--headless", "--writable", folder / "data", "--frames", "1"}, {},
@@ -306,6 +315,8 @@ TEST_F(OwnFilesProgram, AHardLinkAsTheJournalKeepsItsBytesALinkAsItsFolderEndsTh
             EXPECT_NE(journal.find("\tapp\tstart\t"), std::string::npos) << journal;
             EXPECT_NE(journal.find("\tapp\texit\tstatus=0"), std::string::npos) << journal;
         }
+        if (held >= 0)
+            ::close(held);
         expectLeftAsTheyWere();
     }
 }

@@ -2,7 +2,8 @@
 // folder's: whatever becomes of a file in it, a second program is refused,
 // and a copy of the folder is a folder of its own, also one that takes the
 // folder's name while the first plays on: the first goes on in the folder
-// it locked. In a window on a display
+// it locked. An earlier release's lock file standing in the folder is
+// locked too. In a window on a display
 // of the test's own (SDL's X11 driver under a virtual X server), the
 // system's box that says so fits the screen in each of the game's
 // languages, and a crash of the process that shows it (SDL's box runs in a
@@ -188,6 +189,9 @@ TEST_F(FolderInUse, TheLockIsTheFoldersWhateverBecomesOfItsFilesAndACopyIsAFolde
         data, copy, std::filesystem::copy_options::recursive | std::filesystem::copy_options::create_hard_links);
     const tessera_test::ChildEnd onCopy = launch(copy);
     EXPECT_TRUE(onCopy.finished && onCopy.status == 0) << folder.read("err2.txt");
+    // The earlier releases' lock file is never made.
+    EXPECT_FALSE(std::filesystem::exists(data + "tessera-stars.lock"));
+    EXPECT_FALSE(std::filesystem::exists(copy + "tessera-stars.lock"));
 
     // Whatever stands at the name of the earlier releases' lock file, a second program is refused.
     const std::string lockFile = data + "tessera-stars.lock";
@@ -288,4 +292,40 @@ TEST_F(FolderInUse, TheGameGoesOnInTheFolderItLockedWhenItsNameComesToLeadToACop
         EXPECT_TRUE(next.finished && next.status == 0) << folder.read("err2.txt");
         EXPECT_EQ(std::to_string(dialogtest::readSaved(locked).coins), coins);
     }
+}
+
+TEST_F(FolderInUse, AnEarlierReleasesLockFileInTheFolderIsLockedToo)
+{
+    // An earlier release locks only its lock file: one held by another
+    // program refuses the launch as a folder in use does, and while the game
+    // plays on a folder holding that file, another program's lock on it is
+    // refused, until the game ends.
+    const std::string data = folder / "data/";
+    std::filesystem::create_directories(data + "platform");
+    const std::string lockFile = data + "tessera-stars.lock";
+    const int earlier = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(earlier, 0);
+    ASSERT_EQ(flock(earlier, LOCK_EX | LOCK_NB), 0);
+    const Outcome refused = run({"--frames", "3"});
+    EXPECT_EQ(refused.status, 4) << refused.err;
+    EXPECT_NE(refused.err.find("already running"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.events("app", {"folder_in_use", "start", "exit"}),
+              (std::vector<std::string>{"folder_in_use folder=" + data, "exit status=4"}))
+        << refused.journalText;
+    ::close(earlier);
+
+    std::filesystem::remove(data + "platform/journal.log");
+    const pid_t game = start({"--script", script("long.txt", "1000000 quit\n")});
+    ASSERT_GT(game, 0);
+    ASSERT_TRUE(awaitJournal("\tgame\tlaunch\t"));
+    const int other = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    errno = 0;
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    kill(game, SIGTERM);
+    const Outcome played = finish(game);
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
 }
