@@ -12,6 +12,7 @@
 
 #include "base/textNumbers.h"
 #include "files/tsOwnFiles.h"
+#include "platform/linux/TSFileUtilsLinux.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ void Journal::writeLines(const std::string& lines)
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
-            why = m_path + ": " + std::strerror(wrote < 0 ? errno : EIO);
+            why = tessera::TSFileUtilsLinux::shownPath(m_path) + ": " + std::strerror(wrote < 0 ? errno : EIO);
             break;
         }
         data += wrote;

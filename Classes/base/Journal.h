@@ -36,9 +36,12 @@
  * the name to a copy it appended to, or the name was deleted or replaced),
  * the name's own file takes every line of it and those to come, with the
  * other program's lines kept. A line that cannot be written so is not
- * written. The program's journal also writes what that rule refuses of the
- * other own files, each file and reason once:
- * `app file_refused file=<path> reason=<why>`.
+ * written. A journal in the writable folder the program holds is named
+ * through that folder (TSFileUtilsLinux::holdWritableFolder), so its name
+ * is checked in the folder held wherever it has been moved; one outside it
+ * by its path. The program's journal also writes what that rule refuses of
+ * the other own files, each file and reason once:
+ * `app file_refused file=<path> reason=<why>` (the path as shown).
  */
 class Journal {
 public:

@@ -4,14 +4,22 @@
 #include <string>
 
 /**
- * The file in the writable folder that earlier releases locked to say that
- * a program plays on the folder. The shell now locks the folder itself and
- * neither makes nor opens this file; its name stays one of the game's.
+ * The file in the writable folder that earlier releases locked (made when
+ * missing) to say that a program plays on the folder. The shell locks the
+ * folder itself, and this file too when one stands there as a regular file
+ * (opened read-only in the locked folder, following no link, never waited
+ * on, never made), for as long as it plays: an earlier release's lock on
+ * it refuses this launch, as a folder in use does, and this program's
+ * refuses an earlier release's launch.
  */
 inline constexpr char kWritableFolderLockName[] = "tessera-stars.lock";
 
 /** The platform stand-ins' folder in the writable folder (see platformFolder). */
 inline constexpr char kPlatformFolderName[] = "platform/";
+
+/** The mail's folders in the platform folder: the mails sent and those saved as drafts. */
+inline constexpr char kOutboxFolderName[] = "outbox";
+inline constexpr char kDraftsFolderName[] = "drafts";
 
 /** Makes the folder and its parents; false with the reason in `error`. */
 bool makeFolders(const std::string& folder, std::string* error);

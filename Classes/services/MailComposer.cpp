@@ -13,6 +13,7 @@
 #include "base/ShellOptions.h"
 #include "base/platformFiles.h"
 #include "files/tsOwnFiles.h"
+#include "platform/linux/TSFileUtilsLinux.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ bool MailComposer::canSendMail(std::string* reason)
     }
     if (access(outbox.c_str(), W_OK | X_OK) != 0) {
         if (reason)
-            *reason = "cannot write to " + outbox + ": " + std::strerror(errno);
+            *reason =
+                "cannot write to " + tessera::TSFileUtilsLinux::shownPath(outbox) + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -185,13 +187,14 @@ std::string MailComposer::store(const char* folder, std::string* error) const
         const bool written = writeAll(fd, bytes);
         const int writeError = errno;
         if (close(fd) != 0 || !written) {
-            *error = "cannot write " + directory + name + ": " + std::strerror(written ? errno : writeError);
+            *error = "cannot write " + tessera::TSFileUtilsLinux::shownPath(directory + name) + ": " +
+                     std::strerror(written ? errno : writeError);
             unlink((directory + name).c_str());
             return "";
         }
         return std::string("platform/") + folder + "/" + name;
     }
-    *error = "no free file name in " + directory;
+    *error = "no free file name in " + tessera::TSFileUtilsLinux::shownPath(directory);
     return "";
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/platformFiles.h"
+
 /** How the user left the mail composer. */
 enum MailComposeResult {
     kMailComposeResultCancelled = 0,
@@ -40,8 +42,8 @@ protected:
  */
 class MailComposer : public std::enable_shared_from_this<MailComposer> {
 public:
-    static constexpr const char* kOutboxFolder = "outbox";
-    static constexpr const char* kDraftsFolder = "drafts";
+    static constexpr const char* kOutboxFolder = kOutboxFolderName;
+    static constexpr const char* kDraftsFolder = kDraftsFolderName;
 
     /** Whether mail can be sent: the outbox folder can be made and written to; false with the reason. */
     static bool canSendMail(std::string* reason = nullptr);

@@ -119,15 +119,16 @@ bool storeWithTerminator(const std::string& path, const std::vector<char>& body)
 /**
  * How a kept file stands for reading by the rule of the program's own files
  * (which journals a refusal): one past its ceiling is set aside, and so
- * missing.
+ * missing, or, when it cannot be, refused (and never written over).
  */
 enum class Kept { kThere, kMissing, kRefused };
 
 Kept keptFile(const std::string& path, size_t ceiling, off_t* size = nullptr)
 {
-    const int fd = tsOpenOwnFileWithin(path, ceiling, nullptr);
+    bool missing = false;
+    const int fd = tsOpenOwnFileWithin(path, ceiling, &missing, nullptr);
     if (fd < 0)
-        return errno == ENOENT || errno == EFBIG ? Kept::kMissing : Kept::kRefused;
+        return missing ? Kept::kMissing : Kept::kRefused;
     struct stat info;
     if (size)
         *size = fstat(fd, &info) == 0 ? info.st_size : 0;

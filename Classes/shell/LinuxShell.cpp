@@ -344,15 +344,27 @@ int LinuxShell::setUp(int argc, char** argv)
     const int refused = lockWritableFolder(writable);
     if (refused >= 0)
         return refused;
+    // From here on the folder is reached through the lock's descriptor
+    // (TSFileUtilsLinux::holdWritableFolder): the game goes on in the folder
+    // it locked, whatever becomes of its name.
+    std::string byName;
+    if (!TSFileUtilsLinux::holdWritableFolder(m_lock, &byName))
+        std::fprintf(stderr, "%s: %s: the writable folder %s is reached by its name\n", kProgram, byName.c_str(),
+                     writable.c_str());
+    const std::string held = TSFileUtils::sharedFileUtils()->getWritablePath();
     std::string journalPath = m_options.journal;
     if (journalPath.empty()) {
         const std::string folder = platformFolder(&error);
         if (folder.empty())
             return startError(error);
         journalPath = folder + "journal.log";
+    } else if (journalPath.compare(0, writable.size(), writable) == 0) {
+        journalPath = held + journalPath.substr(writable.size());
     }
     if (!Journal::sharedJournal()->open(journalPath, &error))
         return startError(error);
+    if (!byName.empty())
+        Journal::sharedJournal()->write("app", "writable_by_name", {{"folder", writable}, {"reason", byName}});
     for (const ScriptCommand& command : m_script.getCommands())
         if (command.kind == ScriptCommand::kAwait)
             Journal::sharedJournal()->countLines(command.service, command.event);
@@ -427,13 +439,21 @@ int LinuxShell::lockWritableFolder(const std::string& folder)
     m_lock = ::open(writable.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_lock < 0)
         return startError("cannot lock the writable folder " + writable + ": " + std::strerror(errno));
-    if (flock(m_lock, LOCK_EX | LOCK_NB) == 0)
+    int error = flock(m_lock, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    const bool folderLocked = error == 0;
+    // An earlier release locks its lock file and not the folder: where it
+    // has played, the file is locked too, so that neither plays beside the
+    // other.
+    if (folderLocked)
+        error = lockEarlierReleasesFile();
+    if (error == 0)
         return -1;
-    const int error = errno;
     ::close(m_lock);
     m_lock = -1;
     if (error != EWOULDBLOCK)
-        return startError("cannot lock the writable folder " + writable + ": " + std::strerror(error));
+        return startError("cannot lock the writable folder " + writable + ": " +
+                          (folderLocked ? std::string(kWritableFolderLockName) + ": " : std::string()) +
+                          std::strerror(error));
 
     // Another program plays on this folder: two would save over each other.
     const std::string message = "Tessera Stars is already running on the save folder " + writable +
@@ -462,6 +482,31 @@ int LinuxShell::lockWritableFolder(const std::string& folder)
     lines += Journal::formatLine(0, "app", "exit", {{"status", std::to_string(kFolderInUse)}}) + "\n";
     Journal::appendLines(journalPath, lines, &ignored);
     return kFolderInUse;
+}
+
+int LinuxShell::lockEarlierReleasesFile()
+{
+    // Only a regular file, looked at before it is opened and again once
+    // open: a link is not followed, a FIFO not waited on, nothing is made.
+    struct stat info;
+    if (fstatat(m_lock, kWritableFolderLockName, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    const int fd =
+        ::openat(m_lock, kWritableFolderLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ELOOP ? 0 : errno;
+    // Something else put at the name since is passed over as well.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return 0;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    m_earlierLock = fd;
+    return 0;
 }
 
 void LinuxShell::quit(const char* reason)

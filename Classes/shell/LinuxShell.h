@@ -68,11 +68,19 @@ private:
     int setUp(int argc, char** argv);
     /**
      * Takes the writable folder for this program alone (the folder itself
-     * locked until the program ends; the system lets go of it when the
-     * program dies): -1 when taken, else the exit status of a program that
-     * may not play on it.
+     * locked until the program ends, and the earlier releases' lock file in
+     * it when one stands there; the system lets go of them when the program
+     * dies): -1 when taken, else the exit status of a program that may not
+     * play on it.
      */
     int lockWritableFolder(const std::string& writable);
+    /**
+     * Locks the earlier releases' lock file (kWritableFolderLockName) in the
+     * locked folder when a regular file stands there: 0 when it is locked
+     * or none stands there, else the errno (EWOULDBLOCK: another program
+     * holds it).
+     */
+    int lockEarlierReleasesFile();
     void quit(const char* reason);
     /** Leaves the loop after a quit that waited for its warning, saving once more. */
     void endHeldQuit();
@@ -110,6 +118,8 @@ private:
     bool m_failed = false;
     /** The locked descriptor of the writable folder (lockWritableFolder); -1 before it is taken. */
     int m_lock = -1;
+    /** The locked descriptor of the earlier releases' lock file in it; -1: none stands there. */
+    int m_earlierLock = -1;
 };
 
 #endif

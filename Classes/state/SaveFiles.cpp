@@ -261,16 +261,30 @@ bool isRegularFile(const std::string& path)
 
 void removeLeftovers()
 {
+    // Only the folders the game writes in, each named as the journal gives it.
     const std::string writable = TSFileUtils::sharedFileUtils()->getWritablePath();
-    journalRemoved("", tsRemoveOwnLeftovers(writable, LeftoverSearch::kFiles));
-    // Saves cut short before they were switched in: their folders and what they hold.
-    journalRemoved(SaveGenerations::kFolderName,
-                   tsRemoveOwnLeftovers(SaveGenerations::folder(), LeftoverSearch::kFilesAndFolders));
-    // The platform stand-ins' files (the journal, the tables, the mail) and the earlier settings.
-    journalRemoved(kPlatformFolderName,
-                   tsRemoveOwnLeftovers(writable + kPlatformFolderName, LeftoverSearch::kFilesBelow));
+    const std::string platform = kPlatformFolderName;
     const std::string caches = TSFileUtilsLinux::getCachesPath();
-    journalRemoved(caches, tsRemoveOwnLeftovers(caches, LeftoverSearch::kFiles));
+    const struct {
+        std::string name;
+        std::string path;
+        LeftoverSearch search;
+    } folders[] = {
+        // The settings, the promoted apps' list and their images.
+        {"", writable, LeftoverSearch::kFiles},
+        // Saves cut short before they were switched in: their folders and what they hold.
+        {SaveGenerations::kFolderName, SaveGenerations::folder(), LeftoverSearch::kFilesAndFolders},
+        // The platform stand-ins' files (the journal, the tables) and the mail.
+        {platform, writable + platform, LeftoverSearch::kFiles},
+        {platform + kOutboxFolderName + "/", writable + platform + kOutboxFolderName + "/",
+         LeftoverSearch::kFiles},
+        {platform + kDraftsFolderName + "/", writable + platform + kDraftsFolderName + "/",
+         LeftoverSearch::kFiles},
+        // The earlier settings.
+        {caches, caches, LeftoverSearch::kFiles},
+    };
+    for (const auto& folder : folders)
+        journalRemoved(folder.name, tsRemoveOwnLeftovers(folder.path, folder.search));
     SaveGenerations::finishRemovals();
 }
 

@@ -115,14 +115,15 @@ bool isRegularFile(const std::string& path);
  * Removes what writes cut short (a killed program) left of the program's
  * files (tsRemoveOwnLeftovers): the temporary files of whole-file writes,
  * whatever file they were to replace (a save, the promoted-app list, an
- * image, the settings), in the writable folder, in the folder of the saves
- * with the saves that were never switched in, in the platform folder and
- * the folders below it (the journal, the tables, the mail) and in the
- * caches folder (the earlier settings); only what carries the mark of the
- * game's temporary files (TSFileUtilsLinux::temporaryPathFor) and no
- * program is writing, each journaled as "game leftover_removed
- * file=<name>" (its path in the writable folder; in the caches folder its
- * full path). Other files stay, whatever their names look like. The
+ * image, the settings), in the folders the game writes in and no other:
+ * the writable folder, the folder of the saves with the saves that were
+ * never switched in, the platform folder (the journal, the tables) and its
+ * mail folders, and the caches folder (the earlier settings); only a name
+ * of the exact form a writer gives its temporary file
+ * (TSFileUtilsLinux::isTemporaryName) that no program is writing, each
+ * journaled as "game leftover_removed file=<name>" (its path in the
+ * writable folder; in the caches folder its full path). Other files stay,
+ * whatever their names look like, and so does every other folder. The
  * removals of saves cut short are finished
  * (SaveGenerations::finishRemovals). Run once the writable folder is the
  * program's (its lock taken).

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,10 @@ Listener& listener()
 
 const char kLinkReason[] = "a symbolic link stands in its place";
 
-/** Tells the listener and the caller that the rule refuses what stands at path. */
+/**
+ * Tells the listener and the caller that the rule refuses what stands at
+ * path (named as the program shows it).
+ */
 void refuse(const std::string& path, const std::string& reason, int code, std::string* error)
 {
     OwnFileRefusalListener call;
@@ -42,18 +46,50 @@ void refuse(const std::string& path, const std::string& reason, int code, std::s
         std::lock_guard<std::mutex> lock(listener().mutex);
         call = listener().call;
     }
+    const std::string shown = TSFileUtilsLinux::shownPath(path);
     if (call)
-        call(path, reason);
+        call(shown, reason);
     if (error)
-        *error = path + ": " + reason;
+        *error = shown + ": " + reason;
     errno = code;
 }
 
 void fail(const std::string& path, int code, std::string* error)
 {
     if (error)
-        *error = path + ": " + std::strerror(code);
+        *error = TSFileUtilsLinux::shownPath(path) + ": " + std::strerror(code);
     errno = code;
+}
+
+/**
+ * The files refused past their ceiling that could not be set aside, by
+ * device and inode: each stays as it is for the process's life, so none is
+ * written over, appended to or replaced (any thread).
+ */
+struct KeptAsTheyWere {
+    std::mutex mutex;
+    std::set<std::pair<dev_t, ino_t>> files;
+};
+
+KeptAsTheyWere& keptAsTheyWere()
+{
+    static KeptAsTheyWere* s_kept = new KeptAsTheyWere(); // lives for the whole process
+    return *s_kept;
+}
+
+void keepAsItIs(const struct stat& info)
+{
+    std::lock_guard<std::mutex> lock(keptAsTheyWere().mutex);
+    keptAsTheyWere().files.emplace(info.st_dev, info.st_ino);
+}
+
+const char kKeptReason[] = "it was refused and could not be set aside: nothing is written over it";
+
+/** Whether the file standing as `info` is one refused and kept as it was (keepAsItIs). */
+bool keptAsItIs(const struct stat& info)
+{
+    std::lock_guard<std::mutex> lock(keptAsTheyWere().mutex);
+    return keptAsTheyWere().files.count({info.st_dev, info.st_ino}) > 0;
 }
 
 /**
@@ -174,6 +210,10 @@ int openIn(const Place& place, const std::string& path, OwnFileUse use, std::str
             refuse(path, reason, code, error);
             return -1;
         }
+        if (use == OwnFileUse::kAppend && keptAsItIs(info)) {
+            refuse(path, kKeptReason, EFBIG, error);
+            return -1;
+        }
     }
     int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     switch (use) {
@@ -275,6 +315,10 @@ int putNewFileIn(const Place& place, const std::string& path, const char* data, 
     if (fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (const char* reason = fileRefusal(info, &code)) {
             refuse(path, reason, code, error);
+            return -1;
+        }
+        if (keptAsItIs(info)) {
+            refuse(path, kKeptReason, EFBIG, error);
             return -1;
         }
         mode = info.st_mode & 07777;
@@ -389,44 +433,56 @@ off_t sharedStart(int a, int b, off_t& lineEnd)
 }
 
 /**
- * Sets the own file open as `fd`, at its name in `place`, aside as
- * "<name>.damaged": what the refusal's reason adds of it.
+ * Refuses the own file open as `fd`, at its name in `place`, past its
+ * ceiling, as damaged: set aside as "<name>.damaged" (true), or, when it
+ * cannot be, kept as it is (keepAsItIs), and told.
  */
-std::string setAside(const Place& place, int fd)
+bool refuseDamaged(const Place& place, const std::string& path, int fd, size_t ceiling, std::string* error)
 {
     const std::string aside = place.name + ".damaged";
+    std::string reason = "it holds more than " + std::to_string(ceiling) + " bytes";
     struct stat open;
     struct stat named;
-    // Only the file judged: another one that took its name meanwhile stays.
-    if (fstat(fd, &open) != 0 || fstatat(place.folder, place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !sameFile(open, named))
-        return "";
-    if (::renameat(place.folder, place.name.c_str(), place.folder, aside.c_str()) != 0)
-        return std::string(" and cannot be set aside: ") + std::strerror(errno);
-    fsync(place.folder);
-    return ", set aside as " + aside;
-}
-
-/** Refuses the own file open as `fd`, past its ceiling, as damaged: set aside and told. */
-void refuseDamaged(const Place& place, const std::string& path, int fd, size_t ceiling, std::string* error)
-{
-    refuse(path, "it holds more than " + std::to_string(ceiling) + " bytes" + setAside(place, fd), EFBIG, error);
+    bool setAside = false;
+    if (fstat(fd, &open) != 0) {
+        reason += " and cannot be examined";
+    } else if (fstatat(place.folder, place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+               !sameFile(open, named)) {
+        // Only the file judged is set aside: another one that took its name meanwhile stays.
+        reason += " and is no longer at its name";
+    } else if (::renameat(place.folder, place.name.c_str(), place.folder, aside.c_str()) != 0) {
+        reason += ", cannot be set aside as " + aside + " (" + std::strerror(errno) +
+                  ") and is left as it is: nothing is written over it";
+        keepAsItIs(open);
+    } else {
+        fsync(place.folder);
+        reason += ", set aside as " + aside;
+        setAside = true;
+    }
+    refuse(path, reason, EFBIG, error);
+    return setAside;
 }
 
 /** tsOpenOwnFileWithin in its place. */
-int openWithin(const Place& place, const std::string& path, size_t ceiling, std::string* error)
+int openWithin(const Place& place, const std::string& path, size_t ceiling, bool* missing, std::string* error)
 {
+    if (missing)
+        *missing = false;
     const int fd = openIn(place, path, OwnFileUse::kRead, error);
     struct stat info;
+    if (fd < 0 && missing)
+        *missing = errno == ENOENT;
     if (fd < 0 || fstat(fd, &info) != 0 || static_cast<unsigned long long>(info.st_size) <= ceiling)
         return fd;
-    refuseDamaged(place, path, fd, ceiling, error);
+    const bool setAside = refuseDamaged(place, path, fd, ceiling, error);
+    if (missing)
+        *missing = setAside;
     ::close(fd);
     errno = EFBIG;
     return -1;
 }
 
-// The deepest folder below one cleaned that is looked into.
+// The deepest folder below one removed with all it holds that is emptied.
 constexpr int kDeepestLeftover = 16;
 
 /** Removes the folder `name` in `folder` with all it holds, following no link; false when something stays. */
@@ -465,27 +521,19 @@ bool removeTemporaryFile(int folder, const std::string& name, const struct stat&
     return removed;
 }
 
-void removeLeftoversIn(int folder, const std::string& prefix, LeftoverSearch search, int depth,
-                       std::vector<std::string>& removed)
+void removeLeftoversIn(int folder, LeftoverSearch search, std::vector<std::string>& removed)
 {
     for (const std::string& name : tsNamesInFolder(folder)) {
         struct stat info;
         if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        const bool temporary = TSFileUtilsLinux::isTemporaryName(name);
-        if (temporary && S_ISREG(info.st_mode)) {
+        if (S_ISREG(info.st_mode) && TSFileUtilsLinux::isTemporaryName(name)) {
             if (removeTemporaryFile(folder, name, info))
-                removed.push_back(prefix + name);
-        } else if (temporary && S_ISDIR(info.st_mode) && search == LeftoverSearch::kFilesAndFolders) {
+                removed.push_back(name);
+        } else if (S_ISDIR(info.st_mode) && search == LeftoverSearch::kFilesAndFolders &&
+                   TSFileUtilsLinux::isTemporaryFolderName(name)) {
             if (removeTree(folder, name, 0))
-                removed.push_back(prefix + name);
-        } else if (S_ISDIR(info.st_mode) && search == LeftoverSearch::kFilesBelow && depth < kDeepestLeftover) {
-            const int below =
-                ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (below >= 0) {
-                removeLeftoversIn(below, prefix + name + "/", search, depth + 1, removed);
-                ::close(below);
-            }
+                removed.push_back(name);
         }
     }
 }
@@ -508,12 +556,15 @@ int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error)
     return own;
 }
 
-int tsOpenOwnFileWithin(const std::string& path, size_t ceiling, std::string* error)
+int tsOpenOwnFileWithin(const std::string& path, size_t ceiling, bool* missing, std::string* error)
 {
     Place place;
-    if (!openPlace(path, false, false, place, error))
+    if (!openPlace(path, false, false, place, error)) {
+        if (missing)
+            *missing = errno == ENOENT;
         return -1;
-    return openWithin(place, path, ceiling, error);
+    }
+    return openWithin(place, path, ceiling, missing, error);
 }
 
 bool tsReadOwnFile(const std::string& path, std::string& bytes, size_t ceiling, bool* missing, std::string* error)
@@ -522,12 +573,14 @@ bool tsReadOwnFile(const std::string& path, std::string& bytes, size_t ceiling, 
     if (missing)
         *missing = false;
     Place place;
-    const int fd = openPlace(path, false, false, place, error) ? openWithin(place, path, ceiling, error) : -1;
-    if (fd < 0) {
+    if (!openPlace(path, false, false, place, error)) {
         if (missing)
-            *missing = errno == ENOENT || errno == EFBIG;
+            *missing = errno == ENOENT;
         return false;
     }
+    const int fd = openWithin(place, path, ceiling, missing, error);
+    if (fd < 0)
+        return false;
     struct stat info;
     if (fstat(fd, &info) == 0)
         bytes.reserve(static_cast<size_t>(info.st_size)); // within the ceiling
@@ -540,14 +593,13 @@ bool tsReadOwnFile(const std::string& path, std::string& bytes, size_t ceiling, 
             continue;
         if (got < 0 || bytes.size() > ceiling) {
             const int code = errno;
+            const bool setAside = got < 0 ? false : refuseDamaged(place, path, fd, ceiling, error);
             if (got < 0)
                 fail(path, code, error);
-            else
-                refuseDamaged(place, path, fd, ceiling, error);
             ::close(fd);
             bytes.clear();
             if (missing)
-                *missing = got == 0;
+                *missing = setAside;
             errno = got < 0 ? code : EFBIG;
             return false;
         }
@@ -662,7 +714,7 @@ std::vector<std::string> tsRemoveOwnLeftovers(const std::string& folder, Leftove
     std::vector<std::string> removed;
     Place place;
     if (openPlace(folder, true, false, place, nullptr))
-        removeLeftoversIn(place.folder, "", search, 0, removed);
+        removeLeftoversIn(place.folder, search, removed);
     return removed;
 }
 

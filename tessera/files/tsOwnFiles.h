@@ -36,8 +36,12 @@ namespace tessera {
  *   short write left.
  * - A file is read only within a ceiling its reader names, what that kind
  *   of file can hold: a larger one is damaged. It is refused without being
- *   read, set aside as "<name>.damaged" (in place of an earlier one of that
- *   name), and the reader goes on as without it.
+ *   read, set aside as "<name>.damaged" (in place of an earlier file of
+ *   that name), and the reader goes on as without it. One that cannot be
+ *   set aside (a folder stands at that name) is left as it is: for the
+ *   rest of the process nothing is written over it, appended to it or put
+ *   in its place (EFBIG), so its reader goes on with what it holds in
+ *   memory.
  *
  * What the rule refuses is told to the refusal listener (see below) with the
  * file's path and the reason; the call fails with `error` set to
@@ -45,7 +49,9 @@ namespace tessera {
  * regular file), ENOTDIR (no folder where one belongs: the rule goes only
  * into folders) or EFBIG (past its ceiling). Other failures set `error` to
  * "<path>: <the system's reason>" and leave errno as the system set it
- * (ENOENT for a missing file to read). Any thread.
+ * (ENOENT for a missing file to read). A path in the held writable folder
+ * is named there as the program shows it (TSFileUtilsLinux::shownPath).
+ * Any thread.
  */
 
 /** How tsOpenOwnFile opens. */
@@ -63,16 +69,18 @@ int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error);
 
 /**
  * The own file at `path` opened for reading when it holds at most `ceiling`
- * bytes; a larger one is set aside and refused (EFBIG). -1 with `error`.
+ * bytes; a larger one is refused (EFBIG) and set aside. -1 with `error`;
+ * `missing` told when there is none, also when there was one past the
+ * ceiling, now set aside: the caller goes on as without it. One refused
+ * and not set aside is not missing: it stays, and is not written over.
  */
-int tsOpenOwnFileWithin(const std::string& path, size_t ceiling, std::string* error);
+int tsOpenOwnFileWithin(const std::string& path, size_t ceiling, bool* missing, std::string* error);
 
 /**
  * The whole own file at `path` into `bytes`, when it holds at most `ceiling`
  * bytes (the most that kind of file can hold); the read costs no more than
- * that, whatever the file's size. False with `error`; `missing` told when
- * there is none, also when there was one past the ceiling, now set aside:
- * the caller goes on as without it.
+ * that, whatever the file's size. False with `error`; `missing` told as by
+ * tsOpenOwnFileWithin.
  */
 bool tsReadOwnFile(const std::string& path, std::string& bytes, size_t ceiling, bool* missing, std::string* error);
 
@@ -136,18 +144,18 @@ enum class LeftoverSearch {
     kFiles,
     /** Its temporary folders too (a save's, written file by file), each removed with all it holds. */
     kFilesAndFolders,
-    /** The temporary files of every folder below it too. */
-    kFilesBelow,
 };
 
 /**
  * Removes what writes cut short (a killed program) left in the own folder
- * `folder` (ending with '/'): the temporary files named by
- * TSFileUtilsLinux::temporaryPathFor that no writer holds, and what `search`
- * adds. No link is followed, neither in the place of a folder below the
- * writable folder nor below `folder`; nothing else is touched, whatever its
- * name. The paths removed, relative to `folder`, in the order of their
- * names (what a folder below held at its name's place).
+ * `folder` (ending with '/'), which a writer of temporary files writes in:
+ * the regular files named as the writers name their temporaries
+ * (TSFileUtilsLinux::isTemporaryName: ten letters or digits, or mkstemp's
+ * six) that no writer holds, and with kFilesAndFolders the folders named
+ * as a save's temporary folder (TSFileUtilsLinux::isTemporaryFolderName).
+ * No folder below `folder` is looked into, and no link is followed in the
+ * place of a folder below the writable folder; nothing else is touched,
+ * whatever its name. The names removed, in their order.
  */
 std::vector<std::string> tsRemoveOwnLeftovers(const std::string& folder, LeftoverSearch search);
 

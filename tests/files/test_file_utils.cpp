@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,6 +282,35 @@ TEST_F(FileUtils, WritableAndCachesPathsFollowSettersThenEnvironment)
             unsetenv(saved[i]);
     }
     TSFileUtilsLinux::setApplicationName("");
+}
+
+TEST_F(FileUtils, AHeldWritableFolderIsReachedThroughItsDescriptorAndShownByItsName)
+{
+    // The folder moved aside and another made at its name: a path made from
+    // the writable path still leads to the folder held, and is shown by the
+    // folder's name.
+    const std::string name = utils()->getWritablePath();
+    const int held = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    std::string error;
+    ASSERT_TRUE(TSFileUtilsLinux::holdWritableFolder(held, &error)) << error;
+    std::filesystem::rename(sandbox.folder / "data", sandbox.folder / "moved");
+    std::filesystem::create_directory(sandbox.folder / "data");
+    const std::string access = utils()->getWritablePath();
+    EXPECT_TRUE(TSFileUtilsLinux::writeDataAtomically(access + "save.txt", "kept", 4));
+    EXPECT_EQ(sandbox.folder.read("moved/save.txt"), "kept");
+    EXPECT_FALSE(sandbox.folder.exists("data/save.txt"));
+    EXPECT_EQ(TSFileUtilsLinux::shownPath(access + "save.txt"), name + "save.txt");
+    EXPECT_EQ(TSFileUtilsLinux::shownPath(access.substr(0, access.size() - 1)), name.substr(0, name.size() - 1));
+    EXPECT_EQ(TSFileUtilsLinux::shownPath("cannot write " + access + "a.txt: Is a directory"),
+              "cannot write " + name + "a.txt: Is a directory");
+    const std::string another = access.substr(0, access.size() - 1) + "7/a.txt"; // another descriptor's
+    EXPECT_EQ(TSFileUtilsLinux::shownPath(another), another);
+    EXPECT_EQ(TSFileUtilsLinux::shownPath("/elsewhere/save.txt"), "/elsewhere/save.txt");
+    // Let go of: the name again.
+    TSFileUtilsLinux::holdWritableFolder(-1, nullptr);
+    EXPECT_EQ(utils()->getWritablePath(), name);
+    ::close(held);
 }
 
 TEST_F(FileUtils, ResourceRootComesFromSetterOrEnvironment)

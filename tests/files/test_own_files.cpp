@@ -343,8 +343,7 @@ TEST_F(OwnFiles, AFilePastItsCeilingIsSetAsideAsDamagedWithoutBeingRead)
          [&](std::string& bytes, bool& missing) { return tsReadOwnFile(file, bytes, 8, &missing, nullptr); }},
         {"open",
          [&](std::string&, bool& missing) {
-             const int fd = tsOpenOwnFileWithin(file, 8, nullptr);
-             missing = fd < 0 && errno == EFBIG;
+             const int fd = tsOpenOwnFileWithin(file, 8, &missing, nullptr);
              return fd >= 0 && ::close(fd) == 0;
          }},
     };
@@ -377,15 +376,65 @@ TEST_F(OwnFiles, AFilePastItsCeilingIsSetAsideAsDamagedWithoutBeingRead)
     }
 }
 
+TEST_F(OwnFiles, AFilePastItsCeilingThatCannotBeSetAsideIsLeftAsItWasAndNeverWrittenOver)
+{
+    // A folder stands at the name it would be set aside as: the file is
+    // refused but not missing, and no write of any kind changes it.
+    const std::string file = sandbox.folder.write("data/settings.plist", "ten bytes!");
+    std::filesystem::create_directories(file + ".damaged");
+    std::string bytes;
+    bool missing = true;
+    errno = 0;
+    EXPECT_FALSE(tsReadOwnFile(file, bytes, 8, &missing, nullptr));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(told, std::vector<std::string>{file + ": it holds more than 8 bytes, cannot be set aside as "
+                                                    "settings.plist.damaged (Is a directory) and is left as it "
+                                                    "is: nothing is written over it"});
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+    } writes[] = {
+        {"replaced", [&] { return tsReplaceOwnFile(file, "new", 3, nullptr); }},
+        {"appended to", [&] { return tsAppendLineToOwnFile(file, "", "a line\n", nullptr); }},
+        {"started afresh",
+         [&] {
+             const int fd = tsStartOwnFile(file, nullptr);
+             return fd >= 0 && ::close(fd) == 0;
+         }},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.what);
+        errno = 0;
+        EXPECT_FALSE(write.write());
+        EXPECT_EQ(errno, EFBIG);
+        EXPECT_EQ(sandbox.folder.read("data/settings.plist"), "ten bytes!");
+        EXPECT_EQ(told.back(), file + ": it was refused and could not be set aside: nothing is written over it");
+    }
+    EXPECT_EQ(names("data"), (std::vector<std::string>{"settings.plist", "settings.plist.damaged"}));
+}
+
 TEST_F(OwnFiles, TheLeftoversOfWritesCutShortAreRemovedAndNothingElse)
 {
+    // The exact forms the writers give, each in a folder it is looked for
+    // in: the opener's ten letters or digits, the atomic writer's six, a
+    // save's folder with ten (six in earlier releases). Other counts,
+    // characters or folders are the player's.
     const std::string data = sandbox.folder / "data/";
     const std::vector<std::string> leftovers = {".UserDefaults.plist.tessera-partial-AbCdEfGhIj",
+                                                ".variable_info_file.plist.tessera-partial-Ab12Cd",
                                                 "platform/.journal.log.tessera-partial-0123456789",
-                                                "platform/outbox/.feedback-1.eml.tessera-partial-Zz9",
-                                                "saves/.7.tessera-partial-Gh56Jk/variable_info_file.plist"};
-    const std::vector<std::string> kept = {".tessera-partial-Ab12Cd", "platform/.journal.log.tessera-partial-",
-                                           "platform/notes.txt", "player/.x.tessera-partial-Ab12Cd",
+                                                "platform/outbox/.feedback-1.eml.tessera-partial-Zz9Zz9Zz9Z",
+                                                "saves/.7.tessera-partial-Gh56Jk7890/variable_info_file.plist"};
+    const std::vector<std::string> kept = {".tessera-partial-Ab12Cd",
+                                           ".diary.txt.tessera-partial-2024",
+                                           "platform/.journal.log.tessera-partial-",
+                                           "platform/.journal.log.tessera-partial-0123456789A",
+                                           "platform/.journal.log.tessera-partial-01234_6789",
+                                           "platform/notes.txt",
+                                           "platform/photos/.photo.jpg.tessera-partial-AbCdEfGhIj",
+                                           "player/.x.tessera-partial-Ab12Cd",
+                                           "saves/.8.tessera-partial-Gh56Jk7/variable_info_file.plist",
                                            "saves/.kept"};
     for (const std::string& name : leftovers)
         sandbox.folder.write("data/" + name, "cut");
@@ -395,26 +444,29 @@ TEST_F(OwnFiles, TheLeftoversOfWritesCutShortAreRemovedAndNothingElse)
     ASSERT_EQ(symlink((data + "player").c_str(), (data + "platform/linked").c_str()), 0);
     ASSERT_EQ(mkfifo((data + "platform/.fifo.tessera-partial-Ab12Cd").c_str(), 0644), 0);
     // A temporary its writer still holds (another program's, on a folder they share).
-    const std::string writing = sandbox.folder.write("data/platform/.analytics.tsv.tessera-partial-Wr1t1ng", "");
+    const std::string writing =
+        sandbox.folder.write("data/platform/.analytics.tsv.tessera-partial-Wr1t1ngNow", "");
     const int writer = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
 
-    EXPECT_EQ(tsRemoveOwnLeftovers(data, LeftoverSearch::kFiles), std::vector<std::string>{leftovers[0]});
-    EXPECT_EQ(tsRemoveOwnLeftovers(data + "platform/", LeftoverSearch::kFilesBelow),
-              (std::vector<std::string>{".journal.log.tessera-partial-0123456789",
-                                        "outbox/.feedback-1.eml.tessera-partial-Zz9"}));
+    EXPECT_EQ(tsRemoveOwnLeftovers(data, LeftoverSearch::kFiles),
+              (std::vector<std::string>{leftovers[0], leftovers[1]}));
+    EXPECT_EQ(tsRemoveOwnLeftovers(data + "platform/", LeftoverSearch::kFiles),
+              std::vector<std::string>{".journal.log.tessera-partial-0123456789"});
+    EXPECT_EQ(tsRemoveOwnLeftovers(data + "platform/outbox/", LeftoverSearch::kFiles),
+              std::vector<std::string>{".feedback-1.eml.tessera-partial-Zz9Zz9Zz9Z"});
     EXPECT_EQ(tsRemoveOwnLeftovers(data + "saves/", LeftoverSearch::kFilesAndFolders),
-              std::vector<std::string>{".7.tessera-partial-Gh56Jk"});
+              std::vector<std::string>{".7.tessera-partial-Gh56Jk7890"});
     for (const std::string& name : leftovers)
         EXPECT_FALSE(std::filesystem::exists(data + name)) << name;
-    EXPECT_FALSE(std::filesystem::exists(data + "saves/.7.tessera-partial-Gh56Jk"));
+    EXPECT_FALSE(std::filesystem::exists(data + "saves/.7.tessera-partial-Gh56Jk7890"));
     for (const std::string& name : kept)
         EXPECT_EQ(sandbox.folder.read("data/" + name), "the player's") << name;
     EXPECT_TRUE(std::filesystem::is_fifo(data + "platform/.fifo.tessera-partial-Ab12Cd"));
     EXPECT_TRUE(std::filesystem::exists(writing));
     ::close(writer);
     // Let go of, it is a leftover like the others.
-    EXPECT_EQ(tsRemoveOwnLeftovers(data + "platform/", LeftoverSearch::kFilesBelow),
-              std::vector<std::string>{".analytics.tsv.tessera-partial-Wr1t1ng"});
+    EXPECT_EQ(tsRemoveOwnLeftovers(data + "platform/", LeftoverSearch::kFiles),
+              std::vector<std::string>{".analytics.tsv.tessera-partial-Wr1t1ngNow"});
     EXPECT_TRUE(told.empty());
 }

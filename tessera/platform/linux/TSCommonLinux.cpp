@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/linux/TSClock.h"
+#include "platform/linux/TSFileUtilsLinux.h"
 
 namespace tessera {
 
@@ -14,7 +15,8 @@ void tsLog(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    std::fprintf(stderr, "Tessera: %s\n", buffer);
+    // A file of the held writable folder is named as the program shows it.
+    std::fprintf(stderr, "Tessera: %s\n", TSFileUtilsLinux::shownPath(buffer).c_str());
 }
 
 int tsGetTimeOfDay(tsTimeValue* out, void* /*ignored*/)

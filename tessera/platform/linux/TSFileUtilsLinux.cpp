@@ -36,6 +36,9 @@ struct Locations {
     std::string writablePath;
     std::string cachesPath;
     std::string applicationName;
+    /** The held writable folder's access path, "/proc/self/fd/<n>/" (empty: none held), and its name, both ending with '/'. */
+    std::string heldAccess;
+    std::string heldName;
 };
 
 Locations& locations()
@@ -137,6 +140,11 @@ std::string userFolder(std::string Locations::*member, const char* overrideVaria
     return path;
 }
 
+std::string writableFolderByName()
+{
+    return userFolder(&Locations::writablePath, "TESSERA_WRITABLE_PATH", "XDG_DATA_HOME", ".local/share");
+}
+
 } // namespace
 
 void TSFileUtilsLinux::setResourceRoot(const std::string& path)
@@ -147,8 +155,58 @@ void TSFileUtilsLinux::setResourceRoot(const std::string& path)
 
 void TSFileUtilsLinux::setWritablePath(const std::string& path)
 {
+    {
+        std::lock_guard<std::mutex> lock(locations().mutex);
+        locations().writablePath = path;
+    }
+    holdWritableFolder(-1, nullptr);
+}
+
+bool TSFileUtilsLinux::holdWritableFolder(int folder, std::string* error)
+{
+    if (folder < 0) {
+        std::lock_guard<std::mutex> lock(locations().mutex);
+        locations().heldAccess.clear();
+        locations().heldName.clear();
+        return true;
+    }
+    const std::string name = writableFolderByName();
+    const std::string access = "/proc/self/fd/" + std::to_string(folder) + "/";
+    // The system resolves the access path through the descriptor; without
+    // /proc (not mounted) it leads nowhere, or elsewhere.
+    struct stat held;
+    struct stat reached;
+    if (fstat(folder, &held) != 0 || !S_ISDIR(held.st_mode) || stat(access.c_str(), &reached) != 0 ||
+        held.st_dev != reached.st_dev || held.st_ino != reached.st_ino) {
+        if (error)
+            *error = access + " does not lead to the folder held (is /proc mounted?)";
+        return false;
+    }
     std::lock_guard<std::mutex> lock(locations().mutex);
-    locations().writablePath = path;
+    locations().heldAccess = access;
+    locations().heldName = name;
+    return true;
+}
+
+std::string TSFileUtilsLinux::shownPath(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(locations().mutex);
+    if (locations().heldAccess.empty())
+        return text;
+    // Both without their last '/': the folder itself is named too.
+    const std::string access = locations().heldAccess.substr(0, locations().heldAccess.size() - 1);
+    const std::string name = locations().heldName.substr(0, locations().heldName.size() - 1);
+    std::string shown;
+    size_t done = 0;
+    for (size_t at = text.find(access); at != std::string::npos; at = text.find(access, at + 1)) {
+        // Not the start of another descriptor's number.
+        const size_t end = at + access.size();
+        if (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            continue;
+        shown.append(text, done, at - done).append(name);
+        done = end;
+    }
+    return done == 0 ? text : shown.append(text, done, std::string::npos);
 }
 
 void TSFileUtilsLinux::setCachesPath(const std::string& path)
@@ -201,7 +259,12 @@ std::string TSFileUtilsLinux::getCachesPath()
 
 std::string TSFileUtilsLinux::getWritablePath()
 {
-    return userFolder(&Locations::writablePath, "TESSERA_WRITABLE_PATH", "XDG_DATA_HOME", ".local/share");
+    {
+        std::lock_guard<std::mutex> lock(locations().mutex);
+        if (!locations().heldAccess.empty())
+            return locations().heldAccess;
+    }
+    return writableFolderByName();
 }
 
 // ---------------------------------------------------------------------------
@@ -247,7 +310,29 @@ namespace {
 // Marks the temporary files of the atomic writes: a name no one else gives a
 // file, so that what a write cut short leaves is known from anything else.
 const char kTemporaryMark[] = ".tessera-partial-";
-constexpr size_t kLongestUnique = 16;
+// The letters or digits after the mark: temporaryPathFor's own, and
+// mkstemp's (also those of the saves' folders of earlier releases).
+constexpr size_t kUniqueLength = 10;
+constexpr size_t kMkstempLength = 6;
+// What earlier releases put after the mark of a backup's second name.
+const char kEarlierLinkUnique[] = "link";
+
+/** What follows the mark of a temporary name ("" when the name has no mark, or nothing before it). */
+std::string uniqueOf(const std::string& name)
+{
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2)
+        return "";
+    return name.substr(mark + sizeof kTemporaryMark - 1);
+}
+
+/** Whether `unique` is `length` letters or digits. */
+bool isPlainUnique(const std::string& unique, size_t length)
+{
+    return unique.size() == length && std::all_of(unique.begin(), unique.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+           });
+}
 
 } // namespace
 
@@ -266,22 +351,21 @@ std::string TSFileUtilsLinux::temporaryPathFor(const std::string& path)
         (static_cast<unsigned long long>(getpid()) << 40) ^ now ^ (s_calls.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
     static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     std::string unique;
-    for (int i = 0; i < 10; ++i, value /= 62)
+    for (size_t i = 0; i < kUniqueLength; ++i, value /= 62)
         unique += kDigits[value % 62];
     return temporaryPathFor(path, unique);
 }
 
 bool TSFileUtilsLinux::isTemporaryName(const std::string& name)
 {
-    const size_t mark = name.rfind(kTemporaryMark);
-    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2)
-        return false;
-    const size_t start = mark + sizeof kTemporaryMark - 1;
-    const size_t length = name.size() - start;
-    return length >= 1 && length <= kLongestUnique &&
-           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(start), name.end(), [](char c) {
-               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-           });
+    // The files' writers give as many letters or digits as the saves' folders have.
+    return isTemporaryFolderName(name) || uniqueOf(name) == kEarlierLinkUnique;
+}
+
+bool TSFileUtilsLinux::isTemporaryFolderName(const std::string& name)
+{
+    const std::string unique = uniqueOf(name);
+    return isPlainUnique(unique, kUniqueLength) || isPlainUnique(unique, kMkstempLength);
 }
 
 bool TSFileUtilsLinux::writeDataAtomically(const std::string& path, const char* data, size_t size)

@@ -16,7 +16,9 @@ namespace tessera {
  *   $TESSERA_RESOURCE_ROOT, else a "Resources" or "resources" folder next to
  *   the executable, else the current directory.
  * - Writable path: setWritablePath, else $TESSERA_WRITABLE_PATH, else
- *   $XDG_DATA_HOME/<app>/ (default ~/.local/share/<app>/).
+ *   $XDG_DATA_HOME/<app>/ (default ~/.local/share/<app>/); once a program
+ *   holds the folder (holdWritableFolder), the path that leads through its
+ *   descriptor.
  * - Caches path: setCachesPath, else $TESSERA_CACHES_PATH, else
  *   $XDG_CACHE_HOME/<app>/ (default ~/.cache/<app>/).
  *   Both are created on demand. <app> is setApplicationName's name, else the
@@ -32,6 +34,23 @@ public:
     static void setWritablePath(const std::string& path);
     static void setCachesPath(const std::string& path);
     static void setApplicationName(const std::string& name);
+    /**
+     * Holds the writable folder by `folder`, a descriptor of it (the one its
+     * lock is on) that the caller keeps open for as long as the folder is
+     * used: from then on getWritablePath gives "/proc/self/fd/<folder>/",
+     * which the system resolves through the descriptor, so every path made
+     * from it reaches the folder held, wherever it has been moved and
+     * whatever its name comes to lead to. Where /proc does not lead there
+     * (not mounted), the folder stays reached by its name: false with the
+     * reason in `error`. -1 lets go (so does setWritablePath).
+     */
+    static bool holdWritableFolder(int folder, std::string* error);
+    /**
+     * A path, or a text holding paths, as the program shows it (journals,
+     * messages, errors, the log): the held writable folder named by its
+     * name, not by the path through its descriptor; any other as it is.
+     */
+    static std::string shownPath(const std::string& text);
 
     /** The resource root, ending with "/" (empty: the current directory). */
     static std::string getResourceRoot();
@@ -62,17 +81,30 @@ public:
      * The path of a temporary file that is to take the place of the file at
      * path: in the same folder, "." and the file's name, then the mark
      * ".tessera-partial-" and `unique` (letters and digits; "XXXXXX" for
-     * mkstemp). Only a write cut short leaves one behind.
+     * mkstemp, which makes them six letters or digits). Only a write cut
+     * short leaves one behind.
      */
     static std::string temporaryPathFor(const std::string& path, const std::string& unique);
     /**
-     * temporaryPathFor with letters and digits that no other call of this
-     * process gives, and unlikely any other process (any thread): for a
-     * file or folder made with O_EXCL or mkdir, tried again on EEXIST.
+     * temporaryPathFor with ten letters and digits that no other call of
+     * this process gives, and unlikely any other process (any thread): for
+     * a file or folder made with O_EXCL or mkdir, tried again on EEXIST.
      */
     static std::string temporaryPathFor(const std::string& path);
-    /** Whether a file's name (without its folder) is one that temporaryPathFor gives. */
+    /**
+     * Whether a file's name (without its folder) is one that a writer gives
+     * its temporary file: "." and a name, the mark, then temporaryPathFor's
+     * ten letters or digits, writeDataAtomically's six (mkstemp's), or the
+     * "link" of an earlier release's second name of a backup. Any other
+     * count, or any other character, is not.
+     */
     static bool isTemporaryName(const std::string& name);
+    /**
+     * Whether a folder's name is one that a save cut short leaves: the mark
+     * and ten letters or digits (temporaryPathFor), or six (earlier
+     * releases).
+     */
+    static bool isTemporaryFolderName(const std::string& name);
 
     std::string getWritablePath() override;
     bool isFileExist(const std::string& filePath) override;

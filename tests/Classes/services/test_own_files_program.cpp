@@ -7,8 +7,9 @@
 // as the journal's folder ends the launch with exit status 2 and the reason.
 // The journal held open stays its name's own file through a backup made
 // with hard links and a second launch's lines; the leftovers of launches
-// killed before a rename go at the next launch; a file past its ceiling is
-// set aside unread.
+// killed before a rename go at the next launch, and nothing of the player's
+// that only looks like one; a file past its ceiling is set aside unread, or
+// left byte for byte when it cannot be set aside.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -262,13 +263,16 @@ TEST_F(OwnFilesProgram, AKeptListOfPromotedAppsIsNotFollowedWrittenThroughOrWait
     }
 }
 
-TEST_F(OwnFilesProgram, AHardLinkAsTheJournalKeepsItsBytesALinkAsItsFolderEndsTheLaunchAndTheOldLockIsNotOpened)
+TEST_F(OwnFilesProgram,
+       AHardLinkAsTheJournalKeepsItsBytesALinkAsItsFolderEndsTheLaunchAndTheOldLockFileIsNotFollowed)
 {
     // A link or a FIFO as the journal: see the program's and the journal's
     // tests. A hard link (a copy of the folder made with hard links) keeps
-    // its bytes: the launch starts a journal of its own. The lock is the
-    // folder's: whatever stands at the name of the earlier releases' lock
-    // file is not opened, and the launch goes on.
+    // its bytes: the launch starts a journal of its own. At the name of the
+    // earlier releases' lock file a link is not followed (the player's file
+    // it leads to is locked by another program, which would refuse the
+    // launch) and a FIFO is not waited on; a hard link is locked as the file
+    // it is. The launch goes on.
     const struct {
         const char* name;
         Stand stand;
@@ -288,6 +292,12 @@ TEST_F(OwnFilesProgram, AHardLinkAsTheJournalKeepsItsBytesALinkAsItsFolderEndsTh
         std::filesystem::remove_all(folder / "player");
         m_planted.clear();
         plant(c.name, c.stand, c.folder);
+        const int held = c.stand == Stand::kSymbolicLink && !c.folder
+                             ? ::open(m_planted.back().outside.c_str(), O_RDONLY | O_CLOEXEC)
+                             : -1;
+        if (held >= 0) {
+            ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        }
         // Not through run(): the journal it would read is the player's file.
         const ChildEnd end = waitForChild(
             startChild({TESSERA_STARS_PROGRAM, "--headless", "--writable", folder / "data", "--frames", "1"}, {},
@@ -305,6 +315,8 @@ TEST_F(OwnFilesProgram, AHardLinkAsTheJournalKeepsItsBytesALinkAsItsFolderEndsTh
             EXPECT_NE(journal.find("\tapp\tstart\t"), std::string::npos) << journal;
             EXPECT_NE(journal.find("\tapp\texit\tstatus=0"), std::string::npos) << journal;
         }
+        if (held >= 0)
+            ::close(held);
         expectLeftAsTheyWere();
     }
 }
@@ -332,13 +344,13 @@ TEST_F(OwnFilesProgram, ABackupMadeWithHardLinksWhileTheGameRunsKeepsItsBytesAnd
         std::vector<std::string> others;
         if (second) {
             // A temporary file of the running game's: the refused launch leaves it where it is.
-            folder.write("data/platform/.analytics.tsv.tessera-partial-Wr1t1ng", "");
+            folder.write("data/platform/.analytics.tsv.tessera-partial-Wr1t1ngNow", "");
             const ChildEnd refused = waitForChild(
                 startChild({TESSERA_STARS_PROGRAM, "--headless", "--writable", folder / "data", "--frames", "3"},
                            {}, {folder / "out2.txt", folder / "err2.txt"}),
                 runLimit);
             EXPECT_EQ(refused.status, 4) << folder.read("err2.txt");
-            EXPECT_TRUE(folder.exists("data/platform/.analytics.tsv.tessera-partial-Wr1t1ng"));
+            EXPECT_TRUE(folder.exists("data/platform/.analytics.tsv.tessera-partial-Wr1t1ngNow"));
             others = {"folder_in_use folder=" + folder / "data/", "exit status=4"};
         }
         kill(pid, SIGTERM);
@@ -414,7 +426,7 @@ TEST_F(OwnFilesProgram, TheLeftoversOfLaunchesKilledBeforeARenameGoAtTheNextLaun
     removed.push_back("platform/outbox/.feedback-1.eml.tessera-partial-AbCdEfGhIj");
     folder.write("data/" + removed.back(), "cut");
     folder.write("cache/.UserDefault.xml.tessera-partial-", "the player's");
-    const std::string writing = folder.write("cache/.UserDefault.xml.tessera-partial-Wr1t1ng", "");
+    const std::string writing = folder.write("cache/.UserDefault.xml.tessera-partial-Wr1t1ngNow", "");
     const int writer = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
 
@@ -426,7 +438,7 @@ TEST_F(OwnFilesProgram, TheLeftoversOfLaunchesKilledBeforeARenameGoAtTheNextLaun
     EXPECT_EQ(temporariesIn(data), std::vector<std::string>{});
     EXPECT_EQ(temporariesIn(folder / "cache/"),
               (std::vector<std::string>{".UserDefault.xml.tessera-partial-",
-                                        ".UserDefault.xml.tessera-partial-Wr1t1ng"}));
+                                        ".UserDefault.xml.tessera-partial-Wr1t1ngNow"}));
     expectLeftAsTheyWere();
 }
 
@@ -470,4 +482,85 @@ TEST_F(OwnFilesProgram, AFilePastItsCeilingIsSetAsideUnreadAndTheGameGoesOnWitho
         EXPECT_NE(std::filesystem::file_size(path, none), uintmax_t(1) << 30);
         EXPECT_EQ(run.events("game", events), plain.events("game", events));
     }
+}
+
+TEST_F(OwnFilesProgram, OnlyTheWritersOwnFormsGoAsLeftoversAndOnlyFromTheFoldersTheyWriteIn)
+{
+    // Names of the player's that look like the game's temporaries (another
+    // count or another character after the mark, or the exact form in a
+    // folder the game does not write in), in the folders the launch cleans
+    // and below them: all stay. A leftover of each writer's own form in a
+    // folder it writes in goes.
+    const std::vector<std::string> players = {
+        "data/.diary.txt.tessera-partial-2024",
+        "data/.diary.txt.tessera-partial-AbCdEfGh",
+        "data/.diary.txt.tessera-partial-AbCd-fGhIj",
+        "data/platform/.analytics.tsv.tessera-partial-AbCdEfGhIjK",
+        "data/platform/drafts/.feedback-1.eml.tessera-partial-1",
+        "data/platform/drafts/.feedback-1.eml.tessera-partial-AbCdEfGhIjKlMnOp",
+        "data/platform/outbox/.feedback-1.eml.tessera-partial-Ab_dEfGhIj",
+        "data/platform/photos/.beach.jpg.tessera-partial-AbCdEfGhIj",
+        "data/platform/photos/2024/.beach.jpg.tessera-partial-Ab12Cd",
+        "data/saves/.9.tessera-partial-Ab12Cd34/variable_info_file.plist",
+        "cache/.note.txt.tessera-partial-AbCdEfGhIjK",
+        "cache/.note.txt.tessera-partial-12345",
+    };
+    const std::vector<std::string> leftovers = {
+        "data/.UserDefaults.plist.tessera-partial-AbCdEfGhIj",
+        "data/.recommend_ss.json.tessera-partial-Ab12Cd",
+        "data/saves/.8.tessera-partial-AbCdEfGhIj/variable_info_file.plist",
+        "data/platform/.analytics.tsv.tessera-partial-AbCdEfGhIj",
+        "data/platform/drafts/.feedback-1.eml.tessera-partial-AbCdEfGhIj",
+        "data/platform/outbox/.feedback-1.eml.tessera-partial-Zz9Zz9Zz9Z",
+        "cache/.UserDefault.xml.tessera-partial-AbCdEfGhIj",
+    };
+    for (const std::string& name : players)
+        folder.write(name, "the player's");
+    for (const std::string& name : leftovers)
+        folder.write(name, "cut");
+
+    const Outcome run = play(3);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& name : players)
+        EXPECT_EQ(folder.read(name), "the player's") << name;
+    std::vector<std::string> expected;
+    for (const std::string& name : leftovers) {
+        EXPECT_FALSE(folder.exists(name)) << name;
+        // Named in the writable folder, a save's by its folder; in the caches folder by its full path.
+        const std::string file = name.rfind("cache/", 0) == 0 ? folder / name : name.substr(5);
+        expected.push_back(file.rfind("saves/", 0) == 0 ? file.substr(0, file.find('/', 6)) : file);
+    }
+    EXPECT_FALSE(folder.exists("data/saves/.8.tessera-partial-AbCdEfGhIj"));
+    std::vector<std::string> removed;
+    for (const Journal::Entry* line : run.lines("game", "leftover_removed"))
+        removed.push_back(value(*line, "file"));
+    std::sort(removed.begin(), removed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected) << run.journalText;
+}
+
+TEST_F(OwnFilesProgram, ASettingsFilePastItsCeilingThatCannotBeSetAsideIsLeftByteForByte)
+{
+    // A folder stands where the settings would be set aside: the launch goes
+    // on with the defaults in memory, and the rating dialog's setting, set
+    // while it plays, is not written over the file.
+    std::string bytes;
+    for (int line = 0; bytes.size() <= (4u << 20); ++line)
+        bytes += "<!-- the player's settings, line " + std::to_string(line) + " -->\n";
+    const std::string path = folder.write("data/UserDefaults.plist", bytes);
+    std::filesystem::create_directories(path + ".damaged");
+
+    const Outcome run = play(60, std::string("10 tap ") + menu::kRate + "\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.lines("game", "dialog_shown").size(), 1u) << run.journalText;
+    EXPECT_TRUE(folder.read("data/UserDefaults.plist") == bytes) << "the settings file changed";
+    EXPECT_TRUE(std::filesystem::is_empty(path + ".damaged"));
+    EXPECT_EQ(run.events("app", {"file_refused"}),
+              (std::vector<std::string>{
+                  "file_refused file=" + path + " reason=it holds more than " + std::to_string(4 << 20) +
+                      " bytes, cannot be set aside as UserDefaults.plist.damaged (Is a directory) and is left as "
+                      "it is: nothing is written over it",
+                  "file_refused file=" + path +
+                      " reason=it was refused and could not be set aside: nothing is written over it"}))
+        << run.journalText;
 }

@@ -1,6 +1,9 @@
 // A second program started on a writable folder in use. The lock is the
 // folder's: whatever becomes of a file in it, a second program is refused,
-// and a copy of the folder is a folder of its own. In a window on a display
+// and a copy of the folder is a folder of its own, also one that takes the
+// folder's name while the first plays on: the first goes on in the folder
+// it locked. An earlier release's lock file standing in the folder is
+// locked too. In a window on a display
 // of the test's own (SDL's X11 driver under a virtual X server), the
 // system's box that says so fits the screen in each of the game's
 // languages, and a crash of the process that shows it (SDL's box runs in a
@@ -47,7 +50,38 @@ std::vector<pid_t> childrenOf(pid_t pid)
 
 const char* const kShop5000 = "239 390"; // the shop's pack of 5,000 coins
 
-class FolderInUse : public tessera_test::GameProgramTest {};
+class FolderInUse : public tessera_test::GameProgramTest {
+protected:
+    /** Runs the program headless on `writable` for three frames, its output in out2.txt and err2.txt. */
+    tessera_test::ChildEnd launch(const std::string& writable)
+    {
+        return tessera_test::waitForChild(tessera_test::startChild({TESSERA_STARS_PROGRAM, "--headless",
+                                                                    "--writable", writable, "--frames", "3"},
+                                                                   {}, {folder / "out2.txt", folder / "err2.txt"}),
+                                          std::chrono::minutes(2));
+    }
+
+    /** Starts the first program, which plays on (in real time) once it has bought a pack of 5,000 coins. */
+    pid_t startBuying()
+    {
+        return start({"--seed", "7", "--script",
+                      script("buy.txt",
+                             dialogtest::Script().tap(10, tessera_test::menu::kStore).tap(40, kShop5000).text())});
+    }
+
+    /** Waits for the purchase in the journal; the coins after it, as its line tells them ("" when none came). */
+    std::string awaitPurchase()
+    {
+        const std::string bought = "\tgame\tcoins\treason=shop\t";
+        if (!awaitJournal(bought))
+            return "";
+        const std::string journal = folder.read("data/platform/journal.log");
+        const size_t at = journal.rfind('\n', journal.find(bought)) + 1;
+        Journal::Entry line;
+        return Journal::parseLine(journal.substr(at, journal.find('\n', at) - at), line) ? value(line, "coins")
+                                                                                         : "";
+    }
+};
 
 } // namespace
 
@@ -143,34 +177,21 @@ TEST_F(FolderInUse, TheBoxFitsTheScreenInEachLanguageAndACrashOfItsProcessIsNotT
 
 TEST_F(FolderInUse, TheLockIsTheFoldersWhateverBecomesOfItsFilesAndACopyIsAFolderOfItsOwn)
 {
-    // The first program plays on (in real time) once it has bought a pack of
-    // 5,000 coins in the main menu's shop.
     const std::string data = folder / "data/";
-    const pid_t first = start(
-        {"--seed", "7", "--script",
-         script("buy.txt", dialogtest::Script().tap(10, tessera_test::menu::kStore).tap(40, kShop5000).text())});
+    const pid_t first = startBuying();
     ASSERT_GT(first, 0);
-    const std::string bought = "\tgame\tcoins\treason=shop\t";
-    ASSERT_TRUE(awaitJournal(bought));
-    // The coins after the purchase, as its line tells them.
-    const std::string journal = folder.read("data/platform/journal.log");
-    const size_t at = journal.rfind('\n', journal.find(bought)) + 1;
-    Journal::Entry line;
-    ASSERT_TRUE(Journal::parseLine(journal.substr(at, journal.find('\n', at) - at), line));
-    const std::string coins = value(line, "coins");
+    const std::string coins = awaitPurchase();
+    ASSERT_FALSE(coins.empty());
 
-    const auto launch = [this](const std::string& writable) {
-        return tessera_test::waitForChild(tessera_test::startChild({TESSERA_STARS_PROGRAM, "--headless",
-                                                                    "--writable", writable, "--frames", "3"},
-                                                                   {}, {folder / "out2.txt", folder / "err2.txt"}),
-                                          std::chrono::minutes(2));
-    };
     // A copy made with hard links while it plays (a backup) is a folder of its own: a game plays there.
     const std::string copy = folder / "copy/";
     std::filesystem::copy(
         data, copy, std::filesystem::copy_options::recursive | std::filesystem::copy_options::create_hard_links);
     const tessera_test::ChildEnd onCopy = launch(copy);
     EXPECT_TRUE(onCopy.finished && onCopy.status == 0) << folder.read("err2.txt");
+    // The earlier releases' lock file is never made.
+    EXPECT_FALSE(std::filesystem::exists(data + "tessera-stars.lock"));
+    EXPECT_FALSE(std::filesystem::exists(copy + "tessera-stars.lock"));
 
     // Whatever stands at the name of the earlier releases' lock file, a second program is refused.
     const std::string lockFile = data + "tessera-stars.lock";
@@ -201,4 +222,110 @@ TEST_F(FolderInUse, TheLockIsTheFoldersWhateverBecomesOfItsFilesAndACopyIsAFolde
     const Outcome next = run({"--frames", "3"});
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(std::to_string(dialogtest::readSaved(data).coins), coins);
+}
+
+TEST_F(FolderInUse, TheGameGoesOnInTheFolderItLockedWhenItsNameComesToLeadToACopy)
+{
+    // While the first program plays on after buying a pack, the folder's
+    // name comes to lead to a copy of it: the folder moved aside and the copy
+    // put at its name (a backup put back, `mv` then `cp -a`), or the link
+    // that is its name pointed at the copy. A second launch on the name plays
+    // on the copy; the first goes on in the folder it locked: no save of
+    // either fails, its purchase is there, and so are its journal's lines.
+    const struct {
+        const char* what;
+        bool link;
+    } cases[] = {
+        {"the folder moved and a copy put at its name", false},
+        {"its link pointed at a copy", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"data", "data.old", "a", "b", "data.link"})
+            std::filesystem::remove_all(folder / name);
+        std::string locked = folder / "data/";
+        if (c.link) {
+            std::filesystem::create_directory(folder / "a");
+            std::filesystem::create_directory_symlink("a", folder / "data");
+            locked = folder / "a/";
+        }
+        const pid_t first = startBuying();
+        ASSERT_GT(first, 0);
+        const std::string coins = awaitPurchase();
+        ASSERT_FALSE(coins.empty());
+
+        const std::string copy = c.link ? folder / "b" : folder / "data";
+        if (c.link) {
+            ASSERT_EQ(tessera_test::waitForChild(tessera_test::startChild({"/bin/cp", "-a", locked, copy}),
+                                                 std::chrono::minutes(1))
+                          .status,
+                      0);
+            // As `ln -sfn`: a new link renamed over the old one.
+            std::filesystem::create_directory_symlink("b", folder / "data.link");
+            std::filesystem::rename(folder / "data.link", folder / "data");
+        } else {
+            std::filesystem::rename(folder / "data", folder / "data.old");
+            locked = folder / "data.old/";
+            ASSERT_EQ(tessera_test::waitForChild(tessera_test::startChild({"/bin/cp", "-a", locked, copy}),
+                                                 std::chrono::minutes(1))
+                          .status,
+                      0);
+        }
+        const tessera_test::ChildEnd second = launch(folder / "data/");
+        EXPECT_TRUE(second.finished && second.status == 0) << folder.read("err2.txt");
+
+        kill(first, SIGTERM);
+        const Outcome played = finish(first);
+        EXPECT_EQ(played.status, 0) << played.err;
+        std::vector<Journal::Entry> journal;
+        std::string error;
+        ASSERT_TRUE(Journal::readFile(locked + "platform/journal.log", journal, &error)) << error;
+        Outcome mine;
+        mine.journal = journal;
+        EXPECT_EQ(mine.events("app", {"quit", "exit"}),
+                  (std::vector<std::string>{"quit reason=signal", "exit status=0"}));
+        EXPECT_TRUE(mine.lines("game", "save_failed").empty());
+        EXPECT_TRUE(played.lines("game", "save_failed").empty()) << played.journalText; // the second's
+
+        // The next launch on the folder the first locked has its purchase.
+        const tessera_test::ChildEnd next = launch(locked);
+        EXPECT_TRUE(next.finished && next.status == 0) << folder.read("err2.txt");
+        EXPECT_EQ(std::to_string(dialogtest::readSaved(locked).coins), coins);
+    }
+}
+
+TEST_F(FolderInUse, AnEarlierReleasesLockFileInTheFolderIsLockedToo)
+{
+    // An earlier release locks only its lock file: one held by another
+    // program refuses the launch as a folder in use does, and while the game
+    // plays on a folder holding that file, another program's lock on it is
+    // refused, until the game ends.
+    const std::string data = folder / "data/";
+    std::filesystem::create_directories(data + "platform");
+    const std::string lockFile = data + "tessera-stars.lock";
+    const int earlier = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(earlier, 0);
+    ASSERT_EQ(flock(earlier, LOCK_EX | LOCK_NB), 0);
+    const Outcome refused = run({"--frames", "3"});
+    EXPECT_EQ(refused.status, 4) << refused.err;
+    EXPECT_NE(refused.err.find("already running"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.events("app", {"folder_in_use", "start", "exit"}),
+              (std::vector<std::string>{"folder_in_use folder=" + data, "exit status=4"}))
+        << refused.journalText;
+    ::close(earlier);
+
+    std::filesystem::remove(data + "platform/journal.log");
+    const pid_t game = start({"--script", script("long.txt", "1000000 quit\n")});
+    ASSERT_GT(game, 0);
+    ASSERT_TRUE(awaitJournal("\tgame\tlaunch\t"));
+    const int other = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    errno = 0;
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    kill(game, SIGTERM);
+    const Outcome played = finish(game);
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
 }
