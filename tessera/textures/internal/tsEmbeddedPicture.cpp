@@ -972,7 +972,7 @@ private:
             return false;
         }
         const TSTiffReadMap kept = keptMap(m_rewrite.end());
-        if (!(kept == moved(map))) {
+        if (!readAlike(kept, map)) {
             return false;
         }
         m_lengthCounts = map.lengthAsked || kept.lengthAsked;
@@ -997,8 +997,18 @@ private:
                 reads.push_back(tiffStreamTag(e.tag) && heldApart(e) ? heldRun(e) : valueRun(e));
             }
         }
+        // The strips or tiles, those that meet the one before made one as
+        // they come (they mostly follow each other, or share their bytes):
+        // a replaced byte that one of them reads is read as something else
+        // too, whether they are one read or several.
+        const size_t others = reads.size();
         for (size_t i = 0; i < map.offsets.size(); ++i) {
-            reads.push_back(map.run(i));
+            const TSByteRun run = map.run(i);
+            if (reads.size() > others && run.start >= reads.back().start && run.start <= reads.back().end) {
+                reads.back().end = std::max(reads.back().end, run.end);
+            } else {
+                reads.push_back(run);
+            }
         }
         m_rewrite.keep(reads);
 
@@ -1087,13 +1097,18 @@ private:
                              m_keptShown);
     }
 
-    /** `map` as libtiff reads the file rewritten alike: the same strips or tiles, each where its bytes are kept. */
-    TSTiffReadMap moved(TSTiffReadMap map) const
+    /** Whether `kept`, a reading of the file rewritten, reads the same strips or tiles as `map`, each where its bytes are kept. */
+    bool readAlike(const TSTiffReadMap& kept, const TSTiffReadMap& map) const
     {
-        for (uint64_t& offset : map.offsets) {
-            offset = m_rewrite.counted(offset);
+        if (!kept.sameLayout(map)) {
+            return false;
         }
-        return map;
+        for (size_t i = 0; i < map.offsets.size(); ++i) {
+            if (kept.offsets[i] != m_rewrite.counted(map.offsets[i])) {
+                return false;
+            }
+        }
+        return true;
     }
 
     /**
@@ -1108,7 +1123,7 @@ private:
             refuseAll("its TIFF's first directory gives values past the end of its data");
         } else if (m_lengthCounts && !m_rewrite.keepsAll() && !m_held.pieces().empty() &&
                    (!(tsTiffReadMap(m_held, m_offset, m_values, kTiffMostStreams, m_shown) == m_map) ||
-                    !(keptMap(m_offset) == moved(m_map)))) {
+                    !readAlike(keptMap(m_offset), m_map))) {
             refuseAll("its TIFF is not read alike without its metadata and later pages");
         }
         m_held.clear();

@@ -297,12 +297,17 @@ TSByteRun TSTiffReadMap::run(size_t index) const
     return {start, bytes > UINT64_MAX - start ? UINT64_MAX : start + bytes};
 }
 
-bool TSTiffReadMap::operator==(const TSTiffReadMap& other) const
+bool TSTiffReadMap::sameLayout(const TSTiffReadMap& other) const
 {
     return opened == other.opened && unknown == other.unknown && tiled == other.tiled &&
-           compression == other.compression && offsets == other.offsets && byteCounts == other.byteCounts &&
-           decodedBytes == other.decodedBytes && lastDecodedBytes == other.lastDecodedBytes &&
-           stripsPerPlane == other.stripsPerPlane;
+           compression == other.compression && offsets.size() == other.offsets.size() &&
+           byteCounts == other.byteCounts && decodedBytes == other.decodedBytes &&
+           lastDecodedBytes == other.lastDecodedBytes && stripsPerPlane == other.stripsPerPlane;
+}
+
+bool TSTiffReadMap::operator==(const TSTiffReadMap& other) const
+{
+    return sameLayout(other) && offsets == other.offsets;
 }
 
 TSTiffReadMap tsTiffReadMap(const TSHeldBytes& held, uint64_t length, const std::vector<TSByteRun>& counting,
@@ -344,11 +349,11 @@ TSTiffReadMap tsTiffReadMap(const TSHeldBytes& held, uint64_t length, const std:
     if (count > mostStreams) {
         map.unknown = true;
     } else {
-        map.offsets.resize(static_cast<size_t>(count));
-        map.byteCounts.resize(static_cast<size_t>(count));
+        map.offsets.reserve(static_cast<size_t>(count));
+        map.byteCounts.reserve(static_cast<size_t>(count));
         for (uint32_t i = 0; i < count; ++i) {
-            map.offsets[i] = TIFFGetStrileOffset(tiff, i);
-            map.byteCounts[i] = TIFFGetStrileByteCount(tiff, i);
+            map.offsets.push_back(TIFFGetStrileOffset(tiff, i));
+            map.byteCounts.push_back(TIFFGetStrileByteCount(tiff, i));
         }
     }
     TIFFClose(tiff);

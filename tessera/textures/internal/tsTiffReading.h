@@ -122,6 +122,8 @@ struct TSTiffReadMap {
      * decodes to (libtiff reads that much, whatever the count says).
      */
     TSByteRun run(size_t index) const;
+    /** The same but, perhaps, where the strips or tiles lie. */
+    bool sameLayout(const TSTiffReadMap& other) const;
     bool operator==(const TSTiffReadMap& other) const;
 };
 
