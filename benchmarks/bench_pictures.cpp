@@ -12,6 +12,11 @@
 // - 64 x 64 TIFF files embedded the same way: a CMYK one with a 1.8 MB
 //   print ICC profile, an RGB one with 1.5 MB of XMP history, and each
 //   without its metadata.
+// - The embedded-picture filter alone (the inflation a particle
+//   description's picture runs through, nothing decoded) over the zlib
+//   stream of an 8192 x 8192 grey TIFF of 262,144 Deflate tiles, of one of
+//   8,192 Deflate strips, and of a 16 x 8 TIFF whose directory holds 4,085
+//   private tags.
 //
 // Each case runs once in a child process of its own, which makes its file
 // and then loads it: the wall and CPU time of the load alone, whether it
@@ -27,11 +32,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +49,11 @@
 #include "benchTiming.h"
 #include "benchView.h"
 #include "core/TSAutoreleasePool.h"
+#include "core/TSCostBudget.h"
+#include "files/ZipUtils.h"
 #include "particles/TSParticleSystemQuad.h"
 #include "textures/TSImage.h"
+#include "textures/internal/tsEmbeddedPicture.h"
 
 using namespace tessera;
 using namespace tessera_test;
@@ -59,9 +70,10 @@ struct Outcome {
 
 struct Case {
     const char* name;
-    /** The picture file, or the particle description that embeds it. */
+    /** The picture file, or the particle description that embeds it, or (`filter`) its zlib stream. */
     std::function<std::string()> file;
     bool particle;
+    bool filter = false;
 };
 
 long residentKb()
@@ -88,6 +100,36 @@ std::function<std::string()> sharedTiles(uint16_t compression, size_t run, bool 
         const std::string tiff = sharedRunTiff(8192, 8192, 16, true, compression, run);
         return particle ? embedded(tiff) : tiff;
     };
+}
+
+/** The zlib stream of an 8192 x 8192 grey picture of Deflate tiles of 16 x 16 (or strips of a row). */
+std::function<std::string()> filterStream(bool tiled)
+{
+    return [=] { return deflateBytes(sharedRunTiff(8192, 8192, tiled ? 16 : 1, tiled, 8, 4096)); };
+}
+
+/** The zlib stream of a 16 x 8 TIFF whose directory holds 4,085 private tags. */
+std::string privateTagsStream()
+{
+    std::vector<TiffEntry> tags;
+    for (int i = 0; i < 4085; ++i)
+        tags.push_back(tiffShort(static_cast<uint16_t>(40000 + i), static_cast<uint16_t>(i)));
+    return deflateBytes(pictureTiff(16, 8, false, tags));
+}
+
+/** Runs `stream` through the embedded-picture filter, as a particle description's picture: whether it kept any. */
+bool filtered(const std::string& stream)
+{
+    const size_t pixelLimit = tsImagePixelLimit();
+    TSCostBudget budget("embedded picture", "bench", tsImageDataLimit(pixelLimit) + 256 * 1024);
+    const std::unique_ptr<TSInflateFilter> filter = tsEmbeddedPictureFilter(pixelLimit);
+    unsigned char* kept = nullptr;
+    const unsigned int length = ZipUtils::tsInflateMemoryCharged(
+        reinterpret_cast<const unsigned char*>(stream.data()), static_cast<unsigned int>(stream.size()), &kept,
+        static_cast<unsigned int>(std::min<size_t>(tsImageDataLimit(pixelLimit), UINT32_MAX)), budget,
+        filter.get());
+    delete[] kept;
+    return length > 0;
 }
 
 std::function<std::string()> metadataTiff(bool cmyk, bool withMetadata)
@@ -117,7 +159,9 @@ Outcome runCase(const Case& c, const std::string& folder)
     AutoreleasePoolManager::sharedPoolManager()->push();
     const double wall = bench::nowNs();
     const double cpu = bench::threadCpuNs();
-    if (c.particle) {
+    if (c.filter) {
+        outcome.made = filtered(file);
+    } else if (c.particle) {
         outcome.made = TSParticleSystemQuad::create(path.c_str()) != nullptr;
     } else {
         TSImage* image = new TSImage();
@@ -150,6 +194,9 @@ int main(int argc, char** argv)
         {"particle file: the same CMYK TIFF without it", metadataTiff(true, false), true},
         {"particle file: RGB TIFF, 1.5 MB of XMP", metadataTiff(false, true), true},
         {"particle file: the same RGB TIFF without it", metadataTiff(false, false), true},
+        {"filter: 262,144 Deflate tiles", filterStream(true), false, true},
+        {"filter: 8,192 Deflate strips", filterStream(false), false, true},
+        {"filter: 4,085 private tags", privateTagsStream, false, true},
     };
     std::printf("%-46s %8s %10s %10s %10s %10s\n", "case", "made", "wall ms", "CPU ms", "start MB", "peak MB");
     for (const Case& c : cases) {

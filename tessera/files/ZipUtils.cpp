@@ -185,7 +185,7 @@ public:
     /**
      * Runs the stream through `filter` (or keeps it all) into `kept`:
      * Z_STREAM_END for a whole stream (with `allMembers`, each gzip member
-     * that follows too), Z_BUF_ERROR once the kept bytes pass `limit` or the
+     * that follows too) or one the filter is finished with, Z_BUF_ERROR once the kept bytes pass `limit` or the
      * filter's limit, or pass a buffer's capacity (a full buffer ends the
      * pass as a whole stream when `whenFull` is Stop), else a zlib error.
      */
@@ -217,6 +217,10 @@ public:
             if (kept.length > limit || (filter && (filter->limit() == 0 || kept.length > filter->limit())) ||
                 (kept.buffer && kept.length > kept.capacity)) {
                 return Z_BUF_ERROR;
+            }
+            // What the filter keeps is all there: the rest is not inflated.
+            if (filter && filter->finished()) {
+                return Z_STREAM_END;
             }
             if (status == Z_STREAM_END) {
                 // A gzip member may follow; what else follows is not read.

@@ -36,6 +36,12 @@ public:
     virtual void take(const unsigned char* bytes, size_t count, TSInflatedBytes& kept) = 0;
     /** The stream ended: what was seen is all there is (limit() may fall to what it tells). */
     virtual void end() {}
+    /**
+     * Whether the filter needs no more of the stream (all it keeps has come):
+     * the pass then ends there as at the stream's end, end() not told, and
+     * what follows (the stream's check sum included) is never inflated.
+     */
+    virtual bool finished() const { return false; }
     /** The most kept bytes the stream may give, as far as what was seen tells; 0 refuses the stream. */
     virtual uint64_t limit() const = 0;
     /** Why the kept bytes pass limit(), for the refusal's log line. */
@@ -63,7 +69,9 @@ public:
      * deflate can make of the stream's size, and proves true; else from a
      * first pass over the stream that counts what it gives without keeping
      * it. What `filter` (when given) keeps is the
-     * output, at most `limit` bytes and the filter's own limit: a stream
+     * output, up to where the filter is finished with the stream (what
+     * follows is not inflated), at most `limit` bytes and the filter's own
+     * limit: a stream
      * that gives more fails as it passes them, the budget refused with the
      * reason (logged; `limitNeed` says what the limit stands for: "its
      * 64 x 64 picture can need"). The out buffer (released with delete[]) holds the

@@ -2,15 +2,21 @@
 // pixels the plain decode of the same file gives, or refused; never with
 // others. Files are written by libtiff as tools write them (both byte
 // orders, classic and BigTIFF, strips and tiles, with profiles, XMP and
-// later pages), and changed a field at a time.
+// later pages), and changed a field at a time. And what the embedded route
+// costs: the bytes that arrive and are kept, not what a directory declares
+// nor what the picture does not read.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
+#include <ctime>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "AllocationMeter.h"
 #include "CompressedData.h"
 #include "ParticleTestSupport.h"
 #include "SceneTestFixture.h"
@@ -106,6 +112,82 @@ TiffMaking withMetadata(TiffMaking making)
     making.icc = metadataBytes(4000, 3);
     making.xmp = metadataBytes(3000, 7);
     return making;
+}
+
+/**
+ * A zlib stream of `before`, `zeros` zero bytes (a multiple of 1 MiB) and
+ * `after`, made without deflating the zeros more than once: each MiB of
+ * them deflates alone (a full flush before it) to the same bytes.
+ */
+std::string zlibWithZeros(const std::string& before, uint64_t zeros, const std::string& after)
+{
+    const size_t chunk = size_t(1) << 20;
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    auto deflated = [&z](const std::string& in, int flush) {
+        std::string out(deflateBound(&z, in.size()) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    const std::string zeroChunk(chunk, '\0');
+    std::string stream = "\x78\xda" + deflated(before, Z_FULL_FLUSH);
+    const std::string zeroBlock = deflated(zeroChunk, Z_FULL_FLUSH);
+    uLong sum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(before.data()),
+                        static_cast<uInt>(before.size()));
+    const uLong zeroSum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeroChunk.data()),
+                                  static_cast<uInt>(chunk));
+    for (uint64_t i = 0; i < zeros / chunk; ++i) {
+        stream += zeroBlock;
+        sum = adler32_combine(sum, zeroSum, static_cast<z_off_t>(chunk));
+    }
+    stream += deflated(after, Z_FINISH);
+    deflateEnd(&z);
+    sum = adler32_combine(sum,
+                          adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(after.data()),
+                                  static_cast<uInt>(after.size())),
+                          static_cast<z_off_t>(after.size()));
+    return stream + be32(static_cast<uint32_t>(sum));
+}
+
+/** The CPU time this thread has taken, in seconds. */
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+/**
+ * A little-endian BigTIFF of a header and a directory, no more: a 2048 x
+ * 2048 picture of 16 planes in tiles of 16 x 16, whose directory declares
+ * its 262,144 tile offsets (2 MiB) `repeats` times over and their byte
+ * counts, all of them past the end of the file.
+ */
+std::string repeatedTileOffsets(int repeats)
+{
+    struct Field {
+        uint16_t tag;
+        uint16_t type;
+        uint64_t count;
+        uint64_t value;
+    };
+    const uint64_t tiles = (2048 / 16) * (2048 / 16) * 16;
+    const uint64_t far = uint64_t(1) << 32;
+    std::vector<Field> fields = {{256, 3, 1, 2048}, {257, 3, 1, 2048},    {258, 3, 1, 8}, {259, 3, 1, 1},
+                                 {262, 3, 1, 1},    {277, 3, 1, 16},      {284, 3, 1, 2}, {322, 3, 1, 16},
+                                 {323, 3, 1, 16},   {324, 16, tiles, far}};
+    for (int i = 0; i < repeats; ++i)
+        fields.push_back({324, 16, tiles, far + 8 * tiles * static_cast<uint64_t>(i + 1)});
+    fields.push_back({325, 16, tiles, far / 2});
+    std::string file = std::string("II+\0\x08\0\0\0", 8) + le64(16) + le64(fields.size());
+    for (const Field& f : fields)
+        file += le16(f.tag) + le16(f.type) + le64(f.count) + le64(f.value);
+    return file + le64(0);
 }
 
 } // namespace
@@ -292,13 +374,14 @@ TEST_F(EmbeddedTiff, NoSingleFieldChangeOfTheFirstDirectoryIsDrawnOtherwise)
 
 TEST_F(EmbeddedTiff, LaterPagesAndTheirProfilesAreNotCharged)
 {
-    // Three 64 x 48 pages of some 700 KB each, each with its own profile, as
-    // PIL writes them (each directory before its strips) and as libtiff
-    // does (after them), in both byte orders: the first page is made, the
-    // later ones passed over.
+    // Three 64 x 48 pages of some 900 KB each, each with its own profile
+    // and XMP, as PIL writes them (each directory before its strips) and as
+    // libtiff does (after them), in both byte orders: the first page is
+    // made, the later ones passed over.
     TiffMaking making;
     making.pages = 3;
     making.icc = metadataBytes(690 * 1000, 3);
+    making.xmp = metadataBytes(200 * 1000, 7);
     for (const bool directoryFirst : {true, false}) {
         for (const bool bigEndian : {false, true}) {
             SCOPED_TRACE(std::string(directoryFirst ? "directories first, " : "directories last, ") +
@@ -314,4 +397,140 @@ TEST_F(EmbeddedTiff, LaterPagesAndTheirProfilesAreNotCharged)
             EXPECT_EQ("", otherwise(through, alone));
         }
     }
+    // One page with a 600 KB profile and 1.5 MB of XMP.
+    TiffMaking heavy;
+    heavy.icc = metadataBytes(600 * 1000, 3);
+    heavy.xmp = metadataBytes(1500 * 1000, 7);
+    const std::string file = tiffPicture(heavy);
+    const Made through = embedded(file);
+    EXPECT_TRUE(through.made());
+}
+
+/** What the embedded route costs: the bytes that arrive and are kept. */
+class EmbeddedPictureRoute : public EmbeddedTiff {
+protected:
+    /** A particle description that embeds `stream` (a zlib stream) as its picture; its path. */
+    std::string describe(const std::string& stream, const std::string& name = "route.plist")
+    {
+        Description description = gravityDescription();
+        description["textureFileName"] = "";
+        description["textureImageData"] = base64Encode(stream);
+        m_files.folder.write("res/" + name, plistText(description));
+        return m_files.folder.path() + "res/" + name;
+    }
+
+    /** Whether the description at `path` makes a system with a texture. */
+    static bool made(const std::string& path)
+    {
+        AutoreleasePoolManager::sharedPoolManager()->push();
+        TSParticleSystemQuad* system = TSParticleSystemQuad::create(path.c_str());
+        const bool textured = system && system->getTexture();
+        AutoreleasePoolManager::sharedPoolManager()->pop();
+        return textured;
+    }
+};
+
+TEST_F(EmbeddedPictureRoute, MemoryForTheMapIsGivenAsItsBytesArrive)
+{
+    // A 2 KB BigTIFF whose directory declares its 2 MiB of tile offsets a
+    // hundred times over, and one that repeats them 4,000 times (8 GiB
+    // declared): what is declared and never arrives costs nothing, and
+    // libtiff reads only the first of them anyway. Each is refused (its
+    // values lie past its end).
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    for (const int repeats : {100, 4000}) {
+        SCOPED_TRACE(std::to_string(repeats) + " repeats");
+        const std::string file = repeatedTileOffsets(repeats);
+        const std::string path = describe(deflateBytes(file));
+        AllocationMeter meter;
+        EXPECT_FALSE(made(path));
+        EXPECT_LT(meter.peakBytes(), size_t(4) << 20);
+    }
+}
+
+TEST_F(EmbeddedPictureRoute, WhatThePictureDoesNotReadIsNotInflated)
+{
+    // Pictures followed by data their decoders never read (a TIFF by 1 GiB
+    // of zeros, a particle file of 1.4 MB; a TIFF, a PNG and a JPEG by 256
+    // MiB) are made without inflating it; a TIFF whose 256 MiB XMP lies
+    // before its strip is refused once it passes over more than tools write.
+    const std::string tiff = tiffPicture({});
+    const std::string png = rgbaPng(16, 16, std::string(16 * 16 * 4, '\x5a'));
+    const std::string jpeg = jpegPicture(16, 16, JCS_RGB, false);
+    std::string xmpFirst = pictureTiff(16, 8, false, {{700, 1, 8, std::string(8, ' ')}}, {true});
+    const TiffDirectoryBytes directory(xmpFirst);
+    const TiffDirectoryBytes::Entry& xmp = *directory.find(700);
+    const uint64_t xmpBytes = uint64_t(256) << 20;
+    xmpFirst = directory.withNumber(xmpFirst, xmp.countAt, 4, xmpBytes);
+    xmpFirst = directory.withNumber(xmpFirst, directory.find(273)->valueAt, 4,
+                                    directory.value(*directory.find(273), 0) + xmpBytes - 8);
+    const size_t xmpAt = static_cast<size_t>(xmp.valueOffset);
+    const struct {
+        const char* what;
+        std::string stream;
+        bool made;
+    } cases[] = {
+        {"TIFF and 1 GiB", zlibWithZeros(tiff, uint64_t(1) << 30, ""), true},
+        {"TIFF and 256 MiB", zlibWithZeros(tiff, uint64_t(256) << 20, ""), true},
+        {"PNG and 256 MiB", zlibWithZeros(png, uint64_t(256) << 20, ""), true},
+        {"JPEG and 256 MiB", zlibWithZeros(jpeg, uint64_t(256) << 20, ""), true},
+        {"TIFF whose 256 MiB XMP lies before its strip",
+         zlibWithZeros(xmpFirst.substr(0, xmpAt), xmpBytes, xmpFirst.substr(xmpAt + 8)), false},
+    };
+    double seconds = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = describe(c.stream);
+        testing::internal::CaptureStderr();
+        const double start = threadSeconds();
+        EXPECT_EQ(c.made, made(path));
+        seconds += threadSeconds() - start;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(!c.made, log.find("passes over more than the 33554432 bytes") != std::string::npos) << log;
+    }
+    EXPECT_LT(seconds, 2.5) << "inflating what the pictures do not read takes some 12 s of CPU";
+}
+
+TEST_F(EmbeddedPictureRoute, ADirectoryOfManyPrivateTagsCostsWhatThePlainDecodeCosts)
+{
+    // A 16 x 8 TIFF whose directory holds 4,085 private tags: libtiff
+    // registers each tag it does not know as it reads, at a cost that grows
+    // faster than their number. Made through a particle file, it costs about
+    // what the plain decode of the file costs, not that several times over.
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    std::vector<TiffEntry> tags;
+    for (int i = 0; i < 4085; ++i)
+        tags.push_back(tiffShort(static_cast<uint16_t>(40000 + i), static_cast<uint16_t>(i)));
+    const std::string file = pictureTiff(16, 8, false, tags);
+    const std::string path = describe(deflateBytes(file));
+    size_t plainBytes = 0;
+    {
+        AllocationMeter meter;
+        ASSERT_TRUE(plain(file).made());
+        plainBytes = meter.allocatedBytes();
+    }
+    AllocationMeter meter;
+    const Made through = embedded(file);
+    EXPECT_TRUE(through.made());
+    EXPECT_LT(meter.allocatedBytes(), 2 * plainBytes + (size_t(4) << 20))
+        << "the plain decode allocates " << plainBytes << " bytes in all";
+}
+
+TEST_F(EmbeddedTiff, AFileOf262144TilesIsMadeWithThePlainPicture)
+{
+    // An 8192 x 8192 grey picture whose 262,144 Deflate tiles of 16 x 16 all
+    // hold one stream: made through a particle file, every tile is the plain
+    // decode of a file of that one tile.
+    const Made tile = plain(sharedRunTiff(16, 16, 16, true, 8, 4096));
+    ASSERT_TRUE(tile.made());
+    const Made through = embedded(sharedRunTiff(8192, 8192, 16, true, 8, 4096));
+    ASSERT_TRUE(through.made());
+    ASSERT_EQ(8192u, through.width);
+    ASSERT_EQ(8192u, through.height);
+    size_t differing = 0;
+    for (size_t y = 0; y < 8192; ++y)
+        for (size_t x = 0; x < 8192; x += 16)
+            differing +=
+                std::memcmp(&tile.pixels[(y % 16) * 16 * 4], &through.pixels[(y * 8192 + x) * 4], 16 * 4) != 0;
+    EXPECT_EQ(0u, differing) << "rows of tiles unlike the plain decode of their stream";
 }

@@ -80,6 +80,8 @@ public:
 
     /** The reader reads no further: the image ended, or libjpeg stops here, or a listener stopped it. */
     bool stopped() const { return m_step == Step::Ended || m_step == Step::Stopped; }
+    /** The image ended: libjpeg reads nothing that follows. */
+    bool ended() const { return m_step == Step::Ended; }
     /** The frame header, once read; null before. */
     const TSJpegFrame* frame() const { return m_frame.componentCount > 0 ? &m_frame : nullptr; }
     /** A scan header was read. */

@@ -33,6 +33,17 @@ constexpr size_t kTiffMostStreams = size_t(1) << 20;
 constexpr uint64_t kTiffFarLength = uint64_t(1) << 62;
 
 /**
+ * The most bytes a picture's file may pass over before the last byte its
+ * decoder reads: the metadata it does not read (profiles, XMP, EXIF, texts,
+ * a PNG's ancillary chunks) and what else lies between what it reads.
+ * Tools write some megabytes (a print ICC profile of 2 to 4 MB, an XMP
+ * edit history of a few); 32 MiB leaves them room several times over, and
+ * inflating that much takes some tens of milliseconds. What follows the
+ * last byte read is never inflated at all.
+ */
+constexpr uint64_t kPassedOverBytes = uint64_t(32) << 20;
+
+/**
  * Tags whose values are metadata that no decoder of the picture reads:
  * texts, XMP, IPTC, Photoshop's resources and layers, the ICC profile.
  */
@@ -138,6 +149,9 @@ public:
     }
 
     bool keepsAll() const { return m_runs.size() == 1 && m_runs[0].start == 0 && m_runs[0].end == UINT64_MAX; }
+
+    /** Where the last run kept ends. */
+    uint64_t end() const { return m_runs.empty() ? 0 : m_runs.back().end; }
 
     /** Keeps the bytes of `runs` (in any order, overlapping or not) and no others, as they are. */
     void keep(std::vector<TSByteRun> runs)
@@ -257,35 +271,41 @@ private:
 /**
  * What of an embedded picture (a particle description's) is kept as it
  * inflates, and how much it may come to: what its decoder reads, within
- * what the picture its header announces can need as stored.
+ * what the picture its header announces can need as stored. What it
+ * passes over on the way to the last byte its decoder reads may come to
+ * kPassedOverBytes; once that byte has come, the rest of the stream is not
+ * inflated (finished()).
  *
  * A PNG keeps its signature and the chunks the decoder reads (the critical
- * ones and the transparency), within its rows as stored. A JPEG keeps its
- * frame, tables, scans and the segments libjpeg reads (APP0 and APP14);
- * the other application segments and comments before its first scan
- * (profiles, EXIF, XMP) are passed over as they stream, and so is whatever
- * follows its end of image; what is kept may come to twice the picture its
- * frame header (SOF) announces as stored and the headers' room.
+ * ones and the transparency), within its rows as stored, up to its end
+ * chunk. A JPEG keeps its frame, tables, scans and the segments libjpeg
+ * reads (APP0 and APP14); the other application segments and comments
+ * before its first scan (profiles, EXIF, XMP) are passed over as they
+ * stream, up to its end of image; what is kept may come to twice the
+ * picture its frame header (SOF) announces as stored and the headers' room.
  *
  * A TIFF file (either byte order, classic or BigTIFF) keeps what libtiff
  * reads of it for its picture, and nothing else: its header, its first
  * directory (IFD), the values of the directory but those of metadata
- * (tiffMetadataTag), and its strips or tiles as libtiff reads them. Which
- * those are is libtiff's own reading of the directory (tsTiffReadMap),
- * once the stream has given the directory and its values; until then the
- * bytes are counted as they come but the metadata values. The directory
- * is kept as it reads without what is passed over: a metadata entry holds
- * a value of nothing, every offset counts without what is not kept, and
- * there is no next directory. A file that the map does not tell alike
- * whatever its length, or that libtiff would read otherwise rewritten
- * (a strip or tile over the directory, the header or the offsets that
- * change, an old-style JPEG, values before the directory), is kept whole.
- * What it keeps may come to twice what the directory announces as stored,
- * the headers' room, the directory and the offsets and counts of the
- * strips or tiles its layout has, and kTiffMetadataBytes for the values
- * kept beside them. Bytes that begin no such picture are refused from
- * their head, and a file whose head never tells its picture's size when it
- * ends.
+ * (tiffMetadataTag) and the repeats of its strip or tile offsets and
+ * counts that libtiff never reads, and its strips or tiles as libtiff
+ * reads them. Which those are is libtiff's own reading of the directory
+ * (tsTiffReadMap, once, shown the directory without the tags it does not
+ * know), once the stream has given the directory and the values it reads;
+ * until then the bytes are counted as they come, the values passed over as
+ * such, and only the values libtiff reads are held, as their bytes come.
+ * The directory is kept as it reads without what is passed over: such an
+ * entry holds a value of nothing, every offset counts without what is not
+ * kept, and there is no next directory. A file whose map depends on its
+ * length otherwise than any file holding every kept byte would give it, or
+ * that libtiff would read otherwise rewritten (a strip or tile over the
+ * directory, the header or the offsets that change, an old-style JPEG,
+ * values before the directory), is kept whole. What it keeps may come to
+ * twice what the directory announces as stored, the headers' room, the
+ * directory and the offsets and counts of the strips or tiles its layout
+ * has, and kTiffMetadataBytes for the values kept beside them. Bytes that
+ * begin no such picture are refused from their head, and a file whose head
+ * never tells its picture's size when it ends.
  */
 class EmbeddedPictureFilter : public TSInflateFilter, private TSJpegMarkerReader::Listener {
 public:
@@ -294,6 +314,8 @@ public:
     void restart() override
     {
         m_offset = 0;
+        m_passedOver = 0;
+        m_finished = false;
         // The file's second pass keeps what its first counted.
         if (m_kind == Kind::Tiff && m_planned && m_ended && m_limit != 0) {
             m_ended = false;
@@ -322,9 +344,14 @@ public:
         m_holdable = true;
         m_streamed = 0;
         m_planned = false;
+        m_planPosition = 0;
         m_ended = false;
         m_rewrite.keepAll();
+        m_lastKeptEnd = UINT64_MAX;
         m_map = TSTiffReadMap();
+        m_lengthCounts = false;
+        m_shown = TSTiffShownDirectory();
+        m_keptShown = TSTiffShownDirectory();
     }
 
     void take(const unsigned char* bytes, size_t count, TSInflatedBytes& kept) override
@@ -356,6 +383,7 @@ public:
         m_ended = true;
     }
 
+    bool finished() const override { return m_finished; }
     uint64_t limit() const override { return m_limit; }
     std::string limitReason() const override { return m_reason; }
 
@@ -369,6 +397,24 @@ private:
     {
         m_limit = 0;
         m_reason = reason;
+    }
+
+    /** All the decoder reads has come: the rest of the stream is not inflated. */
+    void finish()
+    {
+        m_finished = true;
+        m_ended = true;
+        m_held.clear();
+    }
+
+    /** Counts bytes passed over before the last one the decoder reads: refused past kPassedOverBytes. */
+    void passOver(uint64_t count)
+    {
+        m_passedOver = saturatedSum(m_passedOver, count);
+        if (m_passedOver > kPassedOverBytes && m_limit != 0) {
+            refuseAll("it passes over more than the " + std::to_string(kPassedOverBytes) +
+                      " bytes of metadata a picture may carry");
+        }
     }
 
     void sizeFrom(uint64_t width, uint64_t height, uint64_t bitsPerPixel, unsigned int eighths, const char* what,
@@ -441,6 +487,9 @@ private:
             m_kept = nullptr;
             if (m_jpeg.stopped() && !m_sized && m_limit != 0) {
                 refuseAll("its JPEG has no frame header before its image data");
+            } else if (m_jpeg.ended()) {
+                // libjpeg reads nothing past the end of the image.
+                finish();
             }
             break;
         case Kind::Tiff:
@@ -461,29 +510,36 @@ private:
             kept.keep(bytes, signature);
             at = signature;
         }
-        while (at < count && !(m_pngEnded && m_skip == 0)) {
+        while (at < count && !m_finished) {
             if (m_skip > 0) {
                 const size_t run = static_cast<size_t>(std::min<uint64_t>(m_skip, count - at));
                 if (m_keepChunk) {
                     kept.keep(bytes + at, run);
+                } else {
+                    passOver(run);
                 }
                 m_skip -= run;
                 at += run;
-                continue;
-            }
-            m_field.push_back(bytes[at++]);
-            if (m_field.size() == 8) {
-                const unsigned char* type = m_field.data() + 4;
-                // Critical chunks (an upper-case first letter) and the
-                // transparency; every other ancillary chunk is metadata.
-                m_keepChunk = (type[0] & 0x20) == 0 || std::memcmp(type, "tRNS", 4) == 0;
-                if (m_keepChunk) {
-                    kept.keep(m_field.data(), 8);
+            } else {
+                m_field.push_back(bytes[at++]);
+                if (m_field.size() == 8) {
+                    const unsigned char* type = m_field.data() + 4;
+                    // Critical chunks (an upper-case first letter) and the
+                    // transparency; every other ancillary chunk is metadata.
+                    m_keepChunk = (type[0] & 0x20) == 0 || std::memcmp(type, "tRNS", 4) == 0;
+                    if (m_keepChunk) {
+                        kept.keep(m_field.data(), 8);
+                    } else {
+                        passOver(8);
+                    }
+                    m_skip = uint64_t(bigEndian32(m_field.data())) + 4;
+                    // The decoder reads nothing past the end chunk.
+                    m_pngEnded = std::memcmp(type, "IEND", 4) == 0;
+                    m_field.clear();
                 }
-                m_skip = uint64_t(bigEndian32(m_field.data())) + 4;
-                // The decoder reads nothing past the end chunk.
-                m_pngEnded = std::memcmp(type, "IEND", 4) == 0;
-                m_field.clear();
+            }
+            if (m_pngEnded && m_skip == 0) {
+                finish();
             }
         }
     }
@@ -505,6 +561,8 @@ private:
     {
         if (kept) {
             m_kept->keep(bytes, count);
+        } else if (!m_jpeg.ended()) {
+            passOver(count);
         }
     }
 
@@ -535,16 +593,16 @@ private:
     /**
      * Until its plan, the file's bytes are held where libtiff reads them
      * for the map (its header, its directory, the values that count) and
-     * counted as they come, but the metadata values; once it is planned,
-     * the kept ones are kept.
+     * counted as they come, the metadata values as passed over; once it is
+     * planned, the kept ones are kept, up to the last.
      */
     void readTiff(const unsigned char* bytes, size_t count, TSInflatedBytes& kept)
     {
         uint64_t position = m_offset;
         size_t at = 0;
-        while (at < count && m_limit != 0) {
+        while (at < count && m_limit != 0 && !m_finished) {
             if (m_planned) {
-                m_rewrite.keepFrom(bytes + at, count - at, position, kept);
+                keepPlanned(bytes + at, count - at, position, kept);
                 return;
             }
             size_t run = count - at;
@@ -565,19 +623,47 @@ private:
         }
     }
 
-    /** Counts bytes that stream past before the plan, but those of metadata values: refused past the limit. */
+    /**
+     * Counts bytes that stream past before the plan: those of the values
+     * passed over as such, the others against the limit.
+     */
     void streamed(uint64_t position, size_t count)
     {
         const uint64_t end = position + count;
-        uint64_t bytes = count;
+        uint64_t passed = 0;
         for (const TSByteRun& metadata : m_metadata) {
             if (metadata.start < end && position < metadata.end) {
-                bytes -= std::min(end, metadata.end) - std::max(position, metadata.start);
+                passed += std::min(end, metadata.end) - std::max(position, metadata.start);
             }
         }
-        m_streamed = saturatedSum(m_streamed, bytes);
+        m_streamed = saturatedSum(m_streamed, count - passed);
         if (m_streamed > m_limit) {
             refuseAll(m_reason);
+        }
+        passOver(passed);
+    }
+
+    /**
+     * The file's bytes once it is planned: the kept ones are kept; from
+     * where it was planned on, those not kept before the last kept one are
+     * passed over, and there the stream is done with.
+     */
+    void keepPlanned(const unsigned char* bytes, size_t count, uint64_t position, TSInflatedBytes& kept)
+    {
+        if (m_rewrite.keepsAll()) {
+            m_rewrite.keepFrom(bytes, count, position, kept);
+            return;
+        }
+        const uint64_t end = std::min<uint64_t>(position + count, m_lastKeptEnd);
+        if (end > position) {
+            const uint64_t from = std::max(position, m_planPosition);
+            if (end > from) {
+                passOver((end - from) - (m_rewrite.counted(end) - m_rewrite.counted(from)));
+            }
+            m_rewrite.keepFrom(bytes, static_cast<size_t>(end - position), position, kept);
+        }
+        if (end >= m_lastKeptEnd) {
+            finish();
         }
     }
 
@@ -623,6 +709,10 @@ private:
         uint64_t valueOffset;
         /** Of its values, the bytes held for the map. */
         uint64_t heldBytes;
+        /** A later entry of strip or tile offsets or counts than the first: libtiff reads only the first. */
+        bool repeat;
+        /** Of a tag libtiff does not know: left out of the directory shown to it for the map. */
+        bool leftOut;
     };
 
     Entry entry(size_t index) const
@@ -637,20 +727,29 @@ private:
         entry.inlined = entry.valueBytes <= inlineBytes();
         entry.valueOffset = entry.inlined ? 0 : number(p + valueField(), static_cast<int>(inlineBytes()));
         entry.heldBytes = 0;
+        entry.repeat = false;
+        entry.leftOut = !tsTiffKnownTag(entry.tag);
         return entry;
     }
 
     /**
-     * Whether the value of `e` is metadata to pass over: it lies apart from
-     * its entry, and a value of its type stands in the entry in its place.
+     * Whether the value of `e` is one to pass over (metadata, or a repeat
+     * that libtiff never reads): it lies apart from its entry, and a value
+     * of its type stands in the entry in its place.
      */
     bool passesOver(const Entry& e) const
     {
-        return tiffMetadataTag(e.tag) && !e.inlined && tiffTypeBytes(e.type) <= inlineBytes();
+        return (tiffMetadataTag(e.tag) || e.repeat) && !e.inlined && tiffTypeBytes(e.type) <= inlineBytes();
     }
 
-    /** Whether the value of `e`, which libtiff reads, lies apart from its entry and is kept. */
+    /** Whether the value of `e` lies apart from its entry and is kept. */
     bool keptApart(const Entry& e) const { return !e.inlined && !passesOver(e); }
+
+    /** Whether libtiff reads the value of `e`, kept apart, for the map: held as it streams past. */
+    bool heldApart(const Entry& e) const { return keptApart(e) && !e.repeat && !e.leftOut; }
+
+    /** The offsets of the strips or tiles that libtiff reads, kept apart. */
+    bool streamOffsetsApart(const Entry& e) const { return tiffStreamOffsetsTag(e.tag) && heldApart(e); }
 
     TSByteRun valueRun(const Entry& e) const { return {e.valueOffset, saturatedSum(e.valueOffset, e.valueBytes)}; }
     TSByteRun heldRun(const Entry& e) const { return {e.valueOffset, saturatedSum(e.valueOffset, e.heldBytes)}; }
@@ -664,8 +763,14 @@ private:
         const size_t entries = (m_directory.size() - countBytes() - inlineBytes()) / entryBytes();
         uint64_t width = 0, height = 0, bitsPerSample = 0, samples = 1, rowsPerStrip = 0, tileWidth = 0,
                  tileLength = 0, planar = 1;
+        bool seen[4] = {};
         for (size_t i = 0; i < entries; ++i) {
-            const Entry e = entry(i);
+            Entry e = entry(i);
+            if (tiffStreamTag(e.tag)) {
+                bool& first = seen[e.tag == 273 ? 0 : e.tag == 279 ? 1 : e.tag == 324 ? 2 : 3];
+                e.repeat = first;
+                first = true;
+            }
             m_entries.push_back(e);
             // Only a single SHORT, LONG or LONG8 held in the entry itself is read.
             if (e.count != 1 || !(e.type == 3 || e.type == 4 || (e.type == 16 && m_big))) {
@@ -720,7 +825,7 @@ private:
         const uint64_t streams = saturatedProduct(saturatedProduct(across, (height + rows - 1) / rows), planes);
         uint64_t directory = m_directoryBytes;
         for (const Entry& e : m_entries) {
-            if (tiffStreamTag(e.tag) && !e.inlined) {
+            if (tiffStreamTag(e.tag) && !e.inlined && !e.repeat) {
                 directory = saturatedSum(directory, std::min(e.valueBytes, saturatedProduct(streams, 8)));
             }
         }
@@ -734,11 +839,12 @@ private:
     }
 
     /**
-     * The values libtiff reads are held as they stream past, for the map:
-     * the offsets and counts of as many strips or tiles as the layout has
-     * (`streams`), the other values within kTiffMetadataBytes. A value
-     * that lies before the end of the directory has streamed past already
-     * (or lies within it): the file is then kept whole.
+     * The values libtiff reads for the map are held as they stream past:
+     * the first offsets and counts of as many strips or tiles as the layout
+     * has (`streams`, within those a map is read for), the other values of
+     * the tags it knows within kTiffMetadataBytes. A value that lies before
+     * the end of the directory has streamed past already (or lies within
+     * it): the file is then kept whole.
      */
     void holdValues(uint64_t streams)
     {
@@ -749,12 +855,14 @@ private:
                 m_metadata.push_back(valueRun(e));
                 continue;
             }
-            if (!keptApart(e)) {
+            if (!heldApart(e)) {
                 continue;
             }
             e.heldBytes = e.valueBytes;
             if (tiffStreamTag(e.tag)) {
-                e.heldBytes = std::min(e.valueBytes, saturatedProduct(streams, tiffTypeBytes(e.type)));
+                e.heldBytes =
+                    std::min(e.valueBytes, saturatedProduct(std::min<uint64_t>(streams, kTiffMostStreams),
+                                                            tiffTypeBytes(e.type)));
             } else {
                 e.heldBytes = std::min(e.valueBytes, room);
                 room -= e.heldBytes;
@@ -774,17 +882,43 @@ private:
             std::vector<unsigned char> directory = m_directory;
             for (const Entry& e : m_entries) {
                 if (passesOver(e)) {
-                    passOver(directory.data() + e.at);
+                    emptyEntry(directory.data() + e.at);
                 }
             }
             m_held.give(directory.data(), directory.size(), m_ifdOffset);
+            m_shown = shownDirectory(directory, m_ifdOffset);
         } else {
             m_holdEnd = directoryEnd();
         }
     }
 
+    /** `directory` (at `at`) as libtiff is shown it for a map: without the entries left out. */
+    TSTiffShownDirectory shownDirectory(const std::vector<unsigned char>& directory, uint64_t at) const
+    {
+        TSTiffShownDirectory shown;
+        for (const Entry& e : m_entries) {
+            if (e.leftOut) {
+                shown.leftOut.push_back(static_cast<uint16_t>(e.tag));
+            }
+        }
+        if (shown.leftOut.empty()) {
+            return shown;
+        }
+        shown.at = at;
+        shown.bytes.resize(countBytes());
+        putNumber(shown.bytes.data(), m_entries.size() - shown.leftOut.size(), static_cast<int>(countBytes()));
+        for (const Entry& e : m_entries) {
+            if (!e.leftOut) {
+                shown.bytes.insert(shown.bytes.end(), directory.begin() + static_cast<long>(e.at),
+                                   directory.begin() + static_cast<long>(e.at + entryBytes()));
+            }
+        }
+        shown.bytes.insert(shown.bytes.end(), directory.end() - static_cast<long>(inlineBytes()), directory.end());
+        return shown;
+    }
+
     /** The entry at `entry` given a value of nothing: one value of its type, zero, in the entry. */
-    void passOver(unsigned char* entry) const
+    void emptyEntry(unsigned char* entry) const
     {
         putNumber(entry + 4, 1, static_cast<int>(inlineBytes()));
         std::fill(entry + valueField(), entry + valueField() + inlineBytes(), 0);
@@ -795,38 +929,53 @@ private:
      * directory and the values libtiff reads for the map: what libtiff
      * reads of the file rewritten, or the whole file. The counting pass
      * plans (the next starts planned) and holds no bytes: those kept before
-     * the plan are counted without them.
+     * the plan are counted without them. A file rewritten is done with at
+     * the end of its last kept byte.
      */
     void plan(uint64_t position, TSInflatedBytes& kept)
     {
         m_planned = true;
-        if (!m_holdable || !planRewrite(position)) {
+        m_planPosition = position;
+        if (!m_holdable || !planRewrite()) {
             m_rewrite.keepAll();
+            m_held.clear();
         }
         if (kept.buffer) {
             refuseAll("its TIFF was planned after its bytes were kept");
             return;
         }
         kept.keep(nullptr, static_cast<size_t>(m_rewrite.counted(position)));
+        if (!m_rewrite.keepsAll()) {
+            m_lastKeptEnd = m_rewrite.end();
+            if (position >= m_lastKeptEnd) {
+                finish();
+            }
+        }
     }
 
     /**
-     * The file rewritten as libtiff reads it (`position` bytes of it seen),
-     * where libtiff reads it the same whatever the file's length, of a
-     * picture whose codec reads no more than its strips or tiles (not an
-     * old-style JPEG, which reads its tables where its offsets say), and
-     * where the rewritten file is read alike.
+     * The file rewritten as libtiff reads it, where libtiff reads it the
+     * same whatever the file's length (its directory read once, at a far
+     * length; again at the end of the last kept byte where it asks the
+     * length), of a picture whose codec reads no more than its strips or
+     * tiles (not an old-style JPEG, which reads its tables where its
+     * offsets say), and where the rewritten file is read alike.
      */
-    bool planRewrite(uint64_t position)
+    bool planRewrite()
     {
-        TSTiffReadMap map = tsTiffReadMap(m_held, position, m_values, kTiffMostStreams);
-        if (!map.opened || map.unknown || map.compression == COMPRESSION_OJPEG ||
-            !(tsTiffReadMap(m_held, kTiffFarLength, m_values, kTiffMostStreams) == map)) {
+        TSTiffReadMap map = tsTiffReadMap(m_held, kTiffFarLength, m_values, kTiffMostStreams, m_shown);
+        if (!map.opened || map.unknown || map.compression == COMPRESSION_OJPEG || !rewriteFrom(map)) {
             return false;
         }
-        if (!rewriteFrom(map) || !readAlike(map, position)) {
+        if (map.lengthAsked &&
+            !(tsTiffReadMap(m_held, m_rewrite.end(), m_values, kTiffMostStreams, m_shown) == map)) {
             return false;
         }
+        const TSTiffReadMap kept = keptMap(m_rewrite.end());
+        if (!readAlike(kept, map)) {
+            return false;
+        }
+        m_lengthCounts = map.lengthAsked || kept.lengthAsked;
         m_map = std::move(map);
         return true;
     }
@@ -845,11 +994,21 @@ private:
         std::vector<TSByteRun> reads = {{0, headerBytes()}, {m_ifdOffset, directoryEnd()}};
         for (const Entry& e : m_entries) {
             if (keptApart(e)) {
-                reads.push_back(tiffStreamTag(e.tag) ? heldRun(e) : valueRun(e));
+                reads.push_back(tiffStreamTag(e.tag) && heldApart(e) ? heldRun(e) : valueRun(e));
             }
         }
+        // The strips or tiles, those that meet the one before made one as
+        // they come (they mostly follow each other, or share their bytes):
+        // a replaced byte that one of them reads is read as something else
+        // too, whether they are one read or several.
+        const size_t others = reads.size();
         for (size_t i = 0; i < map.offsets.size(); ++i) {
-            reads.push_back(map.run(i));
+            const TSByteRun run = map.run(i);
+            if (reads.size() > others && run.start >= reads.back().start && run.start <= reads.back().end) {
+                reads.back().end = std::max(reads.back().end, run.end);
+            } else {
+                reads.push_back(run);
+            }
         }
         m_rewrite.keep(reads);
 
@@ -861,20 +1020,21 @@ private:
         for (const Entry& e : m_entries) {
             unsigned char* value = directory.data() + e.at + valueField();
             if (passesOver(e)) {
-                passOver(directory.data() + e.at);
+                emptyEntry(directory.data() + e.at);
             } else if (keptApart(e)) {
                 putNumber(value, m_rewrite.counted(e.valueOffset), static_cast<int>(inlineBytes()));
-            } else if (tiffStreamOffsetsTag(e.tag)) {
+            } else if (tiffStreamOffsetsTag(e.tag) && !e.repeat) {
                 relocate(value, e.valueBytes, e.type);
             }
         }
         std::fill(directory.end() - static_cast<long>(inlineBytes()), directory.end(), 0);
+        m_keptShown = shownDirectory(directory, m_rewrite.counted(m_ifdOffset));
         if (!replaceChanged(0, std::move(header)) ||
             !replaceChanged(m_ifdOffset, std::move(directory), m_directory)) {
             return false;
         }
         for (const Entry& e : m_entries) {
-            if (tiffStreamOffsetsTag(e.tag) && keptApart(e)) {
+            if (streamOffsetsApart(e)) {
                 std::vector<unsigned char> offsets(static_cast<size_t>(e.heldBytes));
                 m_held.copy(e.valueOffset, e.valueOffset + e.heldBytes, offsets.data());
                 relocate(offsets.data(), offsets.size(), e.type);
@@ -926,36 +1086,44 @@ private:
         return std::all_of(meeting.begin(), meeting.end(), [](int count) { return count == 1; });
     }
 
-    /**
-     * Whether libtiff reads the file rewritten as `map` says it reads the
-     * file of `length` bytes: the same strips or tiles of the same byte
-     * counts, each where its bytes are kept.
-     */
-    bool readAlike(const TSTiffReadMap& map, uint64_t length) const
+    /** libtiff's reading of the file rewritten, of what is kept of `length` bytes. */
+    TSTiffReadMap keptMap(uint64_t length) const
     {
         std::vector<TSByteRun> counting;
         for (const TSByteRun& value : m_values) {
             counting.push_back({m_rewrite.counted(value.start), m_rewrite.counted(value.end)});
         }
-        TSTiffReadMap moved = map;
-        for (uint64_t& offset : moved.offsets) {
-            offset = m_rewrite.counted(offset);
+        return tsTiffReadMap(m_rewrite.keptOf(m_held), m_rewrite.counted(length), counting, kTiffMostStreams,
+                             m_keptShown);
+    }
+
+    /** Whether `kept`, a reading of the file rewritten, reads the same strips or tiles as `map`, each where its bytes are kept. */
+    bool readAlike(const TSTiffReadMap& kept, const TSTiffReadMap& map) const
+    {
+        if (!kept.sameLayout(map)) {
+            return false;
         }
-        return tsTiffReadMap(m_rewrite.keptOf(m_held), m_rewrite.counted(length), counting, kTiffMostStreams) ==
-               moved;
+        for (size_t i = 0; i < map.offsets.size(); ++i) {
+            if (kept.offsets[i] != m_rewrite.counted(map.offsets[i])) {
+                return false;
+            }
+        }
+        return true;
     }
 
     /**
-     * The counting pass ends: a file never planned gives values past its
-     * end; a file rewritten must be read as planned at its true length.
+     * The counting pass reaches the stream's end: a file never planned
+     * gives values past its end; a file rewritten whose map depends on the
+     * length, cut short before its last kept byte, must be read as planned
+     * at its true length.
      */
     void endTiff()
     {
         if (!m_planned) {
             refuseAll("its TIFF's first directory gives values past the end of its data");
-        } else if (!m_rewrite.keepsAll() && !m_held.pieces().empty() &&
-                   (!(tsTiffReadMap(m_held, m_offset, m_values, kTiffMostStreams) == m_map) ||
-                    !readAlike(m_map, m_offset))) {
+        } else if (m_lengthCounts && !m_rewrite.keepsAll() && !m_held.pieces().empty() &&
+                   (!(tsTiffReadMap(m_held, m_offset, m_values, kTiffMostStreams, m_shown) == m_map) ||
+                    !readAlike(keptMap(m_offset), m_map))) {
             refuseAll("its TIFF is not read alike without its metadata and later pages");
         }
         m_held.clear();
@@ -997,12 +1165,22 @@ private:
     std::vector<TSByteRun> m_metadata;
     /** The bytes counted before the plan. */
     uint64_t m_streamed = 0;
-    /** The file's bytes kept are planned; a pass with the plan went to the stream's end. */
+    /** The file's bytes kept are planned (where the stream stood); a pass with the plan went to its end. */
     bool m_planned = false;
+    uint64_t m_planPosition = 0;
     bool m_ended = false;
     KeptBytes m_rewrite;
-    /** libtiff's reading of the file, which the rewritten file is read as. */
+    /** Where the last kept byte ends (the file rewritten); the stream is done with there. */
+    uint64_t m_lastKeptEnd = UINT64_MAX;
+    /** libtiff's reading of the file, which the rewritten file is read as; whether either asked the length. */
     TSTiffReadMap m_map;
+    bool m_lengthCounts = false;
+    /** The directory libtiff is shown for the map, in the file and as kept. */
+    TSTiffShownDirectory m_shown;
+    TSTiffShownDirectory m_keptShown;
+    /** Bytes passed over before the last one the decoder reads; all it reads has come. */
+    uint64_t m_passedOver = 0;
+    bool m_finished = false;
 };
 
 } // namespace

@@ -9,10 +9,15 @@
 
 namespace tessera {
 
-/** Where a reader of a TIFF file through libtiff stands: the file's length and its place in it. */
+/**
+ * Where a reader of a TIFF file through libtiff stands: the file's length
+ * and its place in it, and whether libtiff asked the length (its size, or
+ * a place from its end).
+ */
 struct TSTiffPlace {
     toff_t size = 0;
     toff_t offset = 0;
+    bool lengthAsked = false;
 };
 
 /**
@@ -33,7 +38,11 @@ struct TSByteRun {
 /** `runs` in order, those that meet or touch made one, empty ones left out. */
 std::vector<TSByteRun> tsMergedRuns(std::vector<TSByteRun> runs);
 
-/** Some runs of a file's bytes, held: in order, neither overlapping nor touching. */
+/**
+ * Some runs of a file's bytes, held as they are given: in order, neither
+ * overlapping nor touching. The runs wanted cost nothing until their bytes
+ * come.
+ */
 class TSHeldBytes {
 public:
     struct Piece {
@@ -42,22 +51,47 @@ public:
         uint64_t end() const { return start + bytes.size(); }
     };
 
-    /** Holds `runs` too, merged with those they meet; their new bytes are zero until given. */
+    /** Wants the bytes of `runs` too: those given from now on are held. */
     void hold(const std::vector<TSByteRun>& runs);
     /** Holds `count` bytes at `start`, at or past the end of what is held. */
     void append(uint64_t start, const unsigned char* bytes, size_t count);
-    /** The file's bytes [at, at + count): the held ones take them. */
+    /** The file's bytes [at, at + count): those of the runs wanted are held, in place of any held before. */
     void give(const unsigned char* bytes, size_t count, uint64_t at);
     /** Whether every byte of [start, end) is held. */
     bool holds(uint64_t start, uint64_t end) const;
     /** Copies [start, end), held whole, to `out`. */
     void copy(uint64_t start, uint64_t end, unsigned char* out) const;
     const std::vector<Piece>& pieces() const { return m_pieces; }
-    void clear() { m_pieces = std::vector<Piece>(); }
+    void clear()
+    {
+        m_pieces = std::vector<Piece>();
+        m_wanted = std::vector<TSByteRun>();
+    }
 
 private:
+    /** Holds the bytes of [start, end), which `bytes` holds. */
+    void put(const unsigned char* bytes, uint64_t start, uint64_t end);
+
     std::vector<Piece> m_pieces;
+    /** The runs wanted, merged. */
+    std::vector<TSByteRun> m_wanted;
 };
+
+/**
+ * A directory as libtiff is shown it for a map, in place of the bytes held
+ * where it lies: without the entries of tags libtiff does not know, which
+ * it would only keep aside (tsTiffKnownTag), but registers one by one at a
+ * cost that grows faster than their number.
+ */
+struct TSTiffShownDirectory {
+    uint64_t at = 0;
+    std::vector<unsigned char> bytes;
+    /** The tags of the entries left out. */
+    std::vector<uint16_t> leftOut;
+};
+
+/** Whether libtiff knows `tag`, or one of its codecs does: it reads the value for the picture, or as a field of its own. */
+bool tsTiffKnownTag(uint64_t tag);
 
 /**
  * How libtiff reads the picture of a TIFF file's first directory: its
@@ -71,6 +105,8 @@ struct TSTiffReadMap {
     bool opened = false;
     /** libtiff read bytes that count and that were not held: the map may not be what the file gives. */
     bool unknown = false;
+    /** libtiff asked the file's length: the map may depend on it (not compared). */
+    bool lengthAsked = false;
     bool tiled = false;
     uint16_t compression = COMPRESSION_NONE;
     std::vector<uint64_t> offsets;
@@ -86,20 +122,23 @@ struct TSTiffReadMap {
      * decodes to (libtiff reads that much, whatever the count says).
      */
     TSByteRun run(size_t index) const;
+    /** The same but, perhaps, where the strips or tiles lie. */
+    bool sameLayout(const TSTiffReadMap& other) const;
     bool operator==(const TSTiffReadMap& other) const;
 };
 
 /**
  * libtiff's own reading of the first directory of a TIFF file of `length`
  * bytes, of which `held` are known (its header, its directory and the
- * values that libtiff reads): a read of other bytes gives nothing, and
- * leaves the map unknown where it meets a byte not held of `counting`, the
- * values whose bytes the map may depend on. A picture of more than
- * `mostStreams` strips or tiles leaves it unknown too, and so does one
- * whose directory libtiff cannot read within the memory that many take.
+ * values that libtiff reads), the directory as `shown`: a read of other
+ * bytes gives nothing, and leaves the map unknown where it meets a byte
+ * not held of `counting`, the values whose bytes the map may depend on. A
+ * picture of more than `mostStreams` strips or tiles leaves it unknown too,
+ * and so does one whose directory libtiff cannot read within the memory
+ * that many take, or whose entries left out libtiff knows after all.
  */
 TSTiffReadMap tsTiffReadMap(const TSHeldBytes& held, uint64_t length, const std::vector<TSByteRun>& counting,
-                            size_t mostStreams);
+                            size_t mostStreams, const TSTiffShownDirectory& shown);
 
 } // namespace tessera
 
