@@ -48,6 +48,25 @@ std::vector<pid_t> childrenOf(pid_t pid)
     return children;
 }
 
+/**
+ * A copy of `from` at `to` made with hard links while a game writes there,
+ * as a backup tool makes it: a file the game replaces between the listing
+ * and its link makes the copy fail, and it is made again.
+ */
+bool linkCopy(const std::string& from, const std::string& to)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::error_code error;
+        std::filesystem::remove_all(to, error);
+        std::filesystem::copy(
+            from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::create_hard_links,
+            error);
+        if (!error)
+            return true;
+    }
+    return false;
+}
+
 const char* const kShop5000 = "239 390"; // the shop's pack of 5,000 coins
 
 class FolderInUse : public tessera_test::GameProgramTest {
@@ -185,8 +204,7 @@ TEST_F(FolderInUse, TheLockIsTheFoldersWhateverBecomesOfItsFilesAndACopyIsAFolde
 
     // A copy made with hard links while it plays (a backup) is a folder of its own: a game plays there.
     const std::string copy = folder / "copy/";
-    std::filesystem::copy(
-        data, copy, std::filesystem::copy_options::recursive | std::filesystem::copy_options::create_hard_links);
+    ASSERT_TRUE(linkCopy(data, copy));
     const tessera_test::ChildEnd onCopy = launch(copy);
     EXPECT_TRUE(onCopy.finished && onCopy.status == 0) << folder.read("err2.txt");
     // The earlier releases' lock file is never made.
