@@ -35,7 +35,8 @@ struct TSGLWindowOptions;
  * when an earlier save showed it) until the warning is answered or the quit
  * is asked again (a signal, the window closed again, the display's end),
  * then saves once more, without waiting again, and leaves by that save's
- * outcome. The platform's
+ * outcome. A quit signal ignored when the program started (SIGHUP under
+ * nohup) stays ignored. The platform's
  * alerts are drawn in the window (PlatformOverlay) and answered there by a
  * tap (with a display), by the script, or after --alert-frames. A program
  * refused the writable folder says so in the system's message box when

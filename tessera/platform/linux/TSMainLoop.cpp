@@ -70,9 +70,13 @@ void TSMainLoop::installSignalHandlers()
     std::memset(&action, 0, sizeof action);
     action.sa_handler = takeQuitSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        // Whoever started the program chose to have it ignored: it stays so.
+        struct sigaction current;
+        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        sigaction(number, &action, nullptr);
+    }
     // SDL would otherwise turn them into its own quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }

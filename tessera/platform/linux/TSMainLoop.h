@@ -75,8 +75,9 @@ public:
     /**
      * SIGINT, SIGTERM and SIGHUP (the terminal closed) set a flag that the
      * next pumpEvents takes as a quit request, on the main thread, and end a
-     * waitUnlessQuit. Install before the window opens so that SDL keeps these
-     * handlers.
+     * waitUnlessQuit. A signal that was ignored when the program started
+     * stays ignored (SIGHUP under nohup, SIGINT for a background job).
+     * Install before the window opens so that SDL keeps these handlers.
      */
     static void installSignalHandlers();
     /** A quit signal came that pumpEvents has not taken yet. */
