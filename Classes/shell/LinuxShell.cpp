@@ -38,6 +38,7 @@
 #include "platform/linux/TSEGLView.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "platform/linux/TSMainLoop.h"
+#include "platform/linux/tsDisplayConnection.h"
 #include "scene/TSLayer.h"
 #include "scene/TSScene.h"
 #include "services/AlertView.h"
@@ -612,7 +613,7 @@ void LinuxShell::scriptLayout()
 void LinuxShell::scriptResize(int width, int height)
 {
     TSEGLView* view = m_controller->getViewController()->getView();
-    if (view->getSDLWindow())
+    if (view->getSDLWindow() && !tsDisplayEnded())
         SDL_SetWindowSize(view->getSDLWindow(), width, height);
 }
 

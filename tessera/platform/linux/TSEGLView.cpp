@@ -354,6 +354,7 @@ void TSEGLView::closeWindow()
 {
     if (!m_window)
         return;
+    tsWatchDisplayConnection(nullptr);
     if (m_imeOpen)
         SDL_StopTextInput();
     m_imeOpen = false;
@@ -403,8 +404,10 @@ void TSEGLView::swapBuffers()
         if (done)
             done(path, error);
     }
-    // A display whose connection ended is not asked for anything again.
-    if (!tsDisplayLost())
+    // A display whose connection ended is not asked for anything again: the
+    // end is asked of the connection itself, for the GL driver presents
+    // through it and may spin on one that ended.
+    if (!tsDisplayEnded())
         SDL_GL_SwapWindow(m_window);
     paceFrames();
     chooseNextFrameDrawn();
@@ -525,13 +528,17 @@ void TSEGLView::setIMEKeyboardState(bool open)
     info.begin = info.end = Rect(origin.x, origin.y, getVisibleSize().width, 0.0f);
     info.duration = 0.0f;
     IMEDispatcher* dispatcher = IMEDispatcher::sharedDispatcher();
+    // SDL's text input talks to the display: not to one whose connection ended.
+    const bool reachable = !tsDisplayEnded();
     if (open) {
         dispatcher->dispatchKeyboardWillShow(info);
-        SDL_StartTextInput();
+        if (reachable)
+            SDL_StartTextInput();
         dispatcher->dispatchKeyboardDidShow(info);
     } else {
         dispatcher->dispatchKeyboardWillHide(info);
-        SDL_StopTextInput();
+        if (reachable)
+            SDL_StopTextInput();
         dispatcher->dispatchKeyboardDidHide(info);
     }
 }

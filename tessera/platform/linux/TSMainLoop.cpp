@@ -319,13 +319,18 @@ bool TSMainLoop::pumpEvents()
     }
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
         return true;
+    // The display's end is asked of its connection before SDL reads the
+    // events from it: SDL's calls on a connection that ended (its own
+    // screen saver's reset among them) may fail in ways that end the
+    // program. Once ended, SDL's events are not asked for again, nor is a
+    // frame presented.
+    if (tsDisplayEnded())
+        return displayLost();
+    SDL_PumpEvents();
 
     bool keepRunning = true;
     SDL_Event event;
-    // Once the display's connection has ended, SDL's events, which would be
-    // read from it, are not asked for again (the view presents no frame
-    // either).
-    while (!tsDisplayLost() && SDL_PollEvent(&event)) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (event.type) {
         case SDL_QUIT:
             keepRunning = false;
@@ -381,8 +386,6 @@ bool TSMainLoop::pumpEvents()
             break;
         }
     }
-    if (tsDisplayLost())
-        return displayLost();
     return keepRunning;
 }
 

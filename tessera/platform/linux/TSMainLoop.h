@@ -19,11 +19,12 @@ namespace tessera {
  * and finger events go to the shared GL view's touch entry points in frame
  * pixels, text input and backspace to their handlers, a quit request (closing
  * the window, SIGINT/SIGTERM/SIGHUP once installSignalHandlers ran, or the
- * end of the display's connection, after which SDL's events are not asked
- * for again) to the quit handler, and the window's focus and minimised state
- * become the application's active state (see setActive), and a new window
- * size the view's frame (TSEGLView::updateFrameSize). Then the iteration
- * handler runs, whether or not a tick is due.
+ * end of the display's connection, which is asked of the connection itself
+ * before SDL reads from it, tsDisplayEnded, and after which SDL's events are
+ * not asked for again) to the quit handler, and the window's focus and
+ * minimised state become the application's active state (see setActive), and
+ * a new window size the view's frame (TSEGLView::updateFrameSize). Then the
+ * iteration handler runs, whether or not a tick is due.
  *
  * Under a fixed frame time refreshes run back to back and each one moves the
  * simulated clock (TSClock) forward by that time instead of waiting.
