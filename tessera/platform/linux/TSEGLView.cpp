@@ -406,9 +406,19 @@ void TSEGLView::swapBuffers()
     }
     // A display whose connection ended is not asked for anything again: the
     // end is asked of the connection itself, for the GL driver presents
-    // through it and may spin on one that ended.
-    if (!tsDisplayEnded())
+    // through it and may spin on one that ended. Presenting may block on
+    // the display: it lies between whole frames, outside the frame gate.
+    if (!tsDisplayEnded()) {
+        const TSMainLoop::DisplayCall call;
         SDL_GL_SwapWindow(m_window);
+        // The GL driver may ask the display about the window's new buffer
+        // at the first draw into it (Mesa's software driver asks for the
+        // window's size): a clear of nothing has it ask here, so that a
+        // frozen display holds the main thread between frames, not in the
+        // next frame's first draw. Not for a frame whose draws are discarded.
+        if (!m_headless && (!m_drawOnlyScreenshots || !m_screenshotPath.empty()))
+            glClear(0);
+    }
     paceFrames();
     chooseNextFrameDrawn();
 }

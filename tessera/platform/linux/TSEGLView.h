@@ -75,7 +75,8 @@ public:
      * where the driver offers EGL_KHR_fence_sync). Without that a software
      * rasteriser queues every frame that is not paced by the clock, and its
      * memory grows with each. Nothing is presented once the display's
-     * connection has ended (tsDisplayEnded, asked first).
+     * connection has ended (tsDisplayEnded, asked first); presenting is a
+     * TSMainLoop::DisplayCall, outside the frame gate.
      */
     void swapBuffers() override;
     /**

@@ -207,4 +207,9 @@ bool tsDisplayEnded()
     return ended;
 }
 
+int tsDisplaySocket()
+{
+    return s_ended.load() ? -1 : s_socket.load();
+}
+
 } // namespace tessera

@@ -50,6 +50,13 @@ void tsWatchDisplayConnection(SDL_Window* window);
  */
 bool tsDisplayEnded();
 
+/**
+ * The socket of the watched display's connection while it has not ended,
+ * for a wait on its end (poll for POLLRDHUP only, which the display's
+ * events do not raise); -1 without one.
+ */
+int tsDisplaySocket();
+
 } // namespace tessera
 
 #endif

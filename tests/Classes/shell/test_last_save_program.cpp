@@ -3,9 +3,11 @@
 // once the warning is answered, or the quit asked again (the window closed
 // again, a signal), the game saves once more and ends by that save. The
 // display's end at any moment quits as a closed window does, saving, and
-// never waits. The disk fills and frees while the program runs (the fault
-// library's markers, FileFaultSupport.h); the window is closed and the
-// warning answered by real events on an X server of the test's own.
+// never waits; a quit signal while the display is frozen ends the game
+// within seconds by the quit's save. The disk fills and frees while the
+// program runs (the fault library's markers, FileFaultSupport.h); the window
+// is closed and the warning answered by real events on an X server of the
+// test's own.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DialogProgramSupport.h"
@@ -320,5 +323,53 @@ TEST_F(LastSave, TheDisplaysEndAtAnyMomentQuitsAsAClosedWindowDoesWithinSeconds)
         const SavedState saved = readSaved(data());
         EXPECT_EQ(saved.steps, 1);
         EXPECT_EQ(saved.score, 605);
+    }
+}
+
+TEST_F(LastSave, AQuitSignalWhileTheDisplayIsFrozenEndsTheGameWithinSecondsByTheQuitsSave)
+{
+    // The X server stops answering (a stuck driver or forward) and then the
+    // system asks the game to quit (a logout, a shutdown): the main thread
+    // waits on the server, presenting a frame or asking for the next one's
+    // buffer, and the game still saves the session's play, as the last
+    // whole frame left it, and ends by that save within seconds.
+    const std::string board = folder.write("eleven.txt", boardText(eleven));
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(data());
+        displaytest::VirtualDisplay display(folder, "1024x768x24");
+        if (display.name().empty())
+            GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
+        headless = false;
+        drawEveryFrame = true;
+        // Paced by the clock: between frames the server has taken all it was sent.
+        const pid_t pid = start({"--size", "320x480", "--scale", "1", "--seed", "7", "--board", board, "--script",
+                                 script("pop.txt", Script().pop(400, kPairA).at(440, "layout").text())},
+                                {{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", "x11"}});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(awaitJournal("\tapp\tlayout\t"));
+        display.signal(SIGSTOP);
+        // The next frame waits on the server.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto asked = std::chrono::steady_clock::now();
+        kill(pid, signal);
+        runLimit = std::chrono::seconds(60);
+        const Outcome run = finish(pid);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.events("app", {"quit"}), std::vector<std::string>{"quit reason=signal"}) << run.journalText;
+        const auto saves = run.lines("game", "save");
+        EXPECT_EQ(saves.empty() ? "" : value(*saves.back(), "saved"), "true") << run.journalText;
+        EXPECT_EQ(run.trace().back(), "app exit");
+        EXPECT_EQ(value(run.journal.back(), "status"), "0");
+
+        // The next launch goes on with the session's play.
+        headless = true;
+        drawEveryFrame = false;
+        runLimit = std::chrono::minutes(4);
+        const Outcome next = this->run({"--scale", "1", "--frames", "3"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(value(next.line("game", "save_loaded"), "whole"), "true");
+        EXPECT_EQ(readSaved(data()).steps, 1);
     }
 }
