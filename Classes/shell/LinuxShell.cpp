@@ -38,6 +38,7 @@
 #include "platform/linux/TSEGLView.h"
 #include "platform/linux/TSFileUtilsLinux.h"
 #include "platform/linux/TSMainLoop.h"
+#include "platform/linux/tsDisplayConnection.h"
 #include "scene/TSLayer.h"
 #include "scene/TSScene.h"
 #include "services/AlertView.h"
@@ -53,6 +54,9 @@
 #include "state/SaveFiles.h"
 
 using namespace tessera;
+
+// Present in builds with LeakSanitizer.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 namespace {
 
@@ -123,6 +127,14 @@ int startError(const std::string& message)
 }
 
 void dropSignal(int) {}
+
+/** The journal's name of a quit the loop reports. */
+const char* quitReason(TSMainLoop::QuitSource source)
+{
+    return source == TSMainLoop::kQuitSignal        ? "signal"
+           : source == TSMainLoop::kQuitDisplayLost ? "display_lost"
+                                                    : "window_closed";
+}
 
 /**
  * A write to a pipe that has no reader left (the standard error of a pager
@@ -271,7 +283,11 @@ int LinuxShell::main(int argc, char** argv)
 
     if (m_options.quitAfterFrames && m_options.frames == 0)
         quit("frames");
+    // A quit the system asks for is answered while the main thread is held inside the display too.
+    loop->startWatchdog(
+        [this](TSMainLoop::QuitSource source, bool gateHeld) { endStalledQuit(quitReason(source), gateHeld); });
     loop->run();
+    loop->stopWatchdog();
     NetworkSetUp::stop();
 
     if (!m_quitting)
@@ -281,15 +297,50 @@ int LinuxShell::main(int argc, char** argv)
     loop->setIterationHandler(nullptr);
     loop->setTickHandlers(nullptr, nullptr);
     view->setFrameSizeListener(nullptr);
+    return exitStatus();
+}
 
+int LinuxShell::exitStatus()
+{
     // A last save that was not written leaves the player's progress behind.
     const bool saved = SaveFiles::lastSaveSucceeded();
     const int status = m_failed ? 1 : saved ? 0 : 3;
     if (!saved && !m_failed)
         std::fprintf(stderr, "%s: the last save was not written (see the journal's save_failed lines)\n",
                      kProgram);
-    journal->write("app", "exit", {{"status", status}});
+    Journal::sharedJournal()->write("app", "exit", {{"status", status}});
     return status;
+}
+
+void LinuxShell::endProcess(int status)
+{
+    // Nothing is torn down: the scene graph, the engine's singletons and the
+    // GL window stay as they are, and no destructor of a static object runs
+    // (nothing of the game can run during a teardown). Every file is
+    // already written.
+    std::fflush(nullptr);
+    if (__lsan_do_leak_check)
+        __lsan_do_leak_check();
+    std::_Exit(status);
+}
+
+void LinuxShell::endStalledQuit(const char* reason, bool gateHeld)
+{
+    Journal* journal = Journal::sharedJournal();
+    journal->write("app", "quit", {{"reason", reason}});
+    if (!gateHeld) {
+        // The main thread kept the frame gate: its frame has not ended, and
+        // a save from a half-updated frame would be no save.
+        const char* const why = "the frame in progress did not end: the quit was not saved";
+        std::fprintf(stderr, "%s: %s\n", kProgram, why);
+        journal->write("app", "exit", {{"status", 3}, {"reason", why}});
+        endProcess(3);
+    }
+    // The main thread is parked inside the display or at the gate, the game
+    // as its last whole frame left it: the quit's save, which needs no
+    // display, and the end by its outcome.
+    m_controller->saveAgain();
+    endProcess(exitStatus());
 }
 
 int LinuxShell::setUp(int argc, char** argv)
@@ -390,11 +441,7 @@ int LinuxShell::setUp(int argc, char** argv)
     // The loop.
     TSMainLoop* loop = TSMainLoop::sharedMainLoop();
     loop->setFixedFrameTime(m_options.fixedFrameTime);
-    loop->setQuitHandler([this](TSMainLoop::QuitSource source) {
-        quit(source == TSMainLoop::kQuitSignal        ? "signal"
-             : source == TSMainLoop::kQuitDisplayLost ? "display_lost"
-                                                      : "window_closed");
-    });
+    loop->setQuitHandler([this](TSMainLoop::QuitSource source) { quit(quitReason(source)); });
     loop->setActiveHandler([this](bool active) {
         // Once a quit resigned, the window's focus no longer reaches the game.
         if (m_quitResigned)
@@ -657,7 +704,7 @@ void LinuxShell::scriptLayout()
 void LinuxShell::scriptResize(int width, int height)
 {
     TSEGLView* view = m_controller->getViewController()->getView();
-    if (view->getSDLWindow())
+    if (view->getSDLWindow() && !tsDisplayEnded())
         SDL_SetWindowSize(view->getSDLWindow(), width, height);
 }
 

@@ -35,7 +35,14 @@ struct TSGLWindowOptions;
  * when an earlier save showed it) until the warning is answered or the quit
  * is asked again (a signal, the window closed again, the display's end),
  * then saves once more, without waiting again, and leaves by that save's
- * outcome. The platform's
+ * outcome. The display's end is asked of its connection before every call
+ * that would reach the display. A quit the system asks for (a signal, the
+ * display's end) that the loop has not taken within a few seconds, its main
+ * thread held inside the display (a frozen server, a GL driver spinning on
+ * a connection that ended), is answered by the loop's watchdog: the quit's
+ * save from the state the last whole frame left, and the end by its outcome
+ * (endStalledQuit). A quit signal ignored when the program started (SIGHUP
+ * under nohup) stays ignored. The platform's
  * alerts are drawn in the window (PlatformOverlay) and answered there by a
  * tap (with a display), by the script, or after --alert-frames. A program
  * refused the writable folder says so in the system's message box when
@@ -61,6 +68,12 @@ public:
     /** The exit status of a program refused the writable folder. */
     static constexpr int kFolderInUse = 4;
 
+    /**
+     * Ends the process with `status` without tearing anything down (the
+     * leak check of a build with LeakSanitizer first).
+     */
+    [[noreturn]] static void endProcess(int status);
+
     /** The frame being run: the frame timer's ticks so far. */
     unsigned long getFrame() const { return m_frame; }
 
@@ -84,6 +97,15 @@ private:
     void quit(const char* reason);
     /** Leaves the loop after a quit that waited for its warning, saving once more. */
     void endHeldQuit();
+    /**
+     * The watchdog's answer to a quit the loop has not taken in time (the
+     * main thread held inside the display): with the frame gate, the quit's
+     * save and the end by its outcome; without it, the end with status 3,
+     * nothing saved. Runs on the watchdog's thread and ends the process.
+     */
+    [[noreturn]] void endStalledQuit(const char* reason, bool gateHeld);
+    /** Journals the exit by the last save's outcome (and a failed screenshot or script) and returns its status. */
+    int exitStatus();
     void beforeTick();
     void afterTick();
 

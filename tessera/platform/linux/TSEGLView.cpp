@@ -354,6 +354,7 @@ void TSEGLView::closeWindow()
 {
     if (!m_window)
         return;
+    tsWatchDisplayConnection(nullptr);
     if (m_imeOpen)
         SDL_StopTextInput();
     m_imeOpen = false;
@@ -403,9 +404,21 @@ void TSEGLView::swapBuffers()
         if (done)
             done(path, error);
     }
-    // A display whose connection ended is not asked for anything again.
-    if (!tsDisplayLost())
+    // A display whose connection ended is not asked for anything again: the
+    // end is asked of the connection itself, for the GL driver presents
+    // through it and may spin on one that ended. Presenting may block on
+    // the display: it lies between whole frames, outside the frame gate.
+    if (!tsDisplayEnded()) {
+        const TSMainLoop::DisplayCall call;
         SDL_GL_SwapWindow(m_window);
+        // The GL driver may ask the display about the window's new buffer
+        // at the first draw into it (Mesa's software driver asks for the
+        // window's size): a clear of nothing has it ask here, so that a
+        // frozen display holds the main thread between frames, not in the
+        // next frame's first draw. Not for a frame whose draws are discarded.
+        if (!m_headless && (!m_drawOnlyScreenshots || !m_screenshotPath.empty()))
+            glClear(0);
+    }
     paceFrames();
     chooseNextFrameDrawn();
 }
@@ -525,13 +538,17 @@ void TSEGLView::setIMEKeyboardState(bool open)
     info.begin = info.end = Rect(origin.x, origin.y, getVisibleSize().width, 0.0f);
     info.duration = 0.0f;
     IMEDispatcher* dispatcher = IMEDispatcher::sharedDispatcher();
+    // SDL's text input talks to the display: not to one whose connection ended.
+    const bool reachable = !tsDisplayEnded();
     if (open) {
         dispatcher->dispatchKeyboardWillShow(info);
-        SDL_StartTextInput();
+        if (reachable)
+            SDL_StartTextInput();
         dispatcher->dispatchKeyboardDidShow(info);
     } else {
         dispatcher->dispatchKeyboardWillHide(info);
-        SDL_StopTextInput();
+        if (reachable)
+            SDL_StopTextInput();
         dispatcher->dispatchKeyboardDidHide(info);
     }
 }

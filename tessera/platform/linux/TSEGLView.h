@@ -74,14 +74,16 @@ public:
      * it returns, the frame before last has been drawn (through an EGL fence
      * where the driver offers EGL_KHR_fence_sync). Without that a software
      * rasteriser queues every frame that is not paced by the clock, and its
-     * memory grows with each.
+     * memory grows with each. Nothing is presented once the display's
+     * connection has ended (tsDisplayEnded, asked first); presenting is a
+     * TSMainLoop::DisplayCall, outside the frame gate.
      */
     void swapBuffers() override;
     /**
      * Starts (true) or stops (false) SDL text input, between the keyboard's
      * will- and did-show (or hide) notifications to the IME dispatcher's
-     * delegates. Nothing happens without a window or when the state does
-     * not change.
+     * delegates (SDL is not asked once the display's connection has ended).
+     * Nothing happens without a window or when the state does not change.
      */
     void setIMEKeyboardState(bool open) override;
     /** Only before any design resolution is set; a later call stops the program. */

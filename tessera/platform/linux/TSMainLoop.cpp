@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "input/IMEDispatcher.h"
@@ -20,17 +21,53 @@ namespace tessera {
 
 namespace {
 
-volatile std::sig_atomic_t s_quitSignal = 0;
+// Quit signals are counted as they come and as the loop takes them: one
+// that comes while an earlier one is being taken is a request of its own.
+std::atomic<unsigned> s_quitSignals{0};
+std::atomic<unsigned> s_quitSignalsTaken{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "a signal handler counts the quit signals and writes to the wake-ups");
 // A pipe that a quit signal writes to, which wakes a waitUnlessQuit on any thread the signal lands on.
 int s_quitWakeUp[2] = {-1, -1};
+// The watchdog's own wake-up, which quit signals and stopWatchdog write to.
+int s_watchdogWakeUp[2] = {-1, -1};
+// The ends the signal handler writes to, once made (never closed: a handler may be writing).
+std::atomic<int> s_quitWakeUpEnd{-1};
+std::atomic<int> s_watchdogWakeUpEnd{-1};
+
+void wakeUp(const std::atomic<int>& end)
+{
+    if (const int descriptor = end.load(); descriptor >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(descriptor, "q", 1);
+    }
+}
 
 void takeQuitSignal(int /*signal*/)
 {
-    s_quitSignal = 1;
-    if (s_quitWakeUp[1] >= 0) {
-        const int saved = errno;
-        [[maybe_unused]] const ssize_t written = ::write(s_quitWakeUp[1], "q", 1);
-        errno = saved;
+    const int saved = errno;
+    s_quitSignals.fetch_add(1);
+    wakeUp(s_quitWakeUpEnd);
+    wakeUp(s_watchdogWakeUpEnd);
+    errno = saved;
+}
+
+/** Makes the pipe of a wake-up once; without one, waits see what came only when they look. */
+void makeWakeUp(int ends[2], std::atomic<int>& writeEnd)
+{
+    if (ends[0] >= 0)
+        return;
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ends[0] = ends[1] = -1;
+        return;
+    }
+    writeEnd = ends[1];
+}
+
+/** Reads what woke a wait, whatever it was: the counts and flags tell. */
+void drainWakeUp(int descriptor)
+{
+    char bytes[16];
+    while (::read(descriptor, bytes, sizeof bytes) > 0) {
     }
 }
 
@@ -64,28 +101,32 @@ void TSMainLoop::deliverTouch(TouchPhaseCode phase, int id, float x, float y)
 
 void TSMainLoop::installSignalHandlers()
 {
-    if (s_quitWakeUp[0] < 0 && pipe2(s_quitWakeUp, O_CLOEXEC | O_NONBLOCK) != 0)
-        s_quitWakeUp[0] = s_quitWakeUp[1] = -1; // waits then see the signal only when it came before them
+    makeWakeUp(s_quitWakeUp, s_quitWakeUpEnd);
+    makeWakeUp(s_watchdogWakeUp, s_watchdogWakeUpEnd);
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = takeQuitSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        // Whoever started the program chose to have it ignored: it stays so.
+        struct sigaction current;
+        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        sigaction(number, &action, nullptr);
+    }
     // SDL would otherwise turn them into its own quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 bool TSMainLoop::isQuitSignalPending()
 {
-    return s_quitSignal != 0;
+    return s_quitSignals.load() != s_quitSignalsTaken.load();
 }
 
 TSMainLoop::WaitEnd TSMainLoop::waitUnlessQuit(int descriptor, std::chrono::steady_clock::time_point deadline)
 {
     for (;;) {
-        if (s_quitSignal)
+        if (isQuitSignalPending())
             return kWaitQuit;
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -96,12 +137,8 @@ TSMainLoop::WaitEnd TSMainLoop::waitUnlessQuit(int descriptor, std::chrono::stea
         const int ready = poll(waiting, 2, static_cast<int>(std::min<long long>(left.count(), 60000)));
         if (ready < 0 && errno != EINTR)
             return kWaitTimedOut;
-        if (ready > 0 && waiting[1].revents) {
-            // Taken whether or not it is this signal's: the flag tells.
-            char bytes[16];
-            while (::read(s_quitWakeUp[0], bytes, sizeof bytes) > 0) {
-            }
-        }
+        if (ready > 0 && waiting[1].revents)
+            drainWakeUp(s_quitWakeUp[0]);
         if (ready > 0 && waiting[0].revents)
             return kWaitReady;
     }
@@ -305,8 +342,8 @@ bool TSMainLoop::displayLost()
 
 bool TSMainLoop::pumpEvents()
 {
-    if (s_quitSignal) {
-        s_quitSignal = 0;
+    if (const unsigned signals = s_quitSignals.load(); signals != s_quitSignalsTaken.load()) {
+        s_quitSignalsTaken = signals;
         if (m_quitHandler)
             m_quitHandler(kQuitSignal);
         else
@@ -315,13 +352,21 @@ bool TSMainLoop::pumpEvents()
     }
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
         return true;
+    // The display's end is asked of its connection before SDL reads the
+    // events from it: SDL's calls on a connection that ended (its own
+    // screen saver's reset among them) may fail in ways that end the
+    // program. Once ended, SDL's events are not asked for again, nor is a
+    // frame presented.
+    if (tsDisplayEnded())
+        return displayLost();
+    {
+        const DisplayCall call;
+        SDL_PumpEvents();
+    }
 
     bool keepRunning = true;
     SDL_Event event;
-    // Once the display's connection has ended, SDL's events, which would be
-    // read from it, are not asked for again (the view presents no frame
-    // either).
-    while (!tsDisplayLost() && SDL_PollEvent(&event)) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (event.type) {
         case SDL_QUIT:
             keepRunning = false;
@@ -377,9 +422,145 @@ bool TSMainLoop::pumpEvents()
             break;
         }
     }
-    if (tsDisplayLost())
-        return displayLost();
     return keepRunning;
+}
+
+TSMainLoop::DisplayCall::DisplayCall() : m_released(sharedMainLoop()->m_mainHoldsGate)
+{
+    if (m_released)
+        sharedMainLoop()->leaveGate();
+}
+
+TSMainLoop::DisplayCall::~DisplayCall()
+{
+    if (m_released)
+        sharedMainLoop()->takeGate();
+}
+
+void TSMainLoop::takeGate()
+{
+    std::unique_lock<std::mutex> lock(m_gateMutex);
+    m_gateFree.wait(lock, [this] { return !m_gateTaken; });
+    m_gateTaken = true;
+}
+
+bool TSMainLoop::takeGateWithin(std::chrono::milliseconds wait)
+{
+    std::unique_lock<std::mutex> lock(m_gateMutex);
+    if (!m_gateFree.wait_for(lock, wait, [this] { return !m_gateTaken; }))
+        return false;
+    m_gateTaken = true;
+    return true;
+}
+
+void TSMainLoop::leaveGate()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_gateMutex);
+        m_gateTaken = false;
+    }
+    m_gateFree.notify_all();
+}
+
+void TSMainLoop::startWatchdog(StalledQuitHandler handler, std::chrono::milliseconds grace,
+                               std::chrono::milliseconds gateWait)
+{
+    stopWatchdog();
+    makeWakeUp(s_watchdogWakeUp, s_watchdogWakeUpEnd);
+    m_stalledQuitHandler = std::move(handler);
+    m_watchdogStopping = false;
+    takeGate();
+    m_mainHoldsGate = true;
+    try {
+        m_watchdog = std::thread([this, grace, gateWait] { watch(grace, gateWait); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the loop answers what it takes, as without a watchdog.
+        m_mainHoldsGate = false;
+        leaveGate();
+    }
+}
+
+void TSMainLoop::stopWatchdog()
+{
+    if (!m_watchdog.joinable())
+        return;
+    m_watchdogStopping = true;
+    wakeUp(s_watchdogWakeUpEnd);
+    // A watchdog waiting for the gate gets it, and sees that it stops.
+    if (m_mainHoldsGate) {
+        m_mainHoldsGate = false;
+        leaveGate();
+    }
+    m_watchdog.join();
+    m_stalledQuitHandler = nullptr;
+}
+
+void TSMainLoop::watch(std::chrono::milliseconds grace, std::chrono::milliseconds gateWait)
+{
+    using Clock = std::chrono::steady_clock;
+    // The requests standing untaken, and since when the watchdog has seen them stand.
+    bool signalStands = false;
+    bool displayStands = false;
+    unsigned signalsTaken = s_quitSignalsTaken.load();
+    Clock::time_point signalSince;
+    Clock::time_point displaySince;
+    while (!m_watchdogStopping.load()) {
+        const Clock::time_point now = Clock::now();
+        const unsigned taken = s_quitSignalsTaken.load();
+        if (s_quitSignals.load() == taken) {
+            signalStands = false;
+        } else if (!signalStands || taken != signalsTaken) {
+            // A signal that came after the loop took the one before is a new request.
+            signalStands = true;
+            signalSince = now;
+        }
+        signalsTaken = taken;
+        if (m_displayLossTold.load() || !tsDisplayEnded()) {
+            displayStands = false;
+        } else if (!displayStands) {
+            displayStands = true;
+            displaySince = now;
+        }
+
+        if (signalStands && now - signalSince >= grace) {
+            answerStalledQuit(kQuitSignal, gateWait);
+            signalStands = false;
+            continue;
+        }
+        if (displayStands && now - displaySince >= grace) {
+            answerStalledQuit(kQuitDisplayLost, gateWait);
+            displayStands = false;
+            continue;
+        }
+
+        Clock::duration wait = std::chrono::seconds(1);
+        if (signalStands)
+            wait = std::min(wait, signalSince + grace - now);
+        if (displayStands)
+            wait = std::min(wait, displaySince + grace - now);
+        // The display's socket only for its end (POLLRDHUP): its events do not wake the watchdog.
+        pollfd waiting[2] = {{s_watchdogWakeUp[0], POLLIN, 0}, {tsDisplaySocket(), POLLRDHUP, 0}};
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        if (poll(waiting, 2, static_cast<int>(std::max<long long>(milliseconds, 1))) > 0 && waiting[0].revents)
+            drainWakeUp(s_watchdogWakeUp[0]);
+    }
+}
+
+void TSMainLoop::answerStalledQuit(QuitSource source, std::chrono::milliseconds gateWait)
+{
+    const bool gateHeld = takeGateWithin(gateWait);
+    // Under the gate the loop takes nothing: what it took meanwhile needs no answer.
+    const unsigned signals = s_quitSignals.load();
+    const bool untaken = source == kQuitSignal ? signals != s_quitSignalsTaken.load() : !m_displayLossTold.load();
+    if (untaken && !m_watchdogStopping.load()) {
+        m_stalledQuitHandler(source, gateHeld);
+        if (source == kQuitSignal)
+            s_quitSignalsTaken = signals;
+        else
+            m_displayLossTold = true;
+    }
+    if (gateHeld)
+        leaveGate();
 }
 
 } // namespace tessera

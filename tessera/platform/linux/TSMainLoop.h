@@ -1,8 +1,12 @@
 #ifndef TESSERA_PLATFORM_LINUX_TSMAINLOOP_H
 #define TESSERA_PLATFORM_LINUX_TSMAINLOOP_H
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace tessera {
 
@@ -19,15 +23,25 @@ namespace tessera {
  * and finger events go to the shared GL view's touch entry points in frame
  * pixels, text input and backspace to their handlers, a quit request (closing
  * the window, SIGINT/SIGTERM/SIGHUP once installSignalHandlers ran, or the
- * end of the display's connection, after which SDL's events are not asked
- * for again) to the quit handler, and the window's focus and minimised state
- * become the application's active state (see setActive), and a new window
- * size the view's frame (TSEGLView::updateFrameSize). Then the iteration
- * handler runs, whether or not a tick is due.
+ * end of the display's connection, which is asked of the connection itself
+ * before SDL reads from it, tsDisplayEnded, and after which SDL's events are
+ * not asked for again) to the quit handler, and the window's focus and
+ * minimised state become the application's active state (see setActive), and
+ * a new window size the view's frame (TSEGLView::updateFrameSize). Then the
+ * iteration handler runs, whether or not a tick is due.
  *
  * Under a fixed frame time refreshes run back to back and each one moves the
  * simulated clock (TSClock) forward by that time instead of waiting.
- * Main thread only.
+ *
+ * A quit the system asks for is answered even while the main thread is held
+ * inside the display (a frozen server, a GL driver spinning on a connection
+ * that ended): once startWatchdog ran, the main thread holds the frame gate
+ * always but inside the calls that may block on the display (DisplayCall:
+ * SDL's reading of the events and presenting a frame), which lie between
+ * whole frames; a watchdog thread that finds a quit request (a quit signal,
+ * or the display's end) that the loop has not taken for the grace time takes
+ * the gate and calls the stalled-quit handler on its thread.
+ * Main thread only, but for the watchdog and what it calls.
  */
 class TSMainLoop {
 public:
@@ -39,6 +53,16 @@ public:
     /** Where a quit request came from: the window closed, a quit signal, the display's connection ended. */
     enum QuitSource { kQuitWindowClosed, kQuitSignal, kQuitDisplayLost };
     using QuitHandler = std::function<void(QuitSource source)>;
+    /**
+     * Told on the watchdog's thread of a quit request the loop has not
+     * taken in time. `gateHeld`: the watchdog holds the frame gate, the main
+     * thread being parked inside the display or at the gate, and the game's
+     * state is as the last whole frame left it; false: the main thread kept
+     * the gate (it is stuck elsewhere) and nothing of the game may be
+     * touched. Normally ends the process; when it returns, the request
+     * counts as taken and the gate is let go.
+     */
+    using StalledQuitHandler = std::function<void(QuitSource source, bool gateHeld)>;
 
     /** The phases of a touch entered through deliverTouch. */
     enum TouchPhaseCode { kTouchBegan, kTouchMoved, kTouchEnded, kTouchCancelled };
@@ -73,10 +97,12 @@ public:
     }
 
     /**
-     * SIGINT, SIGTERM and SIGHUP (the terminal closed) set a flag that the
-     * next pumpEvents takes as a quit request, on the main thread, and end a
-     * waitUnlessQuit. Install before the window opens so that SDL keeps these
-     * handlers.
+     * SIGINT, SIGTERM and SIGHUP (the terminal closed) become a quit request
+     * that the next pumpEvents takes, on the main thread; they end a
+     * waitUnlessQuit and wake the watchdog. A signal that was ignored when
+     * the program started stays ignored (SIGHUP under nohup, SIGINT for a
+     * background job). Install before the window opens so that SDL keeps
+     * these handlers.
      */
     static void installSignalHandlers();
     /** A quit signal came that pumpEvents has not taken yet. */
@@ -139,6 +165,43 @@ public:
      * display's connection has ended (SDL is then not polled again).
      */
     bool pumpEvents();
+
+    /** How long a quit request may stand untaken before the watchdog answers it. */
+    static constexpr std::chrono::milliseconds kWatchdogGrace{3000};
+    /** How long the watchdog then waits for the frame gate before it answers without it. */
+    static constexpr std::chrono::milliseconds kGateWait{5000};
+    /**
+     * Starts the watchdog thread (a running one is stopped first); the
+     * calling thread, the main thread, holds the frame gate from now on but
+     * inside DisplayCalls. A quit request that stands untaken for `grace`
+     * makes the watchdog wait up to `gateWait` for the gate and call
+     * `handler` with it held, or without it after that time. A quit the
+     * loop took (a held one too) is no request; a signal or the display's
+     * end that comes later is a new one. The watchdog waits in poll() on a
+     * wake-up of its own, which quit signals write to, and on the display's
+     * socket for its end, with a timeout of a second at most.
+     */
+    void startWatchdog(StalledQuitHandler handler, std::chrono::milliseconds grace = kWatchdogGrace,
+                       std::chrono::milliseconds gateWait = kGateWait);
+    /** Stops the watchdog thread, which then calls nothing more, and lets go of the frame gate. */
+    void stopWatchdog();
+
+    /**
+     * Lets go of the frame gate for its lifetime, around a call that may
+     * block on the display, and takes it back after (waiting there while
+     * the watchdog holds it). Only between whole frames; main thread. No
+     * allocation; nothing without a watchdog.
+     */
+    class DisplayCall {
+    public:
+        DisplayCall();
+        ~DisplayCall();
+        DisplayCall(const DisplayCall&) = delete;
+        DisplayCall& operator=(const DisplayCall&) = delete;
+
+    private:
+        bool m_released;
+    };
     /**
      * One display refresh without pacing or events: counts it and, when a
      * tick is due, runs the tick handlers around the frame callback. True
@@ -157,6 +220,13 @@ private:
     void handleWindowEvent(int windowEvent);
     /** Tells the quit handler, once, that the display's connection ended; false. */
     bool displayLost();
+    void watch(std::chrono::milliseconds grace, std::chrono::milliseconds gateWait);
+    void takeGate();
+    /** Takes the frame gate when it comes free within `wait`; whether it was taken. */
+    bool takeGateWithin(std::chrono::milliseconds wait);
+    void leaveGate();
+    /** Calls the stalled-quit handler for `source`, with the gate when it can be had within `gateWait`. */
+    void answerStalledQuit(QuitSource source, std::chrono::milliseconds gateWait);
 
     FrameCallback m_frameCallback;
     QuitHandler m_quitHandler;
@@ -170,13 +240,25 @@ private:
     bool m_running = false;
     bool m_mouseDown = false;
     bool m_active = true;
-    bool m_displayLossTold = false;
+    std::atomic<bool> m_displayLossTold{false};
     double m_fixedFrameTime = 0.0;
     int m_frameInterval = 1;
     int m_refreshesUntilFrame = 0;
     unsigned long m_frames = 0;
     std::chrono::steady_clock::time_point m_nextRefresh;
     bool m_pacingStarted = false;
+
+    // The frame gate: taken (m_gateTaken) by one thread at a time, the main
+    // thread's (m_mainHoldsGate) while the watchdog runs. A flag under a
+    // mutex, which a thread waits on with a time limit through the
+    // condition: both are seen by ThreadSanitizer.
+    std::mutex m_gateMutex;
+    std::condition_variable m_gateFree;
+    bool m_gateTaken = false;
+    bool m_mainHoldsGate = false;
+    StalledQuitHandler m_stalledQuitHandler;
+    std::thread m_watchdog;
+    std::atomic<bool> m_watchdogStopping{false};
 };
 
 } // namespace tessera

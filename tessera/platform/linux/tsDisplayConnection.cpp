@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,8 +13,10 @@
 
 #include "platform/linux/TSMainLoop.h"
 
-// The X library's connection, as Xlib.h names it (Display).
+// The X library's connection, as Xlib.h names it (Display), and the xcb
+// connection beneath it, as xcb.h names it.
 struct _XDisplay;
+struct xcb_connection_t;
 
 namespace tessera {
 
@@ -53,8 +56,43 @@ const XLibrary& xLibrary()
     return library;
 }
 
+/**
+ * The calls that ask an X display's connection whether it has ended, as
+ * Xlib-xcb.h and xcb.h declare them: libX11-xcb gives the xcb connection
+ * beneath a display, libxcb its error state and its socket.
+ */
+struct XcbLibrary {
+    xcb_connection_t* (*connectionOf)(XDisplayHandle) = nullptr;
+    int (*hasError)(xcb_connection_t*) = nullptr;
+    int (*socketOf)(xcb_connection_t*) = nullptr;
+};
+
+const XcbLibrary& xcbLibrary()
+{
+    static const XcbLibrary library = [] {
+        XcbLibrary found;
+        void* x11xcb = dlopen("libX11-xcb.so.1", RTLD_NOW | RTLD_LOCAL);
+        void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!x11xcb || !xcb)
+            return found;
+        found.connectionOf = reinterpret_cast<decltype(found.connectionOf)>(dlsym(x11xcb, "XGetXCBConnection"));
+        found.hasError = reinterpret_cast<decltype(found.hasError)>(dlsym(xcb, "xcb_connection_has_error"));
+        found.socketOf = reinterpret_cast<decltype(found.socketOf)>(dlsym(xcb, "xcb_get_file_descriptor"));
+        if (!found.connectionOf || !found.hasError || !found.socketOf)
+            found = XcbLibrary();
+        return found;
+    }();
+    return library;
+}
+
 std::atomic<XDisplayHandle> s_watched{nullptr};
+// The xcb connection beneath the watched display, and its socket (-1: none).
+std::atomic<xcb_connection_t*> s_connection{nullptr};
+std::atomic<int> s_socket{-1};
+// The X library met the watched connection's end (its I/O error handler ran).
 std::atomic<bool> s_lost{false};
+// The watched connection's end was seen, by any of its signs: it stays ended.
+std::atomic<bool> s_ended{false};
 IOErrorHandler s_otherDisplays = nullptr;
 
 /**
@@ -117,18 +155,31 @@ DisplayAnswer tsAwaitDisplayAnswer(std::chrono::steady_clock::time_point deadlin
 
 void tsWatchDisplayConnection(SDL_Window* window)
 {
+    // What was watched is forgotten first: a closed window's socket may be reused.
+    s_watched = nullptr;
+    s_connection = nullptr;
+    s_socket = -1;
+    s_lost = false;
+    s_ended = false;
 #ifdef SDL_VIDEO_DRIVER_X11
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
+    const XDisplayHandle display = info.info.x11.display;
+    const XcbLibrary& xcb = xcbLibrary();
+    if (xcb.connectionOf) {
+        xcb_connection_t* connection = xcb.connectionOf(display);
+        if (connection) {
+            s_socket = xcb.socketOf(connection);
+            s_connection = connection;
+        }
+    }
+    s_watched = display;
     const XLibrary& x = xLibrary();
     if (!x.setIOErrorHandler || !x.setIOErrorExitHandler)
         return;
-    const XDisplayHandle display = info.info.x11.display;
     x.setIOErrorExitHandler(display, stayAlive, nullptr);
-    s_lost = false;
-    s_watched = display;
     static const bool installed = [&x] {
         s_otherDisplays = x.setIOErrorHandler(connectionEnded);
         return true;
@@ -139,9 +190,26 @@ void tsWatchDisplayConnection(SDL_Window* window)
 #endif
 }
 
-bool tsDisplayLost()
+bool tsDisplayEnded()
 {
-    return s_lost.load();
+    if (s_ended.load())
+        return true;
+    bool ended = s_lost.load();
+    if (xcb_connection_t* connection = s_connection.load(); !ended && connection)
+        ended = xcbLibrary().hasError(connection) != 0;
+    if (const int socket = s_socket.load(); !ended && socket >= 0) {
+        // The peer's end is seen without reading: the display's events stay for the X library.
+        pollfd end = {socket, POLLRDHUP, 0};
+        ended = poll(&end, 1, 0) > 0 && (end.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+    if (ended)
+        s_ended = true;
+    return ended;
+}
+
+int tsDisplaySocket()
+{
+    return s_ended.load() ? -1 : s_socket.load();
 }
 
 } // namespace tessera

@@ -32,15 +32,30 @@ DisplayAnswer tsAwaitDisplayAnswer(std::chrono::steady_clock::time_point deadlin
 
 /**
  * Watches the connection of an SDL window's X display (nothing for another
- * video driver, nor with a libX11 older than 1.7, which cannot outlive the
- * connection): once it ends (the server gone), the X library neither
- * prints nor ends the process, its calls on the connection return at once,
- * and tsDisplayLost is true until another window is watched.
+ * video driver; null, or a window closed, stops watching): its end is
+ * asked of the connection itself (tsDisplayEnded). With libX11 1.7 or
+ * later, once the X library meets the end, it neither prints nor ends the
+ * process, and its calls on the connection return at once.
  */
 void tsWatchDisplayConnection(SDL_Window* window);
 
-/** The watched display's connection has ended: nothing is to be asked of it any more. */
-bool tsDisplayLost();
+/**
+ * The watched display's connection has ended (the server gone): nothing is
+ * to be asked of it any more. Asked of the connection the program holds,
+ * whichever library met the end first: the X library's I/O error, the error
+ * state of the xcb connection beneath it (which the GL driver presents
+ * through), and the socket polled without waiting for its peer's end (its
+ * data left unread). Once ended it stays ended until another window is
+ * watched. A system call at most and no allocation; any thread.
+ */
+bool tsDisplayEnded();
+
+/**
+ * The socket of the watched display's connection while it has not ended,
+ * for a wait on its end (poll for POLLRDHUP only, which the display's
+ * events do not raise); -1 without one.
+ */
+int tsDisplaySocket();
 
 } // namespace tessera
 

@@ -2,10 +2,12 @@
 // the failed save's warning, whether or not an earlier save showed it, and
 // once the warning is answered, or the quit asked again (the window closed
 // again, a signal), the game saves once more and ends by that save. The
-// display's end quits as a closed window does, saving, and never waits. The
-// disk fills and frees while the program runs (the fault library's markers,
-// FileFaultSupport.h); the window is closed and the warning answered by real
-// events on an X server of the test's own.
+// display's end at any moment quits as a closed window does, saving, and
+// never waits; a quit signal while the display is frozen ends the game
+// within seconds by the quit's save. The disk fills and frees while the
+// program runs (the fault library's markers, FileFaultSupport.h); the window
+// is closed and the warning answered by real events on an X server of the
+// test's own.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DialogProgramSupport.h"
@@ -217,47 +220,83 @@ TEST_F(LastSave, AQuitFromTheWindowWhoseSaveFailsHoldsOnTheWarningAndEndsByOneMo
     }
 }
 
-TEST_F(LastSave, TheDisplaysEndQuitsAsAClosedWindowDoesAndNeverWaits)
+TEST_F(LastSave, TheDisplaysEndAtAnyMomentQuitsAsAClosedWindowDoesWithinSeconds)
 {
-    // The display server ends during play (a logout, a crashed server): the
-    // game resigns, saves (the save needs no display) and ends by that save,
-    // its journal saying why; with the disk full it ends at once with
-    // status 3, there being nothing to show a warning on.
+    // The display server ends (killed as a crashed server is, or shut down
+    // as at a logout) during play, in the main menu or under an alert: the
+    // game resigns, saves (the save needs no display) and ends by that save
+    // within seconds, its journal saying why; with the disk full it ends at
+    // once with status 3, there being nothing to show a warning on. In a
+    // window 640 pixels wide whose every frame is drawn, the GL driver,
+    // which asks the display for each frame's buffer and presents it
+    // through the connection beneath the display, is often the first to
+    // meet the end (the X library's handler then hears nothing of it).
     const std::string board = folder.write("eleven.txt", boardText(eleven));
     const std::string filled = folder / "filled";
+    const char* const kContact = "70 410"; // the help's contact button: the mail, which fails
+    enum Moment { kMovePlayed, kPlay, kMenu, kAlert };
     const struct {
         const char* what;
+        Moment moment;
+        bool backToBack; // frames back to back (--fixed-dt), else paced by the clock
+        int end;         // the server's signal
         bool full;
         int status;
     } cases[] = {
-        {"space to save", false, 0},
-        {"the disk full", true, 3},
+        {"a move played, the server killed", kMovePlayed, true, SIGKILL, false, 0},
+        {"a move played, the server killed, the disk full", kMovePlayed, true, SIGKILL, true, 3},
+        {"in play, frames back to back, the server killed", kPlay, true, SIGKILL, false, 0},
+        {"in play, frames paced, the server shut down", kPlay, false, SIGTERM, false, 0},
+        {"in the main menu, the server shut down", kMenu, false, SIGTERM, false, 0},
+        {"under the failed mail's alert, the server killed", kAlert, false, SIGKILL, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(data());
         fs::remove(filled);
         // A server of its own for each case: it ends.
-        displaytest::VirtualDisplay display(folder, "1024x768x24");
+        displaytest::VirtualDisplay display(folder, "1024x1024x24");
         if (display.name().empty())
             GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
         headless = false;
+        // The move and the next launch in a small window of undrawn frames; the moments in the large one.
+        drawEveryFrame = c.moment != kMovePlayed;
+        std::vector<std::string> arguments = {"--size", "320x480", "--scale", c.moment == kMovePlayed ? "1" : "2",
+                                              "--seed", "7"};
+        if (c.backToBack)
+            arguments.insert(arguments.end(), {"--fixed-dt", "0.0166667"});
+        std::string mark = "\tapp\tlayout\t";
+        if (c.moment == kMovePlayed)
+            arguments.insert(arguments.end(),
+                             {"--board", board, "--script",
+                              script("pop.txt", Script().pop(400, kPairA).at(1000, "layout").text())});
+        else if (c.moment == kPlay)
+            arguments.insert(arguments.end(), {"--board", board, "--script", script("mark.txt", "40 layout\n")});
+        else if (c.moment == kMenu)
+            arguments.insert(arguments.end(), {"--script", script("mark.txt", "40 layout\n")});
+        else
+            arguments.insert(
+                arguments.end(),
+                {"--mail-result", "failed", "--script",
+                 script("mail.txt",
+                        Script().tap(10, menu::kSettings).tap(50, menu::kHelp).tap(100, kContact).text())});
+        if (c.moment == kAlert)
+            mark = "\talert\tshow\t";
         std::map<std::string, std::string> environment = filefaults::environment(data(), "full", kNoCall);
         environment["TESSERA_FAULT_FILLED"] = filled;
         environment["DISPLAY"] = display.name();
         environment["SDL_VIDEODRIVER"] = "x11";
-        const pid_t pid =
-            start({"--size", "320x480", "--scale", "1", "--seed", "7", "--fixed-dt", "0.0166667", "--board", board,
-                   "--script", script("pop.txt", Script().pop(400, kPairA).at(1000, "layout").text())},
-                  environment);
+        const pid_t pid = start(arguments, environment);
         ASSERT_GT(pid, 0);
-        // Played since the launch's save.
-        EXPECT_TRUE(awaitJournal("\tapp\tlayout\t"));
+        EXPECT_TRUE(awaitJournal(mark));
         if (c.full)
             folder.write("filled", "");
-        display.signal(SIGKILL);
+        display.signal(c.end);
+        const auto ended = std::chrono::steady_clock::now();
         runLimit = std::chrono::seconds(60);
         const Outcome run = finish(pid);
+        // Seconds at most on a loaded machine; a driver spinning on the connection takes far longer.
+        EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(10));
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.err.find("X connection"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("XIO"), std::string::npos) << run.err;
@@ -267,18 +306,70 @@ TEST_F(LastSave, TheDisplaysEndQuitsAsAClosedWindowDoesAndNeverWaits)
         const auto saves = run.lines("game", "save");
         EXPECT_EQ(saves.empty() ? "" : value(*saves.back(), "saved"), c.full ? "false" : "true")
             << run.journalText;
+        if (!saves.empty() && (c.moment == kMovePlayed || c.moment == kPlay)) {
+            EXPECT_EQ(value(*saves.back(), "board"), "true");
+        }
         EXPECT_EQ(run.trace().back(), "app exit");
         EXPECT_EQ(value(run.journal.back(), "status"), std::to_string(c.status));
-        if (c.full)
+        if (c.full || c.moment != kMovePlayed)
             continue;
 
         // The next launch goes on with the session's play.
         headless = true;
+        drawEveryFrame = false;
         runLimit = std::chrono::minutes(4);
         const Outcome next = this->run({"--scale", "1", "--frames", "3"});
         EXPECT_EQ(next.status, 0) << next.err;
         const SavedState saved = readSaved(data());
         EXPECT_EQ(saved.steps, 1);
         EXPECT_EQ(saved.score, 605);
+    }
+}
+
+TEST_F(LastSave, AQuitSignalWhileTheDisplayIsFrozenEndsTheGameWithinSecondsByTheQuitsSave)
+{
+    // The X server stops answering (a stuck driver or forward) and then the
+    // system asks the game to quit (a logout, a shutdown): the main thread
+    // waits on the server, presenting a frame or asking for the next one's
+    // buffer, and the game still saves the session's play, as the last
+    // whole frame left it, and ends by that save within seconds.
+    const std::string board = folder.write("eleven.txt", boardText(eleven));
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(data());
+        displaytest::VirtualDisplay display(folder, "1024x768x24");
+        if (display.name().empty())
+            GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
+        headless = false;
+        drawEveryFrame = true;
+        // Paced by the clock: between frames the server has taken all it was sent.
+        const pid_t pid = start({"--size", "320x480", "--scale", "1", "--seed", "7", "--board", board, "--script",
+                                 script("pop.txt", Script().pop(400, kPairA).at(440, "layout").text())},
+                                {{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", "x11"}});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(awaitJournal("\tapp\tlayout\t"));
+        display.signal(SIGSTOP);
+        // The next frame waits on the server.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto asked = std::chrono::steady_clock::now();
+        kill(pid, signal);
+        runLimit = std::chrono::seconds(60);
+        const Outcome run = finish(pid);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.events("app", {"quit"}), std::vector<std::string>{"quit reason=signal"}) << run.journalText;
+        const auto saves = run.lines("game", "save");
+        EXPECT_EQ(saves.empty() ? "" : value(*saves.back(), "saved"), "true") << run.journalText;
+        EXPECT_EQ(run.trace().back(), "app exit");
+        EXPECT_EQ(value(run.journal.back(), "status"), "0");
+
+        // The next launch goes on with the session's play.
+        headless = true;
+        drawEveryFrame = false;
+        runLimit = std::chrono::minutes(4);
+        const Outcome next = this->run({"--scale", "1", "--frames", "3"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(value(next.line("game", "save_loaded"), "whole"), "true");
+        EXPECT_EQ(readSaved(data()).steps, 1);
     }
 }

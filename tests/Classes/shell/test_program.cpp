@@ -394,6 +394,41 @@ TEST_F(Program, SigtermSigintAndSighupQuitThroughTheResignPath)
     }
 }
 
+TEST_F(Program, ASighupIgnoredAtLaunchLeavesTheGamePlayingAndSigtermStillQuitsThroughTheResignPath)
+{
+    // Started as nohup starts a program: SIGHUP ignored, which the program inherits.
+    struct sigaction ignored = {};
+    struct sigaction before = {};
+    ignored.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignored, &before);
+    std::remove((folder / "data/platform/journal.log").c_str());
+    // Real time: a second between the two marks.
+    const pid_t pid = start({"--script", script("marks.txt", "2 layout\n60 layout\n")});
+    sigaction(SIGHUP, &before, nullptr);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(awaitJournal("\tapp\tlayout\t"));
+    kill(pid, SIGHUP);
+    // The game plays on to the second mark (or has ended).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+        const std::string journal = folder.read("data/platform/journal.log");
+        const size_t first = journal.find("\tapp\tlayout\t");
+        if (journal.find("\tapp\tlayout\t", first + 1) != std::string::npos ||
+            journal.find("\tapp\texit\t") != std::string::npos || std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGTERM);
+    const Outcome run = finish(pid);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.lines("app", "layout").size(), 2u) << run.journalText;
+    EXPECT_EQ(run.events("app", {"quit"}), std::vector<std::string>{"quit reason=signal"});
+    std::vector<std::string> expected = {"app quit reason=signal"};
+    expected.insert(expected.end(), kResignPath.begin(), kResignPath.end());
+    expected.push_back("app exit");
+    EXPECT_EQ(slice(run.trace(), "app quit reason=signal", expected.size()), expected) << run.journalText;
+}
+
 TEST_F(Program, ACrashSignalLeavesItsReportAndEndsTheProgramByThatSignal)
 {
     const struct {

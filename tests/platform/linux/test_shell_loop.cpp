@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +52,72 @@ double seconds(const tsTimeValue& time)
 {
     return static_cast<double>(time.seconds) + time.microseconds / 1.0e6;
 }
+
+/**
+ * The loop's watchdog on the test's thread as the main thread, quit signals
+ * raised to it: what the stalled-quit handler was told, on the watchdog's
+ * thread.
+ */
+class Watchdog : public ::testing::Test {
+protected:
+    struct Call {
+        TSMainLoop::QuitSource source;
+        bool gateHeld;
+    };
+
+    void SetUp() override
+    {
+        m_loop->setQuitHandler([this](TSMainLoop::QuitSource source) { m_taken.push_back(source); });
+        TSMainLoop::installSignalHandlers();
+    }
+    void TearDown() override
+    {
+        m_loop->stopWatchdog();
+        m_loop->setQuitHandler(nullptr);
+        m_loop->destroy();
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
+    }
+
+    /** Starts the watchdog with a handler that notes its call and returns after `busy`. */
+    void start(std::chrono::milliseconds grace, std::chrono::milliseconds gateWait,
+               std::chrono::milliseconds busy = std::chrono::milliseconds(0))
+    {
+        m_loop->startWatchdog(
+            [this, busy](TSMainLoop::QuitSource source, bool gateHeld) {
+                {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    m_calls.push_back({source, gateHeld});
+                }
+                m_called.notify_all();
+                std::this_thread::sleep_for(busy);
+                m_handlerDone = true; // read by the main thread once it has the gate again
+            },
+            grace, gateWait);
+    }
+
+    /** Waits until the handler has been called `count` times, a minute at most; false when it was not. */
+    bool awaitCalls(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_called.wait_for(lock, std::chrono::minutes(1), [&] { return m_calls.size() >= count; });
+    }
+    std::vector<Call> calls()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+
+    TSMainLoop* m_loop = TSMainLoop::sharedMainLoop();
+    std::vector<TSMainLoop::QuitSource> m_taken;
+    bool m_handlerDone = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_called;
+    std::vector<Call> m_calls;
+};
 
 } // namespace
 
@@ -223,4 +291,61 @@ TEST(Clock, SimulatedTimeMovesOnlyWhenAdvancedAndAccumulatesExactly)
     const double a = TSClock::monotonicSeconds();
     const double b = TSClock::monotonicSeconds();
     EXPECT_LE(a, b);
+}
+
+TEST_F(Watchdog, ARequestUntakenForTheGraceTimeRunsTheHandlerUnderTheGateWhileTheMainThreadIsInADisplayCall)
+{
+    const auto grace = std::chrono::milliseconds(100);
+    start(grace, std::chrono::seconds(30), std::chrono::milliseconds(200));
+    const auto raised = std::chrono::steady_clock::now();
+    std::raise(SIGTERM);
+    {
+        // Parked inside the display (a frozen server): the watchdog answers.
+        const TSMainLoop::DisplayCall parked;
+        ASSERT_TRUE(awaitCalls(1));
+        EXPECT_GE(std::chrono::steady_clock::now() - raised, grace);
+        // Coming back, the main thread waits at the gate until the handler is done.
+    }
+    EXPECT_TRUE(m_handlerDone);
+    const std::vector<Call> called = calls();
+    ASSERT_EQ(called.size(), 1u);
+    EXPECT_EQ(called[0].source, TSMainLoop::kQuitSignal);
+    EXPECT_TRUE(called[0].gateHeld);
+    // Answered: the loop has no request left to take.
+    EXPECT_FALSE(TSMainLoop::isQuitSignalPending());
+    EXPECT_TRUE(m_loop->pumpEvents());
+    EXPECT_TRUE(m_taken.empty());
+}
+
+TEST_F(Watchdog, ARequestTheLoopTakesInTimeNeverRunsTheHandlerAndALaterSignalIsANewRequest)
+{
+    const auto grace = std::chrono::milliseconds(300);
+    start(grace, std::chrono::seconds(30));
+    // Each signal taken by the next pump (a quit held on its warning takes the
+    // next one too), the gate free for the watchdog meanwhile.
+    for (int round = 0; round < 2; ++round) {
+        std::raise(SIGTERM);
+        EXPECT_FALSE(m_loop->pumpEvents());
+        const TSMainLoop::DisplayCall parked;
+        std::this_thread::sleep_for(grace * 2);
+    }
+    EXPECT_EQ(m_taken, (std::vector<TSMainLoop::QuitSource>{TSMainLoop::kQuitSignal, TSMainLoop::kQuitSignal}));
+    EXPECT_TRUE(calls().empty());
+
+    // A signal left standing now is answered in its own time.
+    std::raise(SIGHUP);
+    const TSMainLoop::DisplayCall parked;
+    ASSERT_TRUE(awaitCalls(1));
+    EXPECT_TRUE(calls()[0].gateHeld);
+}
+
+TEST_F(Watchdog, AMainThreadThatKeepsTheGateGetsTheAnswerWithoutItAfterTheGateWait)
+{
+    // Stuck holding the gate (not in a display call): no save from a half-updated frame.
+    start(std::chrono::milliseconds(50), std::chrono::milliseconds(100));
+    std::raise(SIGINT);
+    ASSERT_TRUE(awaitCalls(1));
+    const std::vector<Call> called = calls();
+    EXPECT_EQ(called[0].source, TSMainLoop::kQuitSignal);
+    EXPECT_FALSE(called[0].gateHeld);
 }
