@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -163,12 +164,13 @@ double threadSeconds()
 }
 
 /**
- * A little-endian BigTIFF of a header and a directory, no more: a 2048 x
- * 2048 picture of 16 planes in tiles of 16 x 16, whose directory declares
- * its 262,144 tile offsets (2 MiB) `repeats` times over and their byte
- * counts, all of them past the end of the file.
+ * A little-endian BigTIFF of a header and a directory, no more: a picture
+ * of 16 planes in 262,144 tiles of 16 x 16 (2048 x 2048), or strips of a
+ * row (2048 x 16384), whose directory declares their offsets (2 MiB)
+ * `repeats` times over and their byte counts, all of them past the end of
+ * the file.
  */
-std::string repeatedTileOffsets(int repeats)
+std::string repeatedOffsets(int repeats, bool tiled)
 {
     struct Field {
         uint16_t tag;
@@ -176,14 +178,23 @@ std::string repeatedTileOffsets(int repeats)
         uint64_t count;
         uint64_t value;
     };
-    const uint64_t tiles = (2048 / 16) * (2048 / 16) * 16;
+    const uint64_t pieces = 262144;
     const uint64_t far = uint64_t(1) << 32;
-    std::vector<Field> fields = {{256, 3, 1, 2048}, {257, 3, 1, 2048},    {258, 3, 1, 8}, {259, 3, 1, 1},
-                                 {262, 3, 1, 1},    {277, 3, 1, 16},      {284, 3, 1, 2}, {322, 3, 1, 16},
-                                 {323, 3, 1, 16},   {324, 16, tiles, far}};
+    const uint16_t offsets = tiled ? 324 : 273;
+    std::vector<Field> fields = {{256, 3, 1, 2048}, {257, 3, 1, tiled ? 2048u : 16384u},
+                                 {258, 3, 1, 8},    {259, 3, 1, 1},
+                                 {262, 3, 1, 1},    {277, 3, 1, 16},
+                                 {284, 3, 1, 2}};
+    if (tiled)
+        fields.insert(fields.end(), {{322, 3, 1, 16}, {323, 3, 1, 16}});
+    else
+        fields.push_back({278, 3, 1, 1});
+    fields.push_back({offsets, 16, pieces, far});
     for (int i = 0; i < repeats; ++i)
-        fields.push_back({324, 16, tiles, far + 8 * tiles * static_cast<uint64_t>(i + 1)});
-    fields.push_back({325, 16, tiles, far / 2});
+        fields.push_back({offsets, 16, pieces, far + 8 * pieces * static_cast<uint64_t>(i + 1)});
+    fields.push_back({static_cast<uint16_t>(tiled ? 325 : 279), 16, pieces, far / 2});
+    // A directory's entries go by their tags.
+    std::stable_sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.tag < b.tag; });
     std::string file = std::string("II+\0\x08\0\0\0", 8) + le64(16) + le64(fields.size());
     for (const Field& f : fields)
         file += le16(f.tag) + le16(f.type) + le64(f.count) + le64(f.value);
@@ -432,19 +443,22 @@ protected:
 
 TEST_F(EmbeddedPictureRoute, MemoryForTheMapIsGivenAsItsBytesArrive)
 {
-    // A 2 KB BigTIFF whose directory declares its 2 MiB of tile offsets a
-    // hundred times over, and one that repeats them 4,000 times (8 GiB
-    // declared): what is declared and never arrives costs nothing, and
-    // libtiff reads only the first of them anyway. Each is refused (its
+    // A 2 KB BigTIFF whose directory declares its 2 MiB of tile or strip
+    // offsets a hundred times over, and one that repeats them 4,000 times
+    // (8 GiB declared): what is declared and never arrives costs nothing,
+    // and libtiff reads only the first of them anyway. Each is refused (its
     // values lie past its end).
     TESSERA_REQUIRE_ALLOCATION_METER();
-    for (const int repeats : {100, 4000}) {
-        SCOPED_TRACE(std::to_string(repeats) + " repeats");
-        const std::string file = repeatedTileOffsets(repeats);
-        const std::string path = describe(deflateBytes(file));
-        AllocationMeter meter;
-        EXPECT_FALSE(made(path));
-        EXPECT_LT(meter.peakBytes(), size_t(4) << 20);
+    for (const bool tiled : {true, false}) {
+        for (const int repeats : {100, 4000}) {
+            SCOPED_TRACE(std::to_string(repeats) +
+                         (tiled ? " repeats of tile offsets" : " repeats of strip offsets"));
+            const std::string file = repeatedOffsets(repeats, tiled);
+            const std::string path = describe(deflateBytes(file));
+            AllocationMeter meter;
+            EXPECT_FALSE(made(path));
+            EXPECT_LT(meter.peakBytes(), size_t(4) << 20);
+        }
     }
 }
 
