@@ -416,7 +416,7 @@ void TSEGLView::swapBuffers()
         // window's size): a clear of nothing has it ask here, so that a
         // frozen display holds the main thread between frames, not in the
         // next frame's first draw. Not for a frame whose draws are discarded.
-        if (!m_headless && (!m_drawOnlyScreenshots || !m_screenshotPath.empty()))
+        if (!m_headless && isNextFrameDrawn())
             glClear(0);
     }
     paceFrames();
@@ -425,7 +425,7 @@ void TSEGLView::swapBuffers()
 
 void TSEGLView::chooseNextFrameDrawn()
 {
-    tsGLSetScreenDrawsDiscarded(m_drawOnlyScreenshots && m_screenshotPath.empty());
+    tsGLSetScreenDrawsDiscarded(!isNextFrameDrawn());
 }
 
 void TSEGLView::setUpFrameFences()

@@ -180,6 +180,8 @@ private:
     void dropFrameFences();
     /** Discards the next frame's draws when it is not to be seen. */
     void chooseNextFrameDrawn();
+    /** Whether the next frame's draws reach the screen: always, or only for a screenshot asked for. */
+    bool isNextFrameDrawn() const { return !m_drawOnlyScreenshots || !m_screenshotPath.empty(); }
     /** A headless window whose surface is not `width` x `height` pixels is made again at that size. */
     void fitOffscreenSurface(int width, int height);
 
