@@ -418,8 +418,8 @@ TEST_F(OwnFiles, TheLeftoversOfWritesCutShortAreRemovedAndNothingElse)
 {
     // The exact forms the writers give, each in a folder it is looked for
     // in: the opener's ten letters or digits, the atomic writer's six, a
-    // save's folder with ten (six in earlier releases). Other counts,
-    // characters or folders are the player's.
+    // save's folder, named by its number, with ten (six in earlier
+    // releases). Other counts, characters, names or folders are the player's.
     const std::string data = sandbox.folder / "data/";
     const std::vector<std::string> leftovers = {".UserDefaults.plist.tessera-partial-AbCdEfGhIj",
                                                 ".variable_info_file.plist.tessera-partial-Ab12Cd",
@@ -435,6 +435,8 @@ TEST_F(OwnFiles, TheLeftoversOfWritesCutShortAreRemovedAndNothingElse)
                                            "platform/photos/.photo.jpg.tessera-partial-AbCdEfGhIj",
                                            "player/.x.tessera-partial-Ab12Cd",
                                            "saves/.8.tessera-partial-Gh56Jk7/variable_info_file.plist",
+                                           "saves/.photos.tessera-partial-Gh56Jk7890/beach.jpg",
+                                           "saves/.08.tessera-partial-Gh56Jk7890/variable_info_file.plist",
                                            "saves/.kept"};
     for (const std::string& name : leftovers)
         sandbox.folder.write("data/" + name, "cut");

@@ -334,6 +334,12 @@ bool isPlainUnique(const std::string& unique, size_t length)
            });
 }
 
+/** Whether `unique` is what the writers put after the mark: temporaryPathFor's, or mkstemp's. */
+bool isWritersUnique(const std::string& unique)
+{
+    return isPlainUnique(unique, kUniqueLength) || isPlainUnique(unique, kMkstempLength);
+}
+
 } // namespace
 
 std::string TSFileUtilsLinux::temporaryPathFor(const std::string& path, const std::string& unique)
@@ -358,14 +364,19 @@ std::string TSFileUtilsLinux::temporaryPathFor(const std::string& path)
 
 bool TSFileUtilsLinux::isTemporaryName(const std::string& name)
 {
-    // The files' writers give as many letters or digits as the saves' folders have.
-    return isTemporaryFolderName(name) || uniqueOf(name) == kEarlierLinkUnique;
+    const std::string unique = uniqueOf(name);
+    return isWritersUnique(unique) || unique == kEarlierLinkUnique;
 }
 
 bool TSFileUtilsLinux::isTemporaryFolderName(const std::string& name)
 {
-    const std::string unique = uniqueOf(name);
-    return isPlainUnique(unique, kUniqueLength) || isPlainUnique(unique, kMkstempLength);
+    // ".<number>.": a save's number, 1 to 9 digits without a leading zero.
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos || mark < 2 || mark > 10 || name[1] == '0' ||
+        !std::all_of(name.begin() + 1, name.begin() + static_cast<std::ptrdiff_t>(mark),
+                     [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return isWritersUnique(uniqueOf(name));
 }
 
 bool TSFileUtilsLinux::writeDataAtomically(const std::string& path, const char* data, size_t size)

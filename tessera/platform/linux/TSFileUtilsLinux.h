@@ -100,9 +100,9 @@ public:
      */
     static bool isTemporaryName(const std::string& name);
     /**
-     * Whether a folder's name is one that a save cut short leaves: the mark
-     * and ten letters or digits (temporaryPathFor), or six (earlier
-     * releases).
+     * Whether a folder's name is one that a save cut short leaves: "." and
+     * the save's number (1 to 9 digits, no leading zero), the mark, and ten
+     * letters or digits (temporaryPathFor), or six (earlier releases).
      */
     static bool isTemporaryFolderName(const std::string& name);
 

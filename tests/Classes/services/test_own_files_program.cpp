@@ -502,6 +502,8 @@ TEST_F(OwnFilesProgram, OnlyTheWritersOwnFormsGoAsLeftoversAndOnlyFromTheFolders
         "data/platform/photos/.beach.jpg.tessera-partial-AbCdEfGhIj",
         "data/platform/photos/2024/.beach.jpg.tessera-partial-Ab12Cd",
         "data/saves/.9.tessera-partial-Ab12Cd34/variable_info_file.plist",
+        "data/saves/.holiday.tessera-partial-AbCdEfGhIj/beach.jpg",
+        "data/saves/.1.2.tessera-partial-AbCdEfGhIj/variable_info_file.plist",
         "cache/.note.txt.tessera-partial-AbCdEfGhIjK",
         "cache/.note.txt.tessera-partial-12345",
     };
