@@ -131,9 +131,10 @@ void dropSignal(int) {}
 /** The journal's name of a quit the loop reports. */
 const char* quitReason(TSMainLoop::QuitSource source)
 {
-    return source == TSMainLoop::kQuitSignal        ? "signal"
-           : source == TSMainLoop::kQuitDisplayLost ? "display_lost"
-                                                    : "window_closed";
+    return source == TSMainLoop::kQuitSignal          ? "signal"
+           : source == TSMainLoop::kQuitDisplayLost   ? "display_lost"
+           : source == TSMainLoop::kQuitDisplaySilent ? "display_silent"
+                                                      : "window_closed";
 }
 
 /**
@@ -270,6 +271,7 @@ int LinuxShell::main(int argc, char** argv)
         std::fprintf(stderr, "%s: the game did not start\n", kProgram);
         return 1;
     }
+    m_launched = true;
 
     TSEGLView* view = m_controller->getViewController()->getView();
     view->setFrameSizeListener([this] { screenResized(); });
@@ -283,9 +285,6 @@ int LinuxShell::main(int argc, char** argv)
 
     if (m_options.quitAfterFrames && m_options.frames == 0)
         quit("frames");
-    // A quit the system asks for is answered while the main thread is held inside the display too.
-    loop->startWatchdog(
-        [this](TSMainLoop::QuitSource source, bool gateHeld) { endStalledQuit(quitReason(source), gateHeld); });
     loop->run();
     loop->stopWatchdog();
     NetworkSetUp::stop();
@@ -324,22 +323,32 @@ void LinuxShell::endProcess(int status)
     std::_Exit(status);
 }
 
-void LinuxShell::endStalledQuit(const char* reason, bool gateHeld)
+void LinuxShell::endStalledQuit(TSMainLoop::QuitSource source, const char* call)
 {
     Journal* journal = Journal::sharedJournal();
-    journal->write("app", "quit", {{"reason", reason}});
-    if (!gateHeld) {
-        // The main thread kept the frame gate: its frame has not ended, and
-        // a save from a half-updated frame would be no save.
-        const char* const why = "the frame in progress did not end: the quit was not saved";
-        std::fprintf(stderr, "%s: %s\n", kProgram, why);
-        journal->write("app", "exit", {{"status", 3}, {"reason", why}});
-        endProcess(3);
+    const bool silent = source == TSMainLoop::kQuitDisplaySilent;
+    const auto bound = std::chrono::duration_cast<std::chrono::seconds>(TSMainLoop::kLaunchDisplayBound).count();
+    const std::string why = silent ? "it did not answer within " + std::to_string(bound) + " s"
+                            : source == TSMainLoop::kQuitSignal ? "a quit signal ended the wait for it"
+                                                                : "its connection ended";
+    const std::string held = TSEGLView::describeUnreachableDisplay() + ": " + why + " (" + call + ")";
+    if (!m_launched) {
+        // The launch waits on the display before the game has started: nothing to save.
+        journal->write("app", "launch_failed", {{"step", "display"}, {"reason", held}});
+        std::fprintf(stderr, "%s: cannot start: %s\n", kProgram, held.c_str());
+        journal->write("app", "exit", {{"status", 2}});
+        endProcess(2);
     }
-    // The main thread is parked inside the display or at the gate, the game
-    // as its last whole frame left it: the quit's save, which needs no
-    // display, and the end by its outcome.
+    // The main thread is parked inside the display, the game as its last
+    // whole frame left it: the quit's save, which needs no display, and the
+    // end by its outcome.
+    journal->write("app", "quit", {{"reason", quitReason(source)}});
     m_controller->saveAgain();
+    if (silent && SaveFiles::lastSaveSucceeded()) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, held.c_str());
+        journal->write("app", "exit", {{"status", 2}, {"reason", held}});
+        endProcess(2);
+    }
     endProcess(exitStatus());
 }
 
@@ -427,6 +436,11 @@ int LinuxShell::setUp(int argc, char** argv)
 
     // The signals first: a quit signal ends a wait on the display at once.
     TSMainLoop::installSignalHandlers();
+    // From the first call on the display on, the watchdog bounds what waits
+    // on it and answers a quit the system asks for while the main thread is
+    // held there.
+    TSMainLoop::sharedMainLoop()->startWatchdog(
+        [this](TSMainLoop::QuitSource source, const char* call) { endStalledQuit(source, call); });
 
     // The window.
     TSGLWindowOptions window;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/ShellOptions.h"
+#include "platform/linux/TSMainLoop.h"
 #include "shell/AppController.h"
 #include "shell/Script.h"
 
@@ -41,7 +42,11 @@ struct TSGLWindowOptions;
  * thread held inside the display (a frozen server, a GL driver spinning on
  * a connection that ended), is answered by the loop's watchdog: the quit's
  * save from the state the last whole frame left, and the end by its outcome
- * (endStalledQuit). A quit signal ignored when the program started (SIGHUP
+ * (endStalledQuit); one that comes while the game works (a save on slow
+ * storage, a long frame) is the loop's to take at its next frame, however
+ * long that takes. Before the first frame every call on the display is
+ * bounded as the display's handshake is, and a quit signal ends a wait on
+ * it at once. A quit signal ignored when the program started (SIGHUP
  * under nohup) stays ignored. The platform's
  * alerts are drawn in the window (PlatformOverlay) and answered there by a
  * tap (with a display), by the script, or after --alert-frames. A program
@@ -82,28 +87,29 @@ private:
     /**
      * Takes the writable folder for this program alone (the folder itself
      * locked until the program ends, and the earlier releases' lock file in
-     * it when one stands there; the system lets go of them when the program
-     * dies): -1 when taken, else the exit status of a program that may not
-     * play on it.
+     * it; the system lets go of them when the program dies): -1 when taken,
+     * else the exit status of a program that may not play on it.
      */
     int lockWritableFolder(const std::string& writable);
     /**
      * Locks the earlier releases' lock file (kWritableFolderLockName) in the
-     * locked folder when a regular file stands there: 0 when it is locked
-     * or none stands there, else the errno (EWOULDBLOCK: another program
-     * holds it).
+     * locked folder when a regular file of one name stands there, or one
+     * made there when nothing stands there: 0 when it is locked or passed
+     * over, else the errno (EWOULDBLOCK: another program holds it).
      */
     int lockEarlierReleasesFile();
     void quit(const char* reason);
     /** Leaves the loop after a quit that waited for its warning, saving once more. */
     void endHeldQuit();
     /**
-     * The watchdog's answer to a quit the loop has not taken in time (the
-     * main thread held inside the display): with the frame gate, the quit's
-     * save and the end by its outcome; without it, the end with status 3,
-     * nothing saved. Runs on the watchdog's thread and ends the process.
+     * The watchdog's answer for a main thread held inside the display (see
+     * TSMainLoop::startWatchdog), on the watchdog's thread under the frame
+     * gate: before the game has launched, the end with status 2 and why,
+     * nothing to save; after, the quit's save and the end by its outcome
+     * (status 2 for a display that did not answer in the launch's bound and
+     * a save that was written). Ends the process.
      */
-    [[noreturn]] void endStalledQuit(const char* reason, bool gateHeld);
+    [[noreturn]] void endStalledQuit(tessera::TSMainLoop::QuitSource source, const char* call);
     /** Journals the exit by the last save's outcome (and a failed screenshot or script) and returns its status. */
     int exitStatus();
     void beforeTick();
@@ -132,6 +138,8 @@ private:
     int m_awaitLine = 0;
     std::chrono::steady_clock::time_point m_awaitStart;
     unsigned long m_awaitFrames = 0;
+    /** The game has launched: from here on a quit saves. */
+    bool m_launched = false;
     bool m_quitting = false;
     /** The quit's resign has run: the game is not made active again. */
     bool m_quitResigned = false;
@@ -140,7 +148,7 @@ private:
     bool m_failed = false;
     /** The locked descriptor of the writable folder (lockWritableFolder); -1 before it is taken. */
     int m_lock = -1;
-    /** The locked descriptor of the earlier releases' lock file in it; -1: none stands there. */
+    /** The locked descriptor of the earlier releases' lock file in it; -1: passed over. */
     int m_earlierLock = -1;
 };
 

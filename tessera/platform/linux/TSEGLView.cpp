@@ -89,16 +89,6 @@ const char* nonEmpty(const char* name)
     return value && value[0] ? value : nullptr;
 }
 
-/** The displays the environment names, as "DISPLAY=:0" and "WAYLAND_DISPLAY=wayland-0", for messages. */
-std::string namedDisplays()
-{
-    std::string names;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* value = nonEmpty(name))
-            names += (names.empty() ? "" : ", ") + std::string(name) + "=" + value;
-    return names;
-}
-
 /**
  * The video driver: offscreen when headless; else the one SDL_VIDEODRIVER
  * names, or the drivers of the displays the environment names (X11 for
@@ -128,8 +118,10 @@ void setVideoHints(bool headless)
 // counts as one that does not answer.
 constexpr int kDisplayAttempts = 3;
 constexpr std::chrono::milliseconds kDisplayRetry(250);
-// How long an X display's handshake may take in all, its tries included.
-constexpr std::chrono::seconds kDisplayAnswerLimit(5);
+// How long an X display's handshake may take in all, its tries included:
+// as long as any other call on the display before the first frame.
+constexpr std::chrono::seconds kDisplayAnswerLimit =
+    std::chrono::duration_cast<std::chrono::seconds>(TSMainLoop::kLaunchDisplayBound);
 
 /** Whether SDL's video may start on the X display that DISPLAY names. */
 bool mayUseX11()
@@ -156,9 +148,12 @@ std::string& silentDisplay()
  * chooses. A display is tried kDisplayAttempts times, kDisplayRetry apart;
  * an X display must first answer a connection of its own
  * (tsAwaitDisplayAnswer) within kDisplayAnswerLimit of the first try, so
- * that SDL's connection, which would wait on the display without end, is
- * made only to one that answers. A quit signal ends the wait at once.
- * False, with the reason in `error`, when the video does not start.
+ * that SDL's connection is made only to one that answers, and while that
+ * connection stands (until the window has opened: the server never finds
+ * itself without a client of the program's and resets under it). SDL's
+ * start is a DisplayCall, bounded by the loop's watchdog. A quit signal
+ * ends the wait at once. False, with the reason in `error`, when the video
+ * does not start.
  */
 bool startVideo(bool headless, Uint32 subsystems, std::string* error)
 {
@@ -169,7 +164,7 @@ bool startVideo(bool headless, Uint32 subsystems, std::string* error)
         *error = std::string("video initialisation failed: ") + SDL_GetError();
         return false;
     }
-    const std::string unreachable = "the display (" + namedDisplays() + ") cannot be reached";
+    const std::string unreachable = TSEGLView::describeUnreachableDisplay();
     const bool x11 = mayUseX11();
     if (x11 && !silentDisplay().empty()) {
         *error = unreachable + ": " + silentDisplay();
@@ -188,8 +183,11 @@ bool startVideo(bool headless, Uint32 subsystems, std::string* error)
             *error = stopped;
             return false;
         }
-        if (SDL_InitSubSystem(subsystems) == 0)
-            return true;
+        {
+            const TSMainLoop::DisplayCall call("starting SDL's video");
+            if (SDL_InitSubSystem(subsystems) == 0)
+                return true;
+        }
         if (attempt == kDisplayAttempts) {
             *error = unreachable + " after " + std::to_string(attempt) + " attempts: " + SDL_GetError();
             return false;
@@ -291,32 +289,50 @@ bool TSEGLView::openWindow()
 
     const int x = options.positioned ? options.x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     const int y = options.positioned ? options.y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-    m_window =
-        SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, windowFlags(m_headless));
-    if (m_window && !m_headless)
+    std::string reason;
+    {
+        const TSMainLoop::DisplayCall call("opening the window");
+        m_window =
+            SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, windowFlags(m_headless));
+        // SDL's connection stands: the display's handshake needs none held for it.
+        tsLetGoOfDisplayAnswer();
+        if (!m_window) {
+            reason = std::string("cannot open the GL window (") + (m_headless ? "offscreen" : "default") +
+                     " video driver): " + SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        }
+    }
+    if (!m_window)
+        return failOpen(reason);
+    if (!m_headless)
         tsWatchDisplayConnection(m_window);
-    if (!m_window) {
-        const std::string reason = std::string("cannot open the GL window (") +
-                                   (m_headless ? "offscreen" : "default") + " video driver): " + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return failOpen(reason);
-    }
-
-    m_context = SDL_GL_CreateContext(m_window);
-    if (!m_context) {
-        const std::string reason = std::string("cannot create the OpenGL ES 2.0 context: ") + SDL_GetError();
-        SDL_DestroyWindow(m_window);
-        m_window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return failOpen(reason);
-    }
-    // The frame timer paces the frames; presenting must not wait for vsync.
-    SDL_GL_SetSwapInterval(0);
-    setUpFrameFences();
 
     int pixelsW = 0;
     int pixelsH = 0;
-    SDL_GL_GetDrawableSize(m_window, &pixelsW, &pixelsH);
+    {
+        const TSMainLoop::DisplayCall call("making the GL context");
+        m_context = SDL_GL_CreateContext(m_window);
+        if (m_context) {
+            // The frame timer paces the frames; presenting must not wait for vsync.
+            SDL_GL_SetSwapInterval(0);
+            setUpFrameFences();
+            SDL_GL_GetDrawableSize(m_window, &pixelsW, &pixelsH);
+            SDL_StopTextInput();
+            // The GL driver asks the display about the window's buffer at
+            // the first draw into it: a clear of nothing has it ask here,
+            // within the launch's bound, not in the first frame's draw.
+            if (!m_headless)
+                glClear(0);
+        } else {
+            reason = std::string("cannot create the OpenGL ES 2.0 context: ") + SDL_GetError();
+            tsWatchDisplayConnection(nullptr);
+            SDL_DestroyWindow(m_window);
+            m_window = nullptr;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        }
+    }
+    if (!m_context)
+        return failOpen(reason);
     if (pixelsW <= 0 || pixelsH <= 0) {
         pixelsW = options.width;
         pixelsH = options.height;
@@ -338,7 +354,6 @@ bool TSEGLView::openWindow()
     m_ended = false;
     m_imeOpen = false;
     m_openError.clear();
-    SDL_StopTextInput();
     chooseNextFrameDrawn();
     return true;
 }
@@ -409,7 +424,7 @@ void TSEGLView::swapBuffers()
     // through it and may spin on one that ended. Presenting may block on
     // the display: it lies between whole frames, outside the frame gate.
     if (!tsDisplayEnded()) {
-        const TSMainLoop::DisplayCall call;
+        const TSMainLoop::DisplayCall call("presenting a frame");
         SDL_GL_SwapWindow(m_window);
         // The GL driver may ask the display about the window's new buffer
         // at the first draw into it (Mesa's software driver asks for the
@@ -648,9 +663,13 @@ bool TSEGLView::getDisplayUsableArea(int* x, int* y, int* width, int* height, st
         return false;
     }
     SDL_Rect area;
-    const bool read = SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0;
-    if (!wasInit)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    bool read = false;
+    {
+        const TSMainLoop::DisplayCall call("reading the display's bounds");
+        read = SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0;
+        if (!wasInit)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     if (!read)
         return false;
     *x = area.x;
@@ -658,6 +677,15 @@ bool TSEGLView::getDisplayUsableArea(int* x, int* y, int* width, int* height, st
     *width = area.w;
     *height = area.h;
     return true;
+}
+
+std::string TSEGLView::describeUnreachableDisplay()
+{
+    std::string names;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = nonEmpty(name))
+            names += (names.empty() ? "" : ", ") + std::string(name) + "=" + value;
+    return "the display (" + names + ") cannot be reached";
 }
 
 float TSEGLView::getPixelRatioX() const

@@ -76,7 +76,8 @@ public:
      * rasteriser queues every frame that is not paced by the clock, and its
      * memory grows with each. Nothing is presented once the display's
      * connection has ended (tsDisplayEnded, asked first); presenting is a
-     * TSMainLoop::DisplayCall, outside the frame gate.
+     * TSMainLoop::DisplayCall, outside the frame gate, as are SDL's video
+     * start, the window's opening and its GL context in openWindow.
      */
     void swapBuffers() override;
     /**
@@ -115,6 +116,8 @@ public:
      * reached (as openWindow would find it), `unreachable` then telling why.
      */
     static bool getDisplayUsableArea(int* x, int* y, int* width, int* height, std::string* unreachable = nullptr);
+    /** "the display (DISPLAY=:0) cannot be reached", naming the displays the environment names. */
+    static std::string describeUnreachableDisplay();
 
     /**
      * Opens the window and its GL context when they are not open. On failure

@@ -215,6 +215,9 @@ bool TSMainLoop::displayRefresh()
         m_frameCallback();
     if (m_afterTickHandler)
         m_afterTickHandler();
+    // The first frame has run, and been presented: the launch is over.
+    if (m_launching.load(std::memory_order_relaxed))
+        m_launching = false;
     return true;
 }
 
@@ -360,7 +363,7 @@ bool TSMainLoop::pumpEvents()
     if (tsDisplayEnded())
         return displayLost();
     {
-        const DisplayCall call;
+        const DisplayCall call("reading the events");
         SDL_PumpEvents();
     }
 
@@ -425,16 +428,23 @@ bool TSMainLoop::pumpEvents()
     return keepRunning;
 }
 
-TSMainLoop::DisplayCall::DisplayCall() : m_released(sharedMainLoop()->m_mainHoldsGate)
+TSMainLoop::DisplayCall::DisplayCall(const char* what) : m_released(sharedMainLoop()->m_mainHoldsGate)
 {
-    if (m_released)
-        sharedMainLoop()->leaveGate();
+    if (!m_released)
+        return;
+    TSMainLoop* loop = sharedMainLoop();
+    loop->m_parkedSince = std::chrono::steady_clock::now().time_since_epoch().count();
+    loop->m_parkedIn = what;
+    loop->leaveGate();
 }
 
 TSMainLoop::DisplayCall::~DisplayCall()
 {
-    if (m_released)
-        sharedMainLoop()->takeGate();
+    if (!m_released)
+        return;
+    TSMainLoop* loop = sharedMainLoop();
+    loop->takeGate();
+    loop->m_parkedIn = nullptr;
 }
 
 void TSMainLoop::takeGate()
@@ -442,15 +452,6 @@ void TSMainLoop::takeGate()
     std::unique_lock<std::mutex> lock(m_gateMutex);
     m_gateFree.wait(lock, [this] { return !m_gateTaken; });
     m_gateTaken = true;
-}
-
-bool TSMainLoop::takeGateWithin(std::chrono::milliseconds wait)
-{
-    std::unique_lock<std::mutex> lock(m_gateMutex);
-    if (!m_gateFree.wait_for(lock, wait, [this] { return !m_gateTaken; }))
-        return false;
-    m_gateTaken = true;
-    return true;
 }
 
 void TSMainLoop::leaveGate()
@@ -463,16 +464,17 @@ void TSMainLoop::leaveGate()
 }
 
 void TSMainLoop::startWatchdog(StalledQuitHandler handler, std::chrono::milliseconds grace,
-                               std::chrono::milliseconds gateWait)
+                               std::chrono::milliseconds launchBound)
 {
     stopWatchdog();
     makeWakeUp(s_watchdogWakeUp, s_watchdogWakeUpEnd);
     m_stalledQuitHandler = std::move(handler);
     m_watchdogStopping = false;
+    m_launching = true;
     takeGate();
     m_mainHoldsGate = true;
     try {
-        m_watchdog = std::thread([this, grace, gateWait] { watch(grace, gateWait); });
+        m_watchdog = std::thread([this, grace, launchBound] { watch(grace, launchBound); });
     } catch (const std::system_error&) {
         // No thread to be had: the loop answers what it takes, as without a watchdog.
         m_mainHoldsGate = false;
@@ -495,19 +497,30 @@ void TSMainLoop::stopWatchdog()
     m_stalledQuitHandler = nullptr;
 }
 
-void TSMainLoop::watch(std::chrono::milliseconds grace, std::chrono::milliseconds gateWait)
-{
+struct TSMainLoop::Watch {
     using Clock = std::chrono::steady_clock;
     // The requests standing untaken, and since when the watchdog has seen them stand.
     bool signalStands = false;
     bool displayStands = false;
-    unsigned signalsTaken = s_quitSignalsTaken.load();
+    unsigned signals = 0;
+    unsigned signalsTaken = 0;
     Clock::time_point signalSince;
     Clock::time_point displaySince;
-    while (!m_watchdogStopping.load()) {
-        const Clock::time_point now = Clock::now();
+    // The stay inside the display already answered as too long (its start), not answered again.
+    Clock::rep silentAnswered = 0;
+    // What judge found: the answer due now, or how long until one may be.
+    bool due = false;
+    QuitSource source = kQuitSignal;
+    const char* call = nullptr;
+    Clock::rep parkedSince = 0;
+    Clock::duration wait{};
+
+    /** Takes note of the requests standing at `now`. */
+    void look(Clock::time_point now, bool displayEnded)
+    {
+        signals = s_quitSignals.load();
         const unsigned taken = s_quitSignalsTaken.load();
-        if (s_quitSignals.load() == taken) {
+        if (signals == taken) {
             signalStands = false;
         } else if (!signalStands || taken != signalsTaken) {
             // A signal that came after the loop took the one before is a new request.
@@ -515,52 +528,81 @@ void TSMainLoop::watch(std::chrono::milliseconds grace, std::chrono::millisecond
             signalSince = now;
         }
         signalsTaken = taken;
-        if (m_displayLossTold.load() || !tsDisplayEnded()) {
+        if (!displayEnded) {
             displayStands = false;
         } else if (!displayStands) {
             displayStands = true;
             displaySince = now;
         }
+    }
+};
 
-        if (signalStands && now - signalSince >= grace) {
-            answerStalledQuit(kQuitSignal, gateWait);
-            signalStands = false;
+void TSMainLoop::judge(Watch& seen, std::chrono::milliseconds grace, std::chrono::milliseconds launchBound) const
+{
+    using Clock = Watch::Clock;
+    const Clock::time_point now = Clock::now();
+    seen.due = false;
+    seen.wait = std::chrono::seconds(1);
+    // A main thread outside the display is working: whatever stands is the loop's to take.
+    seen.call = m_parkedIn.load();
+    if (!seen.call)
+        return;
+    seen.parkedSince = m_parkedSince.load();
+    const Clock::time_point parked{Clock::duration(seen.parkedSince)};
+    // Before the first frame nothing is answered late: the launch has no frame to finish.
+    const bool launching = m_launching.load();
+    const Clock::duration hold = launching ? Clock::duration::zero() : Clock::duration(grace);
+    const auto consider = [&](bool stands, Clock::time_point from, QuitSource source) {
+        if (!stands || seen.due)
+            return;
+        const Clock::time_point at = std::max(from, parked) + hold;
+        if (now >= at) {
+            seen.due = true;
+            seen.source = source;
+        } else {
+            seen.wait = std::min(seen.wait, at - now);
+        }
+    };
+    consider(seen.signalStands, seen.signalSince, kQuitSignal);
+    consider(seen.displayStands, seen.displaySince, kQuitDisplayLost);
+    consider(launching && seen.silentAnswered != seen.parkedSince, parked + launchBound, kQuitDisplaySilent);
+}
+
+void TSMainLoop::watch(std::chrono::milliseconds grace, std::chrono::milliseconds launchBound)
+{
+    using Clock = Watch::Clock;
+    Watch seen;
+    seen.signalsTaken = s_quitSignalsTaken.load();
+    const auto look = [this, &seen] { seen.look(Clock::now(), !m_displayLossTold.load() && tsDisplayEnded()); };
+    while (!m_watchdogStopping.load()) {
+        look();
+        judge(seen, grace, launchBound);
+        if (seen.due) {
+            // Under the gate the loop takes nothing and the main thread stays
+            // where it is: what is due is judged once more there. The gate
+            // comes free once the main thread parks again, or stops the
+            // watchdog.
+            takeGate();
+            look();
+            judge(seen, grace, launchBound);
+            if (seen.due && !m_watchdogStopping.load()) {
+                m_stalledQuitHandler(seen.source, seen.call);
+                if (seen.source == kQuitSignal)
+                    s_quitSignalsTaken = seen.signals;
+                else if (seen.source == kQuitDisplayLost)
+                    m_displayLossTold = true;
+                else
+                    seen.silentAnswered = seen.parkedSince;
+            }
+            leaveGate();
             continue;
         }
-        if (displayStands && now - displaySince >= grace) {
-            answerStalledQuit(kQuitDisplayLost, gateWait);
-            displayStands = false;
-            continue;
-        }
-
-        Clock::duration wait = std::chrono::seconds(1);
-        if (signalStands)
-            wait = std::min(wait, signalSince + grace - now);
-        if (displayStands)
-            wait = std::min(wait, displaySince + grace - now);
         // The display's socket only for its end (POLLRDHUP): its events do not wake the watchdog.
         pollfd waiting[2] = {{s_watchdogWakeUp[0], POLLIN, 0}, {tsDisplaySocket(), POLLRDHUP, 0}};
-        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(seen.wait).count();
         if (poll(waiting, 2, static_cast<int>(std::max<long long>(milliseconds, 1))) > 0 && waiting[0].revents)
             drainWakeUp(s_watchdogWakeUp[0]);
     }
-}
-
-void TSMainLoop::answerStalledQuit(QuitSource source, std::chrono::milliseconds gateWait)
-{
-    const bool gateHeld = takeGateWithin(gateWait);
-    // Under the gate the loop takes nothing: what it took meanwhile needs no answer.
-    const unsigned signals = s_quitSignals.load();
-    const bool untaken = source == kQuitSignal ? signals != s_quitSignalsTaken.load() : !m_displayLossTold.load();
-    if (untaken && !m_watchdogStopping.load()) {
-        m_stalledQuitHandler(source, gateHeld);
-        if (source == kQuitSignal)
-            s_quitSignalsTaken = signals;
-        else
-            m_displayLossTold = true;
-    }
-    if (gateHeld)
-        leaveGate();
 }
 
 } // namespace tessera

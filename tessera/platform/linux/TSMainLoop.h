@@ -35,12 +35,19 @@ namespace tessera {
  *
  * A quit the system asks for is answered even while the main thread is held
  * inside the display (a frozen server, a GL driver spinning on a connection
- * that ended): once startWatchdog ran, the main thread holds the frame gate
+ * that ended), and nothing of the launch waits on the display without a
+ * bound: once startWatchdog ran, the main thread holds the frame gate
  * always but inside the calls that may block on the display (DisplayCall:
- * SDL's reading of the events and presenting a frame), which lie between
- * whole frames; a watchdog thread that finds a quit request (a quit signal,
- * or the display's end) that the loop has not taken for the grace time takes
- * the gate and calls the stalled-quit handler on its thread.
+ * SDL's video start, the window's opening and its GL context, reading the
+ * events and presenting a frame), which lie between whole frames. A
+ * watchdog thread answers only a main thread parked inside such a call: a
+ * quit request (a quit signal, or the display's end) that stands while the
+ * main thread is parked, both for the grace time (at once before the first
+ * frame), and, before the first frame, a call that has not returned within
+ * the launch's bound. It takes the gate and calls the stalled-quit handler
+ * on its thread. A main thread that holds the gate is working (a save, a
+ * long frame): the loop takes the quit itself at its next frame, and the
+ * watchdog waits for that without a deadline of its own.
  * Main thread only, but for the watchdog and what it calls.
  */
 class TSMainLoop {
@@ -50,19 +57,23 @@ public:
     using Handler = std::function<void()>;
     using ActiveHandler = std::function<void(bool active)>;
 
-    /** Where a quit request came from: the window closed, a quit signal, the display's connection ended. */
-    enum QuitSource { kQuitWindowClosed, kQuitSignal, kQuitDisplayLost };
+    /**
+     * Where a quit request came from: the window closed, a quit signal, the
+     * display's connection ended; kQuitDisplaySilent only from the
+     * watchdog: a call on the display before the first frame did not return
+     * within the launch's bound.
+     */
+    enum QuitSource { kQuitWindowClosed, kQuitSignal, kQuitDisplayLost, kQuitDisplaySilent };
     using QuitHandler = std::function<void(QuitSource source)>;
     /**
-     * Told on the watchdog's thread of a quit request the loop has not
-     * taken in time. `gateHeld`: the watchdog holds the frame gate, the main
-     * thread being parked inside the display or at the gate, and the game's
-     * state is as the last whole frame left it; false: the main thread kept
-     * the gate (it is stuck elsewhere) and nothing of the game may be
-     * touched. Normally ends the process; when it returns, the request
-     * counts as taken and the gate is let go.
+     * Told on the watchdog's thread, which holds the frame gate, of a main
+     * thread parked inside the display: the quit request it has not taken,
+     * or kQuitDisplaySilent; `call` names the DisplayCall it is parked in.
+     * The game's state is as the last whole frame (or the launch's step
+     * before the call) left it. Normally ends the process; when it returns,
+     * the request counts as answered and the gate is let go.
      */
-    using StalledQuitHandler = std::function<void(QuitSource source, bool gateHeld)>;
+    using StalledQuitHandler = std::function<void(QuitSource source, const char* call)>;
 
     /** The phases of a touch entered through deliverTouch. */
     enum TouchPhaseCode { kTouchBegan, kTouchMoved, kTouchEnded, kTouchCancelled };
@@ -166,35 +177,40 @@ public:
      */
     bool pumpEvents();
 
-    /** How long a quit request may stand untaken before the watchdog answers it. */
+    /** How long a quit request and the main thread's stay inside the display last before the watchdog answers. */
     static constexpr std::chrono::milliseconds kWatchdogGrace{3000};
-    /** How long the watchdog then waits for the frame gate before it answers without it. */
-    static constexpr std::chrono::milliseconds kGateWait{5000};
+    /** How long a call on the display may take before the first frame (the display's handshake's bound too). */
+    static constexpr std::chrono::milliseconds kLaunchDisplayBound{5000};
     /**
-     * Starts the watchdog thread (a running one is stopped first); the
-     * calling thread, the main thread, holds the frame gate from now on but
-     * inside DisplayCalls. A quit request that stands untaken for `grace`
-     * makes the watchdog wait up to `gateWait` for the gate and call
-     * `handler` with it held, or without it after that time. A quit the
-     * loop took (a held one too) is no request; a signal or the display's
-     * end that comes later is a new one. The watchdog waits in poll() on a
-     * wake-up of its own, which quit signals write to, and on the display's
-     * socket for its end, with a timeout of a second at most.
+     * Starts the watchdog thread (a running one is stopped first), for the
+     * launch: the calling thread, the main thread, holds the frame gate
+     * from now on but inside DisplayCalls, and until the first frame has
+     * run (displayRefresh) a DisplayCall is bounded by `launchBound` and a
+     * quit signal is answered at once. After that a quit request is
+     * answered when it has stood untaken, and the main thread has been
+     * parked inside the same DisplayCall, for `grace`. The watchdog then
+     * takes the gate, finds the same once more, and calls `handler`. A
+     * quit the loop took (a held one too) is no request; a signal that
+     * comes later is a new one, which a held quit takes as its own. The
+     * watchdog waits in poll() on a wake-up of its own, which quit signals
+     * write to, and on the display's socket for its end, with a timeout of
+     * a second at most.
      */
     void startWatchdog(StalledQuitHandler handler, std::chrono::milliseconds grace = kWatchdogGrace,
-                       std::chrono::milliseconds gateWait = kGateWait);
+                       std::chrono::milliseconds launchBound = kLaunchDisplayBound);
     /** Stops the watchdog thread, which then calls nothing more, and lets go of the frame gate. */
     void stopWatchdog();
 
     /**
      * Lets go of the frame gate for its lifetime, around a call that may
-     * block on the display, and takes it back after (waiting there while
-     * the watchdog holds it). Only between whole frames; main thread. No
-     * allocation; nothing without a watchdog.
+     * block on the display (`what` names it: a text that outlives the
+     * watchdog), and takes it back after (waiting there while the watchdog
+     * holds it). Only between whole frames; main thread. No allocation;
+     * nothing without a watchdog.
      */
     class DisplayCall {
     public:
-        DisplayCall();
+        explicit DisplayCall(const char* what);
         ~DisplayCall();
         DisplayCall(const DisplayCall&) = delete;
         DisplayCall& operator=(const DisplayCall&) = delete;
@@ -220,13 +236,16 @@ private:
     void handleWindowEvent(int windowEvent);
     /** Tells the quit handler, once, that the display's connection ended; false. */
     bool displayLost();
-    void watch(std::chrono::milliseconds grace, std::chrono::milliseconds gateWait);
+    /** What the watchdog sees of the requests and of the main thread at one moment. */
+    struct Watch;
+    void watch(std::chrono::milliseconds grace, std::chrono::milliseconds launchBound);
+    /**
+     * What the watchdog answers now (set `due`), else how long until it may
+     * have to (`wait`, a second at most).
+     */
+    void judge(Watch& seen, std::chrono::milliseconds grace, std::chrono::milliseconds launchBound) const;
     void takeGate();
-    /** Takes the frame gate when it comes free within `wait`; whether it was taken. */
-    bool takeGateWithin(std::chrono::milliseconds wait);
     void leaveGate();
-    /** Calls the stalled-quit handler for `source`, with the gate when it can be had within `gateWait`. */
-    void answerStalledQuit(QuitSource source, std::chrono::milliseconds gateWait);
 
     FrameCallback m_frameCallback;
     QuitHandler m_quitHandler;
@@ -256,6 +275,12 @@ private:
     std::condition_variable m_gateFree;
     bool m_gateTaken = false;
     bool m_mainHoldsGate = false;
+    // The DisplayCall the main thread is parked in (null: none) and since
+    // when (steady clock ticks), for the watchdog; the launch lasts until
+    // the first frame has run.
+    std::atomic<const char*> m_parkedIn{nullptr};
+    std::atomic<std::chrono::steady_clock::rep> m_parkedSince{0};
+    std::atomic<bool> m_launching{false};
     StalledQuitHandler m_stalledQuitHandler;
     std::thread m_watchdog;
     std::atomic<bool> m_watchdogStopping{false};

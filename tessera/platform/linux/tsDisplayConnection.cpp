@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <system_error>
 #include <thread>
 
@@ -45,6 +46,11 @@ const XLibrary& xLibrary()
         void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             return found;
+        // Before the program's first connection (the handshake's, on a
+        // thread of its own, then SDL's on the main thread): the library
+        // locks its shared state from then on, whichever thread calls it.
+        if (const auto initThreads = reinterpret_cast<int (*)()>(dlsym(handle, "XInitThreads")))
+            initThreads();
         found.openDisplay = reinterpret_cast<decltype(found.openDisplay)>(dlsym(handle, "XOpenDisplay"));
         found.closeDisplay = reinterpret_cast<decltype(found.closeDisplay)>(dlsym(handle, "XCloseDisplay"));
         found.setIOErrorHandler =
@@ -94,6 +100,8 @@ std::atomic<bool> s_lost{false};
 // The watched connection's end was seen, by any of its signs: it stays ended.
 std::atomic<bool> s_ended{false};
 IOErrorHandler s_otherDisplays = nullptr;
+// The waiting end of the pair of the handshake whose connection is held (-1: none); main thread.
+int s_heldAnswer = -1;
 
 /**
  * The X library's I/O error handler: called, on the thread of the call that
@@ -124,7 +132,10 @@ DisplayAnswer tsAwaitDisplayAnswer(std::chrono::steady_clock::time_point deadlin
     if (!x.openDisplay || !x.closeDisplay)
         return DisplayAnswer::kAnswered;
     // The thread tells the answer through its end of the pair, without
-    // SIGPIPE: the waiting end may be closed by then (it gave up).
+    // SIGPIPE: the waiting end may be closed by then (it gave up). A
+    // connection that answered is then held until that end is closed
+    // (tsLetGoOfDisplayAnswer): an X server whose last client leaves
+    // resets, and refuses connections meanwhile.
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return DisplayAnswer::kAnswered; // no way to wait: SDL's connection is the only try
@@ -132,9 +143,13 @@ DisplayAnswer tsAwaitDisplayAnswer(std::chrono::steady_clock::time_point deadlin
         std::thread([&x, told = ends[1]] {
             const XDisplayHandle display = x.openDisplay(nullptr);
             const char answered = display ? 1 : 0;
-            if (display)
-                x.closeDisplay(display);
             send(told, &answered, 1, MSG_NOSIGNAL);
+            if (display) {
+                char ignored;
+                while (recv(told, &ignored, 1, 0) < 0 && errno == EINTR) {
+                }
+                x.closeDisplay(display);
+            }
             ::close(told);
         }).detach();
     } catch (const std::system_error&) {
@@ -145,12 +160,26 @@ DisplayAnswer tsAwaitDisplayAnswer(std::chrono::steady_clock::time_point deadlin
     const TSMainLoop::WaitEnd end = TSMainLoop::waitUnlessQuit(ends[0], deadline);
     char answered = 0;
     const bool told = end == TSMainLoop::kWaitReady && ::read(ends[0], &answered, 1) == 1;
-    ::close(ends[0]);
+    if (told && answered) {
+        // The connection held before goes once this one stands.
+        tsLetGoOfDisplayAnswer();
+        s_heldAnswer = ends[0];
+    } else {
+        ::close(ends[0]);
+    }
     if (end == TSMainLoop::kWaitQuit)
         return DisplayAnswer::kStopped;
     if (end == TSMainLoop::kWaitTimedOut)
         return DisplayAnswer::kSilent;
     return told && answered ? DisplayAnswer::kAnswered : DisplayAnswer::kRefused;
+}
+
+void tsLetGoOfDisplayAnswer()
+{
+    if (s_heldAnswer < 0)
+        return;
+    ::close(s_heldAnswer);
+    s_heldAnswer = -1;
 }
 
 void tsWatchDisplayConnection(SDL_Window* window)

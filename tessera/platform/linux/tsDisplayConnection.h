@@ -23,12 +23,18 @@ enum class DisplayAnswer {
  * Connects to the X display that DISPLAY names, through libX11 as SDL's X11
  * driver does, on a thread of its own, and waits until the display answers
  * (the connection's setup is read), `deadline` passes or a quit signal
- * comes. A connection that has not answered is left to its thread, which
- * ends only when the display answers or drops it: the caller gives up on
- * the display. kAnswered without libX11 (SDL's X11 driver then does not
- * start and says why).
+ * comes. A connection that answered stays open until
+ * tsLetGoOfDisplayAnswer, or the next one that answers (an X server whose
+ * last client leaves resets, refusing connections for a moment: the
+ * program's own is made while this one stands); one that has not answered
+ * is left to its thread, which ends only when the display answers or drops
+ * it: the caller gives up on the display. kAnswered without libX11 (SDL's
+ * X11 driver then does not start and says why). Main thread.
  */
 DisplayAnswer tsAwaitDisplayAnswer(std::chrono::steady_clock::time_point deadline);
+
+/** Lets the connection of the last answered tsAwaitDisplayAnswer go (closed on its thread); main thread. */
+void tsLetGoOfDisplayAnswer();
 
 /**
  * Watches the connection of an SDL window's X display (nothing for another

@@ -3,7 +3,10 @@
 // seconds at most, its tries included, and then ends with exit status 2 as
 // for a display nobody is at; a program refused its folder does not wait on
 // it to show its box, and ends with status 4; a quit signal ends the wait at
-// once.
+// once. A display that freezes later in the launch, once it has answered
+// (SDL's video start, the window's opening, its GL context: the freeze
+// library stops the server just before), is given the same few seconds,
+// and a quit signal ends the launch at once there too.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,8 +15,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GameProgram.h"
@@ -112,4 +117,77 @@ TEST_F(DisplayAnswer, ADisplayThatNeverAnswersEndsTheLaunchOrTheRefusalWithinSec
         << stoppedLaunch.err;
     EXPECT_EQ(value(stoppedLaunch.line("app", "launch_failed"), "step"), "gl_view");
     EXPECT_EQ(stoppedLaunch.journal.empty() ? "" : stoppedLaunch.trace().back(), "app exit");
+}
+
+TEST_F(DisplayAnswer, ADisplayThatFreezesLaterInTheLaunchEndsItWithinSecondsAndTheFolderIsFreed)
+{
+    const std::string data = folder / "data/";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const struct {
+        const char* before; // the SDL call the server stops before
+        int signal;         // sent a second after it stopped; 0: none
+        const char* call;   // the call on the display that waits
+        bool launched;      // the game has launched: its quit's save first
+        int status;
+    } cases[] = {
+        {"SDL_InitSubSystem", SIGTERM, "starting SDL's video", false, 2},
+        {"SDL_CreateWindow", SIGTERM, "opening the window", false, 2},
+        {"SDL_GL_CreateContext", SIGHUP, "making the GL context", false, 2},
+        {"SDL_CreateWindow", 0, "opening the window", false, 2},
+        {"SDL_GL_SwapWindow", SIGTERM, "presenting a frame", true, 0},
+        {"SDL_GL_SwapWindow", 0, "presenting a frame", true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " " + std::to_string(c.signal));
+        std::filesystem::remove_all(data);
+        displaytest::VirtualDisplay display(folder, "1024x768x24");
+        if (display.name().empty())
+            GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
+        headless = false;
+        drawEveryFrame = true;
+        const pid_t pid = start({}, {{"DISPLAY", display.name()},
+                                     {"SDL_VIDEODRIVER", "x11"},
+                                     {"LD_PRELOAD", TESSERA_DISPLAY_FREEZE_SHIM},
+                                     {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                                                          "verify_asan_link_order=0"},
+                                     {"TESSERA_FREEZE_SERVER", std::to_string(display.pid())},
+                                     {"TESSERA_FREEZE_BEFORE", c.before}});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(display.awaitStopped(std::chrono::minutes(1)));
+        auto asked = std::chrono::steady_clock::now();
+        if (c.signal) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            asked = std::chrono::steady_clock::now();
+            kill(pid, c.signal);
+        }
+        const Outcome run = finish(pid);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string why = c.signal ? "a quit signal ended the wait for it" : "it did not answer within 5 s";
+        const std::string said =
+            "the display (DISPLAY=" + display.name() + ") cannot be reached: " + why + " (" + c.call + ")";
+        if (c.launched) {
+            // The quit's save, from the launch's state, and the end by it.
+            EXPECT_EQ(run.events("app", {"quit"}),
+                      std::vector<std::string>{c.signal ? "quit reason=signal" : "quit reason=display_silent"})
+                << run.journalText;
+            const auto saves = run.lines("game", "save");
+            EXPECT_EQ(saves.empty() ? "" : value(*saves.back(), "saved"), "true") << run.journalText;
+        } else {
+            EXPECT_EQ(value(run.line("app", "launch_failed"), "reason"), said) << run.journalText;
+            EXPECT_TRUE(run.lines("game", "launch").empty());
+        }
+        if (c.status == 2) {
+            EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+        }
+        ASSERT_FALSE(run.journal.empty());
+        EXPECT_EQ(run.journal.back().service + " " + run.journal.back().event, "app exit") << run.journalText;
+        EXPECT_EQ(value(run.journal.back(), "status"), std::to_string(c.status));
+
+        // The folder went with the process: the next launch plays on it.
+        headless = true;
+        drawEveryFrame = false;
+        const Outcome next = this->run({"--frames", "3"});
+        EXPECT_EQ(next.status, 0) << next.err;
+    }
 }

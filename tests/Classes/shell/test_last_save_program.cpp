@@ -4,7 +4,8 @@
 // again, a signal), the game saves once more and ends by that save. The
 // display's end at any moment quits as a closed window does, saving, and
 // never waits; a quit signal while the display is frozen ends the game
-// within seconds by the quit's save. The disk fills and frees while the
+// within seconds by the quit's save, and one while the game writes on slow
+// storage waits for what it writes and ends by the quit's save. The disk fills and frees while the
 // program runs (the fault library's markers, FileFaultSupport.h); the window
 // is closed and the warning answered by real events on an X server of the
 // test's own.
@@ -371,5 +372,73 @@ TEST_F(LastSave, AQuitSignalWhileTheDisplayIsFrozenEndsTheGameWithinSecondsByThe
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_EQ(value(next.line("game", "save_loaded"), "whole"), "true");
         EXPECT_EQ(readSaved(data()).steps, 1);
+    }
+}
+
+TEST_F(LastSave, OnSlowStorageAQuitSignalWaitsForTheSaveUnderWayAndEndsByItsOwnSave)
+{
+    // The save folder on slow storage (a USB stick, a network home, a disk
+    // busy with a copy: each fsync a second or two more) and the session
+    // ended (a logout, a shutdown): SIGTERM while a pack's save is being
+    // written, or SIGTERM in play and SIGHUP a second later while the quit's
+    // own save is written (a logout sends both). The game is working, not
+    // held by the display: it finishes what it writes, takes the quit, saves
+    // and ends by that save, however long that takes.
+    const std::string board = folder.write("eleven.txt", boardText(eleven));
+    const struct {
+        const char* what;
+        int fsyncMs; // what each fsync under saves/ takes more
+        bool purchase;
+    } cases[] = {
+        {"SIGTERM into a pack's save, fsync 1.3 s", 1300, true},
+        {"SIGTERM into a pack's save, fsync 2.5 s", 2500, true},
+        {"SIGTERM in play, SIGHUP into the quit's save, fsync 2.5 s", 2500, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data());
+        std::map<std::string, std::string> environment = filefaults::environment(data(), "slow", 0);
+        environment["TESSERA_FAULT_ONLY"] = "/saves";
+        environment["TESSERA_FAULT_DELAY"] = std::to_string(c.fsyncMs);
+        runLimit = std::chrono::minutes(4);
+        pid_t pid = -1;
+        if (c.purchase) {
+            pid = start({"--seed", "7", "--script",
+                         script("buy.txt", Script().tap(10, menu::kStore).tap(40, kShop5000).text())},
+                        environment);
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(awaitJournal("\tgame\tcoins\treason=shop\t", std::chrono::minutes(2)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            kill(pid, SIGTERM);
+        } else {
+            pid = start({"--scale", "1", "--seed", "7", "--fixed-dt", "0.0166667", "--board", board, "--script",
+                         script("pop.txt", Script().pop(400, kPairA).at(1000, "layout").text())},
+                        environment);
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(awaitJournal("\tapp\tlayout\t", std::chrono::minutes(2)));
+            kill(pid, SIGTERM);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            kill(pid, SIGHUP);
+        }
+        const Outcome run = finish(pid);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.events("app", {"quit"}), std::vector<std::string>{"quit reason=signal"}) << run.journalText;
+        const auto saves = run.lines("game", "save");
+        EXPECT_EQ(saves.empty() ? "" : value(*saves.back(), "saved"), "true") << run.journalText;
+        EXPECT_EQ(run.journal.empty() ? "" : run.trace().back(), "app exit");
+
+        // The next launch has what the session saved.
+        const Outcome next = this->run({"--scale", "1", "--frames", "3"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(value(next.line("game", "save_loaded"), "whole"), "true");
+        if (c.purchase) {
+            EXPECT_EQ(std::to_string(readSaved(data()).coins), value(run.line("game", "coins"), "coins"));
+            tessera_test::readState(data(),
+                                    [](const VariableBank& bank) { EXPECT_EQ(bank.getCoinsReceived(), 5000); });
+        } else {
+            const SavedState saved = readSaved(data());
+            EXPECT_EQ(saved.steps, 1);
+            EXPECT_EQ(saved.score, 605);
+        }
     }
 }

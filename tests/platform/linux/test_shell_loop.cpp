@@ -62,7 +62,7 @@ class Watchdog : public ::testing::Test {
 protected:
     struct Call {
         TSMainLoop::QuitSource source;
-        bool gateHeld;
+        std::string call;
     };
 
     void SetUp() override
@@ -80,28 +80,36 @@ protected:
         std::signal(SIGHUP, SIG_DFL);
     }
 
-    /** Starts the watchdog with a handler that notes its call and returns after `busy`. */
-    void start(std::chrono::milliseconds grace, std::chrono::milliseconds gateWait,
+    /**
+     * Starts the watchdog with a handler that notes its call and returns
+     * after `busy`; unless `launching`, the first frame has run.
+     */
+    void start(std::chrono::milliseconds grace, std::chrono::milliseconds launchBound, bool launching = false,
                std::chrono::milliseconds busy = std::chrono::milliseconds(0))
     {
         m_loop->startWatchdog(
-            [this, busy](TSMainLoop::QuitSource source, bool gateHeld) {
+            [this, busy](TSMainLoop::QuitSource source, const char* call) {
                 {
                     const std::lock_guard<std::mutex> lock(m_mutex);
-                    m_calls.push_back({source, gateHeld});
+                    m_calls.push_back({source, call});
                 }
                 m_called.notify_all();
                 std::this_thread::sleep_for(busy);
                 m_handlerDone = true; // read by the main thread once it has the gate again
             },
-            grace, gateWait);
+            grace, launchBound);
+        if (!launching) {
+            m_loop->startMainLoop();
+            ASSERT_TRUE(m_loop->displayRefresh());
+            m_loop->destroy();
+        }
     }
 
-    /** Waits until the handler has been called `count` times, a minute at most; false when it was not. */
-    bool awaitCalls(size_t count)
+    /** Waits until the handler has been called `count` times, `limit` at most; false when it was not. */
+    bool awaitCalls(size_t count, std::chrono::milliseconds limit = std::chrono::minutes(1))
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_called.wait_for(lock, std::chrono::minutes(1), [&] { return m_calls.size() >= count; });
+        return m_called.wait_for(lock, limit, [&] { return m_calls.size() >= count; });
     }
     std::vector<Call> calls()
     {
@@ -296,12 +304,13 @@ TEST(Clock, SimulatedTimeMovesOnlyWhenAdvancedAndAccumulatesExactly)
 TEST_F(Watchdog, ARequestUntakenForTheGraceTimeRunsTheHandlerUnderTheGateWhileTheMainThreadIsInADisplayCall)
 {
     const auto grace = std::chrono::milliseconds(100);
-    start(grace, std::chrono::seconds(30), std::chrono::milliseconds(200));
+    start(grace, std::chrono::milliseconds(10), false, std::chrono::milliseconds(200));
     const auto raised = std::chrono::steady_clock::now();
     std::raise(SIGTERM);
     {
-        // Parked inside the display (a frozen server): the watchdog answers.
-        const TSMainLoop::DisplayCall parked;
+        // Parked inside the display (a frozen server): the watchdog answers,
+        // the launch's bound no longer counting.
+        const TSMainLoop::DisplayCall parked("presenting a frame");
         ASSERT_TRUE(awaitCalls(1));
         EXPECT_GE(std::chrono::steady_clock::now() - raised, grace);
         // Coming back, the main thread waits at the gate until the handler is done.
@@ -310,7 +319,7 @@ TEST_F(Watchdog, ARequestUntakenForTheGraceTimeRunsTheHandlerUnderTheGateWhileTh
     const std::vector<Call> called = calls();
     ASSERT_EQ(called.size(), 1u);
     EXPECT_EQ(called[0].source, TSMainLoop::kQuitSignal);
-    EXPECT_TRUE(called[0].gateHeld);
+    EXPECT_EQ(called[0].call, "presenting a frame");
     // Answered: the loop has no request left to take.
     EXPECT_FALSE(TSMainLoop::isQuitSignalPending());
     EXPECT_TRUE(m_loop->pumpEvents());
@@ -322,11 +331,11 @@ TEST_F(Watchdog, ARequestTheLoopTakesInTimeNeverRunsTheHandlerAndALaterSignalIsA
     const auto grace = std::chrono::milliseconds(300);
     start(grace, std::chrono::seconds(30));
     // Each signal taken by the next pump (a quit held on its warning takes the
-    // next one too), the gate free for the watchdog meanwhile.
+    // next one too), the main thread parked meanwhile, past the grace time.
     for (int round = 0; round < 2; ++round) {
         std::raise(SIGTERM);
         EXPECT_FALSE(m_loop->pumpEvents());
-        const TSMainLoop::DisplayCall parked;
+        const TSMainLoop::DisplayCall parked("reading the events");
         std::this_thread::sleep_for(grace * 2);
     }
     EXPECT_EQ(m_taken, (std::vector<TSMainLoop::QuitSource>{TSMainLoop::kQuitSignal, TSMainLoop::kQuitSignal}));
@@ -334,18 +343,61 @@ TEST_F(Watchdog, ARequestTheLoopTakesInTimeNeverRunsTheHandlerAndALaterSignalIsA
 
     // A signal left standing now is answered in its own time.
     std::raise(SIGHUP);
-    const TSMainLoop::DisplayCall parked;
+    const TSMainLoop::DisplayCall parked("reading the events");
     ASSERT_TRUE(awaitCalls(1));
-    EXPECT_TRUE(calls()[0].gateHeld);
+    EXPECT_EQ(calls()[0].source, TSMainLoop::kQuitSignal);
 }
 
-TEST_F(Watchdog, AMainThreadThatKeepsTheGateGetsTheAnswerWithoutItAfterTheGateWait)
+TEST_F(Watchdog, AMainThreadThatHoldsTheGateIsWorkingAndTakesTheQuitItselfHoweverLongItWorks)
 {
-    // Stuck holding the gate (not in a display call): no save from a half-updated frame.
-    start(std::chrono::milliseconds(50), std::chrono::milliseconds(100));
+    // A save on slow storage, the quit's own save under way when a second
+    // signal comes: no answer, however long; the loop takes the request at
+    // its next frame. Then a stay inside the display as short as a frame's
+    // is not held against it.
+    const auto grace = std::chrono::milliseconds(50);
+    start(grace, std::chrono::milliseconds(50));
     std::raise(SIGINT);
-    ASSERT_TRUE(awaitCalls(1));
-    const std::vector<Call> called = calls();
-    EXPECT_EQ(called[0].source, TSMainLoop::kQuitSignal);
-    EXPECT_FALSE(called[0].gateHeld);
+    std::this_thread::sleep_for(grace * 10);
+    EXPECT_TRUE(calls().empty());
+    for (int frame = 0; frame < 20; ++frame) {
+        const TSMainLoop::DisplayCall presenting("presenting a frame");
+        std::this_thread::sleep_for(grace / 10);
+    }
+    EXPECT_FALSE(m_loop->pumpEvents());
+    EXPECT_EQ(m_taken, std::vector<TSMainLoop::QuitSource>{TSMainLoop::kQuitSignal});
+    // Nor is a display that hangs without a quit to answer.
+    const TSMainLoop::DisplayCall hung("presenting a frame");
+    EXPECT_FALSE(awaitCalls(1, grace * 6));
+}
+
+TEST_F(Watchdog, BeforeTheFirstFrameACallOnTheDisplayIsBoundedAndAQuitSignalAnsweredAtOnce)
+{
+    // A call past the launch's bound, without a quit: answered as a display that does not answer.
+    const auto bound = std::chrono::milliseconds(200);
+    start(std::chrono::seconds(30), bound, true);
+    const auto parkedAt = std::chrono::steady_clock::now();
+    {
+        const TSMainLoop::DisplayCall parked("opening the window");
+        ASSERT_TRUE(awaitCalls(1));
+        EXPECT_GE(std::chrono::steady_clock::now() - parkedAt, bound);
+    }
+    // Answered once: the same stay is not answered again, nor one within the bound.
+    {
+        const TSMainLoop::DisplayCall parked("making the GL context");
+        std::this_thread::sleep_for(bound / 2);
+    }
+    ASSERT_EQ(calls().size(), 1u);
+    EXPECT_EQ(calls()[0].source, TSMainLoop::kQuitDisplaySilent);
+    EXPECT_EQ(calls()[0].call, "opening the window");
+
+    // A quit signal while parked: answered at once, far within the grace time.
+    m_loop->stopWatchdog();
+    start(std::chrono::seconds(30), std::chrono::seconds(30), true);
+    const TSMainLoop::DisplayCall parked("starting SDL's video");
+    const auto raised = std::chrono::steady_clock::now();
+    std::raise(SIGHUP);
+    ASSERT_TRUE(awaitCalls(2, std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - raised, std::chrono::seconds(5));
+    EXPECT_EQ(calls()[1].source, TSMainLoop::kQuitSignal);
+    EXPECT_EQ(calls()[1].call, "starting SDL's video");
 }
