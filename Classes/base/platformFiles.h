@@ -6,10 +6,12 @@
 /**
  * The file in the writable folder that earlier releases locked (made when
  * missing) to say that a program plays on the folder. The shell locks the
- * folder itself, and this file too when one stands there as a regular file
- * (opened read-only in the locked folder, following no link, never waited
- * on, never made), for as long as it plays: an earlier release's lock on
- * it refuses this launch, as a folder in use does, and this program's
+ * folder itself, and this file too, for as long as it plays: one that
+ * stands there as a regular file of one name (opened read-only in the
+ * locked folder, following no link, never waited on), or one it makes
+ * there when nothing stands there; a file with other names is shared with
+ * a copy of the folder and left alone. An earlier release's lock on it
+ * refuses this launch, as a folder in use does, and this program's
  * refuses an earlier release's launch.
  */
 inline constexpr char kWritableFolderLockName[] = "tessera-stars.lock";

@@ -547,26 +547,47 @@ int LinuxShell::lockWritableFolder(const std::string& folder)
 
 int LinuxShell::lockEarlierReleasesFile()
 {
-    // Only a regular file, looked at before it is opened and again once
-    // open: a link is not followed, a FIFO not waited on, nothing is made.
-    struct stat info;
-    if (fstatat(m_lock, kWritableFolderLockName, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-        return 0;
-    const int fd =
-        ::openat(m_lock, kWritableFolderLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ELOOP ? 0 : errno;
-    // Something else put at the name since is passed over as well.
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    // Relative to the locked folder, following no link and waiting on no
+    // FIFO, looked at before it is opened and again once open: only a
+    // regular file of one name is locked. One with other names is shared
+    // with a copy of the folder made with hard links (an earlier release
+    // on either folder refuses the other by itself). Where nothing stands,
+    // the file is made, so that an earlier release is refused here too.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        struct stat info;
+        int fd = -1;
+        if (fstatat(m_lock, kWritableFolderLockName, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
+                return 0;
+            fd = ::openat(m_lock, kWritableFolderLockName,
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0 && errno != ENOENT)
+                return errno == ELOOP ? 0 : errno;
+        } else if (errno == ENOENT) {
+            // Not made where it cannot be (a full disk): the folder's lock still holds.
+            fd = ::openat(m_lock, kWritableFolderLockName,
+                          O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+            if (fd < 0 && errno != EEXIST)
+                return 0;
+        } else {
+            return 0;
+        }
+        // Gone, or put there, since it was looked at: looked at again.
+        if (fd < 0)
+            continue;
+        // Something else put at the name since is passed over as well.
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+            ::close(fd);
+            return 0;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+        m_earlierLock = fd;
         return 0;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
-    m_earlierLock = fd;
     return 0;
 }
 

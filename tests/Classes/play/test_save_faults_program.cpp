@@ -184,6 +184,9 @@ protected:
         fs::remove_all(to);
         fs::create_directories(to);
         fs::copy(data() + "saves", to + "saves", fs::copy_options::recursive);
+        // And the lock file the launches made, so that a run there calls what one in the fixture's does.
+        std::error_code none;
+        fs::copy_file(data() + "tessera-stars.lock", to + "tessera-stars.lock", none);
         return to;
     }
 

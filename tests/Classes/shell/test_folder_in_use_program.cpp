@@ -2,8 +2,8 @@
 // folder's: whatever becomes of a file in it, a second program is refused,
 // and a copy of the folder is a folder of its own, also one that takes the
 // folder's name while the first plays on: the first goes on in the folder
-// it locked. An earlier release's lock file standing in the folder is
-// locked too. In a window on a display
+// it locked. An earlier release's lock file in the folder is locked too,
+// made where none stands, and left alone where a copy shares it. In a window on a display
 // of the test's own (SDL's X11 driver under a virtual X server), the
 // system's box that says so fits the screen in each of the game's
 // languages, and a crash of the process that shows it (SDL's box runs in a
@@ -196,20 +196,23 @@ TEST_F(FolderInUse, TheBoxFitsTheScreenInEachLanguageAndACrashOfItsProcessIsNotT
 
 TEST_F(FolderInUse, TheLockIsTheFoldersWhateverBecomesOfItsFilesAndACopyIsAFolderOfItsOwn)
 {
+    // A folder where an earlier release played: its lock file stands there.
     const std::string data = folder / "data/";
+    std::filesystem::create_directories(data);
+    ::close(::open((data + "tessera-stars.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     const pid_t first = startBuying();
     ASSERT_GT(first, 0);
     const std::string coins = awaitPurchase();
     ASSERT_FALSE(coins.empty());
 
-    // A copy made with hard links while it plays (a backup) is a folder of its own: a game plays there.
+    // A copy made with hard links while it plays (a backup) is a folder of
+    // its own: a game plays there, the lock file it shares with the
+    // original left alone.
     const std::string copy = folder / "copy/";
     ASSERT_TRUE(linkCopy(data, copy));
     const tessera_test::ChildEnd onCopy = launch(copy);
     EXPECT_TRUE(onCopy.finished && onCopy.status == 0) << folder.read("err2.txt");
-    // The earlier releases' lock file is never made.
-    EXPECT_FALSE(std::filesystem::exists(data + "tessera-stars.lock"));
-    EXPECT_FALSE(std::filesystem::exists(copy + "tessera-stars.lock"));
+    EXPECT_EQ(std::filesystem::hard_link_count(copy + "tessera-stars.lock"), 2u);
 
     // Whatever stands at the name of the earlier releases' lock file, a second program is refused.
     const std::string lockFile = data + "tessera-stars.lock";
@@ -332,18 +335,27 @@ TEST_F(FolderInUse, AnEarlierReleasesLockFileInTheFolderIsLockedToo)
         << refused.journalText;
     ::close(earlier);
 
-    std::filesystem::remove(data + "platform/journal.log");
-    const pid_t game = start({"--script", script("long.txt", "1000000 quit\n")});
-    ASSERT_GT(game, 0);
-    ASSERT_TRUE(awaitJournal("\tgame\tlaunch\t"));
-    const int other = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    errno = 0;
-    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(errno, EWOULDBLOCK);
-    kill(game, SIGTERM);
-    const Outcome played = finish(game);
-    EXPECT_EQ(played.status, 0) << played.err;
-    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    ::close(other);
+    // Whether the file stood there or not (none made by an earlier
+    // release: the game makes it), another program's lock on it is refused
+    // while the game plays.
+    for (const bool stood : {true, false}) {
+        SCOPED_TRACE(stood ? "the file stood there" : "no file stood there");
+        std::filesystem::remove(data + "platform/journal.log");
+        if (!stood)
+            std::filesystem::remove(lockFile);
+        const pid_t game = start({"--script", script("long.txt", "1000000 quit\n")});
+        ASSERT_GT(game, 0);
+        EXPECT_TRUE(awaitJournal("\tgame\tlaunch\t"));
+        // As an earlier release opens it: made when missing.
+        const int other = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_GE(other, 0);
+        errno = 0;
+        EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        kill(game, SIGTERM);
+        const Outcome played = finish(game);
+        EXPECT_EQ(played.status, 0) << played.err;
+        EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+        ::close(other);
+    }
 }
