@@ -115,46 +115,6 @@ TiffMaking withMetadata(TiffMaking making)
     return making;
 }
 
-/**
- * A zlib stream of `before`, `zeros` zero bytes (a multiple of 1 MiB) and
- * `after`, made without deflating the zeros more than once: each MiB of
- * them deflates alone (a full flush before it) to the same bytes.
- */
-std::string zlibWithZeros(const std::string& before, uint64_t zeros, const std::string& after)
-{
-    const size_t chunk = size_t(1) << 20;
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    auto deflated = [&z](const std::string& in, int flush) {
-        std::string out(deflateBound(&z, in.size()) + 64, '\0');
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-        z.avail_in = static_cast<uInt>(in.size());
-        z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, flush);
-        out.resize(out.size() - z.avail_out);
-        return out;
-    };
-    const std::string zeroChunk(chunk, '\0');
-    std::string stream = "\x78\xda" + deflated(before, Z_FULL_FLUSH);
-    const std::string zeroBlock = deflated(zeroChunk, Z_FULL_FLUSH);
-    uLong sum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(before.data()),
-                        static_cast<uInt>(before.size()));
-    const uLong zeroSum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeroChunk.data()),
-                                  static_cast<uInt>(chunk));
-    for (uint64_t i = 0; i < zeros / chunk; ++i) {
-        stream += zeroBlock;
-        sum = adler32_combine(sum, zeroSum, static_cast<z_off_t>(chunk));
-    }
-    stream += deflated(after, Z_FINISH);
-    deflateEnd(&z);
-    sum = adler32_combine(sum,
-                          adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(after.data()),
-                                  static_cast<uInt>(after.size())),
-                          static_cast<z_off_t>(after.size()));
-    return stream + be32(static_cast<uint32_t>(sum));
-}
-
 /** The CPU time this thread has taken, in seconds. */
 double threadSeconds()
 {
