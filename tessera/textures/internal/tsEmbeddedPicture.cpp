@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 #include "textures/TSImage.h"
 #include "textures/internal/TSJpegMarkerReader.h"
 #include "textures/internal/tsTiffReading.h"
@@ -278,7 +280,15 @@ private:
  *
  * A PNG keeps its signature and the chunks the decoder reads (the critical
  * ones and the transparency), within its rows as stored, up to its end
- * chunk. A JPEG keeps its frame, tables, scans and the segments libjpeg
+ * chunk. libpng reads the head of every chunk up to the end chunk: one
+ * whose type is not four letters, or whose length passes 2^31 - 1, refuses
+ * the picture, as libpng refuses it. The other ancillary chunks are passed
+ * over; past the first image data chunk, where libpng takes any other chunk
+ * for the end of the image data, one empty chunk of the first one's type
+ * stands for each run of them, so that image data split around them is
+ * read as libpng reads it (and refused alike).
+ *
+ * A JPEG keeps its frame, tables, scans and the segments libjpeg
  * reads (APP0 and APP14); the other application segments and comments
  * before its first scan (profiles, EXIF, XMP) are passed over as they
  * stream, up to its end of image; what is kept may come to twice the
@@ -331,6 +341,8 @@ public:
         m_skip = 0;
         m_keepChunk = true;
         m_pngEnded = false;
+        m_pngData = false;
+        m_standingIn = false;
         m_jpeg.restart();
         m_kept = nullptr;
         m_ifdOffset = 0;
@@ -510,7 +522,7 @@ private:
             kept.keep(bytes, signature);
             at = signature;
         }
-        while (at < count && !m_finished) {
+        while (at < count && !m_finished && m_limit != 0) {
             if (m_skip > 0) {
                 const size_t run = static_cast<size_t>(std::min<uint64_t>(m_skip, count - at));
                 if (m_keepChunk) {
@@ -523,18 +535,7 @@ private:
             } else {
                 m_field.push_back(bytes[at++]);
                 if (m_field.size() == 8) {
-                    const unsigned char* type = m_field.data() + 4;
-                    // Critical chunks (an upper-case first letter) and the
-                    // transparency; every other ancillary chunk is metadata.
-                    m_keepChunk = (type[0] & 0x20) == 0 || std::memcmp(type, "tRNS", 4) == 0;
-                    if (m_keepChunk) {
-                        kept.keep(m_field.data(), 8);
-                    } else {
-                        passOver(8);
-                    }
-                    m_skip = uint64_t(bigEndian32(m_field.data())) + 4;
-                    // The decoder reads nothing past the end chunk.
-                    m_pngEnded = std::memcmp(type, "IEND", 4) == 0;
+                    readChunkHead(kept);
                     m_field.clear();
                 }
             }
@@ -542,6 +543,44 @@ private:
                 finish();
             }
         }
+    }
+
+    /** A chunk's head, whole in m_field: the chunk is kept, or passed over (perhaps with a stand-in kept). */
+    void readChunkHead(TSInflatedBytes& kept)
+    {
+        const uint32_t length = bigEndian32(m_field.data());
+        const unsigned char* type = m_field.data() + 4;
+        // libpng refuses such a head wherever it meets it, and it meets every one up to the end chunk.
+        if (length > 0x7FFFFFFF || !std::all_of(type, type + 4, [](unsigned char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            })) {
+            refuseAll("its PNG holds a chunk whose type is not four letters or whose length passes 2^31 - 1");
+            return;
+        }
+        // Critical chunks (an upper-case first letter) and the transparency;
+        // every other ancillary chunk is metadata.
+        m_keepChunk = (type[0] & 0x20) == 0 || std::memcmp(type, "tRNS", 4) == 0;
+        if (m_keepChunk) {
+            kept.keep(m_field.data(), 8);
+            m_standingIn = false;
+        } else {
+            passOver(8);
+            // Past the first image data, libpng ends the data at any other
+            // chunk: an empty one of the same type stands for the run.
+            if (m_pngData && !m_standingIn) {
+                unsigned char standIn[12] = {0, 0, 0, 0, type[0], type[1], type[2], type[3]};
+                const uLong sum = crc32(crc32(0, nullptr, 0), type, 4);
+                for (int i = 0; i < 4; ++i) {
+                    standIn[8 + i] = static_cast<unsigned char>(sum >> (24 - 8 * i));
+                }
+                kept.keep(standIn, sizeof standIn);
+                m_standingIn = true;
+            }
+        }
+        m_skip = uint64_t(length) + 4;
+        m_pngData = m_pngData || std::memcmp(type, "IDAT", 4) == 0;
+        // The decoder reads nothing past the end chunk.
+        m_pngEnded = std::memcmp(type, "IEND", 4) == 0;
     }
 
     // The JPEG's reader tells what it meets.
@@ -1143,6 +1182,9 @@ private:
     uint64_t m_skip;
     bool m_keepChunk;
     bool m_pngEnded;
+    /** An image data chunk has come; an empty chunk stands for the chunks passed over since the last kept one. */
+    bool m_pngData = false;
+    bool m_standingIn = false;
     TSJpegMarkerReader m_jpeg;
     /** Where the JPEG's kept bytes go while it reads. */
     TSInflatedBytes* m_kept = nullptr;

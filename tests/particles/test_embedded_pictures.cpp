@@ -1,8 +1,9 @@
-// TIFF pictures embedded in particle descriptions: each is made with the
-// pixels the plain decode of the same file gives, or refused; never with
-// others. Files are written by libtiff as tools write them (both byte
-// orders, classic and BigTIFF, strips and tiles, with profiles, XMP and
-// later pages), and changed a field at a time. And what the embedded route
+// Pictures embedded in particle descriptions: each is made with the pixels
+// the plain decode of the same file gives, or refused; never with others.
+// TIFF files are written by libtiff as tools write them (both byte orders,
+// classic and BigTIFF, strips and tiles, with profiles, XMP and later
+// pages), and changed a field at a time; PNG files with their chunks in
+// orders libpng reads or refuses, animated. And what the embedded route
 // costs: the bytes that arrive and are kept, not what a directory declares
 // nor what the picture does not read.
 
@@ -13,12 +14,16 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AllocationMeter.h"
 #include "CompressedData.h"
+#include "EmbeddedRoute.h"
 #include "ParticleTestSupport.h"
 #include "SceneTestFixture.h"
 #include "TempFolder.h"
@@ -33,37 +38,59 @@ using namespace tessera_test;
 
 namespace {
 
-/** A picture as made: its size and RGBA rows (empty when refused). */
+/** A picture as made: its size and RGBA rows (none when refused), read back from a texture or decoded. */
 struct Made {
     unsigned width = 0;
     unsigned height = 0;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> readBack;
+    std::shared_ptr<TSImage> image;
 
-    bool made() const { return !pixels.empty(); }
+    bool made() const { return width > 0; }
+    const uint8_t* pixels() const { return image ? image->getData() : readBack.data(); }
+    size_t bytes() const { return size_t(width) * height * 4; }
 };
 
-class EmbeddedTiff : public SceneTestFixture {
+class EmbeddedPictures : public SceneTestFixture {
 protected:
-    /** The file as the picture decoders make it from its bytes. */
-    static Made plain(const std::string& file)
+    /** A picture as made (null: refused), held until the last copy is let go of. */
+    static Made madeOf(TSImage* image)
     {
         Made made;
-        TSImage* image = new TSImage();
-        if (image->initWithImageData(file.data(), static_cast<long>(file.size()))) {
+        if (image) {
             made.width = static_cast<unsigned>(image->getWidth());
             made.height = static_cast<unsigned>(image->getHeight());
-            made.pixels.assign(image->getData(), image->getData() + size_t(made.width) * made.height * 4);
+            made.image.reset(image, [](TSImage* held) { held->release(); });
         }
-        image->release();
         return made;
     }
 
-    /** The file embedded (gzip, base64) in a particle description: the texture it makes, read back. */
-    Made embedded(const std::string& file)
+    /** The file as the picture decoders make it from its bytes. */
+    static Made plain(const std::string& file)
+    {
+        auto* image = new TSImage();
+        if (!image->initWithImageData(file.data(), static_cast<long>(file.size()))) {
+            image->release();
+            image = nullptr;
+        }
+        return madeOf(image);
+    }
+
+    /**
+     * The file as a particle description's zlib `stream` of it makes it:
+     * inflated through the embedded-picture filter and decoded; the bytes
+     * inflated over every pass go to `taken`.
+     */
+    static Made filtered(const std::string& stream, uint64_t* taken = nullptr)
+    {
+        return madeOf(embeddedRoutePicture(stream, taken));
+    }
+
+    /** The file embedded (gzip at `level`, base64) in a particle description: the texture it makes, read back. */
+    Made embedded(const std::string& file, int level = Z_BEST_COMPRESSION)
     {
         Description description = gravityDescription();
         description["textureFileName"] = "";
-        description["textureImageData"] = base64Encode(gzipBytes(file));
+        description["textureImageData"] = base64Encode(gzipBytes(file, level));
         m_files.folder.write("res/embedded.plist", plistText(description));
         Made made;
         AutoreleasePoolManager::sharedPoolManager()->push();
@@ -73,7 +100,7 @@ protected:
             TSTexture2D* texture = system->getTexture();
             made.width = texture->getPixelsWide();
             made.height = texture->getPixelsHigh();
-            made.pixels = texturePixels(texture);
+            made.readBack = texturePixels(texture);
         }
         AutoreleasePoolManager::sharedPoolManager()->pop();
         return made;
@@ -89,11 +116,13 @@ protected:
         if (through.width != alone.width || through.height != alone.height)
             return "made " + std::to_string(through.width) + " x " + std::to_string(through.height) +
                    ", the plain file " + std::to_string(alone.width) + " x " + std::to_string(alone.height);
+        if (std::memcmp(through.pixels(), alone.pixels(), through.bytes()) == 0)
+            return std::string();
         size_t differing = 0;
-        for (size_t i = 0; i < through.pixels.size(); ++i)
-            differing += through.pixels[i] != alone.pixels[i];
+        for (size_t i = 0; i < through.bytes(); ++i)
+            differing += through.pixels()[i] != alone.pixels()[i];
         return differing == 0 ? std::string()
-                              : std::to_string(differing) + " of " + std::to_string(through.pixels.size()) +
+                              : std::to_string(differing) + " of " + std::to_string(through.bytes()) +
                                     " values differ from the plain file's";
     }
 
@@ -106,6 +135,8 @@ protected:
 
     FileUtilsSandbox m_files;
 };
+
+class EmbeddedTiff : public EmbeddedPictures {};
 
 /** A profile and an XMP packet of some kilobytes, as editors write them. */
 TiffMaking withMetadata(TiffMaking making)
@@ -159,6 +190,32 @@ std::string repeatedOffsets(int repeats, bool tiled)
     for (const Field& f : fields)
         file += le16(f.tag) + le16(f.type) + le64(f.count) + le64(f.value);
     return file + le64(0);
+}
+
+/**
+ * A 16 x 8 TIFF whose directory comes first and whose XMP of `xmpBytes`
+ * lies among its values, before its strip: the file before its XMP, and
+ * after it.
+ */
+std::pair<std::string, std::string> aroundXmp(uint64_t xmpBytes)
+{
+    std::string file = pictureTiff(16, 8, false, {{700, 1, 8, std::string(8, ' ')}}, {true});
+    const TiffDirectoryBytes directory(file);
+    const TiffDirectoryBytes::Entry& xmp = *directory.find(700);
+    file = directory.withNumber(file, xmp.countAt, 4, xmpBytes);
+    file = directory.withNumber(file, directory.find(273)->valueAt, 4,
+                                directory.value(*directory.find(273), 0) + xmpBytes - 8);
+    const size_t xmpAt = static_cast<size_t>(xmp.valueOffset);
+    return {file.substr(0, xmpAt), file.substr(xmpAt + 8)};
+}
+
+/** A 97 x 61 PNG of the test picture whose chunks between its header and its end are `chunks`, given its image data. */
+std::string pngOfChunks(const std::function<std::string(const std::string& data)>& chunks)
+{
+    const std::string png = rgbaPng(97, 61, pictureSamples(97, 61, 4));
+    const size_t data = png.find("IDAT") - 4;
+    const size_t end = png.find("IEND") - 4;
+    return png.substr(0, data) + chunks(png.substr(data + 8, end - data - 12)) + png.substr(end);
 }
 
 } // namespace
@@ -378,7 +435,7 @@ TEST_F(EmbeddedTiff, LaterPagesAndTheirProfilesAreNotCharged)
 }
 
 /** What the embedded route costs: the bytes that arrive and are kept. */
-class EmbeddedPictureRoute : public EmbeddedTiff {
+class EmbeddedPictureRoute : public EmbeddedPictures {
 protected:
     /** A particle description that embeds `stream` (a zlib stream) as its picture; its path. */
     std::string describe(const std::string& stream, const std::string& name = "route.plist")
@@ -431,14 +488,8 @@ TEST_F(EmbeddedPictureRoute, WhatThePictureDoesNotReadIsNotInflated)
     const std::string tiff = tiffPicture({});
     const std::string png = rgbaPng(16, 16, std::string(16 * 16 * 4, '\x5a'));
     const std::string jpeg = jpegPicture(16, 16, JCS_RGB, false);
-    std::string xmpFirst = pictureTiff(16, 8, false, {{700, 1, 8, std::string(8, ' ')}}, {true});
-    const TiffDirectoryBytes directory(xmpFirst);
-    const TiffDirectoryBytes::Entry& xmp = *directory.find(700);
     const uint64_t xmpBytes = uint64_t(256) << 20;
-    xmpFirst = directory.withNumber(xmpFirst, xmp.countAt, 4, xmpBytes);
-    xmpFirst = directory.withNumber(xmpFirst, directory.find(273)->valueAt, 4,
-                                    directory.value(*directory.find(273), 0) + xmpBytes - 8);
-    const size_t xmpAt = static_cast<size_t>(xmp.valueOffset);
+    const auto xmpFirst = aroundXmp(xmpBytes);
     const struct {
         const char* what;
         std::string stream;
@@ -448,8 +499,8 @@ TEST_F(EmbeddedPictureRoute, WhatThePictureDoesNotReadIsNotInflated)
         {"TIFF and 256 MiB", zlibWithZeros(tiff, uint64_t(256) << 20, ""), true},
         {"PNG and 256 MiB", zlibWithZeros(png, uint64_t(256) << 20, ""), true},
         {"JPEG and 256 MiB", zlibWithZeros(jpeg, uint64_t(256) << 20, ""), true},
-        {"TIFF whose 256 MiB XMP lies before its strip",
-         zlibWithZeros(xmpFirst.substr(0, xmpAt), xmpBytes, xmpFirst.substr(xmpAt + 8)), false},
+        {"TIFF whose 256 MiB XMP lies before its strip", zlibWithZeros(xmpFirst.first, xmpBytes, xmpFirst.second),
+         false},
     };
     double seconds = 0;
     for (const auto& c : cases) {
@@ -505,6 +556,57 @@ TEST_F(EmbeddedTiff, AFileOf262144TilesIsMadeWithThePlainPicture)
     for (size_t y = 0; y < 8192; ++y)
         for (size_t x = 0; x < 8192; x += 16)
             differing +=
-                std::memcmp(&tile.pixels[(y % 16) * 16 * 4], &through.pixels[(y * 8192 + x) * 4], 16 * 4) != 0;
+                std::memcmp(tile.pixels() + (y % 16) * 16 * 4, through.pixels() + (y * 8192 + x) * 4, 16 * 4) != 0;
     EXPECT_EQ(0u, differing) << "rows of tiles unlike the plain decode of their stream";
+}
+
+TEST_F(EmbeddedPictures, PngChunksArePassedOverOnlyWhereLibpngPassesOverThem)
+{
+    // libpng takes any chunk after image data for the end of the data, and
+    // refuses a chunk whose type is not four letters wherever it meets one:
+    // a particle file refuses such PNGs alike, and makes the others as the
+    // plain decode does.
+    auto animated = [](const std::string& frameType) {
+        std::string png = animatedPng(24, 16, 3);
+        const size_t frame = png.rfind("fdAT");
+        return png.replace(frame, 4, frameType);
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        bool made;
+    } cases[] = {
+        {"image data, a text chunk, image data", pngOfChunks([](const std::string& data) {
+             return pngChunk("IDAT", data.substr(0, 400)) +
+                    pngChunk("tEXt", std::string("Comment\0", 8) + "made") + pngChunk("IDAT", data.substr(400));
+         }),
+         false},
+        {"image data, XMP and a frame control chunk, image data", pngOfChunks([](const std::string& data) {
+             return pngChunk("IDAT", data.substr(0, 400)) + xmpChunk("<x:xmpmeta/>") +
+                    pngChunk("fcTL", std::string(26, '\0')) + pngChunk("IDAT", data.substr(400));
+         }),
+         false},
+        {"an animation's frame chunk whose type begins with a digit", animated("5dAT"), false},
+        {"a chunk before the image data whose type holds a space",
+         pngOfChunks([](const std::string& data) { return pngChunk("tE t", "text") + pngChunk("IDAT", data); }),
+         false},
+        {"an animation whose frame chunks follow its image data", animated("fdAT"), true},
+        {"image data in two chunks", pngOfChunks([](const std::string& data) {
+             return pngChunk("IDAT", data.substr(0, 400)) + pngChunk("IDAT", data.substr(400));
+         }),
+         true},
+        {"whole image data, a text chunk, empty image data", pngOfChunks([](const std::string& data) {
+             return pngChunk("IDAT", data) + pngChunk("tEXt", std::string("Comment\0", 8) + "made") +
+                    pngChunk("IDAT", "");
+         }),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Made alone = plain(c.file);
+        EXPECT_EQ(c.made, alone.made());
+        const Made through = filtered(deflateBytes(c.file));
+        EXPECT_EQ(c.made, through.made());
+        EXPECT_EQ("", otherwise(through, alone));
+    }
 }
