@@ -3,9 +3,11 @@
 // TIFF files are written by libtiff as tools write them (both byte orders,
 // classic and BigTIFF, strips and tiles, with profiles, XMP and later
 // pages), and changed a field at a time; PNG files with their chunks in
-// orders libpng reads or refuses, animated. And what the embedded route
-// costs: the bytes that arrive and are kept, not what a directory declares
-// nor what the picture does not read.
+// orders libpng reads or refuses, animated; pictures that carry as much
+// beside them as they weigh (frames, overviews, XMP). And what the embedded
+// route costs: the bytes that arrive and are kept, not what a directory
+// declares nor what the picture does not read, and one inflation of what
+// it passes over.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -77,12 +79,12 @@ protected:
 
     /**
      * The file as a particle description's zlib `stream` of it makes it:
-     * inflated through the embedded-picture filter and decoded; the bytes
-     * inflated over every pass go to `taken`.
+     * inflated through the embedded-picture filter (recording what it keeps
+     * after `recordAfter` bytes passed over) and decoded.
      */
-    static Made filtered(const std::string& stream, uint64_t* taken = nullptr)
+    static Made filtered(const std::string& stream, uint64_t recordAfter = kRecordAfterPictureNeed)
     {
-        return madeOf(embeddedRoutePicture(stream, taken));
+        return madeOf(embeddedRoutePicture(stream, recordAfter));
     }
 
     /** The file embedded (gzip at `level`, base64) in a particle description: the texture it makes, read back. */
@@ -194,15 +196,21 @@ std::string repeatedOffsets(int repeats, bool tiled)
 
 /**
  * A 16 x 8 TIFF whose directory comes first and whose XMP of `xmpBytes`
- * lies among its values, before its strip: the file before its XMP, and
- * after it.
+ * lies among its values, before its strip (and, `valueAfter`, before a
+ * colour matrix that libtiff reads): the file before its XMP, and after it.
  */
-std::pair<std::string, std::string> aroundXmp(uint64_t xmpBytes)
+std::pair<std::string, std::string> aroundXmp(uint64_t xmpBytes, bool valueAfter = false)
 {
-    std::string file = pictureTiff(16, 8, false, {{700, 1, 8, std::string(8, ' ')}}, {true});
+    std::vector<TiffEntry> extra = {{700, 1, 8, std::string(8, ' ')}};
+    if (valueAfter)
+        extra.push_back({50721, 10, 9, std::string(72, '\x01')});
+    std::string file = pictureTiff(16, 8, false, extra, {true});
     const TiffDirectoryBytes directory(file);
     const TiffDirectoryBytes::Entry& xmp = *directory.find(700);
     file = directory.withNumber(file, xmp.countAt, 4, xmpBytes);
+    for (const TiffDirectoryBytes::Entry& e : directory.entries())
+        if (e.valueBytes > directory.inlineBytes() && e.valueOffset > xmp.valueOffset)
+            file = directory.withNumber(file, e.valueAt, 4, e.valueOffset + xmpBytes - 8);
     file = directory.withNumber(file, directory.find(273)->valueAt, 4,
                                 directory.value(*directory.find(273), 0) + xmpBytes - 8);
     const size_t xmpAt = static_cast<size_t>(xmp.valueOffset);
@@ -484,7 +492,7 @@ TEST_F(EmbeddedPictureRoute, WhatThePictureDoesNotReadIsNotInflated)
     // Pictures followed by data their decoders never read (a TIFF by 1 GiB
     // of zeros, a particle file of 1.4 MB; a TIFF, a PNG and a JPEG by 256
     // MiB) are made without inflating it; a TIFF whose 256 MiB XMP lies
-    // before its strip is refused once it passes over more than tools write.
+    // before its strip is made, its XMP inflated once and never held.
     const std::string tiff = tiffPicture({});
     const std::string png = rgbaPng(16, 16, std::string(16 * 16 * 4, '\x5a'));
     const std::string jpeg = jpegPicture(16, 16, JCS_RGB, false);
@@ -493,14 +501,12 @@ TEST_F(EmbeddedPictureRoute, WhatThePictureDoesNotReadIsNotInflated)
     const struct {
         const char* what;
         std::string stream;
-        bool made;
     } cases[] = {
-        {"TIFF and 1 GiB", zlibWithZeros(tiff, uint64_t(1) << 30, ""), true},
-        {"TIFF and 256 MiB", zlibWithZeros(tiff, uint64_t(256) << 20, ""), true},
-        {"PNG and 256 MiB", zlibWithZeros(png, uint64_t(256) << 20, ""), true},
-        {"JPEG and 256 MiB", zlibWithZeros(jpeg, uint64_t(256) << 20, ""), true},
-        {"TIFF whose 256 MiB XMP lies before its strip", zlibWithZeros(xmpFirst.first, xmpBytes, xmpFirst.second),
-         false},
+        {"TIFF and 1 GiB", zlibWithZeros(tiff, uint64_t(1) << 30, "")},
+        {"TIFF and 256 MiB", zlibWithZeros(tiff, uint64_t(256) << 20, "")},
+        {"PNG and 256 MiB", zlibWithZeros(png, uint64_t(256) << 20, "")},
+        {"JPEG and 256 MiB", zlibWithZeros(jpeg, uint64_t(256) << 20, "")},
+        {"TIFF whose 256 MiB XMP lies before its strip", zlibWithZeros(xmpFirst.first, xmpBytes, xmpFirst.second)},
     };
     double seconds = 0;
     for (const auto& c : cases) {
@@ -508,10 +514,10 @@ TEST_F(EmbeddedPictureRoute, WhatThePictureDoesNotReadIsNotInflated)
         const std::string path = describe(c.stream);
         testing::internal::CaptureStderr();
         const double start = threadSeconds();
-        EXPECT_EQ(c.made, made(path));
+        EXPECT_TRUE(made(path));
         seconds += threadSeconds() - start;
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(!c.made, log.find("passes over more than the 33554432 bytes") != std::string::npos) << log;
+        EXPECT_EQ(std::string::npos, log.find("refused")) << log;
     }
     EXPECT_LT(seconds, 2.5) << "inflating what the pictures do not read takes some 12 s of CPU";
 }
@@ -565,7 +571,8 @@ TEST_F(EmbeddedPictures, PngChunksArePassedOverOnlyWhereLibpngPassesOverThem)
     // libpng takes any chunk after image data for the end of the data, and
     // refuses a chunk whose type is not four letters wherever it meets one:
     // a particle file refuses such PNGs alike, and makes the others as the
-    // plain decode does.
+    // plain decode does, whether the inflation's second pass inflates what
+    // is passed over again or gives what it recorded after it.
     auto animated = [](const std::string& frameType) {
         std::string png = animatedPng(24, 16, 3);
         const size_t frame = png.rfind("fdAT");
@@ -605,8 +612,99 @@ TEST_F(EmbeddedPictures, PngChunksArePassedOverOnlyWhereLibpngPassesOverThem)
         SCOPED_TRACE(c.what);
         const Made alone = plain(c.file);
         EXPECT_EQ(c.made, alone.made());
-        const Made through = filtered(deflateBytes(c.file));
-        EXPECT_EQ(c.made, through.made());
+        for (const uint64_t recordAfter : {kRecordAfterPictureNeed, uint64_t(0)}) {
+            const Made through = filtered(deflateBytes(c.file), recordAfter);
+            EXPECT_EQ(c.made, through.made());
+            EXPECT_EQ("", otherwise(through, alone));
+        }
+    }
+}
+
+TEST_F(EmbeddedPictures, WhatAFileCarriesBesideItsPictureAtItsOwnSizeIsPassedOver)
+{
+    // A map raster whose overviews (38 MB) come before its picture, and a
+    // picture whose XMP holds an editor's document-ancestors list of
+    // 700,000 entries (40 MB) as each kind of file carries it: made through
+    // a particle file with the plain decode's pixels.
+    const std::string xmp = ancestorsXmp(700000);
+    ASSERT_GT(xmp.size(), 39u * 1000 * 1000);
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"6000 x 6000 TIFF after its overviews", overviewsFirstTiff(6000, 6000)},
+        {"TIFF with XMP among its values before its strip",
+         pictureTiff(128, 96, false, {{700, 1, static_cast<uint32_t>(xmp.size()), xmp}}, {true})},
+        {"PNG with XMP before its image data", rgbaPng(128, 96, pictureSamples(128, 96, 4), xmpChunk(xmp))},
+        {"JPEG with extended XMP", withSegments(jpegPicture(128, 96, JCS_RGB, false), extendedXmpSegments(xmp))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Made alone = plain(c.file);
+        ASSERT_TRUE(alone.made());
+        const Made through = filtered(deflateBytes(c.file, false, Z_BEST_SPEED));
+        EXPECT_TRUE(through.made());
         EXPECT_EQ("", otherwise(through, alone));
+    }
+}
+
+TEST_F(EmbeddedPictureRoute, AnAnimatedPngsParticleFileMakesItsTexture)
+{
+    // An animated PNG as PIL writes it: 140 frames of 256 x 256, 37 MB of
+    // them after the default image's data; its particle file (gzip, base64)
+    // of 49 MB makes the system, with the default image's texture.
+    const std::string png = animatedPng(256, 256, 140);
+    ASSERT_GT(png.size(), 36u * 1000 * 1000);
+    const Made alone = plain(png);
+    ASSERT_TRUE(alone.made());
+    const Made through = embedded(png, Z_BEST_SPEED);
+    ASSERT_TRUE(through.made());
+    EXPECT_EQ(256u, through.width);
+    EXPECT_EQ(256u, through.height);
+    EXPECT_EQ("", otherwise(through, alone));
+}
+
+TEST_F(EmbeddedPictureRoute, WhatAPicturePassesOverIsInflatedOnceAndNeverHeld)
+{
+    // A 16 x 8 TIFF whose 256 MiB XMP lies before its strip (and before a
+    // value libtiff reads, which the filter waits for) is made with its
+    // picture's pixels, the XMP inflated once (the stream's bytes given to
+    // the filter over both passes of the inflation) and never held. With 512
+    // MiB, more than a picture's data may be, it is refused once that much
+    // has passed. The stream is some 300 KB.
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    const uint64_t dataLimit = tsImageDataLimit(tsImagePixelLimit());
+    const struct {
+        uint64_t xmpBytes;
+        bool valueAfter;
+    } cases[] = {{uint64_t(256) << 20, false}, {uint64_t(256) << 20, true}, {uint64_t(512) << 20, false}};
+    for (const auto& c : cases) {
+        const uint64_t xmpBytes = c.xmpBytes;
+        SCOPED_TRACE(std::to_string(xmpBytes >> 20) + " MiB of XMP" + (c.valueAfter ? " before a value" : ""));
+        const bool fits = xmpBytes < dataLimit;
+        const auto file = aroundXmp(xmpBytes, c.valueAfter);
+        const std::string stream = zlibWithZeros(file.first, xmpBytes, file.second);
+        const uint64_t fileBytes = file.first.size() + xmpBytes + file.second.size();
+        uint64_t taken = 0;
+        testing::internal::CaptureStderr();
+        AllocationMeter meter;
+        const EmbeddedBytes kept = embeddedRouteBytes(stream);
+        const size_t peak = meter.peakBytes();
+        const std::string log = testing::internal::GetCapturedStderr();
+        taken = kept.taken;
+        EXPECT_LT(peak, size_t(1) << 20);
+        EXPECT_EQ(fits, kept.length > 0) << log;
+        if (fits) {
+            EXPECT_LT(taken, fileBytes + fileBytes / 32);
+            TSImage* image = new TSImage();
+            ASSERT_TRUE(image->initWithImageData(kept.bytes.get(), static_cast<long>(kept.length)));
+            // The plain decode of the file with 8 bytes of XMP (libtiff holds the XMP it reads).
+            const auto small = aroundXmp(8, c.valueAfter);
+            EXPECT_EQ("", otherwise(madeOf(image), plain(small.first + std::string(8, ' ') + small.second)));
+        } else {
+            EXPECT_LT(taken, dataLimit + (size_t(1) << 20));
+            EXPECT_NE(std::string::npos, log.find("passes over more than the " + std::to_string(dataLimit)))
+                << log;
+        }
     }
 }
