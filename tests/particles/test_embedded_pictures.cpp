@@ -66,16 +66,19 @@ protected:
         return made;
     }
 
-    /** The file as the picture decoders make it from its bytes. */
-    static Made plain(const std::string& file)
+    /** A file's `bytes` as the picture decoders make them. */
+    static Made decoded(const void* bytes, size_t count)
     {
         auto* image = new TSImage();
-        if (!image->initWithImageData(file.data(), static_cast<long>(file.size()))) {
+        if (!image->initWithImageData(bytes, static_cast<long>(count))) {
             image->release();
             image = nullptr;
         }
         return madeOf(image);
     }
+
+    /** The file as the picture decoders make it from its bytes. */
+    static Made plain(const std::string& file) { return decoded(file.data(), file.size()); }
 
     /**
      * The file as a particle description's zlib `stream` of it makes it:
@@ -192,29 +195,6 @@ std::string repeatedOffsets(int repeats, bool tiled)
     for (const Field& f : fields)
         file += le16(f.tag) + le16(f.type) + le64(f.count) + le64(f.value);
     return file + le64(0);
-}
-
-/**
- * A 16 x 8 TIFF whose directory comes first and whose XMP of `xmpBytes`
- * lies among its values, before its strip (and, `valueAfter`, before a
- * colour matrix that libtiff reads): the file before its XMP, and after it.
- */
-std::pair<std::string, std::string> aroundXmp(uint64_t xmpBytes, bool valueAfter = false)
-{
-    std::vector<TiffEntry> extra = {{700, 1, 8, std::string(8, ' ')}};
-    if (valueAfter)
-        extra.push_back({50721, 10, 9, std::string(72, '\x01')});
-    std::string file = pictureTiff(16, 8, false, extra, {true});
-    const TiffDirectoryBytes directory(file);
-    const TiffDirectoryBytes::Entry& xmp = *directory.find(700);
-    file = directory.withNumber(file, xmp.countAt, 4, xmpBytes);
-    for (const TiffDirectoryBytes::Entry& e : directory.entries())
-        if (e.valueBytes > directory.inlineBytes() && e.valueOffset > xmp.valueOffset)
-            file = directory.withNumber(file, e.valueAt, 4, e.valueOffset + xmpBytes - 8);
-    file = directory.withNumber(file, directory.find(273)->valueAt, 4,
-                                directory.value(*directory.find(273), 0) + xmpBytes - 8);
-    const size_t xmpAt = static_cast<size_t>(xmp.valueOffset);
-    return {file.substr(0, xmpAt), file.substr(xmpAt + 8)};
 }
 
 /** A 97 x 61 PNG of the test picture whose chunks between its header and its end are `chunks`, given its image data. */
@@ -671,7 +651,7 @@ TEST_F(EmbeddedPictureRoute, WhatAPicturePassesOverIsInflatedOnceAndNeverHeld)
     // picture's pixels, the XMP inflated once (the stream's bytes given to
     // the filter over both passes of the inflation) and never held. With 512
     // MiB, more than a picture's data may be, it is refused once that much
-    // has passed. The stream is some 300 KB.
+    // has passed. The streams are of some hundreds of KB.
     TESSERA_REQUIRE_ALLOCATION_METER();
     const uint64_t dataLimit = tsImageDataLimit(tsImagePixelLimit());
     const struct {
@@ -679,30 +659,27 @@ TEST_F(EmbeddedPictureRoute, WhatAPicturePassesOverIsInflatedOnceAndNeverHeld)
         bool valueAfter;
     } cases[] = {{uint64_t(256) << 20, false}, {uint64_t(256) << 20, true}, {uint64_t(512) << 20, false}};
     for (const auto& c : cases) {
-        const uint64_t xmpBytes = c.xmpBytes;
-        SCOPED_TRACE(std::to_string(xmpBytes >> 20) + " MiB of XMP" + (c.valueAfter ? " before a value" : ""));
-        const bool fits = xmpBytes < dataLimit;
-        const auto file = aroundXmp(xmpBytes, c.valueAfter);
-        const std::string stream = zlibWithZeros(file.first, xmpBytes, file.second);
-        const uint64_t fileBytes = file.first.size() + xmpBytes + file.second.size();
-        uint64_t taken = 0;
+        SCOPED_TRACE(std::to_string(c.xmpBytes >> 20) + " MiB of XMP" + (c.valueAfter ? " before a value" : ""));
+        const bool fits = c.xmpBytes < dataLimit;
+        const auto file = aroundXmp(c.xmpBytes, c.valueAfter);
+        const std::string stream = zlibWithZeros(file.first, c.xmpBytes, file.second);
+        const uint64_t fileBytes = file.first.size() + c.xmpBytes + file.second.size();
         testing::internal::CaptureStderr();
         AllocationMeter meter;
         const EmbeddedBytes kept = embeddedRouteBytes(stream);
         const size_t peak = meter.peakBytes();
         const std::string log = testing::internal::GetCapturedStderr();
-        taken = kept.taken;
         EXPECT_LT(peak, size_t(1) << 20);
         EXPECT_EQ(fits, kept.length > 0) << log;
         if (fits) {
-            EXPECT_LT(taken, fileBytes + fileBytes / 32);
-            TSImage* image = new TSImage();
-            ASSERT_TRUE(image->initWithImageData(kept.bytes.get(), static_cast<long>(kept.length)));
+            EXPECT_LT(kept.taken, fileBytes + fileBytes / 32);
+            const Made through = decoded(kept.bytes.get(), kept.length);
+            EXPECT_TRUE(through.made());
             // The plain decode of the file with 8 bytes of XMP (libtiff holds the XMP it reads).
             const auto small = aroundXmp(8, c.valueAfter);
-            EXPECT_EQ("", otherwise(madeOf(image), plain(small.first + std::string(8, ' ') + small.second)));
+            EXPECT_EQ("", otherwise(through, plain(small.first + std::string(8, ' ') + small.second)));
         } else {
-            EXPECT_LT(taken, dataLimit + (size_t(1) << 20));
+            EXPECT_LT(kept.taken, dataLimit + (size_t(1) << 20));
             EXPECT_NE(std::string::npos, log.find("passes over more than the " + std::to_string(dataLimit)))
                 << log;
         }
