@@ -17,6 +17,12 @@
 //   stream of an 8192 x 8192 grey TIFF of 262,144 Deflate tiles, of one of
 //   8,192 Deflate strips, and of a 16 x 8 TIFF whose directory holds 4,085
 //   private tags.
+// - Pictures that carry as much beside them as they weigh: an animated PNG
+//   of 140 frames of 256 x 256 (37 MB of frames after its default image)
+//   embedded in a particle description of 49 MB; through the filter alone,
+//   a 6000 x 6000 TIFF after 38 MB of overviews, 128 x 96 pictures whose
+//   XMP holds a document-ancestors list of 40 MB (TIFF, PNG and JPEG), and
+//   a 16 x 8 TIFF whose 256 MiB of XMP (zeros) lie before its strip.
 //
 // Each case runs once in a child process of its own, which makes its file
 // and then loads it: the wall and CPU time of the load alone, whether it
@@ -46,6 +52,7 @@
 #include "CompressedData.h"
 #include "ParticleTestSupport.h"
 #include "PictureFiles.h"
+#include "TiffWriting.h"
 #include "benchTiming.h"
 #include "benchView.h"
 #include "core/TSAutoreleasePool.h"
@@ -115,6 +122,20 @@ std::string privateTagsStream()
     for (int i = 0; i < 4085; ++i)
         tags.push_back(tiffShort(static_cast<uint16_t>(40000 + i), static_cast<uint16_t>(i)));
     return deflateBytes(pictureTiff(16, 8, false, tags));
+}
+
+/** 128 x 96 pictures whose XMP holds a document-ancestors list of 700,000 entries (40 MB), as `kind` carries it. */
+std::function<std::string()> ancestorsStream(const char* kind)
+{
+    return [=] {
+        const std::string xmp = ancestorsXmp(700000);
+        const std::string file =
+            kind[0] == 'T'
+                ? pictureTiff(128, 96, false, {{700, 1, static_cast<uint32_t>(xmp.size()), xmp}}, {true})
+            : kind[0] == 'P' ? rgbaPng(128, 96, pictureSamples(128, 96, 4), xmpChunk(xmp))
+                             : withSegments(jpegPicture(128, 96, JCS_RGB, false), extendedXmpSegments(xmp));
+        return deflateBytes(file);
+    };
 }
 
 /** Runs `stream` through the embedded-picture filter, as a particle description's picture: whether it kept any. */
@@ -197,6 +218,18 @@ int main(int argc, char** argv)
         {"filter: 262,144 Deflate tiles", filterStream(true), false, true},
         {"filter: 8,192 Deflate strips", filterStream(false), false, true},
         {"filter: 4,085 private tags", privateTagsStream, false, true},
+        {"particle file: animated PNG, 140 frames", [] { return embedded(animatedPng(256, 256, 140)); }, true},
+        {"filter: 6000 x 6000 TIFF after its overviews",
+         [] { return deflateBytes(overviewsFirstTiff(6000, 6000)); }, false, true},
+        {"filter: TIFF with 40 MB of XMP", ancestorsStream("TIFF"), false, true},
+        {"filter: PNG with 40 MB of XMP", ancestorsStream("PNG"), false, true},
+        {"filter: JPEG with 40 MB of extended XMP", ancestorsStream("JPEG"), false, true},
+        {"filter: 16 x 8 TIFF, 256 MiB of XMP first",
+         [] {
+             const auto file = aroundXmp(uint64_t(256) << 20);
+             return zlibWithZeros(file.first, uint64_t(256) << 20, file.second);
+         },
+         false, true},
     };
     std::printf("%-46s %8s %10s %10s %10s %10s\n", "case", "made", "wall ms", "CPU ms", "start MB", "peak MB");
     for (const Case& c : cases) {

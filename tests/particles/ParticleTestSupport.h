@@ -37,8 +37,11 @@ using Description = std::map<std::string, std::string>;
 inline std::string plistText(const Description& description)
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
-    for (const auto& [key, value] : description)
-        text += "  <key>" + key + "</key><string>" + value + "</string>\n";
+    for (const auto& [key, value] : description) {
+        text += "  <key>" + key + "</key><string>";
+        text += value;
+        text += "</string>\n";
+    }
     return text + "</dict>\n</plist>\n";
 }
 

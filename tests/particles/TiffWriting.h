@@ -5,12 +5,14 @@
 // use it lay them out: either byte order, classic or BigTIFF, in strips or
 // tiles, compressed or not, with an ICC profile and XMP on each of their
 // pages; and the first directory of such a file, read so that a test may
-// change one of its fields.
+// change one of its fields (as a file whose XMP is too large to make whole
+// is made).
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tiffio.h>
@@ -303,6 +305,29 @@ private:
     size_t m_offset = 0;
     std::vector<Entry> m_entries;
 };
+
+/**
+ * A 16 x 8 TIFF whose directory comes first and whose XMP of `xmpBytes`
+ * lies among its values, before its strip (and, `valueAfter`, before a
+ * colour matrix that libtiff reads): the file before its XMP, and after it.
+ */
+inline std::pair<std::string, std::string> aroundXmp(uint64_t xmpBytes, bool valueAfter = false)
+{
+    std::vector<TiffEntry> extra = {{700, 1, 8, std::string(8, ' ')}};
+    if (valueAfter)
+        extra.push_back({50721, 10, 9, std::string(72, '\x01')});
+    std::string file = pictureTiff(16, 8, false, extra, {true});
+    const TiffDirectoryBytes directory(file);
+    const TiffDirectoryBytes::Entry& xmp = *directory.find(700);
+    file = directory.withNumber(file, xmp.countAt, 4, xmpBytes);
+    for (const TiffDirectoryBytes::Entry& e : directory.entries())
+        if (e.valueBytes > directory.inlineBytes() && e.valueOffset > xmp.valueOffset)
+            file = directory.withNumber(file, e.valueAt, 4, e.valueOffset + xmpBytes - 8);
+    file = directory.withNumber(file, directory.find(273)->valueAt, 4,
+                                directory.value(*directory.find(273), 0) + xmpBytes - 8);
+    const size_t xmpAt = static_cast<size_t>(xmp.valueOffset);
+    return {file.substr(0, xmpAt), file.substr(xmpAt + 8)};
+}
 
 } // namespace tessera_test
 

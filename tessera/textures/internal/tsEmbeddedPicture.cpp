@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 #include "textures/TSImage.h"
 #include "textures/internal/TSJpegMarkerReader.h"
 #include "textures/internal/tsTiffReading.h"
@@ -33,15 +35,13 @@ constexpr size_t kTiffMostStreams = size_t(1) << 20;
 constexpr uint64_t kTiffFarLength = uint64_t(1) << 62;
 
 /**
- * The most bytes a picture's file may pass over before the last byte its
- * decoder reads: the metadata it does not read (profiles, XMP, EXIF, texts,
- * a PNG's ancillary chunks) and what else lies between what it reads.
- * Tools write some megabytes (a print ICC profile of 2 to 4 MB, an XMP
- * edit history of a few); 32 MiB leaves them room several times over, and
- * inflating that much takes some tens of milliseconds. What follows the
- * last byte read is never inflated at all.
+ * What a picture may pass over before a pass records what it keeps after,
+ * for the next pass to give without inflating that again, where its
+ * picture's own need (the filter's limit) is less: inflating a few MiB
+ * twice costs some milliseconds, and the metadata of an ordinary picture is
+ * not worth holding its data twice for.
  */
-constexpr uint64_t kPassedOverBytes = uint64_t(32) << 20;
+constexpr uint64_t kPassedOverTwiceBytes = uint64_t(4) << 20;
 
 /**
  * Tags whose values are metadata that no decoder of the picture reads:
@@ -204,8 +204,9 @@ public:
         return runs;
     }
 
-    /** Of the file's `count` bytes at `at`, the kept ones, as replaced, go to `kept`. */
-    void keepFrom(const unsigned char* bytes, size_t count, uint64_t at, TSInflatedBytes& kept) const
+    /** Of the file's `count` bytes at `at`, the kept ones, as replaced, go to `kept` (anything that keeps bytes). */
+    template <class Kept>
+    void keepFrom(const unsigned char* bytes, size_t count, uint64_t at, Kept& kept) const
     {
         const uint64_t end = at + count;
         auto run = std::upper_bound(m_runs.begin(), m_runs.end(), at,
@@ -239,8 +240,8 @@ private:
     };
 
     /** Bytes [from, to) of the file, which `bytes` holds from `at`, kept as replaced. */
-    void keepReplaced(const unsigned char* bytes, uint64_t at, uint64_t from, uint64_t to,
-                      TSInflatedBytes& kept) const
+    template <class Kept>
+    void keepReplaced(const unsigned char* bytes, uint64_t at, uint64_t from, uint64_t to, Kept& kept) const
     {
         auto r =
             std::upper_bound(m_replaced.begin(), m_replaced.end(), from,
@@ -269,20 +270,85 @@ private:
 };
 
 /**
+ * Kept bytes in order, in blocks that never move as it grows: what a pass
+ * keeps past where it began to record them, which the next pass gives in
+ * place of inflating what they come from.
+ */
+class KeptRecord {
+public:
+    void keep(const unsigned char* bytes, size_t count)
+    {
+        while (count > 0) {
+            if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
+                // Blocks grow with what is held, up to a size that wastes little.
+                m_blocks.emplace_back();
+                m_blocks.back().reserve(
+                    static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(m_bytes, 4096), kBlockBytes)));
+            }
+            std::vector<unsigned char>& block = m_blocks.back();
+            const size_t run = std::min(count, block.capacity() - block.size());
+            block.insert(block.end(), bytes, bytes + run);
+            bytes += run;
+            count -= run;
+            m_bytes += run;
+        }
+    }
+
+    /** Gives every byte held to `kept`, in order. */
+    void giveTo(TSInflatedBytes& kept) const
+    {
+        for (const std::vector<unsigned char>& block : m_blocks) {
+            kept.keep(block.data(), block.size());
+        }
+    }
+
+    uint64_t bytes() const { return m_bytes; }
+
+    void clear()
+    {
+        m_blocks = std::vector<std::vector<unsigned char>>();
+        m_bytes = 0;
+    }
+
+private:
+    static constexpr uint64_t kBlockBytes = 256 * 1024;
+
+    std::vector<std::vector<unsigned char>> m_blocks;
+    uint64_t m_bytes = 0;
+};
+
+/**
  * What of an embedded picture (a particle description's) is kept as it
  * inflates, and how much it may come to: what its decoder reads, within
  * what the picture its header announces can need as stored. What it
  * passes over on the way to the last byte its decoder reads may come to
- * kPassedOverBytes; once that byte has come, the rest of the stream is not
- * inflated (finished()).
+ * the most data a picture within the pixel limit may have
+ * (tsImageDataLimit, as any inflation for one picture); once that byte has
+ * come, the rest of the stream is not inflated (finished()).
+ *
+ * The inflation makes two passes over the stream, one that counts what is
+ * kept and one that keeps it. Once the counting pass has passed over more
+ * than recordAfter() (the limit, and at least kPassedOverTwiceBytes, unless
+ * given), it records what it keeps from there on, and the keeping pass stops
+ * inflating there and gives the record: what is passed over past that point
+ * is inflated once and never held, and the record holds kept bytes alone
+ * (within the limit).
  *
  * A PNG keeps its signature and the chunks the decoder reads (the critical
  * ones and the transparency), within its rows as stored, up to its end
- * chunk. A JPEG keeps its frame, tables, scans and the segments libjpeg
- * reads (APP0 and APP14); the other application segments and comments
- * before its first scan (profiles, EXIF, XMP) are passed over as they
- * stream, up to its end of image; what is kept may come to twice the
- * picture its frame header (SOF) announces as stored and the headers' room.
+ * chunk. libpng reads the head of every chunk up to the end chunk: one
+ * whose type is not four letters, or whose length passes 2^31 - 1, refuses
+ * the picture, as libpng refuses it. The other ancillary chunks are passed
+ * over; past the first image data chunk, where libpng takes any other chunk
+ * for the end of the image data, one empty chunk of the first one's type
+ * stands for each run of them, so that image data split around them is
+ * read as libpng reads it (and refused alike).
+ *
+ * A JPEG keeps its frame, tables, scans and the segments libjpeg reads
+ * (APP0 and APP14); the other application segments and comments before its
+ * first scan (profiles, EXIF, XMP) are passed over as they stream, up to
+ * its end of image; what is kept may come to twice the picture its frame
+ * header (SOF) announces as stored and the headers' room.
  *
  * A TIFF file (either byte order, classic or BigTIFF) keeps what libtiff
  * reads of it for its picture, and nothing else: its header, its first
@@ -309,10 +375,23 @@ private:
  */
 class EmbeddedPictureFilter : public TSInflateFilter, private TSJpegMarkerReader::Listener {
 public:
-    explicit EmbeddedPictureFilter(size_t pixelLimit) : m_pixelLimit(pixelLimit) { restart(); }
+    EmbeddedPictureFilter(size_t pixelLimit, uint64_t recordAfter)
+        : m_pixelLimit(pixelLimit), m_passLimit(tsImageDataLimit(pixelLimit)), m_recordAfter(recordAfter)
+    {
+        restart();
+    }
 
     void restart() override
     {
+        // A pass that went to its end recording hands the record on: the
+        // next one gives it where it began.
+        m_replaying = (m_recording || m_replaying) && m_ended && m_limit != 0;
+        m_recording = false;
+        if (!m_replaying) {
+            m_record.clear();
+            m_recordFrom = UINT64_MAX;
+        }
+        m_recordedStream.clear();
         m_offset = 0;
         m_passedOver = 0;
         m_finished = false;
@@ -331,8 +410,9 @@ public:
         m_skip = 0;
         m_keepChunk = true;
         m_pngEnded = false;
+        m_pngData = false;
+        m_standingIn = false;
         m_jpeg.restart();
-        m_kept = nullptr;
         m_ifdOffset = 0;
         m_directory.clear();
         m_directoryBytes = 0;
@@ -356,18 +436,23 @@ public:
 
     void take(const unsigned char* bytes, size_t count, TSInflatedBytes& kept) override
     {
-        // The first bytes say what the picture is; the kind's reader then
-        // reads the stream from its first byte.
-        while (m_kind == Kind::Unknown && count > 0) {
-            m_start.push_back(*bytes++);
-            --count;
-            if (m_start.size() == kStartBytes) {
-                judgeStart(kept);
+        m_out = &kept;
+        if (m_replaying && taken() + count >= m_recordFrom) {
+            // What was recorded from here on is given, not inflated again.
+            takeStream(bytes, static_cast<size_t>(m_recordFrom - taken()));
+            if (m_limit != 0 && !m_finished) {
+                m_record.giveTo(kept);
+                finish();
+            }
+        } else {
+            takeStream(bytes, count);
+            if (!m_replaying && !m_recording && !kept.buffer && !m_finished && m_limit != 0 &&
+                m_passedOver > recordAfter()) {
+                m_recording = true;
+                m_recordFrom = taken();
             }
         }
-        if (m_kind != Kind::Unknown) {
-            read(bytes, count, kept);
-        }
+        m_out = nullptr;
     }
 
     void end() override
@@ -405,15 +490,58 @@ private:
         m_finished = true;
         m_ended = true;
         m_held.clear();
+        m_recordedStream.clear();
     }
 
-    /** Counts bytes passed over before the last one the decoder reads: refused past kPassedOverBytes. */
+    /** Where kept bytes go: the pass's output, and the record while the pass records. */
+    struct Output {
+        EmbeddedPictureFilter& filter;
+        void keep(const unsigned char* bytes, size_t count) const { filter.keep(bytes, count); }
+    };
+
+    /** What the pass may pass over before it records what it keeps. */
+    uint64_t recordAfter() const
+    {
+        return m_recordAfter != kRecordAfterPictureNeed ? m_recordAfter
+                                                        : std::max(kPassedOverTwiceBytes, m_sized ? m_limit : 0);
+    }
+
+    /** The bytes of the stream taken so far. */
+    uint64_t taken() const { return m_kind == Kind::Unknown ? m_start.size() : m_offset; }
+
+    /** The stream's next bytes, read as its picture's kind reads them. */
+    void takeStream(const unsigned char* bytes, size_t count)
+    {
+        // The first bytes say what the picture is; the kind's reader then
+        // reads the stream from its first byte.
+        while (m_kind == Kind::Unknown && count > 0) {
+            m_start.push_back(*bytes++);
+            --count;
+            if (m_start.size() == kStartBytes) {
+                judgeStart();
+            }
+        }
+        if (m_kind != Kind::Unknown) {
+            read(bytes, count);
+        }
+    }
+
+    /** Keeps `count` bytes (none given: counted only), and records them once the pass records. */
+    void keep(const unsigned char* bytes, size_t count)
+    {
+        m_out->keep(bytes, count);
+        if (m_recording) {
+            m_record.keep(bytes, count);
+        }
+    }
+
+    /** Counts bytes passed over before the last one the decoder reads: refused past what a picture's data may be. */
     void passOver(uint64_t count)
     {
         m_passedOver = saturatedSum(m_passedOver, count);
-        if (m_passedOver > kPassedOverBytes && m_limit != 0) {
-            refuseAll("it passes over more than the " + std::to_string(kPassedOverBytes) +
-                      " bytes of metadata a picture may carry");
+        if (m_passedOver > m_passLimit && m_limit != 0) {
+            refuseAll("it passes over more than the " + std::to_string(m_passLimit) +
+                      " bytes a picture within the pixel limit may have");
         }
     }
 
@@ -434,7 +562,7 @@ private:
         }
     }
 
-    void judgeStart(TSInflatedBytes& kept)
+    void judgeStart()
     {
         const unsigned char* head = m_start.data();
         if (std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) {
@@ -472,19 +600,17 @@ private:
         }
         // The reader of the kind reads the first bytes as any others.
         const std::vector<unsigned char> start = m_start;
-        read(start.data(), start.size(), kept);
+        read(start.data(), start.size());
     }
 
-    void read(const unsigned char* bytes, size_t count, TSInflatedBytes& kept)
+    void read(const unsigned char* bytes, size_t count)
     {
         switch (m_kind) {
         case Kind::Png:
-            readPng(bytes, count, kept);
+            readPng(bytes, count);
             break;
         case Kind::Jpeg:
-            m_kept = &kept;
             m_jpeg.read(bytes, count, *this);
-            m_kept = nullptr;
             if (m_jpeg.stopped() && !m_sized && m_limit != 0) {
                 refuseAll("its JPEG has no frame header before its image data");
             } else if (m_jpeg.ended()) {
@@ -493,7 +619,7 @@ private:
             }
             break;
         case Kind::Tiff:
-            readTiff(bytes, count, kept);
+            readTiff(bytes, count);
             break;
         default:
             break;
@@ -502,19 +628,19 @@ private:
     }
 
     /** Signature kept; each chunk's 8-byte head, then its data and CRC, kept or passed over whole. */
-    void readPng(const unsigned char* bytes, size_t count, TSInflatedBytes& kept)
+    void readPng(const unsigned char* bytes, size_t count)
     {
         size_t at = 0;
         if (m_offset < 8) {
             const size_t signature = std::min<size_t>(count, static_cast<size_t>(8 - m_offset));
-            kept.keep(bytes, signature);
+            keep(bytes, signature);
             at = signature;
         }
-        while (at < count && !m_finished) {
+        while (at < count && !m_finished && m_limit != 0) {
             if (m_skip > 0) {
                 const size_t run = static_cast<size_t>(std::min<uint64_t>(m_skip, count - at));
                 if (m_keepChunk) {
-                    kept.keep(bytes + at, run);
+                    keep(bytes + at, run);
                 } else {
                     passOver(run);
                 }
@@ -523,18 +649,7 @@ private:
             } else {
                 m_field.push_back(bytes[at++]);
                 if (m_field.size() == 8) {
-                    const unsigned char* type = m_field.data() + 4;
-                    // Critical chunks (an upper-case first letter) and the
-                    // transparency; every other ancillary chunk is metadata.
-                    m_keepChunk = (type[0] & 0x20) == 0 || std::memcmp(type, "tRNS", 4) == 0;
-                    if (m_keepChunk) {
-                        kept.keep(m_field.data(), 8);
-                    } else {
-                        passOver(8);
-                    }
-                    m_skip = uint64_t(bigEndian32(m_field.data())) + 4;
-                    // The decoder reads nothing past the end chunk.
-                    m_pngEnded = std::memcmp(type, "IEND", 4) == 0;
+                    readChunkHead();
                     m_field.clear();
                 }
             }
@@ -542,6 +657,44 @@ private:
                 finish();
             }
         }
+    }
+
+    /** A chunk's head, whole in m_field: the chunk is kept, or passed over (perhaps with a stand-in kept). */
+    void readChunkHead()
+    {
+        const uint32_t length = bigEndian32(m_field.data());
+        const unsigned char* type = m_field.data() + 4;
+        // libpng refuses such a head wherever it meets it, and it meets every one up to the end chunk.
+        if (length > 0x7FFFFFFF || !std::all_of(type, type + 4, [](unsigned char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            })) {
+            refuseAll("its PNG holds a chunk whose type is not four letters or whose length passes 2^31 - 1");
+            return;
+        }
+        // Critical chunks (an upper-case first letter) and the transparency;
+        // every other ancillary chunk is metadata.
+        m_keepChunk = (type[0] & 0x20) == 0 || std::memcmp(type, "tRNS", 4) == 0;
+        if (m_keepChunk) {
+            keep(m_field.data(), 8);
+            m_standingIn = false;
+        } else {
+            passOver(8);
+            // Past the first image data, libpng ends the data at any other
+            // chunk: an empty one of the same type stands for the run.
+            if (m_pngData && !m_standingIn) {
+                unsigned char standIn[12] = {0, 0, 0, 0, type[0], type[1], type[2], type[3]};
+                const uLong sum = crc32(crc32(0, nullptr, 0), type, 4);
+                for (int i = 0; i < 4; ++i) {
+                    standIn[8 + i] = static_cast<unsigned char>(sum >> (24 - 8 * i));
+                }
+                keep(standIn, sizeof standIn);
+                m_standingIn = true;
+            }
+        }
+        m_skip = uint64_t(length) + 4;
+        m_pngData = m_pngData || std::memcmp(type, "IDAT", 4) == 0;
+        // The decoder reads nothing past the end chunk.
+        m_pngEnded = std::memcmp(type, "IEND", 4) == 0;
     }
 
     // The JPEG's reader tells what it meets.
@@ -560,7 +713,7 @@ private:
     void bytes(const unsigned char* bytes, size_t count, bool kept) override
     {
         if (kept) {
-            m_kept->keep(bytes, count);
+            keep(bytes, count);
         } else if (!m_jpeg.ended()) {
             passOver(count);
         }
@@ -596,13 +749,13 @@ private:
      * counted as they come, the metadata values as passed over; once it is
      * planned, the kept ones are kept, up to the last.
      */
-    void readTiff(const unsigned char* bytes, size_t count, TSInflatedBytes& kept)
+    void readTiff(const unsigned char* bytes, size_t count)
     {
         uint64_t position = m_offset;
         size_t at = 0;
         while (at < count && m_limit != 0 && !m_finished) {
             if (m_planned) {
-                keepPlanned(bytes + at, count - at, position, kept);
+                keepPlanned(bytes + at, count - at, position);
                 return;
             }
             size_t run = count - at;
@@ -614,28 +767,40 @@ private:
                 run = static_cast<size_t>(std::min<uint64_t>(run, m_holdEnd - position));
                 m_held.give(bytes + at, run, position);
             }
-            streamed(position, run);
+            streamed(bytes + at, run, position);
             at += run;
             position += run;
             if (m_sized && m_limit != 0 && position >= m_holdEnd) {
-                plan(position, kept);
+                plan(position);
             }
         }
     }
 
     /**
-     * Counts bytes that stream past before the plan: those of the values
-     * passed over as such, the others against the limit.
+     * Counts bytes that stream past before the plan (`count` at `position`):
+     * those of the values passed over as such, the others against the limit.
+     * While the pass records, the others are held, to record as they are
+     * kept once the file is planned.
      */
-    void streamed(uint64_t position, size_t count)
+    void streamed(const unsigned char* bytes, size_t count, uint64_t position)
     {
         const uint64_t end = position + count;
         uint64_t passed = 0;
+        uint64_t counted = position;
+        auto countTo = [&](uint64_t to) {
+            if (m_recording && to > counted) {
+                m_recordedStream.append(counted, bytes + (counted - position), static_cast<size_t>(to - counted));
+            }
+        };
         for (const TSByteRun& metadata : m_metadata) {
             if (metadata.start < end && position < metadata.end) {
-                passed += std::min(end, metadata.end) - std::max(position, metadata.start);
+                const uint64_t from = std::max(position, metadata.start);
+                passed += std::min(end, metadata.end) - from;
+                countTo(from);
+                counted = std::min(end, metadata.end);
             }
         }
+        countTo(end);
         m_streamed = saturatedSum(m_streamed, count - passed);
         if (m_streamed > m_limit) {
             refuseAll(m_reason);
@@ -648,10 +813,11 @@ private:
      * where it was planned on, those not kept before the last kept one are
      * passed over, and there the stream is done with.
      */
-    void keepPlanned(const unsigned char* bytes, size_t count, uint64_t position, TSInflatedBytes& kept)
+    void keepPlanned(const unsigned char* bytes, size_t count, uint64_t position)
     {
+        Output out{*this};
         if (m_rewrite.keepsAll()) {
-            m_rewrite.keepFrom(bytes, count, position, kept);
+            m_rewrite.keepFrom(bytes, count, position, out);
             return;
         }
         const uint64_t end = std::min<uint64_t>(position + count, m_lastKeptEnd);
@@ -660,7 +826,7 @@ private:
             if (end > from) {
                 passOver((end - from) - (m_rewrite.counted(end) - m_rewrite.counted(from)));
             }
-            m_rewrite.keepFrom(bytes, static_cast<size_t>(end - position), position, kept);
+            m_rewrite.keepFrom(bytes, static_cast<size_t>(end - position), position, out);
         }
         if (end >= m_lastKeptEnd) {
             finish();
@@ -932,7 +1098,7 @@ private:
      * the plan are counted without them. A file rewritten is done with at
      * the end of its last kept byte.
      */
-    void plan(uint64_t position, TSInflatedBytes& kept)
+    void plan(uint64_t position)
     {
         m_planned = true;
         m_planPosition = position;
@@ -940,11 +1106,24 @@ private:
             m_rewrite.keepAll();
             m_held.clear();
         }
-        if (kept.buffer) {
+        if (m_out->buffer) {
             refuseAll("its TIFF was planned after its bytes were kept");
             return;
         }
-        kept.keep(nullptr, static_cast<size_t>(m_rewrite.counted(position)));
+        m_out->keep(nullptr, static_cast<size_t>(m_rewrite.counted(position)));
+        if (m_recording) {
+            // What streamed past since the record began, as it is kept; a
+            // kept byte not held (one of a value passed over) ends the record.
+            const uint64_t recorded = m_record.bytes();
+            for (const TSHeldBytes::Piece& piece : m_recordedStream.pieces()) {
+                m_rewrite.keepFrom(piece.bytes.data(), piece.bytes.size(), piece.start, m_record);
+            }
+            m_recordedStream.clear();
+            if (m_record.bytes() - recorded != m_rewrite.counted(position) - m_rewrite.counted(m_recordFrom)) {
+                m_recording = false;
+                m_record.clear();
+            }
+        }
         if (!m_rewrite.keepsAll()) {
             m_lastKeptEnd = m_rewrite.end();
             if (position >= m_lastKeptEnd) {
@@ -1130,10 +1309,13 @@ private:
     }
 
     size_t m_pixelLimit;
+    /** The most a picture may pass over: the most data a picture within the pixel limit may have. */
+    uint64_t m_passLimit;
+    uint64_t m_recordAfter;
     Kind m_kind = Kind::Unknown;
-    uint64_t m_offset;
+    uint64_t m_offset = 0;
     std::vector<unsigned char> m_start;
-    uint64_t m_limit;
+    uint64_t m_limit = 0;
     std::string m_reason;
     /** The limit follows the picture's size (or a refusal). */
     bool m_sized;
@@ -1143,9 +1325,10 @@ private:
     uint64_t m_skip;
     bool m_keepChunk;
     bool m_pngEnded;
+    /** An image data chunk has come; an empty chunk stands for the chunks passed over since the last kept one. */
+    bool m_pngData = false;
+    bool m_standingIn = false;
     TSJpegMarkerReader m_jpeg;
-    /** Where the JPEG's kept bytes go while it reads. */
-    TSInflatedBytes* m_kept = nullptr;
     bool m_little = true;
     bool m_big = false;
     /** Where the first directory lies. */
@@ -1181,13 +1364,26 @@ private:
     /** Bytes passed over before the last one the decoder reads; all it reads has come. */
     uint64_t m_passedOver = 0;
     bool m_finished = false;
+    /** Where the pass's kept bytes go, while it takes some. */
+    TSInflatedBytes* m_out = nullptr;
+    /**
+     * The pass records what it keeps from m_recordFrom (a byte of the
+     * stream) on; a TIFF's bytes that stream past before its plan are held
+     * until then, those of the values passed over left out. The pass
+     * replays the record of the one before.
+     */
+    bool m_recording = false;
+    bool m_replaying = false;
+    uint64_t m_recordFrom = UINT64_MAX;
+    KeptRecord m_record;
+    TSHeldBytes m_recordedStream;
 };
 
 } // namespace
 
-std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit)
+std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit, uint64_t recordAfter)
 {
-    return std::make_unique<EmbeddedPictureFilter>(pixelLimit);
+    return std::make_unique<EmbeddedPictureFilter>(pixelLimit, recordAfter);
 }
 
 } // namespace tessera

@@ -2,18 +2,32 @@
 #define TESSERA_TEXTURES_INTERNAL_TSEMBEDDEDPICTURE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "files/ZipUtils.h"
 
 namespace tessera {
 
+/** An embedded picture's filter records what it keeps once it passes over more than its picture can need. */
+constexpr uint64_t kRecordAfterPictureNeed = UINT64_MAX;
+
 /**
  * The filter an embedded picture inflates through (the picture data of a
  * particle description): it keeps what the picture's decoder reads, within
- * what the picture its head announces can need at `pixelLimit`. A PNG
- * keeps its signature and the chunks the decoder reads, never the metadata
- * it passes over; a JPEG its frame, tables, scans and the application
+ * what the picture its head announces can need at `pixelLimit`, so that the
+ * decoder makes of it what it makes of the whole file. What the picture
+ * passes over on the way to the last byte its decoder reads may come to the
+ * most data a picture within `pixelLimit` may have; it is never held, and
+ * inflated once past `recordAfter` bytes: the kept bytes that follow are
+ * recorded for the inflation's second pass, which gives them rather than
+ * inflate again what they come from. By default (kRecordAfterPictureNeed)
+ * that is once it passes over more than the picture can need, and at least
+ * 4 MiB. What follows the last byte read is not inflated.
+ *
+ * A PNG keeps its signature and the chunks the decoder reads, never the
+ * metadata it passes over (one empty chunk stands for each run of them past
+ * its image data); a JPEG its frame, tables, scans and the application
  * segments libjpeg reads, never the other metadata nor what follows its
  * end, within twice what its frame header announces as stored; a TIFF file
  * (either byte order, classic or BigTIFF) what libtiff reads of it for its
@@ -26,7 +40,8 @@ namespace tessera {
  * allowance for the values it keeps beside them; bytes that begin no
  * picture are refused from their head.
  */
-std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit);
+std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit,
+                                                         uint64_t recordAfter = kRecordAfterPictureNeed);
 
 } // namespace tessera
 

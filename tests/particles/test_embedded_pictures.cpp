@@ -1,10 +1,13 @@
-// TIFF pictures embedded in particle descriptions: each is made with the
-// pixels the plain decode of the same file gives, or refused; never with
-// others. Files are written by libtiff as tools write them (both byte
-// orders, classic and BigTIFF, strips and tiles, with profiles, XMP and
-// later pages), and changed a field at a time. And what the embedded route
-// costs: the bytes that arrive and are kept, not what a directory declares
-// nor what the picture does not read.
+// Pictures embedded in particle descriptions: each is made with the pixels
+// the plain decode of the same file gives, or refused; never with others.
+// TIFF files are written by libtiff as tools write them (both byte orders,
+// classic and BigTIFF, strips and tiles, with profiles, XMP and later
+// pages), and changed a field at a time; PNG files with their chunks in
+// orders libpng reads or refuses, animated; pictures that carry as much
+// beside them as they weigh (frames, overviews, XMP). And what the embedded
+// route costs: the bytes that arrive and are kept, not what a directory
+// declares nor what the picture does not read, and one inflation of what
+// it passes over.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -13,12 +16,16 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AllocationMeter.h"
 #include "CompressedData.h"
+#include "EmbeddedRoute.h"
 #include "ParticleTestSupport.h"
 #include "SceneTestFixture.h"
 #include "TempFolder.h"
@@ -33,37 +40,62 @@ using namespace tessera_test;
 
 namespace {
 
-/** A picture as made: its size and RGBA rows (empty when refused). */
+/** A picture as made: its size and RGBA rows (none when refused), read back from a texture or decoded. */
 struct Made {
     unsigned width = 0;
     unsigned height = 0;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> readBack;
+    std::shared_ptr<TSImage> image;
 
-    bool made() const { return !pixels.empty(); }
+    bool made() const { return width > 0; }
+    const uint8_t* pixels() const { return image ? image->getData() : readBack.data(); }
+    size_t bytes() const { return size_t(width) * height * 4; }
 };
 
-class EmbeddedTiff : public SceneTestFixture {
+class EmbeddedPictures : public SceneTestFixture {
 protected:
-    /** The file as the picture decoders make it from its bytes. */
-    static Made plain(const std::string& file)
+    /** A picture as made (null: refused), held until the last copy is let go of. */
+    static Made madeOf(TSImage* image)
     {
         Made made;
-        TSImage* image = new TSImage();
-        if (image->initWithImageData(file.data(), static_cast<long>(file.size()))) {
+        if (image) {
             made.width = static_cast<unsigned>(image->getWidth());
             made.height = static_cast<unsigned>(image->getHeight());
-            made.pixels.assign(image->getData(), image->getData() + size_t(made.width) * made.height * 4);
+            made.image.reset(image, [](TSImage* held) { held->release(); });
         }
-        image->release();
         return made;
     }
 
-    /** The file embedded (gzip, base64) in a particle description: the texture it makes, read back. */
-    Made embedded(const std::string& file)
+    /** A file's `bytes` as the picture decoders make them. */
+    static Made decoded(const void* bytes, size_t count)
+    {
+        auto* image = new TSImage();
+        if (!image->initWithImageData(bytes, static_cast<long>(count))) {
+            image->release();
+            image = nullptr;
+        }
+        return madeOf(image);
+    }
+
+    /** The file as the picture decoders make it from its bytes. */
+    static Made plain(const std::string& file) { return decoded(file.data(), file.size()); }
+
+    /**
+     * The file as a particle description's zlib `stream` of it makes it:
+     * inflated through the embedded-picture filter (recording what it keeps
+     * after `recordAfter` bytes passed over) and decoded.
+     */
+    static Made filtered(const std::string& stream, uint64_t recordAfter = kRecordAfterPictureNeed)
+    {
+        return madeOf(embeddedRoutePicture(stream, recordAfter));
+    }
+
+    /** The file embedded (gzip at `level`, base64) in a particle description: the texture it makes, read back. */
+    Made embedded(const std::string& file, int level = Z_BEST_COMPRESSION)
     {
         Description description = gravityDescription();
         description["textureFileName"] = "";
-        description["textureImageData"] = base64Encode(gzipBytes(file));
+        description["textureImageData"] = base64Encode(gzipBytes(file, level));
         m_files.folder.write("res/embedded.plist", plistText(description));
         Made made;
         AutoreleasePoolManager::sharedPoolManager()->push();
@@ -73,7 +105,7 @@ protected:
             TSTexture2D* texture = system->getTexture();
             made.width = texture->getPixelsWide();
             made.height = texture->getPixelsHigh();
-            made.pixels = texturePixels(texture);
+            made.readBack = texturePixels(texture);
         }
         AutoreleasePoolManager::sharedPoolManager()->pop();
         return made;
@@ -89,11 +121,13 @@ protected:
         if (through.width != alone.width || through.height != alone.height)
             return "made " + std::to_string(through.width) + " x " + std::to_string(through.height) +
                    ", the plain file " + std::to_string(alone.width) + " x " + std::to_string(alone.height);
+        if (std::memcmp(through.pixels(), alone.pixels(), through.bytes()) == 0)
+            return std::string();
         size_t differing = 0;
-        for (size_t i = 0; i < through.pixels.size(); ++i)
-            differing += through.pixels[i] != alone.pixels[i];
+        for (size_t i = 0; i < through.bytes(); ++i)
+            differing += through.pixels()[i] != alone.pixels()[i];
         return differing == 0 ? std::string()
-                              : std::to_string(differing) + " of " + std::to_string(through.pixels.size()) +
+                              : std::to_string(differing) + " of " + std::to_string(through.bytes()) +
                                     " values differ from the plain file's";
     }
 
@@ -107,52 +141,14 @@ protected:
     FileUtilsSandbox m_files;
 };
 
+class EmbeddedTiff : public EmbeddedPictures {};
+
 /** A profile and an XMP packet of some kilobytes, as editors write them. */
 TiffMaking withMetadata(TiffMaking making)
 {
     making.icc = metadataBytes(4000, 3);
     making.xmp = metadataBytes(3000, 7);
     return making;
-}
-
-/**
- * A zlib stream of `before`, `zeros` zero bytes (a multiple of 1 MiB) and
- * `after`, made without deflating the zeros more than once: each MiB of
- * them deflates alone (a full flush before it) to the same bytes.
- */
-std::string zlibWithZeros(const std::string& before, uint64_t zeros, const std::string& after)
-{
-    const size_t chunk = size_t(1) << 20;
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    auto deflated = [&z](const std::string& in, int flush) {
-        std::string out(deflateBound(&z, in.size()) + 64, '\0');
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-        z.avail_in = static_cast<uInt>(in.size());
-        z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, flush);
-        out.resize(out.size() - z.avail_out);
-        return out;
-    };
-    const std::string zeroChunk(chunk, '\0');
-    std::string stream = "\x78\xda" + deflated(before, Z_FULL_FLUSH);
-    const std::string zeroBlock = deflated(zeroChunk, Z_FULL_FLUSH);
-    uLong sum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(before.data()),
-                        static_cast<uInt>(before.size()));
-    const uLong zeroSum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeroChunk.data()),
-                                  static_cast<uInt>(chunk));
-    for (uint64_t i = 0; i < zeros / chunk; ++i) {
-        stream += zeroBlock;
-        sum = adler32_combine(sum, zeroSum, static_cast<z_off_t>(chunk));
-    }
-    stream += deflated(after, Z_FINISH);
-    deflateEnd(&z);
-    sum = adler32_combine(sum,
-                          adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(after.data()),
-                                  static_cast<uInt>(after.size())),
-                          static_cast<z_off_t>(after.size()));
-    return stream + be32(static_cast<uint32_t>(sum));
 }
 
 /** The CPU time this thread has taken, in seconds. */
@@ -199,6 +195,15 @@ std::string repeatedOffsets(int repeats, bool tiled)
     for (const Field& f : fields)
         file += le16(f.tag) + le16(f.type) + le64(f.count) + le64(f.value);
     return file + le64(0);
+}
+
+/** A 97 x 61 PNG of the test picture whose chunks between its header and its end are `chunks`, given its image data. */
+std::string pngOfChunks(const std::function<std::string(const std::string& data)>& chunks)
+{
+    const std::string png = rgbaPng(97, 61, pictureSamples(97, 61, 4));
+    const size_t data = png.find("IDAT") - 4;
+    const size_t end = png.find("IEND") - 4;
+    return png.substr(0, data) + chunks(png.substr(data + 8, end - data - 12)) + png.substr(end);
 }
 
 } // namespace
@@ -418,7 +423,7 @@ TEST_F(EmbeddedTiff, LaterPagesAndTheirProfilesAreNotCharged)
 }
 
 /** What the embedded route costs: the bytes that arrive and are kept. */
-class EmbeddedPictureRoute : public EmbeddedTiff {
+class EmbeddedPictureRoute : public EmbeddedPictures {
 protected:
     /** A particle description that embeds `stream` (a zlib stream) as its picture; its path. */
     std::string describe(const std::string& stream, const std::string& name = "route.plist")
@@ -467,29 +472,21 @@ TEST_F(EmbeddedPictureRoute, WhatThePictureDoesNotReadIsNotInflated)
     // Pictures followed by data their decoders never read (a TIFF by 1 GiB
     // of zeros, a particle file of 1.4 MB; a TIFF, a PNG and a JPEG by 256
     // MiB) are made without inflating it; a TIFF whose 256 MiB XMP lies
-    // before its strip is refused once it passes over more than tools write.
+    // before its strip is made, its XMP inflated once and never held.
     const std::string tiff = tiffPicture({});
     const std::string png = rgbaPng(16, 16, std::string(16 * 16 * 4, '\x5a'));
     const std::string jpeg = jpegPicture(16, 16, JCS_RGB, false);
-    std::string xmpFirst = pictureTiff(16, 8, false, {{700, 1, 8, std::string(8, ' ')}}, {true});
-    const TiffDirectoryBytes directory(xmpFirst);
-    const TiffDirectoryBytes::Entry& xmp = *directory.find(700);
     const uint64_t xmpBytes = uint64_t(256) << 20;
-    xmpFirst = directory.withNumber(xmpFirst, xmp.countAt, 4, xmpBytes);
-    xmpFirst = directory.withNumber(xmpFirst, directory.find(273)->valueAt, 4,
-                                    directory.value(*directory.find(273), 0) + xmpBytes - 8);
-    const size_t xmpAt = static_cast<size_t>(xmp.valueOffset);
+    const auto xmpFirst = aroundXmp(xmpBytes);
     const struct {
         const char* what;
         std::string stream;
-        bool made;
     } cases[] = {
-        {"TIFF and 1 GiB", zlibWithZeros(tiff, uint64_t(1) << 30, ""), true},
-        {"TIFF and 256 MiB", zlibWithZeros(tiff, uint64_t(256) << 20, ""), true},
-        {"PNG and 256 MiB", zlibWithZeros(png, uint64_t(256) << 20, ""), true},
-        {"JPEG and 256 MiB", zlibWithZeros(jpeg, uint64_t(256) << 20, ""), true},
-        {"TIFF whose 256 MiB XMP lies before its strip",
-         zlibWithZeros(xmpFirst.substr(0, xmpAt), xmpBytes, xmpFirst.substr(xmpAt + 8)), false},
+        {"TIFF and 1 GiB", zlibWithZeros(tiff, uint64_t(1) << 30, "")},
+        {"TIFF and 256 MiB", zlibWithZeros(tiff, uint64_t(256) << 20, "")},
+        {"PNG and 256 MiB", zlibWithZeros(png, uint64_t(256) << 20, "")},
+        {"JPEG and 256 MiB", zlibWithZeros(jpeg, uint64_t(256) << 20, "")},
+        {"TIFF whose 256 MiB XMP lies before its strip", zlibWithZeros(xmpFirst.first, xmpBytes, xmpFirst.second)},
     };
     double seconds = 0;
     for (const auto& c : cases) {
@@ -497,10 +494,10 @@ TEST_F(EmbeddedPictureRoute, WhatThePictureDoesNotReadIsNotInflated)
         const std::string path = describe(c.stream);
         testing::internal::CaptureStderr();
         const double start = threadSeconds();
-        EXPECT_EQ(c.made, made(path));
+        EXPECT_TRUE(made(path));
         seconds += threadSeconds() - start;
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(!c.made, log.find("passes over more than the 33554432 bytes") != std::string::npos) << log;
+        EXPECT_EQ(std::string::npos, log.find("refused")) << log;
     }
     EXPECT_LT(seconds, 2.5) << "inflating what the pictures do not read takes some 12 s of CPU";
 }
@@ -545,6 +542,146 @@ TEST_F(EmbeddedTiff, AFileOf262144TilesIsMadeWithThePlainPicture)
     for (size_t y = 0; y < 8192; ++y)
         for (size_t x = 0; x < 8192; x += 16)
             differing +=
-                std::memcmp(&tile.pixels[(y % 16) * 16 * 4], &through.pixels[(y * 8192 + x) * 4], 16 * 4) != 0;
+                std::memcmp(tile.pixels() + (y % 16) * 16 * 4, through.pixels() + (y * 8192 + x) * 4, 16 * 4) != 0;
     EXPECT_EQ(0u, differing) << "rows of tiles unlike the plain decode of their stream";
+}
+
+TEST_F(EmbeddedPictures, PngChunksArePassedOverOnlyWhereLibpngPassesOverThem)
+{
+    // libpng takes any chunk after image data for the end of the data, and
+    // refuses a chunk whose type is not four letters wherever it meets one:
+    // a particle file refuses such PNGs alike, and makes the others as the
+    // plain decode does, whether the inflation's second pass inflates what
+    // is passed over again or gives what it recorded after it.
+    auto animated = [](const std::string& frameType) {
+        std::string png = animatedPng(24, 16, 3);
+        const size_t frame = png.rfind("fdAT");
+        return png.replace(frame, 4, frameType);
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        bool made;
+    } cases[] = {
+        {"image data, a text chunk, image data", pngOfChunks([](const std::string& data) {
+             return pngChunk("IDAT", data.substr(0, 400)) +
+                    pngChunk("tEXt", std::string("Comment\0", 8) + "made") + pngChunk("IDAT", data.substr(400));
+         }),
+         false},
+        {"image data, XMP and a frame control chunk, image data", pngOfChunks([](const std::string& data) {
+             return pngChunk("IDAT", data.substr(0, 400)) + xmpChunk("<x:xmpmeta/>") +
+                    pngChunk("fcTL", std::string(26, '\0')) + pngChunk("IDAT", data.substr(400));
+         }),
+         false},
+        {"an animation's frame chunk whose type begins with a digit", animated("5dAT"), false},
+        {"a chunk before the image data whose type holds a space",
+         pngOfChunks([](const std::string& data) { return pngChunk("tE t", "text") + pngChunk("IDAT", data); }),
+         false},
+        {"an animation whose frame chunks follow its image data", animated("fdAT"), true},
+        {"image data in two chunks", pngOfChunks([](const std::string& data) {
+             return pngChunk("IDAT", data.substr(0, 400)) + pngChunk("IDAT", data.substr(400));
+         }),
+         true},
+        {"whole image data, a text chunk, empty image data", pngOfChunks([](const std::string& data) {
+             return pngChunk("IDAT", data) + pngChunk("tEXt", std::string("Comment\0", 8) + "made") +
+                    pngChunk("IDAT", "");
+         }),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Made alone = plain(c.file);
+        EXPECT_EQ(c.made, alone.made());
+        for (const uint64_t recordAfter : {kRecordAfterPictureNeed, uint64_t(0)}) {
+            const Made through = filtered(deflateBytes(c.file), recordAfter);
+            EXPECT_EQ(c.made, through.made());
+            EXPECT_EQ("", otherwise(through, alone));
+        }
+    }
+}
+
+TEST_F(EmbeddedPictures, WhatAFileCarriesBesideItsPictureAtItsOwnSizeIsPassedOver)
+{
+    // A map raster whose overviews (38 MB) come before its picture, and a
+    // picture whose XMP holds an editor's document-ancestors list of
+    // 700,000 entries (40 MB) as each kind of file carries it: made through
+    // a particle file with the plain decode's pixels.
+    const std::string xmp = ancestorsXmp(700000);
+    ASSERT_GT(xmp.size(), 39u * 1000 * 1000);
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"6000 x 6000 TIFF after its overviews", overviewsFirstTiff(6000, 6000)},
+        {"TIFF with XMP among its values before its strip",
+         pictureTiff(128, 96, false, {{700, 1, static_cast<uint32_t>(xmp.size()), xmp}}, {true})},
+        {"PNG with XMP before its image data", rgbaPng(128, 96, pictureSamples(128, 96, 4), xmpChunk(xmp))},
+        {"JPEG with extended XMP", withSegments(jpegPicture(128, 96, JCS_RGB, false), extendedXmpSegments(xmp))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Made alone = plain(c.file);
+        ASSERT_TRUE(alone.made());
+        const Made through = filtered(deflateBytes(c.file, false, Z_BEST_SPEED));
+        EXPECT_TRUE(through.made());
+        EXPECT_EQ("", otherwise(through, alone));
+    }
+}
+
+TEST_F(EmbeddedPictureRoute, AnAnimatedPngsParticleFileMakesItsTexture)
+{
+    // An animated PNG as PIL writes it: 140 frames of 256 x 256, 37 MB of
+    // them after the default image's data; its particle file (gzip, base64)
+    // of 49 MB makes the system, with the default image's texture.
+    const std::string png = animatedPng(256, 256, 140);
+    ASSERT_GT(png.size(), 36u * 1000 * 1000);
+    const Made alone = plain(png);
+    ASSERT_TRUE(alone.made());
+    const Made through = embedded(png, Z_BEST_SPEED);
+    ASSERT_TRUE(through.made());
+    EXPECT_EQ(256u, through.width);
+    EXPECT_EQ(256u, through.height);
+    EXPECT_EQ("", otherwise(through, alone));
+}
+
+TEST_F(EmbeddedPictureRoute, WhatAPicturePassesOverIsInflatedOnceAndNeverHeld)
+{
+    // A 16 x 8 TIFF whose 256 MiB XMP lies before its strip (and before a
+    // value libtiff reads, which the filter waits for) is made with its
+    // picture's pixels, the XMP inflated once (the stream's bytes given to
+    // the filter over both passes of the inflation) and never held. With 512
+    // MiB, more than a picture's data may be, it is refused once that much
+    // has passed. The streams are of some hundreds of KB.
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    const uint64_t dataLimit = tsImageDataLimit(tsImagePixelLimit());
+    const struct {
+        uint64_t xmpBytes;
+        bool valueAfter;
+    } cases[] = {{uint64_t(256) << 20, false}, {uint64_t(256) << 20, true}, {uint64_t(512) << 20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.xmpBytes >> 20) + " MiB of XMP" + (c.valueAfter ? " before a value" : ""));
+        const bool fits = c.xmpBytes < dataLimit;
+        const auto file = aroundXmp(c.xmpBytes, c.valueAfter);
+        const std::string stream = zlibWithZeros(file.first, c.xmpBytes, file.second);
+        const uint64_t fileBytes = file.first.size() + c.xmpBytes + file.second.size();
+        testing::internal::CaptureStderr();
+        AllocationMeter meter;
+        const EmbeddedBytes kept = embeddedRouteBytes(stream);
+        const size_t peak = meter.peakBytes();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_LT(peak, size_t(1) << 20);
+        EXPECT_EQ(fits, kept.length > 0) << log;
+        if (fits) {
+            EXPECT_LT(kept.taken, fileBytes + fileBytes / 32);
+            const Made through = decoded(kept.bytes.get(), kept.length);
+            EXPECT_TRUE(through.made());
+            // The plain decode of the file with 8 bytes of XMP (libtiff holds the XMP it reads).
+            const auto small = aroundXmp(8, c.valueAfter);
+            EXPECT_EQ("", otherwise(through, plain(small.first + std::string(8, ' ') + small.second)));
+        } else {
+            EXPECT_LT(kept.taken, dataLimit + (size_t(1) << 20));
+            EXPECT_NE(std::string::npos, log.find("passes over more than the " + std::to_string(dataLimit)))
+                << log;
+        }
+    }
 }
