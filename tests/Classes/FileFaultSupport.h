@@ -4,12 +4,13 @@
 #ifndef TESSERA_TESTS_CLASSES_FILEFAULTSUPPORT_H
 #define TESSERA_TESTS_CLASSES_FILEFAULTSUPPORT_H
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "ChildProcess.h"
 
 namespace filefaults {
 
@@ -22,17 +23,14 @@ namespace filefaults {
 inline std::map<std::string, std::string> environment(const std::string& writable, const std::string& mode,
                                                       long long at, const std::string& log = "")
 {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::map<std::string, std::string> variables = {
-        {"LD_PRELOAD", TESSERA_FILE_FAULT_SHIM},
-        // The library goes before the sanitizer's runtime, which the program loads.
-        {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0"},
+    std::map<std::string, std::string> variables = tessera_test::preloading(TESSERA_FILE_FAULT_SHIM);
+    variables.insert({
         {"TESSERA_FAULT_FOLDER", writable},
         {"TESSERA_FAULT_EXCLUDE", writable + "platform"},
         {"TESSERA_FAULT_MODE", mode},
         {"TESSERA_FAULT_AT", std::to_string(at)},
         {"TESSERA_FAULT_SPACE", std::to_string(at)},
-    };
+    });
     if (!log.empty())
         variables["TESSERA_FAULT_LOG"] = log;
     return variables;

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,7 +122,6 @@ TEST_F(DisplayAnswer, ADisplayThatNeverAnswersEndsTheLaunchOrTheRefusalWithinSec
 TEST_F(DisplayAnswer, ADisplayThatFreezesLaterInTheLaunchEndsItWithinSecondsAndTheFolderIsFreed)
 {
     const std::string data = folder / "data/";
-    const char* asan = std::getenv("ASAN_OPTIONS");
     const struct {
         const char* before; // the SDL call the server stops before
         int signal;         // sent a second after it stopped; 0: none
@@ -145,13 +144,12 @@ TEST_F(DisplayAnswer, ADisplayThatFreezesLaterInTheLaunchEndsItWithinSecondsAndT
             GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
         headless = false;
         drawEveryFrame = true;
-        const pid_t pid = start({}, {{"DISPLAY", display.name()},
-                                     {"SDL_VIDEODRIVER", "x11"},
-                                     {"LD_PRELOAD", TESSERA_DISPLAY_FREEZE_SHIM},
-                                     {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
-                                                          "verify_asan_link_order=0"},
-                                     {"TESSERA_FREEZE_SERVER", std::to_string(display.pid())},
-                                     {"TESSERA_FREEZE_BEFORE", c.before}});
+        std::map<std::string, std::string> environment = tessera_test::preloading(TESSERA_DISPLAY_FREEZE_SHIM);
+        environment.insert({{"DISPLAY", display.name()},
+                            {"SDL_VIDEODRIVER", "x11"},
+                            {"TESSERA_FREEZE_SERVER", std::to_string(display.pid())},
+                            {"TESSERA_FREEZE_BEFORE", c.before}});
+        const pid_t pid = start({}, environment);
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(display.awaitStopped(std::chrono::minutes(1)));
         auto asked = std::chrono::steady_clock::now();

@@ -6,10 +6,9 @@
 // meanwhile.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -18,8 +17,6 @@
 
 // Last: X's headers define macros with everyday names.
 #include "DisplayTestSupport.h"
-
-#include <X11/Xatom.h>
 
 using namespace tessera;
 
@@ -32,66 +29,39 @@ TEST(DisplayHandshake, ItsConnectionStandsUntilLetGoOfSoTheServerDoesNotResetUnd
     const char* before = std::getenv("DISPLAY");
     const std::string kept = before ? before : "";
     setenv("DISPLAY", display.name().c_str(), 1);
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(x11, nullptr);
-    const auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-    const auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
-    const auto internAtom = reinterpret_cast<::Atom (*)(Display*, const char*, int)>(dlsym(x11, "XInternAtom"));
-    const auto rootOf = reinterpret_cast<::Window (*)(Display*)>(dlsym(x11, "XDefaultRootWindow"));
-    const auto changeProperty =
-        reinterpret_cast<int (*)(Display*, ::Window, ::Atom, ::Atom, int, int, const unsigned char*, int)>(
-            dlsym(x11, "XChangeProperty"));
-    const auto getProperty = reinterpret_cast<int (*)(Display*, ::Window, ::Atom, long, long, int, ::Atom, ::Atom*,
-                                                      int*, unsigned long*, unsigned long*, unsigned char**)>(
-        dlsym(x11, "XGetWindowProperty"));
-    const auto freeData = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFree"));
-    /** A connection, tried again while the server resets (its last client gone). */
-    const auto connect = [&] {
-        Display* made = nullptr;
-        for (int attempt = 0; attempt < 500 && !made; ++attempt)
-            if (!(made = openDisplay(nullptr)))
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return made;
+    /** A client of the server, tried again while it resets (its last client gone). */
+    const auto connect = [&display] {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            auto client = std::make_unique<displaytest::XClient>(display.name());
+            if (client->ok())
+                return client;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::unique_ptr<displaytest::XClient>();
     };
-    /** Whether the root window holds the mark a connection put there: a reset takes it away. */
-    const auto marked = [&](Display* connection) {
-        ::Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long left = 0;
-        unsigned char* data = nullptr;
-        getProperty(connection, rootOf(connection), internAtom(connection, "TESSERA_TEST_MARK", 0), 0, 1, 0,
-                    AnyPropertyType, &type, &format, &items, &left, &data);
-        if (data)
-            freeData(data);
-        return items == 1;
-    };
+    const char* const kMark = "TESSERA_TEST_MARK";
 
     // As the launch goes: the handshake, SDL's connection (here it marks
     // the server), SDL's video stopped again after the display's bounds
     // were read: the server keeps its state while the handshake stands.
     ASSERT_EQ(tsAwaitDisplayAnswer(std::chrono::steady_clock::now() + std::chrono::seconds(30)),
               DisplayAnswer::kAnswered);
-    Display* first = connect();
-    ASSERT_NE(first, nullptr);
-    const unsigned char mark = 1;
-    changeProperty(first, rootOf(first), internAtom(first, "TESSERA_TEST_MARK", 0), XA_CARDINAL, 8,
-                   PropModeReplace, &mark, 1);
-    closeDisplay(first);
-    Display* second = connect();
-    ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(marked(second)) << "the server reset: the program was without a connection";
+    auto first = connect();
+    ASSERT_TRUE(first && first->markRoot(kMark));
+    first.reset();
+    auto second = connect();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->rootMarked(kMark)) << "the server reset: the program was without a connection";
 
     // Let go of, the last client leaving resets the server.
     tsLetGoOfDisplayAnswer();
-    closeDisplay(second);
+    second.reset();
     bool reset = false;
     for (int attempt = 0; attempt < 100 && !reset; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Display* later = connect();
-        ASSERT_NE(later, nullptr);
-        reset = !marked(later);
-        closeDisplay(later);
+        const auto later = connect();
+        ASSERT_TRUE(later);
+        reset = !later->rootMarked(kMark);
     }
     EXPECT_TRUE(reset);
 
