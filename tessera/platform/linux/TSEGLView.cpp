@@ -151,9 +151,9 @@ std::string& silentDisplay()
  * that SDL's connection is made only to one that answers, and while that
  * connection stands (until the window has opened: the server never finds
  * itself without a client of the program's and resets under it). SDL's
- * start is a DisplayCall, bounded by the loop's watchdog. A quit signal
- * ends the wait at once. False, with the reason in `error`, when the video
- * does not start.
+ * start is a DisplayCall, which the loop's watchdog ends when the display
+ * stops answering that connection. A quit signal ends the wait at once.
+ * False, with the reason in `error`, when the video does not start.
  */
 bool startVideo(bool headless, Uint32 subsystems, std::string* error)
 {
@@ -294,8 +294,11 @@ bool TSEGLView::openWindow()
         const TSMainLoop::DisplayCall call("opening the window");
         m_window =
             SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, windowFlags(m_headless));
-        // SDL's connection stands: the display's handshake needs none held for it.
-        tsLetGoOfDisplayAnswer();
+        // SDL's connection stands: the display's handshake needs none held
+        // for it, but for the launch, which asks it whether the display
+        // answers until the first frame is shown.
+        if (!TSMainLoop::sharedMainLoop()->isLaunching())
+            tsLetGoOfDisplayAnswer();
         if (!m_window) {
             reason = std::string("cannot open the GL window (") + (m_headless ? "offscreen" : "default") +
                      " video driver): " + SDL_GetError();

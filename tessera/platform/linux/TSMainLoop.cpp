@@ -146,8 +146,10 @@ TSMainLoop::WaitEnd TSMainLoop::waitUnlessQuit(int descriptor, std::chrono::stea
 
 TSMainLoop* TSMainLoop::sharedMainLoop()
 {
-    static TSMainLoop loop;
-    return &loop;
+    // Never destroyed: a library that ends the process through exit() (the
+    // X library's own end of a connection) meets no watchdog thread to join.
+    static TSMainLoop* const loop = new TSMainLoop();
+    return loop;
 }
 
 int TSMainLoop::refreshesPerFrame(double interval)
@@ -215,9 +217,12 @@ bool TSMainLoop::displayRefresh()
         m_frameCallback();
     if (m_afterTickHandler)
         m_afterTickHandler();
-    // The first frame has run, and been presented: the launch is over.
-    if (m_launching.load(std::memory_order_relaxed))
+    // The first frame has run, and been presented: the launch is over, and
+    // with it the need of the display's handshake's connection.
+    if (m_launching.load(std::memory_order_relaxed)) {
         m_launching = false;
+        tsLetGoOfDisplayAnswer();
+    }
     return true;
 }
 
@@ -471,6 +476,7 @@ void TSMainLoop::startWatchdog(StalledQuitHandler handler, std::chrono::millisec
     m_stalledQuitHandler = std::move(handler);
     m_watchdogStopping = false;
     m_launching = true;
+    m_mainThread = std::this_thread::get_id();
     takeGate();
     m_mainHoldsGate = true;
     try {
@@ -495,6 +501,23 @@ void TSMainLoop::stopWatchdog()
     }
     m_watchdog.join();
     m_stalledQuitHandler = nullptr;
+    if (m_launching.exchange(false))
+        tsLetGoOfDisplayAnswer();
+}
+
+bool TSMainLoop::answerDisplayEnd()
+{
+    // Only the main thread parked inside the display: the gate is free of
+    // it, and the game is as its last whole frame, or the launch's step
+    // before the call, left it.
+    const char* call = m_parkedIn.load();
+    if (!call || !m_stalledQuitHandler || std::this_thread::get_id() != m_mainThread)
+        return false;
+    takeGate();
+    m_displayLossTold = true;
+    m_stalledQuitHandler(kQuitDisplayLost, call);
+    leaveGate();
+    return true;
 }
 
 struct TSMainLoop::Watch {
@@ -506,7 +529,9 @@ struct TSMainLoop::Watch {
     unsigned signalsTaken = 0;
     Clock::time_point signalSince;
     Clock::time_point displaySince;
-    // The stay inside the display already answered as too long (its start), not answered again.
+    // What the display's held handshake found: whether it answers.
+    DisplaySilence silence;
+    // The stay inside the display already answered as a silent display's (its start), not answered again.
     Clock::rep silentAnswered = 0;
     // What judge found: the answer due now, or how long until one may be.
     bool due = false;
@@ -515,9 +540,14 @@ struct TSMainLoop::Watch {
     Clock::rep parkedSince = 0;
     Clock::duration wait{};
 
-    /** Takes note of the requests standing at `now`. */
-    void look(Clock::time_point now, bool displayEnded)
+    /**
+     * Takes note of the requests standing at `now` (the display's end is
+     * none once told) and of the display's silence.
+     */
+    void look(Clock::time_point now, bool displayLossTold)
     {
+        silence = tsDisplaySilence();
+        const bool displayEnded = !displayLossTold && (tsDisplayEnded() || silence.ended);
         signals = s_quitSignals.load();
         const unsigned taken = s_quitSignalsTaken.load();
         if (signals == taken) {
@@ -565,7 +595,19 @@ void TSMainLoop::judge(Watch& seen, std::chrono::milliseconds grace, std::chrono
     };
     consider(seen.signalStands, seen.signalSince, kQuitSignal);
     consider(seen.displayStands, seen.displaySince, kQuitDisplayLost);
-    consider(launching && seen.silentAnswered != seen.parkedSince, parked + launchBound, kQuitDisplaySilent);
+    // Before the first frame, a display that has left the held handshake's
+    // question unanswered for the launch's bound does not answer: the main
+    // thread waits on it in vain. However long a call of the program's own
+    // takes while the display answers, it is waited for.
+    const Clock::duration unanswered = seen.silence.unanswered;
+    if (!launching || seen.due || unanswered <= Clock::duration::zero() || seen.silentAnswered == seen.parkedSince)
+        return;
+    if (unanswered >= launchBound) {
+        seen.due = true;
+        seen.source = kQuitDisplaySilent;
+    } else {
+        seen.wait = std::min(seen.wait, Clock::duration(launchBound) - unanswered);
+    }
 }
 
 void TSMainLoop::watch(std::chrono::milliseconds grace, std::chrono::milliseconds launchBound)
@@ -573,7 +615,7 @@ void TSMainLoop::watch(std::chrono::milliseconds grace, std::chrono::millisecond
     using Clock = Watch::Clock;
     Watch seen;
     seen.signalsTaken = s_quitSignalsTaken.load();
-    const auto look = [this, &seen] { seen.look(Clock::now(), !m_displayLossTold.load() && tsDisplayEnded()); };
+    const auto look = [this, &seen] { seen.look(Clock::now(), m_displayLossTold.load()); };
     while (!m_watchdogStopping.load()) {
         look();
         judge(seen, grace, launchBound);

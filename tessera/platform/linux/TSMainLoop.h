@@ -35,19 +35,22 @@ namespace tessera {
  *
  * A quit the system asks for is answered even while the main thread is held
  * inside the display (a frozen server, a GL driver spinning on a connection
- * that ended), and nothing of the launch waits on the display without a
- * bound: once startWatchdog ran, the main thread holds the frame gate
+ * that ended), and nothing of the launch waits on a display that does not
+ * answer: once startWatchdog ran, the main thread holds the frame gate
  * always but inside the calls that may block on the display (DisplayCall:
  * SDL's video start, the window's opening and its GL context, reading the
  * events and presenting a frame), which lie between whole frames. A
  * watchdog thread answers only a main thread parked inside such a call: a
  * quit request (a quit signal, or the display's end) that stands while the
  * main thread is parked, both for the grace time (at once before the first
- * frame), and, before the first frame, a call that has not returned within
- * the launch's bound. It takes the gate and calls the stalled-quit handler
- * on its thread. A main thread that holds the gate is working (a save, a
- * long frame): the loop takes the quit itself at its next frame, and the
- * watchdog waits for that without a deadline of its own.
+ * frame), and, before the first frame, a display that has left the
+ * question of the launch's own connection to it unanswered for the
+ * launch's bound (tsDisplaySilence): what is judged is the display's
+ * silence, never how long a call of the program's own takes. It takes the
+ * gate and calls the stalled-quit handler on its thread. A main thread
+ * that holds the gate is working (a save, a long frame): the loop takes
+ * the quit itself at its next frame, and the watchdog waits for that
+ * without a deadline of its own.
  * Main thread only, but for the watchdog and what it calls.
  */
 class TSMainLoop {
@@ -60,8 +63,9 @@ public:
     /**
      * Where a quit request came from: the window closed, a quit signal, the
      * display's connection ended; kQuitDisplaySilent only from the
-     * watchdog: a call on the display before the first frame did not return
-     * within the launch's bound.
+     * watchdog: before the first frame, the display left the launch's
+     * question unanswered for the launch's bound while the main thread
+     * waited on it.
      */
     enum QuitSource { kQuitWindowClosed, kQuitSignal, kQuitDisplayLost, kQuitDisplaySilent };
     using QuitHandler = std::function<void(QuitSource source)>;
@@ -179,14 +183,21 @@ public:
 
     /** How long a quit request and the main thread's stay inside the display last before the watchdog answers. */
     static constexpr std::chrono::milliseconds kWatchdogGrace{3000};
-    /** How long a call on the display may take before the first frame (the display's handshake's bound too). */
+    /**
+     * How long the display may leave a question unanswered before the first
+     * frame (the display's handshake's bound too).
+     */
     static constexpr std::chrono::milliseconds kLaunchDisplayBound{5000};
     /**
      * Starts the watchdog thread (a running one is stopped first), for the
      * launch: the calling thread, the main thread, holds the frame gate
      * from now on but inside DisplayCalls, and until the first frame has
-     * run (displayRefresh) a DisplayCall is bounded by `launchBound` and a
-     * quit signal is answered at once. After that a quit request is
+     * run (displayRefresh, which then lets go of the display's handshake's
+     * connection) a DisplayCall ends the launch once the display has left
+     * the handshake connection's question unanswered for `launchBound`
+     * (a call as long as it takes while the display answers; nothing is
+     * bounded without a handshake's connection, as headless) and a quit
+     * request is answered at once. After that a quit request is
      * answered when it has stood untaken, and the main thread has been
      * parked inside the same DisplayCall, for `grace`. The watchdog then
      * takes the gate, finds the same once more, and calls `handler`. A
@@ -200,6 +211,17 @@ public:
                        std::chrono::milliseconds launchBound = kLaunchDisplayBound);
     /** Stops the watchdog thread, which then calls nothing more, and lets go of the frame gate. */
     void stopWatchdog();
+    /** The watchdog runs and the first frame has not: the launch. */
+    bool isLaunching() const { return m_launching.load(); }
+    /**
+     * The X library met the end of a connection to the display that nobody
+     * watches (SDL's, while the launch opens the window), on this thread:
+     * when it is the main thread parked inside a DisplayCall, the stalled-
+     * quit handler is told now (kQuitDisplayLost), under the gate, as the
+     * watchdog would tell it, and true returned. False, telling nothing,
+     * on another thread or outside a DisplayCall.
+     */
+    bool answerDisplayEnd();
 
     /**
      * Lets go of the frame gate for its lifetime, around a call that may
@@ -281,6 +303,7 @@ private:
     std::atomic<const char*> m_parkedIn{nullptr};
     std::atomic<std::chrono::steady_clock::rep> m_parkedSince{0};
     std::atomic<bool> m_launching{false};
+    std::thread::id m_mainThread;
     StalledQuitHandler m_stalledQuitHandler;
     std::thread m_watchdog;
     std::atomic<bool> m_watchdogStopping{false};

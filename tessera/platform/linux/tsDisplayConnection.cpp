@@ -7,8 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -23,18 +27,52 @@ namespace tessera {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The X library's calls as Xlib.h declares them (the exit handler from libX11 1.7).
 using XDisplayHandle = _XDisplay*;
 using IOErrorHandler = int (*)(XDisplayHandle);
 using IOErrorExitHandler = void (*)(XDisplayHandle, void*);
+
+std::atomic<XDisplayHandle> s_watched{nullptr};
+// The xcb connection beneath the watched display, and its socket (-1: none).
+std::atomic<xcb_connection_t*> s_connection{nullptr};
+std::atomic<int> s_socket{-1};
+// The X library met the watched connection's end (its I/O error handler ran).
+std::atomic<bool> s_lost{false};
+// The watched connection's end was seen, by any of its signs: it stays ended.
+std::atomic<bool> s_ended{false};
+IOErrorHandler s_otherDisplays = nullptr;
+
+/**
+ * The X library's I/O error handler, the program's from before its first
+ * connection: called, on the thread of the call that found it, when a
+ * display's connection ends. The watched display's end is taken note of,
+ * and its exit handler (stayAlive) returns too, so that the X library
+ * returns to its caller and answers every later call at once. The end of
+ * one not watched yet (SDL's, while the launch opens the window) is the
+ * launch's to answer (TSMainLoop::answerDisplayEnd); any other display's
+ * goes to the handler there was before (the library's own prints and ends
+ * the process).
+ */
+int connectionEnded(XDisplayHandle display)
+{
+    if (display == s_watched.load()) {
+        s_lost = true;
+        return 0;
+    }
+    if (TSMainLoop::sharedMainLoop()->answerDisplayEnd())
+        return 0;
+    return s_otherDisplays ? s_otherDisplays(display) : 0;
+}
+
+void stayAlive(XDisplayHandle, void*) {}
 
 /**
  * The X library that SDL's X11 driver uses, loaded at run time as SDL may
  * load it: the same library, whose handlers are process-wide.
  */
 struct XLibrary {
-    XDisplayHandle (*openDisplay)(const char*) = nullptr;
-    int (*closeDisplay)(XDisplayHandle) = nullptr;
     IOErrorHandler (*setIOErrorHandler)(IOErrorHandler) = nullptr;
     void (*setIOErrorExitHandler)(XDisplayHandle, IOErrorExitHandler, void*) = nullptr;
 };
@@ -51,12 +89,14 @@ const XLibrary& xLibrary()
         // locks its shared state from then on, whichever thread calls it.
         if (const auto initThreads = reinterpret_cast<int (*)()>(dlsym(handle, "XInitThreads")))
             initThreads();
-        found.openDisplay = reinterpret_cast<decltype(found.openDisplay)>(dlsym(handle, "XOpenDisplay"));
-        found.closeDisplay = reinterpret_cast<decltype(found.closeDisplay)>(dlsym(handle, "XCloseDisplay"));
         found.setIOErrorHandler =
             reinterpret_cast<decltype(found.setIOErrorHandler)>(dlsym(handle, "XSetIOErrorHandler"));
         found.setIOErrorExitHandler =
             reinterpret_cast<decltype(found.setIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
+        // So is the handler of a connection's end: the library's own ends
+        // the process through exit(), with a launch half done.
+        if (found.setIOErrorHandler)
+            s_otherDisplays = found.setIOErrorHandler(connectionEnded);
         return found;
     }();
     return library;
@@ -65,12 +105,24 @@ const XLibrary& xLibrary()
 /**
  * The calls that ask an X display's connection whether it has ended, as
  * Xlib-xcb.h and xcb.h declare them: libX11-xcb gives the xcb connection
- * beneath a display, libxcb its error state and its socket.
+ * beneath a display, libxcb its error state and its socket; and those of
+ * the handshake's own connection, made and asked through libxcb, as the X
+ * library makes its own.
  */
 struct XcbLibrary {
+    /** A request's number, as xcb.h's cookies hold it. */
+    struct Cookie {
+        unsigned int sequence;
+    };
     xcb_connection_t* (*connectionOf)(XDisplayHandle) = nullptr;
     int (*hasError)(xcb_connection_t*) = nullptr;
     int (*socketOf)(xcb_connection_t*) = nullptr;
+    xcb_connection_t* (*connect)(const char*, int*) = nullptr;
+    void (*disconnect)(xcb_connection_t*) = nullptr;
+    // The question the handshake's connection asks: the input focus, which a
+    // display answers at once, changing nothing.
+    Cookie (*askInputFocus)(xcb_connection_t*) = nullptr;
+    void* (*inputFocusReply)(xcb_connection_t*, Cookie, void**) = nullptr;
 };
 
 const XcbLibrary& xcbLibrary()
@@ -84,43 +136,67 @@ const XcbLibrary& xcbLibrary()
         found.connectionOf = reinterpret_cast<decltype(found.connectionOf)>(dlsym(x11xcb, "XGetXCBConnection"));
         found.hasError = reinterpret_cast<decltype(found.hasError)>(dlsym(xcb, "xcb_connection_has_error"));
         found.socketOf = reinterpret_cast<decltype(found.socketOf)>(dlsym(xcb, "xcb_get_file_descriptor"));
-        if (!found.connectionOf || !found.hasError || !found.socketOf)
+        found.connect = reinterpret_cast<decltype(found.connect)>(dlsym(xcb, "xcb_connect"));
+        found.disconnect = reinterpret_cast<decltype(found.disconnect)>(dlsym(xcb, "xcb_disconnect"));
+        found.askInputFocus = reinterpret_cast<decltype(found.askInputFocus)>(dlsym(xcb, "xcb_get_input_focus"));
+        found.inputFocusReply =
+            reinterpret_cast<decltype(found.inputFocusReply)>(dlsym(xcb, "xcb_get_input_focus_reply"));
+        if (!found.connectionOf || !found.hasError || !found.socketOf || !found.connect || !found.disconnect ||
+            !found.askInputFocus || !found.inputFocusReply)
             found = XcbLibrary();
         return found;
     }();
     return library;
 }
 
-std::atomic<XDisplayHandle> s_watched{nullptr};
-// The xcb connection beneath the watched display, and its socket (-1: none).
-std::atomic<xcb_connection_t*> s_connection{nullptr};
-std::atomic<int> s_socket{-1};
-// The X library met the watched connection's end (its I/O error handler ran).
-std::atomic<bool> s_lost{false};
-// The watched connection's end was seen, by any of its signs: it stays ended.
-std::atomic<bool> s_ended{false};
-IOErrorHandler s_otherDisplays = nullptr;
-// The waiting end of the pair of the handshake whose connection is held (-1: none); main thread.
+/**
+ * What the handshake's connection has found since it answered, told by its
+ * thread: the question standing unanswered since when (steady clock ticks,
+ * 0: none), and whether its connection ended.
+ */
+struct Probe {
+    std::atomic<Clock::rep> askedSince{0};
+    std::atomic<bool> ended{false};
+};
+
+// The probe of the connection held (null: none), and the waiting end of its
+// handshake's pair (-1: none), which the main thread changes.
+std::mutex s_heldMutex;
+std::shared_ptr<const Probe> s_heldProbe;
 int s_heldAnswer = -1;
 
-/**
- * The X library's I/O error handler: called, on the thread of the call that
- * found it, when a display's connection ends. The watched display's end is
- * taken note of, and its exit handler (stayAlive) returns too, so that the
- * X library returns to its caller and answers every later call at once;
- * any other display's goes to the handler there was before (the library's
- * own prints and ends the process).
- */
-int connectionEnded(XDisplayHandle display)
-{
-    if (display == s_watched.load()) {
-        s_lost = true;
-        return 0;
-    }
-    return s_otherDisplays ? s_otherDisplays(display) : 0;
-}
+// How long the held connection waits after an answer before it asks again.
+constexpr std::chrono::milliseconds kProbePause(250);
 
-void stayAlive(XDisplayHandle, void*) {}
+/**
+ * Asks the display on `connection` one question after another, until
+ * `letGo` is closed (or anything comes through it) or the connection ends,
+ * writing to `probe` when a question stands and when the connection ended.
+ * A question waits for its answer as long as it takes: whoever reads the
+ * probe judges how long is too long.
+ */
+void askUntilLetGo(xcb_connection_t* connection, int letGo, Probe& probe)
+{
+    const XcbLibrary& xcb = xcbLibrary();
+    for (;;) {
+        pollfd told = {letGo, POLLIN, 0};
+        const int ready = poll(&told, 1, static_cast<int>(kProbePause.count()));
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return;
+        if (ready < 0)
+            continue;
+        probe.askedSince = std::max<Clock::rep>(Clock::now().time_since_epoch().count(), 1);
+        void* error = nullptr;
+        void* reply = xcb.inputFocusReply(connection, xcb.askInputFocus(connection), &error);
+        std::free(reply);
+        std::free(error);
+        if (xcb.hasError(connection)) {
+            probe.ended = true;
+            return;
+        }
+        probe.askedSince = 0;
+    }
+}
 
 } // namespace
 
@@ -128,28 +204,30 @@ DisplayAnswer tsAwaitDisplayAnswer(std::chrono::steady_clock::time_point deadlin
 {
     if (TSMainLoop::isQuitSignalPending())
         return DisplayAnswer::kStopped;
+    // The X library first: it is made ready for threads, and its handler of
+    // a connection's end installed, before any connection.
     const XLibrary& x = xLibrary();
-    if (!x.openDisplay || !x.closeDisplay)
-        return DisplayAnswer::kAnswered;
+    const XcbLibrary& xcb = xcbLibrary();
+    if (!x.setIOErrorHandler || !xcb.connect)
+        return DisplayAnswer::kAnswered; // SDL's X11 driver then does not start, and says why
     // The thread tells the answer through its end of the pair, without
     // SIGPIPE: the waiting end may be closed by then (it gave up). A
     // connection that answered is then held until that end is closed
-    // (tsLetGoOfDisplayAnswer): an X server whose last client leaves
-    // resets, and refuses connections meanwhile.
+    // (tsLetGoOfDisplayAnswer), asking the display its question meanwhile:
+    // an X server whose last client leaves resets, refusing connections
+    // meanwhile, and the launch needs to know whether the display answers.
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return DisplayAnswer::kAnswered; // no way to wait: SDL's connection is the only try
+    auto probe = std::make_shared<Probe>();
     try {
-        std::thread([&x, told = ends[1]] {
-            const XDisplayHandle display = x.openDisplay(nullptr);
-            const char answered = display ? 1 : 0;
+        std::thread([&xcb, probe, told = ends[1]] {
+            xcb_connection_t* connection = xcb.connect(nullptr, nullptr);
+            const char answered = xcb.hasError(connection) ? 0 : 1;
             send(told, &answered, 1, MSG_NOSIGNAL);
-            if (display) {
-                char ignored;
-                while (recv(told, &ignored, 1, 0) < 0 && errno == EINTR) {
-                }
-                x.closeDisplay(display);
-            }
+            if (answered)
+                askUntilLetGo(connection, told, *probe);
+            xcb.disconnect(connection);
             ::close(told);
         }).detach();
     } catch (const std::system_error&) {
@@ -163,7 +241,9 @@ DisplayAnswer tsAwaitDisplayAnswer(std::chrono::steady_clock::time_point deadlin
     if (told && answered) {
         // The connection held before goes once this one stands.
         tsLetGoOfDisplayAnswer();
+        const std::lock_guard<std::mutex> lock(s_heldMutex);
         s_heldAnswer = ends[0];
+        s_heldProbe = std::move(probe);
     } else {
         ::close(ends[0]);
     }
@@ -176,10 +256,26 @@ DisplayAnswer tsAwaitDisplayAnswer(std::chrono::steady_clock::time_point deadlin
 
 void tsLetGoOfDisplayAnswer()
 {
+    const std::lock_guard<std::mutex> lock(s_heldMutex);
     if (s_heldAnswer < 0)
         return;
     ::close(s_heldAnswer);
     s_heldAnswer = -1;
+    s_heldProbe.reset();
+}
+
+DisplaySilence tsDisplaySilence()
+{
+    DisplaySilence silence;
+    const std::lock_guard<std::mutex> lock(s_heldMutex);
+    if (!s_heldProbe)
+        return silence;
+    silence.held = true;
+    silence.ended = s_heldProbe->ended.load();
+    if (const Clock::rep since = s_heldProbe->askedSince.load(); since != 0 && !silence.ended)
+        silence.unanswered =
+            std::max(Clock::now() - Clock::time_point(Clock::duration(since)), Clock::duration(0));
+    return silence;
 }
 
 void tsWatchDisplayConnection(SDL_Window* window)
@@ -205,15 +301,8 @@ void tsWatchDisplayConnection(SDL_Window* window)
         }
     }
     s_watched = display;
-    const XLibrary& x = xLibrary();
-    if (!x.setIOErrorHandler || !x.setIOErrorExitHandler)
-        return;
-    x.setIOErrorExitHandler(display, stayAlive, nullptr);
-    static const bool installed = [&x] {
-        s_otherDisplays = x.setIOErrorHandler(connectionEnded);
-        return true;
-    }();
-    (void)installed;
+    if (const XLibrary& x = xLibrary(); x.setIOErrorExitHandler)
+        x.setIOErrorExitHandler(display, stayAlive, nullptr);
 #else
     (void)window;
 #endif

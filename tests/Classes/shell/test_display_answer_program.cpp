@@ -4,9 +4,12 @@
 // for a display nobody is at; a program refused its folder does not wait on
 // it to show its box, and ends with status 4; a quit signal ends the wait at
 // once. A display that freezes later in the launch, once it has answered
-// (SDL's video start, the window's opening, its GL context: the freeze
-// library stops the server just before), is given the same few seconds,
-// and a quit signal ends the launch at once there too.
+// (SDL's video start, the window's opening, its GL context: the stall
+// library stops the server just before), is given the same few seconds of
+// silence, and a quit signal ends the launch at once there too; one that
+// ends there ends the launch with its reason. A launch whose own work is
+// slow (the stall library keeps it busy, or a processor quota holds it) is
+// waited for as long as the display answers.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,7 +18,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -144,7 +149,7 @@ TEST_F(DisplayAnswer, ADisplayThatFreezesLaterInTheLaunchEndsItWithinSecondsAndT
             GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
         headless = false;
         drawEveryFrame = true;
-        std::map<std::string, std::string> environment = tessera_test::preloading(TESSERA_DISPLAY_FREEZE_SHIM);
+        std::map<std::string, std::string> environment = tessera_test::preloading(TESSERA_LAUNCH_STALL_SHIM);
         environment.insert({{"DISPLAY", display.name()},
                             {"SDL_VIDEODRIVER", "x11"},
                             {"TESSERA_FREEZE_SERVER", std::to_string(display.pid())},
@@ -188,4 +193,196 @@ TEST_F(DisplayAnswer, ADisplayThatFreezesLaterInTheLaunchEndsItWithinSecondsAndT
         const Outcome next = this->run({"--frames", "3"});
         EXPECT_EQ(next.status, 0) << next.err;
     }
+}
+
+namespace {
+
+/** Waits until the file at `path` stands, `limit` at most; false when it does not. */
+bool awaitFile(const std::string& path, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+/** What stands in the writable folder `data` beside the journal's folder and the lock file. */
+std::vector<std::string> writtenBesideTheJournal(const std::string& data)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(data, error)) {
+        const std::string name = entry.path().filename();
+        if (name != "platform" && name != "tessera-stars.lock")
+            names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(DisplayAnswer, ALaunchWhoseOwnWorkIsSlowPlaysAsLongAsTheDisplayAnswers)
+{
+    // The program's own calls made slow (a slow GPU driver, a first shader
+    // compile, a swapping machine): a processor kept busy for 8 s before
+    // the window's opening, its GL context or the first frame's present.
+    // Headless there is no display to wait on; in a window the display
+    // answers all along: the launch plays to its script's quit.
+    displaytest::VirtualDisplay display(folder, "1024x768x24");
+    const std::string data = folder / "data/";
+    const std::string quit = script("quit.txt", "3 quit\n");
+    drawEveryFrame = true; // every frame presented
+    for (const bool inWindow : {false, true}) {
+        if (inWindow && display.name().empty()) {
+            std::printf("skipped in a window: Xvfb cannot be started: %s\n", folder.read("xvfb.txt").c_str());
+            continue;
+        }
+        for (const char* call : {"SDL_CreateWindow", "SDL_GL_CreateContext", "SDL_GL_SwapWindow"}) {
+            SCOPED_TRACE(std::string(inWindow ? "in a window, " : "headless, ") + call + " slow");
+            std::filesystem::remove_all(data);
+            headless = !inWindow;
+            std::map<std::string, std::string> environment = tessera_test::preloading(TESSERA_LAUNCH_STALL_SHIM);
+            environment.insert({{"TESSERA_BUSY_BEFORE", call}, {"TESSERA_BUSY_MS", "8000"}});
+            if (inWindow)
+                environment.insert({{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", "x11"}});
+            const Outcome run = this->run({"--script", quit}, environment);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.events("app", {"launch_failed", "quit", "exit"}),
+                      (std::vector<std::string>{"quit reason=script", "exit status=0"}))
+                << run.journalText;
+        }
+    }
+}
+
+TEST_F(DisplayAnswer, ADisplayThatStopsOrEndsWhileTheWindowOpensSlowlyEndsTheLaunchWithinSeconds)
+{
+    // The window's opening (or its GL context) kept busy, and meanwhile the
+    // display stops answering, ends, or a quit signal comes: the launch ends
+    // within seconds of it, by the display's silence and not by the call's
+    // length (far longer than any bound), with exit status 2 and its reason;
+    // nothing of the game is written, and no crash. A display that ends has
+    // SDL meet its end once the call goes on (three seconds in, as a slow
+    // GPU driver's would), unless the launch has ended first.
+    const std::string data = folder / "data/";
+    enum Act { kStopBefore, kStop, kKill, kQuitSignal };
+    const struct {
+        const char* call; // the SDL call made slow
+        int busy;         // for so many milliseconds
+        Act act;          // before it, or 1.5 s into it
+        const char* waited;
+        const char* why;
+    } cases[] = {
+        {"SDL_CreateWindow", 40000, kStopBefore, "opening the window", "it did not answer within 5 s"},
+        {"SDL_CreateWindow", 40000, kStop, "opening the window", "it did not answer within 5 s"},
+        {"SDL_CreateWindow", 40000, kQuitSignal, "opening the window", "a quit signal ended the wait for it"},
+        {"SDL_CreateWindow", 3000, kKill, "opening the window", "its connection ended"},
+        {"SDL_GL_CreateContext", 3000, kKill, "making the GL context", "its connection ended"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + c.why);
+        std::filesystem::remove_all(data);
+        std::filesystem::remove(folder / "busy.mark");
+        displaytest::VirtualDisplay display(folder, "1024x768x24");
+        if (display.name().empty())
+            GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
+        headless = false;
+        std::map<std::string, std::string> environment = tessera_test::preloading(TESSERA_LAUNCH_STALL_SHIM);
+        environment.insert({{"DISPLAY", display.name()},
+                            {"SDL_VIDEODRIVER", "x11"},
+                            {"TESSERA_BUSY_BEFORE", c.call},
+                            {"TESSERA_BUSY_MS", std::to_string(c.busy)},
+                            {"TESSERA_BUSY_MARK", folder / "busy.mark"}});
+        if (c.act == kStopBefore)
+            environment.insert(
+                {{"TESSERA_FREEZE_BEFORE", c.call}, {"TESSERA_FREEZE_SERVER", std::to_string(display.pid())}});
+        const pid_t pid = start({}, environment);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(awaitFile(folder / "busy.mark", std::chrono::seconds(60)));
+        if (c.act != kStopBefore)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto acted = std::chrono::steady_clock::now();
+        if (c.act == kStop)
+            display.signal(SIGSTOP);
+        else if (c.act == kKill)
+            display.signal(SIGKILL);
+        else if (c.act == kQuitSignal)
+            kill(pid, SIGTERM);
+        const Outcome run = finish(pid);
+        const auto took = std::chrono::steady_clock::now() - acted;
+        // Five seconds of silence at most, and the program's own end on a
+        // loaded machine: far within the call's forty.
+        EXPECT_LT(took, std::chrono::seconds(c.act == kStopBefore || c.act == kStop ? 20 : 10));
+        display.signal(SIGCONT);
+        EXPECT_EQ(run.status, 2) << run.err;
+        const std::string said =
+            "the display (DISPLAY=" + display.name() + ") cannot be reached: " + c.why + " (" + c.waited + ")";
+        EXPECT_NE(run.err.find("cannot start: " + said), std::string::npos) << run.err;
+        EXPECT_EQ(run.events("app", {"launch_failed", "crash", "exit"}),
+                  (std::vector<std::string>{"launch_failed step=display reason=" + said, "exit status=2"}))
+            << run.journalText;
+        EXPECT_TRUE(run.lines("game", "launch").empty());
+        EXPECT_EQ(writtenBesideTheJournal(data), std::vector<std::string>{});
+    }
+}
+
+TEST_F(DisplayAnswer, ALaunchHeldToASmallShareOfAProcessorPlays)
+{
+    // A processor quota of 4 % (a small board, a loaded laptop): every call
+    // of the launch takes many times its time, while the display answers.
+    // The quota is a group of the system's processor controller (version 2,
+    // or version 1's), which the machine may not let the test make.
+    displaytest::VirtualDisplay display(folder, "1024x768x24");
+    if (display.name().empty())
+        GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
+    const std::string group = "tessera-quota-" + std::to_string(getpid());
+    struct Controller {
+        std::string folder;
+        std::string quotaFile;
+        std::string quota;
+    };
+    const Controller controllers[] = {
+        {"/sys/fs/cgroup/" + group, "cpu.max", "4000 100000"},
+        {"/sys/fs/cgroup/cpu/" + group, "cpu.cfs_quota_us", "4000"},
+    };
+    std::string made;
+    for (const Controller& controller : controllers) {
+        std::error_code error;
+        if (!std::filesystem::create_directory(controller.folder, error))
+            continue;
+        // A group's files are the system's, made with it: a plain folder has none.
+        const std::string quotaFile = controller.folder + "/" + controller.quotaFile;
+        if (std::filesystem::exists(controller.folder + "/cgroup.procs") && std::filesystem::exists(quotaFile)) {
+            std::ofstream quota(quotaFile);
+            if (quota << controller.quota << std::flush) {
+                made = controller.folder;
+                break;
+            }
+        }
+        std::filesystem::remove(controller.folder, error);
+    }
+    if (made.empty()) {
+        GTEST_SKIP() << "no processor quota can be made here (neither /sys/fs/cgroup/" << group
+                     << " with cpu.max nor /sys/fs/cgroup/cpu/" << group << ")";
+    }
+    headless = false;
+    runLimit = std::chrono::minutes(4); // some fifty times the program's own time
+    const pid_t pid = start({"--script", script("quit.txt", "3 quit\n")},
+                            {{"DISPLAY", display.name()}, {"SDL_VIDEODRIVER", "x11"}});
+    ASSERT_GT(pid, 0);
+    bool moved = false;
+    {
+        std::ofstream procs(made + "/cgroup.procs");
+        moved = static_cast<bool>(procs << pid << std::flush);
+    }
+    const Outcome run = finish(pid);
+    std::error_code error;
+    std::filesystem::remove(made, error);
+    ASSERT_TRUE(moved) << "the program could not be put under the quota";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.events("app", {"launch_failed", "quit", "exit"}),
+              (std::vector<std::string>{"quit reason=script", "exit status=0"}))
+        << run.journalText;
 }

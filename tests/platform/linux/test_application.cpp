@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GLTestFixture.h"
+#include "ScopedEnv.h"
 #include "TSAccelerometer.h"
 #include "TSApplication.h"
 #include "TSMainLoop.h"
@@ -34,34 +35,6 @@ public:
 
 private:
     bool m_launch;
-};
-
-/** Sets an environment variable for the life of the object. */
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had = false;
 };
 
 } // namespace

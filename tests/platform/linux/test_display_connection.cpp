@@ -3,15 +3,18 @@
 // so that the server never finds itself without a client of the program's
 // during the launch: a server whose last client leaves resets (its state
 // gone, as a mark on its root window shows), refusing connections made
-// meanwhile.
+// meanwhile. From the handshake on, the end of a connection nobody watches
+// (SDL's while the window opens) is the launch's to answer.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "ScopedEnv.h"
+#include "TSMainLoop.h"
 #include "TempFolder.h"
 #include "platform/linux/tsDisplayConnection.h"
 
@@ -26,9 +29,7 @@ TEST(DisplayHandshake, ItsConnectionStandsUntilLetGoOfSoTheServerDoesNotResetUnd
     displaytest::VirtualDisplay display(folder, "640x480x24");
     if (display.name().empty())
         GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
-    const char* before = std::getenv("DISPLAY");
-    const std::string kept = before ? before : "";
-    setenv("DISPLAY", display.name().c_str(), 1);
+    const ScopedEnv named("DISPLAY", display.name().c_str());
     /** A client of the server, tried again while it resets (its last client gone). */
     const auto connect = [&display] {
         for (int attempt = 0; attempt < 500; ++attempt) {
@@ -64,9 +65,37 @@ TEST(DisplayHandshake, ItsConnectionStandsUntilLetGoOfSoTheServerDoesNotResetUnd
         reset = !later->rootMarked(kMark);
     }
     EXPECT_TRUE(reset);
+}
 
-    if (before)
-        setenv("DISPLAY", kept.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
+TEST(DisplayEnd, TheEndOfAConnectionNobodyWatchesWhileTheLaunchWaitsOnItIsTheLaunchsToAnswer)
+{
+    // The X library's own answer ends the process through exit(). Here the
+    // connection is the test's (as SDL's is before its window is watched),
+    // and nothing else tells of the end: no handshake's connection held, no
+    // window watched. The stalled-quit handler ends the process, as the
+    // game's does.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder folder;
+    displaytest::VirtualDisplay display(folder, "640x480x24");
+    if (display.name().empty())
+        GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
+    const ScopedEnv named("DISPLAY", display.name().c_str());
+    EXPECT_EXIT(
+        {
+            if (tsAwaitDisplayAnswer(std::chrono::steady_clock::now() + std::chrono::seconds(30)) !=
+                DisplayAnswer::kAnswered)
+                std::_Exit(1);
+            tsLetGoOfDisplayAnswer();
+            TSMainLoop::sharedMainLoop()->startWatchdog([](TSMainLoop::QuitSource source, const char* call) {
+                std::fprintf(stderr, "told: %s (%s)\n",
+                             source == TSMainLoop::kQuitDisplayLost ? "display lost" : "other", call);
+                std::_Exit(3);
+            });
+            const displaytest::XClient client(display.name());
+            display.signal(SIGKILL);
+            const TSMainLoop::DisplayCall parked("opening the window");
+            client.rootMarked("TESSERA_TEST_MARK"); // a round trip on a connection that ended
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3), "told: display lost \\(opening the window\\)");
 }

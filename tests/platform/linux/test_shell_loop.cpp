@@ -12,9 +12,15 @@
 #include <vector>
 
 #include "GLTestFixture.h"
+#include "ScopedEnv.h"
 #include "TSClock.h"
 #include "TSMainLoop.h"
+#include "TempFolder.h"
 #include "platform/TSCommon.h"
+#include "platform/linux/tsDisplayConnection.h"
+
+// Last: X's headers define macros with everyday names.
+#include "DisplayTestSupport.h"
 
 using namespace tessera;
 
@@ -370,25 +376,39 @@ TEST_F(Watchdog, AMainThreadThatHoldsTheGateIsWorkingAndTakesTheQuitItselfHoweve
     EXPECT_FALSE(awaitCalls(1, grace * 6));
 }
 
-TEST_F(Watchdog, BeforeTheFirstFrameACallOnTheDisplayIsBoundedAndAQuitSignalAnsweredAtOnce)
+TEST_F(Watchdog, BeforeTheFirstFrameADisplayThatStopsAnsweringIsAnsweredAndAQuitSignalAtOnce)
 {
-    // A call past the launch's bound, without a quit: answered as a display that does not answer.
-    const auto bound = std::chrono::milliseconds(200);
+    // A call on the display as long as it takes while the display answers
+    // (a slow driver, a loaded machine), and without a display's handshake
+    // to ask (headless) however long: the launch's bound is the display's
+    // silence, never the call's length.
+    TempFolder folder;
+    displaytest::VirtualDisplay display(folder, "640x480x24");
+    if (display.name().empty())
+        GTEST_SKIP() << "Xvfb cannot be started: " << folder.read("xvfb.txt");
+    const ScopedEnv named("DISPLAY", display.name().c_str());
+    const auto bound = std::chrono::milliseconds(400);
     start(std::chrono::seconds(30), bound, true);
-    const auto parkedAt = std::chrono::steady_clock::now();
     {
         const TSMainLoop::DisplayCall parked("opening the window");
-        ASSERT_TRUE(awaitCalls(1));
-        EXPECT_GE(std::chrono::steady_clock::now() - parkedAt, bound);
+        std::this_thread::sleep_for(bound * 3);
     }
-    // Answered once: the same stay is not answered again, nor one within the bound.
+    ASSERT_EQ(tsAwaitDisplayAnswer(std::chrono::steady_clock::now() + std::chrono::seconds(30)),
+              DisplayAnswer::kAnswered);
     {
         const TSMainLoop::DisplayCall parked("making the GL context");
-        std::this_thread::sleep_for(bound / 2);
+        std::this_thread::sleep_for(bound * 4);
+        EXPECT_TRUE(calls().empty());
+        // The display stops answering while the main thread waits on it.
+        display.signal(SIGSTOP);
+        const auto stopped = std::chrono::steady_clock::now();
+        ASSERT_TRUE(awaitCalls(1, std::chrono::seconds(30)));
+        EXPECT_GE(std::chrono::steady_clock::now() - stopped, bound);
     }
+    display.signal(SIGCONT);
     ASSERT_EQ(calls().size(), 1u);
     EXPECT_EQ(calls()[0].source, TSMainLoop::kQuitDisplaySilent);
-    EXPECT_EQ(calls()[0].call, "opening the window");
+    EXPECT_EQ(calls()[0].call, "making the GL context");
 
     // A quit signal while parked: answered at once, far within the grace time.
     m_loop->stopWatchdog();
