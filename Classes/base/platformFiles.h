@@ -7,12 +7,15 @@
  * The file in the writable folder that earlier releases locked (made when
  * missing) to say that a program plays on the folder. The shell locks the
  * folder itself, and this file too, for as long as it plays: one that
- * stands there as a regular file of one name (opened read-only in the
- * locked folder, following no link, never waited on), or one it makes
- * there when nothing stands there; a file with other names is shared with
- * a copy of the folder and left alone. An earlier release's lock on it
- * refuses this launch, as a folder in use does, and this program's
- * refuses an earlier release's launch.
+ * stands there as a regular file (opened read-only in the locked folder,
+ * following no link, never waited on), or one it makes there when nothing
+ * stands there. A file with other names is shared with a copy of the
+ * folder made with hard links: once its lock is taken, a new file of the
+ * folder's own takes its name, locked from its first moment there, and the
+ * copy keeps the shared one. An earlier release's lock on it refuses this
+ * launch, as a folder in use does (a program of this release that holds
+ * it, marked so, plays on a copy sharing it and refuses nothing), and this
+ * program's refuses an earlier release's launch.
  */
 inline constexpr char kWritableFolderLockName[] = "tessera-stars.lock";
 

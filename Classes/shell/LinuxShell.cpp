@@ -25,6 +25,7 @@
 #include "director/TSDirector.h"
 #include "draw/TSClippingNode.h"
 #include "files/TSFileUtils.h"
+#include "files/tsOwnFiles.h"
 #include "input/TSKeypadDispatcher.h"
 #include "input/TSTouch.h"
 #include "input/TSTouchDelegateProtocol.h"
@@ -549,15 +550,13 @@ int LinuxShell::lockEarlierReleasesFile()
 {
     // Relative to the locked folder, following no link and waiting on no
     // FIFO, looked at before it is opened and again once open: only a
-    // regular file of one name is locked. One with other names is shared
-    // with a copy of the folder made with hard links (an earlier release
-    // on either folder refuses the other by itself). Where nothing stands,
-    // the file is made, so that an earlier release is refused here too.
+    // regular file is locked. Where nothing stands, the file is made, so
+    // that an earlier release is refused here too.
     for (int attempt = 0; attempt < 2; ++attempt) {
         struct stat info;
         int fd = -1;
         if (fstatat(m_lock, kWritableFolderLockName, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
+            if (!S_ISREG(info.st_mode))
                 return 0;
             fd = ::openat(m_lock, kWritableFolderLockName,
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -576,19 +575,63 @@ int LinuxShell::lockEarlierReleasesFile()
         if (fd < 0)
             continue;
         // Something else put at the name since is passed over as well.
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             ::close(fd);
             return 0;
         }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
+        const int error = holdLockFile(fd) ? 0 : errno;
+        // A file with other names is shared with a copy of the folder made
+        // with hard links (a backup). Its lock is tried first, as for any
+        // program on this folder; held, the launch is refused, unless this
+        // release holds it (the game on a copy made while it played there).
+        // Then a file of the folder's own takes the name, never written
+        // through the shared one: an earlier release is refused on this
+        // folder in either order, and the copy stays a folder of its own.
+        const bool shared = info.st_nlink > 1;
+        if (error != 0 && !(shared && error == EWOULDBLOCK && heldByThisRelease(fd))) {
             ::close(fd);
             return error;
+        }
+        if (shared) {
+            std::string ignored;
+            const int own = tsPutLockedOwnFile(m_lock, kWritableFolderLockName, &ignored);
+            ::close(fd);
+            fd = own;
+            // Where none can be put (a full disk), the folder's lock still holds.
+            if (fd >= 0)
+                markHeldByThisRelease(fd);
         }
         m_earlierLock = fd;
         return 0;
     }
     return 0;
+}
+
+bool LinuxShell::holdLockFile(int fd)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    markHeldByThisRelease(fd);
+    return true;
+}
+
+void LinuxShell::markHeldByThisRelease(int fd)
+{
+    // A shared lock of the open file's own (an open file description lock),
+    // beside the exclusive flock that earlier releases ask for: they take
+    // none such, nor mind it. It goes with the descriptor.
+    struct flock mark = {};
+    mark.l_type = F_RDLCK;
+    mark.l_whence = SEEK_SET;
+    fcntl(fd, F_OFD_SETLK, &mark);
+}
+
+bool LinuxShell::heldByThisRelease(int fd)
+{
+    struct flock asked = {};
+    asked.l_type = F_WRLCK;
+    asked.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_GETLK, &asked) == 0 && asked.l_type != F_UNLCK;
 }
 
 void LinuxShell::quit(const char* reason)

@@ -93,11 +93,18 @@ private:
     int lockWritableFolder(const std::string& writable);
     /**
      * Locks the earlier releases' lock file (kWritableFolderLockName) in the
-     * locked folder when a regular file of one name stands there, or one
+     * locked folder when a regular file stands there (one with other names
+     * locked, then replaced by a locked file of the folder's own), or one
      * made there when nothing stands there: 0 when it is locked or passed
      * over, else the errno (EWOULDBLOCK: another program holds it).
      */
     int lockEarlierReleasesFile();
+    /** Takes the lock file open as `fd` (flock, exclusive, not waiting), marked as this release's; false with errno. */
+    static bool holdLockFile(int fd);
+    /** Marks the lock file this program holds as `fd` as held by this release (beside what earlier releases ask). */
+    static void markHeldByThisRelease(int fd);
+    /** Whether the lock file open as `fd` is held by a program of this release (its mark). */
+    static bool heldByThisRelease(int fd);
     void quit(const char* reason);
     /** Leaves the loop after a quit that waited for its warning, saving once more. */
     void endHeldQuit();

@@ -299,16 +299,27 @@ bool holdTemporary(int folder, const std::string& name, int fd)
            sameFile(open, named);
 }
 
+/** What putNewFileIn gives back of the new file. */
+enum class NewFile {
+    /** Nothing: it is closed, its rename made durable. */
+    kClosed,
+    /** Its descriptor, open at its end. */
+    kOpen,
+    /** Its descriptor, open at its end, and the lock (flock) it was made under, kept. */
+    kOpenLocked,
+};
+
 /**
  * Puts a new file in place of the own file at `path` (in `place`): the
  * bytes given, or all those of the descriptor `copyFrom` when it is not -1.
- * Its descriptor, open at its end, when `keepOpen` (else 0); -1 with
- * `error`. A file with other names keeps its bytes under them: only this
- * name is given the new file.
+ * Its descriptor when `kept` says so (else 0); -1 with `error`. A file with
+ * other names keeps its bytes under them: only this name is given the new
+ * file.
  */
 int putNewFileIn(const Place& place, const std::string& path, const char* data, size_t size, int copyFrom,
-                 bool keepOpen, std::string* error)
+                 NewFile kept, std::string* error)
 {
+    const bool keepOpen = kept != NewFile::kClosed;
     struct stat info;
     mode_t mode = 0644;
     int code = 0;
@@ -371,7 +382,8 @@ int putNewFileIn(const Place& place, const std::string& path, const char* data, 
         return -1;
     }
     if (keepOpen) {
-        flock(fd, LOCK_UN);
+        if (kept != NewFile::kOpenLocked)
+            flock(fd, LOCK_UN);
         return fd;
     }
     // The rename itself made durable, where the file system can.
@@ -384,7 +396,7 @@ int putNewFile(const std::string& path, const char* data, size_t size, bool keep
     Place place;
     if (!openPlace(path, false, false, place, error))
         return -1;
-    return putNewFileIn(place, path, data, size, -1, keepOpen, error);
+    return putNewFileIn(place, path, data, size, -1, keepOpen ? NewFile::kOpen : NewFile::kClosed, error);
 }
 
 /** Reads up to `size` bytes of `fd` at `offset`: fewer only at its end; -1 on failure. */
@@ -551,7 +563,7 @@ int tsOpenOwnFile(const std::string& path, OwnFileUse use, std::string* error)
         return fd;
     // Its bytes are another name's too (a backup made with hard links): a
     // copy of them becomes this name's own file, which is written instead.
-    const int own = putNewFileIn(place, path, nullptr, 0, fd, true, error);
+    const int own = putNewFileIn(place, path, nullptr, 0, fd, NewFile::kOpen, error);
     ::close(fd);
     return own;
 }
@@ -647,6 +659,18 @@ int tsStartOwnFile(const std::string& path, std::string* error)
     return putNewFile(path, nullptr, 0, true, error);
 }
 
+int tsPutLockedOwnFile(int folder, const std::string& name, std::string* error)
+{
+    Place place;
+    place.folder = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    place.name = name;
+    if (place.folder < 0) {
+        fail(name, errno, error);
+        return -1;
+    }
+    return putNewFileIn(place, name, nullptr, 0, -1, NewFile::kOpenLocked, error);
+}
+
 bool tsKeepOwnFile(const std::string& path, HeldOwnFile& held, std::string* error)
 {
     struct stat mine;
@@ -680,10 +704,10 @@ bool tsKeepOwnFile(const std::string& path, HeldOwnFile& held, std::string* erro
         // they share).
         if (shared < mine.st_size)
             from = lineEnd;
-        own = named.st_nlink == 1 ? at : putNewFileIn(place, path, nullptr, 0, at, true, error);
+        own = named.st_nlink == 1 ? at : putNewFileIn(place, path, nullptr, 0, at, NewFile::kOpen, error);
     } else {
         // The held file itself with another name, or something else at the name: a copy of it.
-        own = putNewFileIn(place, path, nullptr, 0, held.descriptor, true, error);
+        own = putNewFileIn(place, path, nullptr, 0, held.descriptor, NewFile::kOpen, error);
     }
     if (own != at)
         ::close(at);

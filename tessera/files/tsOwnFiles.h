@@ -109,6 +109,16 @@ bool tsReplaceOwnFile(const std::string& path, const char* data, size_t size, st
 int tsStartOwnFile(const std::string& path, std::string* error);
 
 /**
+ * Starts the own file `name` in the folder open as `folder` empty, as
+ * tsStartOwnFile does, and returns the new file's descriptor under the
+ * exclusive lock (flock) it was made under, before it took the name: a
+ * lock file that no other program can take from its first moment at the
+ * name. A file with other names that stood there keeps them and its bytes.
+ * -1 with `error`. The caller closes it.
+ */
+int tsPutLockedOwnFile(int folder, const std::string& name, std::string* error);
+
+/**
  * An own file held open to write at its end for as long as the program runs
  * (a journal): the descriptor tsStartOwnFile or tsOpenOwnFile(kAppend) gave.
  */

@@ -153,29 +153,11 @@ protected:
     std::vector<Planted> m_planted;
 };
 
-/** Every name below `root` (ending with '/') with what it holds: a file its bytes, a folder "/", a link "->". */
-std::map<std::string, std::string> contents(const std::string& root)
-{
-    std::map<std::string, std::string> found;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        std::string& bytes = found[entry.path().string().substr(root.size())];
-        if (entry.is_symlink()) {
-            bytes = "->";
-        } else if (entry.is_directory()) {
-            bytes = "/";
-        } else {
-            std::ifstream in(entry.path(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-    }
-    return found;
-}
-
 /** The names below `root` (ending with '/') that carry the mark of the game's temporary files. */
 std::vector<std::string> temporariesIn(const std::string& root)
 {
     std::vector<std::string> found;
-    for (const auto& [name, bytes] : contents(root))
+    for (const auto& [name, bytes] : folderContents(root))
         if (name.find(".tessera-partial-") != std::string::npos)
             found.push_back(name);
     return found;
@@ -271,8 +253,9 @@ TEST_F(OwnFilesProgram,
     // its bytes: the launch starts a journal of its own. At the name of the
     // earlier releases' lock file a link is not followed (the player's file
     // it leads to is locked by another program, which would refuse the
-    // launch) and a FIFO is not waited on; a hard link is locked as the file
-    // it is. The launch goes on.
+    // launch) and a FIFO is not waited on; a hard link is locked, then gives
+    // its name to a file of the folder's own, the player's file keeping its
+    // bytes. The launch goes on.
     const struct {
         const char* name;
         Stand stand;
@@ -340,7 +323,7 @@ TEST_F(OwnFilesProgram, ABackupMadeWithHardLinksWhileTheGameRunsKeepsItsBytesAnd
         ASSERT_TRUE(awaitJournal("\tgame\tlaunch\t"));
         ASSERT_EQ(
             waitForChild(startChild({"/bin/cp", "-al", folder / "data", folder / "backup"}), runLimit).status, 0);
-        const std::map<std::string, std::string> backup = contents(folder / "backup/");
+        const std::map<std::string, std::string> backup = folderContents(folder / "backup/");
         std::vector<std::string> others;
         if (second) {
             // A temporary file of the running game's: the refused launch leaves it where it is.
@@ -356,7 +339,7 @@ TEST_F(OwnFilesProgram, ABackupMadeWithHardLinksWhileTheGameRunsKeepsItsBytesAnd
         kill(pid, SIGTERM);
         const Outcome run = finish(pid);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(contents(folder / "backup/") == backup) << "the backup changed";
+        EXPECT_TRUE(folderContents(folder / "backup/") == backup) << "the backup changed";
         const std::string kept = backup.at("platform/journal.log");
         EXPECT_EQ(run.journalText.compare(0, kept.size(), kept), 0) << kept << "\n---\n" << run.journalText;
         ASSERT_FALSE(run.journal.empty());

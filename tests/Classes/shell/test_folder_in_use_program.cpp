@@ -3,7 +3,8 @@
 // and a copy of the folder is a folder of its own, also one that takes the
 // folder's name while the first plays on: the first goes on in the folder
 // it locked. An earlier release's lock file in the folder is locked too,
-// made where none stands, and left alone where a copy shares it. In a window on a display
+// made where none stands, and where a copy shares it (a backup made with
+// hard links) locked, then replaced by one of the folder's own. In a window on a display
 // of the test's own (SDL's X11 driver under a virtual X server), the
 // system's box that says so fits the screen in each of the game's
 // languages, and a crash of the process that shows it (SDL's box runs in a
@@ -18,8 +19,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -206,13 +209,15 @@ TEST_F(FolderInUse, TheLockIsTheFoldersWhateverBecomesOfItsFilesAndACopyIsAFolde
     ASSERT_FALSE(coins.empty());
 
     // A copy made with hard links while it plays (a backup) is a folder of
-    // its own: a game plays there, the lock file it shares with the
-    // original left alone.
+    // its own: a game plays there. The lock file it shares with the
+    // original, which the first holds, gives way there to one of the
+    // copy's own, and the first keeps its own.
     const std::string copy = folder / "copy/";
     ASSERT_TRUE(linkCopy(data, copy));
     const tessera_test::ChildEnd onCopy = launch(copy);
     EXPECT_TRUE(onCopy.finished && onCopy.status == 0) << folder.read("err2.txt");
-    EXPECT_EQ(std::filesystem::hard_link_count(copy + "tessera-stars.lock"), 2u);
+    EXPECT_EQ(std::filesystem::hard_link_count(copy + "tessera-stars.lock"), 1u);
+    EXPECT_EQ(std::filesystem::hard_link_count(data + "tessera-stars.lock"), 1u);
 
     // Whatever stands at the name of the earlier releases' lock file, a second program is refused.
     const std::string lockFile = data + "tessera-stars.lock";
@@ -358,4 +363,55 @@ TEST_F(FolderInUse, AnEarlierReleasesLockFileInTheFolderIsLockedToo)
         EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
         ::close(other);
     }
+}
+
+TEST_F(FolderInUse, BesideAHardLinkedBackupTheFolderIsLockedAgainstAnEarlierReleaseInEitherOrder)
+{
+    // A folder the game played (its earlier releases' lock file stands
+    // there), backed up with `cp -al`: the lock file has two names. An
+    // earlier release that holds it refuses the launch, nothing written;
+    // while the game plays, an earlier release's lock on the folder is
+    // refused, and on the backup taken; the backup plays beside it, and
+    // stays byte for byte as it was made.
+    const std::string data = folder / "data/";
+    const std::string lockFile = data + "tessera-stars.lock";
+    ASSERT_EQ(run({"--frames", "3"}).status, 0);
+    const std::string backup = folder / "backup/";
+    ASSERT_EQ(tessera_test::waitForChild(tessera_test::startChild({"/bin/cp", "-al", data, backup}),
+                                         std::chrono::minutes(1))
+                  .status,
+              0);
+    ASSERT_EQ(std::filesystem::hard_link_count(lockFile), 2u);
+    const std::map<std::string, std::string> made = folderContents(backup);
+    const std::map<std::string, std::string> saved = folderContents(data + "saves/");
+
+    const int earlier = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(earlier, 0);
+    ASSERT_EQ(flock(earlier, LOCK_EX | LOCK_NB), 0);
+    const tessera_test::ChildEnd refused = launch(data);
+    EXPECT_TRUE(refused.finished && refused.status == 4) << folder.read("err2.txt");
+    EXPECT_NE(folder.read("err2.txt").find("already running"), std::string::npos) << folder.read("err2.txt");
+    EXPECT_TRUE(folderContents(data + "saves/") == saved) << "the refused launch wrote a save";
+    ::close(earlier);
+
+    std::filesystem::remove(data + "platform/journal.log");
+    const pid_t game = start({"--script", script("long.txt", "1000000 quit\n")});
+    ASSERT_GT(game, 0);
+    EXPECT_TRUE(awaitJournal("\tgame\tlaunch\t"));
+    for (const std::string& where : {data, backup}) {
+        SCOPED_TRACE("an earlier release's lock of " + where);
+        const int other = ::open((where + "tessera-stars.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(other, 0);
+        errno = 0;
+        const bool taken = flock(other, LOCK_EX | LOCK_NB) == 0;
+        EXPECT_EQ(taken, where == backup) << std::strerror(errno);
+        ::close(other);
+    }
+    EXPECT_TRUE(folderContents(backup) == made) << "the backup changed";
+    const tessera_test::ChildEnd onBackup = launch(backup);
+    EXPECT_TRUE(onBackup.finished && onBackup.status == 0) << folder.read("err2.txt");
+
+    kill(game, SIGTERM);
+    const Outcome played = finish(game);
+    EXPECT_EQ(played.status, 0) << played.err;
 }
