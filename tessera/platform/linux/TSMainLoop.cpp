@@ -510,8 +510,10 @@ bool TSMainLoop::answerDisplayEnd()
     // Only the main thread parked inside the display: the gate is free of
     // it, and the game is as its last whole frame, or the launch's step
     // before the call, left it.
+    if (std::this_thread::get_id() != m_mainThread.load())
+        return false;
     const char* call = m_parkedIn.load();
-    if (!call || !m_stalledQuitHandler || std::this_thread::get_id() != m_mainThread)
+    if (!call || !m_stalledQuitHandler)
         return false;
     takeGate();
     m_displayLossTold = true;

@@ -303,7 +303,7 @@ private:
     std::atomic<const char*> m_parkedIn{nullptr};
     std::atomic<std::chrono::steady_clock::rep> m_parkedSince{0};
     std::atomic<bool> m_launching{false};
-    std::thread::id m_mainThread;
+    std::atomic<std::thread::id> m_mainThread{};
     StalledQuitHandler m_stalledQuitHandler;
     std::thread m_watchdog;
     std::atomic<bool> m_watchdogStopping{false};
