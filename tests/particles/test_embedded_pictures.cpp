@@ -197,6 +197,18 @@ std::string repeatedOffsets(int repeats, bool tiled)
     return file + le64(0);
 }
 
+/** The GPU's largest texture side taken as `side` while it lasts: the decoders' pixel limit follows it. */
+class TextureSide {
+public:
+    explicit TextureSide(int side) : m_was(tsImageMaxTextureSize()) { tsImageSetMaxTextureSize(side); }
+    ~TextureSide() { tsImageSetMaxTextureSize(m_was); }
+    TextureSide(const TextureSide&) = delete;
+    TextureSide& operator=(const TextureSide&) = delete;
+
+private:
+    int m_was;
+};
+
 /** A 97 x 61 PNG of the test picture whose chunks between its header and its end are `chunks`, given its image data. */
 std::string pngOfChunks(const std::function<std::string(const std::string& data)>& chunks)
 {
@@ -628,6 +640,51 @@ TEST_F(EmbeddedPictures, WhatAFileCarriesBesideItsPictureAtItsOwnSizeIsPassedOve
     }
 }
 
+TEST_F(EmbeddedPictures, WhatAPictureMayPassOverIsTheSameOnEveryGpu)
+{
+    // What a file carries beside its picture does not shrink with the GPU:
+    // where the largest texture side is 2048 or 1024 (a picture's data
+    // within the pixel limit then comes to 21.4 or 5.4 MiB), 128 x 96
+    // pictures whose XMP holds a document-ancestors list of 27 MB, and an
+    // animated PNG of 90 frames of 256 x 256 (23 MB), are made through a
+    // particle file with the plain decode's pixels; the animated PNG's
+    // particle file makes its texture.
+    const std::string xmp = ancestorsXmp(480000);
+    ASSERT_GT(xmp.size(), 25u * 1000 * 1000);
+    ASSERT_LT(xmp.size(), 28u * 1000 * 1000);
+    const std::string animated = animatedPng(256, 256, 90);
+    ASSERT_GT(animated.size(), 20u * 1000 * 1000);
+    ASSERT_LT(animated.size(), 25u * 1000 * 1000);
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"TIFF with XMP among its values before its strip",
+         pictureTiff(128, 96, false, {{700, 1, static_cast<uint32_t>(xmp.size()), xmp}}, {true})},
+        {"PNG with XMP before its image data", rgbaPng(128, 96, pictureSamples(128, 96, 4), xmpChunk(xmp))},
+        {"JPEG with extended XMP", withSegments(jpegPicture(128, 96, JCS_RGB, false), extendedXmpSegments(xmp))},
+        {"animated PNG", animated},
+    };
+    std::vector<std::string> streams;
+    for (const auto& c : cases)
+        streams.push_back(deflateBytes(c.file, false, Z_NO_COMPRESSION));
+    for (const int side : {2048, 1024}) {
+        const TextureSide gpu(side);
+        for (size_t i = 0; i < streams.size(); ++i) {
+            SCOPED_TRACE(std::string(cases[i].what) + ", textures of at most " + std::to_string(side));
+            const Made alone = plain(cases[i].file);
+            ASSERT_TRUE(alone.made());
+            const Made through = filtered(streams[i]);
+            EXPECT_TRUE(through.made());
+            EXPECT_EQ("", otherwise(through, alone));
+        }
+    }
+    const TextureSide gpu(2048);
+    const Made through = embedded(animated, Z_BEST_SPEED);
+    EXPECT_TRUE(through.made());
+    EXPECT_EQ("", otherwise(through, plain(animated)));
+}
+
 TEST_F(EmbeddedPictureRoute, AnAnimatedPngsParticleFileMakesItsTexture)
 {
     // An animated PNG as PIL writes it: 140 frames of 256 x 256, 37 MB of
@@ -653,14 +710,14 @@ TEST_F(EmbeddedPictureRoute, WhatAPicturePassesOverIsInflatedOnceAndNeverHeld)
     // MiB, more than a picture's data may be, it is refused once that much
     // has passed. The streams are of some hundreds of KB.
     TESSERA_REQUIRE_ALLOCATION_METER();
-    const uint64_t dataLimit = tsImageDataLimit(tsImagePixelLimit());
+    const uint64_t passLimit = kEmbeddedPicturePassLimit;
     const struct {
         uint64_t xmpBytes;
         bool valueAfter;
     } cases[] = {{uint64_t(256) << 20, false}, {uint64_t(256) << 20, true}, {uint64_t(512) << 20, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.xmpBytes >> 20) + " MiB of XMP" + (c.valueAfter ? " before a value" : ""));
-        const bool fits = c.xmpBytes < dataLimit;
+        const bool fits = c.xmpBytes < passLimit;
         const auto file = aroundXmp(c.xmpBytes, c.valueAfter);
         const std::string stream = zlibWithZeros(file.first, c.xmpBytes, file.second);
         const uint64_t fileBytes = file.first.size() + c.xmpBytes + file.second.size();
@@ -679,8 +736,8 @@ TEST_F(EmbeddedPictureRoute, WhatAPicturePassesOverIsInflatedOnceAndNeverHeld)
             const auto small = aroundXmp(8, c.valueAfter);
             EXPECT_EQ("", otherwise(through, plain(small.first + std::string(8, ' ') + small.second)));
         } else {
-            EXPECT_LT(kept.taken, dataLimit + (size_t(1) << 20));
-            EXPECT_NE(std::string::npos, log.find("passes over more than the " + std::to_string(dataLimit)))
+            EXPECT_LT(kept.taken, passLimit + (size_t(1) << 20));
+            EXPECT_NE(std::string::npos, log.find("passes over more than the " + std::to_string(passLimit)))
                 << log;
         }
     }

@@ -322,8 +322,7 @@ private:
  * inflates, and how much it may come to: what its decoder reads, within
  * what the picture its header announces can need as stored. What it
  * passes over on the way to the last byte its decoder reads may come to
- * the most data a picture within the pixel limit may have
- * (tsImageDataLimit, as any inflation for one picture); once that byte has
+ * kEmbeddedPicturePassLimit, whatever the pixel limit; once that byte has
  * come, the rest of the stream is not inflated (finished()).
  *
  * The inflation makes two passes over the stream, one that counts what is
@@ -376,7 +375,7 @@ private:
 class EmbeddedPictureFilter : public TSInflateFilter, private TSJpegMarkerReader::Listener {
 public:
     EmbeddedPictureFilter(size_t pixelLimit, uint64_t recordAfter)
-        : m_pixelLimit(pixelLimit), m_passLimit(tsImageDataLimit(pixelLimit)), m_recordAfter(recordAfter)
+        : m_pixelLimit(pixelLimit), m_recordAfter(recordAfter)
     {
         restart();
     }
@@ -539,9 +538,9 @@ private:
     void passOver(uint64_t count)
     {
         m_passedOver = saturatedSum(m_passedOver, count);
-        if (m_passedOver > m_passLimit && m_limit != 0) {
-            refuseAll("it passes over more than the " + std::to_string(m_passLimit) +
-                      " bytes a picture within the pixel limit may have");
+        if (m_passedOver > kEmbeddedPicturePassLimit && m_limit != 0) {
+            refuseAll("it passes over more than the " + std::to_string(kEmbeddedPicturePassLimit) +
+                      " bytes a picture within the engine's pixel budget may have");
         }
     }
 
@@ -1309,8 +1308,6 @@ private:
     }
 
     size_t m_pixelLimit;
-    /** The most a picture may pass over: the most data a picture within the pixel limit may have. */
-    uint64_t m_passLimit;
     uint64_t m_recordAfter;
     Kind m_kind = Kind::Unknown;
     uint64_t m_offset = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/tsLoadCeiling.h"
 #include "files/ZipUtils.h"
 
 namespace tessera {
@@ -13,12 +14,23 @@ namespace tessera {
 constexpr uint64_t kRecordAfterPictureNeed = UINT64_MAX;
 
 /**
+ * The most an embedded picture may pass over on the way to the last byte
+ * its decoder reads, on every device: the most data a picture within the
+ * engine's pixel budget may have (tsImageDataLimit of kImagePixelBudget,
+ * some 341 MiB), whatever the GPU's largest texture side. What a picture
+ * carries beside its pixels does not shrink with the GPU: a particle
+ * description that loads on one GPU loads on every GPU that can hold its
+ * texture.
+ */
+constexpr uint64_t kEmbeddedPicturePassLimit = tsLoadPictureBytes(kLoadPixelBudget);
+
+/**
  * The filter an embedded picture inflates through (the picture data of a
  * particle description): it keeps what the picture's decoder reads, within
  * what the picture its head announces can need at `pixelLimit`, so that the
  * decoder makes of it what it makes of the whole file. What the picture
- * passes over on the way to the last byte its decoder reads may come to the
- * most data a picture within `pixelLimit` may have; it is never held, and
+ * passes over on the way to the last byte its decoder reads may come to
+ * kEmbeddedPicturePassLimit; it is never held, and
  * inflated once past `recordAfter` bytes: the kept bytes that follow are
  * recorded for the inflation's second pass, which gives them rather than
  * inflate again what they come from. By default (kRecordAfterPictureNeed)
