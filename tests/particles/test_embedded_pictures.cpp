@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,17 +91,37 @@ protected:
         return madeOf(embeddedRoutePicture(stream, recordAfter));
     }
 
-    /** The file embedded (gzip at `level`, base64) in a particle description: the texture it makes, read back. */
-    Made embedded(const std::string& file, int level = Z_BEST_COMPRESSION)
+    /** A particle description that embeds `stream` (a zlib or gzip stream) as its picture; its path. */
+    std::string describe(const std::string& stream, const std::string& name = "embedded.plist")
     {
         Description description = gravityDescription();
         description["textureFileName"] = "";
-        description["textureImageData"] = base64Encode(gzipBytes(file, level));
-        m_files.folder.write("res/embedded.plist", plistText(description));
+        description["textureImageData"] = base64Encode(stream);
+        m_files.folder.write("res/" + name, plistText(description));
+        return m_files.folder.path() + "res/" + name;
+    }
+
+    /** The file embedded (gzip at `level`, base64) in a particle description: the texture it makes, read back. */
+    Made embedded(const std::string& file, int level = Z_BEST_COMPRESSION)
+    {
+        return load(describe(gzipBytes(file, level)));
+    }
+
+    /**
+     * The texture the particle description at `path` makes, read back; with
+     * `peak`, the most heap bytes the making of the system held at once.
+     */
+    static Made load(const std::string& path, size_t* peak = nullptr)
+    {
         Made made;
         AutoreleasePoolManager::sharedPoolManager()->push();
-        TSParticleSystemQuad* system =
-            TSParticleSystemQuad::create((m_files.folder.path() + "res/embedded.plist").c_str());
+        std::optional<AllocationMeter> meter;
+        if (peak)
+            meter.emplace();
+        TSParticleSystemQuad* system = TSParticleSystemQuad::create(path.c_str());
+        if (peak)
+            *peak = meter->peakBytes();
+        meter.reset();
         if (system && system->getTexture()) {
             TSTexture2D* texture = system->getTexture();
             made.width = texture->getPixelsWide();
@@ -437,25 +458,8 @@ TEST_F(EmbeddedTiff, LaterPagesAndTheirProfilesAreNotCharged)
 /** What the embedded route costs: the bytes that arrive and are kept. */
 class EmbeddedPictureRoute : public EmbeddedPictures {
 protected:
-    /** A particle description that embeds `stream` (a zlib stream) as its picture; its path. */
-    std::string describe(const std::string& stream, const std::string& name = "route.plist")
-    {
-        Description description = gravityDescription();
-        description["textureFileName"] = "";
-        description["textureImageData"] = base64Encode(stream);
-        m_files.folder.write("res/" + name, plistText(description));
-        return m_files.folder.path() + "res/" + name;
-    }
-
     /** Whether the description at `path` makes a system with a texture. */
-    static bool made(const std::string& path)
-    {
-        AutoreleasePoolManager::sharedPoolManager()->push();
-        TSParticleSystemQuad* system = TSParticleSystemQuad::create(path.c_str());
-        const bool textured = system && system->getTexture();
-        AutoreleasePoolManager::sharedPoolManager()->pop();
-        return textured;
-    }
+    static bool made(const std::string& path) { return load(path).made(); }
 };
 
 TEST_F(EmbeddedPictureRoute, MemoryForTheMapIsGivenAsItsBytesArrive)
@@ -740,5 +744,62 @@ TEST_F(EmbeddedPictureRoute, WhatAPicturePassesOverIsInflatedOnceAndNeverHeld)
             EXPECT_NE(std::string::npos, log.find("passes over more than the " + std::to_string(passLimit)))
                 << log;
         }
+    }
+}
+
+TEST_F(EmbeddedPictureRoute, WhatIsKeptAfterMoreThanThePictureCanNeedIsHeldWithinItsBudget)
+{
+    // 1024 x 1024 pictures whose data follow more than the picture can
+    // need: a PNG's (stored blocks, 4.2 MB) after a private chunk of 5 MiB,
+    // an RGB TIFF's strip (3.1 MB) after 16 MiB of XMP. The inflation
+    // records what it keeps after that within the picture's budget beside
+    // the output (with textures of at most 2048, a budget of 21.6 MiB), or
+    // drops the record and inflates again where the two do not fit (1024:
+    // 5.6 MiB): it holds no more than the budget, and the picture is made
+    // with the plain decode's pixels. The PNG's particle file makes it at
+    // the peak of the same picture after 1 MiB, which nothing records: the
+    // record is let go once given.
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    const std::string rgba = pictureSamples(1024, 1024, 4);
+    const uint64_t chunkBytes = uint64_t(5) << 20;
+    const auto png = aroundPrivateChunk(1024, 1024, rgba, chunkBytes);
+    const std::string xmp(size_t(16) << 20, '\0');
+    const std::string tiff =
+        pictureTiff(1024, 1024, false, {{700, 1, static_cast<uint32_t>(xmp.size()), xmp}}, {true});
+    const struct {
+        const char* what;
+        std::string file;
+        std::string stream;
+    } cases[] = {
+        {"PNG", png.first + std::string(chunkBytes, '\0') + png.second,
+         zlibWithZeros(png.first, chunkBytes, png.second)},
+        {"TIFF", tiff, deflateBytes(tiff, false, Z_BEST_SPEED)},
+    };
+    const auto shorter = aroundPrivateChunk(1024, 1024, rgba, uint64_t(1) << 20);
+    const std::string unrecorded = describe(zlibWithZeros(shorter.first, uint64_t(1) << 20, shorter.second));
+    const std::string recorded = describe(cases[0].stream, "recorded.plist");
+    for (const int side : {2048, 1024}) {
+        const TextureSide gpu(side);
+        const uint64_t budget = tsImageDataLimit(tsImagePixelLimit()) + ZipUtils::kInflateRoom;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", textures of at most " + std::to_string(side));
+            AllocationMeter meter;
+            const EmbeddedBytes kept = embeddedRouteBytes(c.stream);
+            EXPECT_LE(meter.peakBytes(), budget);
+            const Made through = decoded(kept.bytes.get(), kept.length);
+            EXPECT_TRUE(through.made());
+            EXPECT_EQ("", otherwise(through, plain(c.file)));
+        }
+        SCOPED_TRACE("PNG's particle file, textures of at most " + std::to_string(side));
+        // The first making of a system compiles its shaders.
+        ASSERT_TRUE(load(unrecorded).made());
+        size_t unrecordedPeak = 0;
+        ASSERT_TRUE(load(unrecorded, &unrecordedPeak).made());
+        size_t peak = 0;
+        const Made through = load(recorded, &peak);
+        EXPECT_TRUE(through.made());
+        EXPECT_EQ("", otherwise(through, plain(cases[0].file)));
+        EXPECT_LT(peak, unrecordedPeak + (size_t(2) << 20))
+            << "the same picture after 1 MiB peaks at " << unrecordedPeak;
     }
 }

@@ -26,16 +26,20 @@ constexpr uint64_t kEmbeddedPicturePassLimit = tsLoadPictureBytes(kLoadPixelBudg
 
 /**
  * The filter an embedded picture inflates through (the picture data of a
- * particle description): it keeps what the picture's decoder reads, within
- * what the picture its head announces can need at `pixelLimit`, so that the
- * decoder makes of it what it makes of the whole file. What the picture
- * passes over on the way to the last byte its decoder reads may come to
- * kEmbeddedPicturePassLimit; it is never held, and
- * inflated once past `recordAfter` bytes: the kept bytes that follow are
- * recorded for the inflation's second pass, which gives them rather than
- * inflate again what they come from. By default (kRecordAfterPictureNeed)
- * that is once it passes over more than the picture can need, and at least
- * 4 MiB. What follows the last byte read is not inflated.
+ * particle description), whose inflation is charged to `budget` (which
+ * outlives it): it keeps what the picture's decoder reads, within what the
+ * picture its head announces can need at `pixelLimit`, so that the decoder
+ * makes of it what it makes of the whole file. What the picture passes
+ * over on the way to the last byte its decoder reads may come to
+ * kEmbeddedPicturePassLimit; it is never held, and inflated once past
+ * `recordAfter` bytes: the kept bytes that follow are recorded for the
+ * inflation's second pass, which gives them rather than inflate again what
+ * they come from. By default (kRecordAfterPictureNeed) that is once it
+ * passes over more than the picture can need, and at least 4 MiB. The
+ * record is charged to `budget` as it grows, while the most the output may
+ * come to still fits beside it (else it is dropped, and the second pass
+ * inflates the stream again), and let go as soon as it is given. What
+ * follows the last byte read is not inflated.
  *
  * A PNG keeps its signature and the chunks the decoder reads, never the
  * metadata it passes over (one empty chunk stands for each run of them past
@@ -52,7 +56,7 @@ constexpr uint64_t kEmbeddedPicturePassLimit = tsLoadPictureBytes(kLoadPixelBudg
  * allowance for the values it keeps beside them; bytes that begin no
  * picture are refused from their head.
  */
-std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit,
+std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit, TSCostBudget& budget,
                                                          uint64_t recordAfter = kRecordAfterPictureNeed);
 
 } // namespace tessera
