@@ -749,23 +749,23 @@ TEST_F(EmbeddedPictureRoute, WhatAPicturePassesOverIsInflatedOnceAndNeverHeld)
 
 TEST_F(EmbeddedPictureRoute, WhatIsKeptAfterMoreThanThePictureCanNeedIsHeldWithinItsBudget)
 {
-    // 1024 x 1024 pictures whose data follow more than the picture can
-    // need: a PNG's (stored blocks, 4.2 MB) after a private chunk of 5 MiB,
-    // an RGB TIFF's strip (3.1 MB) after 16 MiB of XMP. The inflation
-    // records what it keeps after that within the picture's budget beside
-    // the output (with textures of at most 2048, a budget of 21.6 MiB), or
-    // drops the record and inflates again where the two do not fit (1024:
-    // 5.6 MiB): it holds no more than the budget, and the picture is made
-    // with the plain decode's pixels. The PNG's particle file makes it at
-    // the peak of the same picture after 1 MiB, which nothing records: the
-    // record is let go once given.
+    // Pictures whose data follow more than the picture can need: a 1024 x
+    // 1024 PNG's (stored blocks, 4.2 MB) after a private chunk of 5 MiB, a
+    // 640 x 640 RGB TIFF's strip (1.2 MB) after 8 MiB of XMP. The
+    // inflation records what it keeps after that within the picture's
+    // budget, beside the output (with textures of at most 2048, a budget of
+    // 21.6 MiB), or drops the record and inflates again where the two may
+    // not fit (1024: 5.6 MiB): it holds no more than the budget, and the
+    // picture is made with the plain decode's pixels. The PNG's particle
+    // file makes it at the peak of the same picture after 1 MiB, which
+    // nothing records: the record is let go once given.
     TESSERA_REQUIRE_ALLOCATION_METER();
     const std::string rgba = pictureSamples(1024, 1024, 4);
     const uint64_t chunkBytes = uint64_t(5) << 20;
     const auto png = aroundPrivateChunk(1024, 1024, rgba, chunkBytes);
-    const std::string xmp(size_t(16) << 20, '\0');
+    const std::string xmp(size_t(8) << 20, '\0');
     const std::string tiff =
-        pictureTiff(1024, 1024, false, {{700, 1, static_cast<uint32_t>(xmp.size()), xmp}}, {true});
+        pictureTiff(640, 640, false, {{700, 1, static_cast<uint32_t>(xmp.size()), xmp}}, {true});
     const struct {
         const char* what;
         std::string file;

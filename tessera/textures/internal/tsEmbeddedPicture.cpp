@@ -276,10 +276,10 @@ private:
  * place of inflating what they come from; and, until a TIFF file is
  * planned, the stream's bytes that are to be recorded as they are kept.
  * What it holds is charged to the inflation's budget as it grows, while
- * the room it must leave beside it (what the output may come to) stays
- * within the budget's limit; past that the record is dropped: its kept
- * bytes are let go of at once, and it keeps nothing more until it is
- * cleared.
+ * the room it must leave beside it (what the output may come to, and what
+ * the record may still grow by) stays within the budget's limit; past that
+ * the record is dropped: its kept bytes are let go of at once, and it keeps
+ * nothing more until it is cleared.
  */
 class KeptRecord {
 public:
@@ -403,9 +403,10 @@ private:
  * is inflated once and never held, and the record holds kept bytes alone
  * (within the limit). The record is charged to the inflation's budget as it
  * grows, room left beside it for the most the output may come to (which
- * the keeping pass allocates while the record is held); one that would pass
- * that is dropped, and the keeping pass inflates the whole stream again, as
- * without a record. It is let go as soon as it is given.
+ * the keeping pass allocates while the record is held) and, once the
+ * picture's size is known, for the most the record may still grow by; one
+ * that would pass that is dropped, and the keeping pass inflates the whole
+ * stream again, as without a record. It is let go as soon as it is given.
  *
  * A PNG keeps its signature and the chunks the decoder reads (the critical
  * ones and the transparency), within its rows as stored, up to its end
@@ -606,14 +607,24 @@ private:
     {
         m_out->keep(bytes, count);
         if (m_recording) {
-            m_record.leaveRoom(outputMost());
+            m_record.leaveRoom(recordRoom());
             m_record.keep(bytes, count);
             endDroppedRecord();
         }
     }
 
-    /** The most the output may come to: what the keeping pass allocates beside the record. */
-    uint64_t outputMost() const { return std::min<uint64_t>(m_limit, tsImageDataLimit(m_pixelLimit)); }
+    /**
+     * What the budget must have room for beside the record: the most the
+     * output may come to (the keeping pass allocates it while the record is
+     * held) and, once the picture's size is known, what the record may
+     * still grow by, so that a record that may not fit is dropped as it
+     * begins rather than once it has grown.
+     */
+    uint64_t recordRoom() const
+    {
+        const uint64_t output = std::min<uint64_t>(m_limit, tsImageDataLimit(m_pixelLimit));
+        return m_sized ? saturatedSum(output, output - std::min(output, m_out->length)) : output;
+    }
 
     /** A record dropped for want of room ends recording for the pass: the keeping pass inflates it all. */
     void endDroppedRecord()
@@ -879,7 +890,7 @@ private:
         uint64_t counted = position;
         auto countTo = [&](uint64_t to) {
             if (m_recording && to > counted) {
-                m_record.leaveRoom(outputMost());
+                m_record.leaveRoom(recordRoom());
                 m_record.holdStream(counted, bytes + (counted - position), static_cast<size_t>(to - counted));
                 endDroppedRecord();
             }
@@ -1207,7 +1218,7 @@ private:
             // What streamed past since the record began, as it is kept; a
             // kept byte not held (one of a value passed over) ends the record.
             const uint64_t recorded = m_record.bytes();
-            m_record.leaveRoom(outputMost());
+            m_record.leaveRoom(recordRoom());
             for (const TSHeldBytes::Piece& piece : m_record.stream().pieces()) {
                 m_rewrite.keepFrom(piece.bytes.data(), piece.bytes.size(), piece.start, m_record);
             }

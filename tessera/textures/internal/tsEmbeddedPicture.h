@@ -37,9 +37,10 @@ constexpr uint64_t kEmbeddedPicturePassLimit = tsLoadPictureBytes(kLoadPixelBudg
  * they come from. By default (kRecordAfterPictureNeed) that is once it
  * passes over more than the picture can need, and at least 4 MiB. The
  * record is charged to `budget` as it grows, while the most the output may
- * come to still fits beside it (else it is dropped, and the second pass
- * inflates the stream again), and let go as soon as it is given. What
- * follows the last byte read is not inflated.
+ * come to, and the most the record may still grow by, fit beside it (else
+ * it is dropped, and the second pass inflates the stream again), and let
+ * go as soon as it is given. What follows the last byte read is not
+ * inflated.
  *
  * A PNG keeps its signature and the chunks the decoder reads, never the
  * metadata it passes over (one empty chunk stands for each run of them past
