@@ -23,14 +23,24 @@
 //   a 6000 x 6000 TIFF after 38 MB of overviews, 128 x 96 pictures whose
 //   XMP holds a document-ancestors list of 40 MB (TIFF, PNG and JPEG), and
 //   a 16 x 8 TIFF whose 256 MiB of XMP (zeros) lie before its strip.
+// - The same on a GPU whose largest texture side is 2048 (what a picture
+//   may pass over is the same on every GPU): 128 x 96 pictures with 27 MB
+//   of XMP through the filter alone, and an animated PNG of 90 frames of
+//   256 x 256 (23 MB) in its particle file.
+// - An 8192 x 8192 PNG whose image data (stored blocks, 268 MB) follow a
+//   private chunk of 300 MiB of zeros, more than the picture can need, in
+//   a particle description of some 800 KB; beside it the same after 250
+//   MiB, less than it can need. What the first's inflation keeps after
+//   what it passes over is not held beside the output.
 //
-// Each case runs once in a child process of its own, which makes its file
-// and then loads it: the wall and CPU time of the load alone, whether it
-// made the picture (or the particle system), the child's resident size
-// before the load and its peak (getrusage of the child). The particle
-// cases open a headless GL view first (its driver's memory is in both
-// figures). A plain program: run it once, headless; a Release build of
-// another tree runs the same cases for a baseline.
+// Each case makes its file in a child process of its own, which writes it
+// to a temporary folder, and loads it once in another: the wall and CPU
+// time of the load alone, whether it made the picture (or the particle
+// system), the loading child's resident size before the load and its peak
+// (getrusage of the child). The particle cases open a headless GL view
+// first (its driver's memory is in both figures). A plain program: run it
+// once, headless; a Release build of another tree runs the same cases for
+// a baseline.
 //
 // Usage: bench_pictures [part of a case's name: only the cases it names]
 
@@ -50,17 +60,15 @@
 #include <vector>
 
 #include "CompressedData.h"
+#include "EmbeddedRoute.h"
 #include "ParticleTestSupport.h"
 #include "PictureFiles.h"
 #include "TiffWriting.h"
 #include "benchTiming.h"
 #include "benchView.h"
 #include "core/TSAutoreleasePool.h"
-#include "core/TSCostBudget.h"
-#include "files/ZipUtils.h"
 #include "particles/TSParticleSystemQuad.h"
 #include "textures/TSImage.h"
-#include "textures/internal/tsEmbeddedPicture.h"
 
 using namespace tessera;
 using namespace tessera_test;
@@ -81,6 +89,8 @@ struct Case {
     std::function<std::string()> file;
     bool particle;
     bool filter = false;
+    /** The GPU's largest texture side the case loads as on (0: not known, the engine's pixel budget). */
+    int textureSide = 0;
 };
 
 long residentKb()
@@ -92,12 +102,18 @@ long residentKb()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-std::string embedded(const std::string& picture)
+/** A particle description that embeds the zlib or gzip `stream` of its picture. */
+std::string describing(const std::string& stream)
 {
     Description description = gravityDescription();
     description["textureFileName"] = "";
-    description["textureImageData"] = base64Encode(gzipBytes(picture));
+    description["textureImageData"] = base64Encode(stream);
     return plistText(description);
+}
+
+std::string embedded(const std::string& picture, int level = Z_BEST_COMPRESSION)
+{
+    return describing(gzipBytes(picture, level));
 }
 
 /** The 8192 x 8192 picture whose tiles share one run of `run` bytes. */
@@ -124,11 +140,11 @@ std::string privateTagsStream()
     return deflateBytes(pictureTiff(16, 8, false, tags));
 }
 
-/** 128 x 96 pictures whose XMP holds a document-ancestors list of 700,000 entries (40 MB), as `kind` carries it. */
-std::function<std::string()> ancestorsStream(const char* kind)
+/** 128 x 96 pictures whose XMP holds a document-ancestors list of `entries` entries (57 bytes each), as `kind` carries it. */
+std::function<std::string()> ancestorsStream(const char* kind, size_t entries = 700000)
 {
     return [=] {
-        const std::string xmp = ancestorsXmp(700000);
+        const std::string xmp = ancestorsXmp(entries);
         const std::string file =
             kind[0] == 'T'
                 ? pictureTiff(128, 96, false, {{700, 1, static_cast<uint32_t>(xmp.size()), xmp}}, {true})
@@ -138,19 +154,13 @@ std::function<std::string()> ancestorsStream(const char* kind)
     };
 }
 
-/** Runs `stream` through the embedded-picture filter, as a particle description's picture: whether it kept any. */
-bool filtered(const std::string& stream)
+/** The particle description of an 8192 x 8192 PNG whose image data (stored) follow `zeros` bytes of a private chunk. */
+std::function<std::string()> afterPrivateChunk(uint64_t zeros)
 {
-    const size_t pixelLimit = tsImagePixelLimit();
-    TSCostBudget budget("embedded picture", "bench", tsImageDataLimit(pixelLimit) + 256 * 1024);
-    const std::unique_ptr<TSInflateFilter> filter = tsEmbeddedPictureFilter(pixelLimit);
-    unsigned char* kept = nullptr;
-    const unsigned int length = ZipUtils::tsInflateMemoryCharged(
-        reinterpret_cast<const unsigned char*>(stream.data()), static_cast<unsigned int>(stream.size()), &kept,
-        static_cast<unsigned int>(std::min<size_t>(tsImageDataLimit(pixelLimit), UINT32_MAX)), budget,
-        filter.get());
-    delete[] kept;
-    return length > 0;
+    return [=] {
+        const auto file = aroundPrivateChunk(8192, 8192, std::string(size_t(8192) * 8192 * 4, '\x40'), zeros);
+        return describing(zlibWithZeros(file.first, zeros, file.second));
+    };
 }
 
 std::function<std::string()> metadataTiff(bool cmyk, bool withMetadata)
@@ -165,23 +175,34 @@ std::function<std::string()> metadataTiff(bool cmyk, bool withMetadata)
     };
 }
 
-/** Runs in the child: makes the case's file, then loads it once. */
-Outcome runCase(const Case& c, const std::string& folder)
+/** Runs in a child of its own: makes the case's file and writes it to `path`. */
+void makeFile(const Case& c, const std::string& path)
+{
+    const std::string file = c.file();
+    std::ofstream(path, std::ios::binary) << file;
+    std::fprintf(stderr, "%s: a file of %zu bytes\n", c.name, file.size());
+}
+
+/** Runs in another child: loads the case's file at `path` once. */
+Outcome runCase(const Case& c, const std::string& path)
 {
     Outcome outcome;
     if (c.particle && !bench::openPixelView(64, 64, "bench_pictures"))
         return outcome;
-    const std::string file = c.file();
-    const std::string path = folder + "case.plist";
-    if (c.particle)
-        std::ofstream(path, std::ios::binary) << file;
-    std::fprintf(stderr, "%s: a file of %zu bytes\n", c.name, file.size());
+    tsImageSetMaxTextureSize(c.textureSide);
+    std::string file;
+    if (!c.particle) {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        file.resize(static_cast<size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(&file[0], static_cast<std::streamsize>(file.size()));
+    }
     outcome.startKb = residentKb();
     AutoreleasePoolManager::sharedPoolManager()->push();
     const double wall = bench::nowNs();
     const double cpu = bench::threadCpuNs();
     if (c.filter) {
-        outcome.made = filtered(file);
+        outcome.made = embeddedRouteBytes(file).length > 0;
     } else if (c.particle) {
         outcome.made = TSParticleSystemQuad::create(path.c_str()) != nullptr;
     } else {
@@ -230,18 +251,33 @@ int main(int argc, char** argv)
              return zlibWithZeros(file.first, uint64_t(256) << 20, file.second);
          },
          false, true},
+        {"2048 GPU, filter: TIFF with 27 MB of XMP", ancestorsStream("TIFF", 480000), false, true, 2048},
+        {"2048 GPU, filter: PNG with 27 MB of XMP", ancestorsStream("PNG", 480000), false, true, 2048},
+        {"2048 GPU, filter: JPEG with 27 MB of extended XMP", ancestorsStream("JPEG", 480000), false, true, 2048},
+        {"2048 GPU, particle file: animated PNG, 90 frames",
+         [] { return embedded(animatedPng(256, 256, 90), Z_BEST_SPEED); }, true, false, 2048},
+        {"particle file: 8192 x 8192 PNG after 300 MiB", afterPrivateChunk(uint64_t(300) << 20), true},
+        {"particle file: 8192 x 8192 PNG after 250 MiB", afterPrivateChunk(uint64_t(250) << 20), true},
     };
-    std::printf("%-46s %8s %10s %10s %10s %10s\n", "case", "made", "wall ms", "CPU ms", "start MB", "peak MB");
+    std::printf("%-52s %8s %10s %10s %10s %10s\n", "case", "made", "wall ms", "CPU ms", "start MB", "peak MB");
+    const std::string path = folder + "case";
     for (const Case& c : cases) {
         if (!std::strstr(c.name, only))
             continue;
+        const pid_t maker = fork();
+        if (maker == 0) {
+            makeFile(c, path);
+            _exit(0);
+        }
+        int made = 0;
+        waitpid(maker, &made, 0);
         int channel[2];
         if (pipe(channel) != 0)
             return 1;
         const pid_t child = fork();
         if (child == 0) {
             close(channel[0]);
-            const Outcome outcome = runCase(c, folder);
+            const Outcome outcome = runCase(c, path);
             const ssize_t written = write(channel[1], &outcome, sizeof outcome);
             _exit(written == static_cast<ssize_t>(sizeof outcome) ? 0 : 1);
         }
@@ -253,14 +289,14 @@ int main(int argc, char** argv)
         rusage usage;
         wait4(child, &status, 0, &usage);
         if (!reported) {
-            std::printf("%-46s %8s\n", c.name, "failed");
+            std::printf("%-52s %8s\n", c.name, "failed");
             continue;
         }
-        std::printf("%-46s %8s %10.1f %10.1f %10.1f %10.1f\n", c.name, outcome.made ? "yes" : "no", outcome.wallMs,
+        std::printf("%-52s %8s %10.1f %10.1f %10.1f %10.1f\n", c.name, outcome.made ? "yes" : "no", outcome.wallMs,
                     outcome.cpuMs, outcome.startKb / 1024.0, usage.ru_maxrss / 1024.0);
         std::fflush(stdout);
     }
-    std::remove((folder + "case.plist").c_str());
+    std::remove(path.c_str());
     rmdir(folder.c_str());
     return 0;
 }

@@ -269,11 +269,16 @@ bool TSParticleSystem::loadTexture(TSDictionary* dictionary, const char* dirname
         budget.refuse("its textureImageData is not base64");
         return false;
     }
-    const std::unique_ptr<TSInflateFilter> filter = tsEmbeddedPictureFilter(pixelLimit);
     unsigned char* inflated = nullptr;
-    const unsigned int inflatedLength = ZipUtils::tsInflateMemoryCharged(
-        decoded, static_cast<unsigned int>(decodedLength), &inflated,
-        static_cast<unsigned int>(std::min<size_t>(tsImageDataLimit(pixelLimit), UINT_MAX)), budget, filter.get());
+    unsigned int inflatedLength = 0;
+    {
+        // The filter, and what it holds, lasts for the inflation alone.
+        const std::unique_ptr<TSInflateFilter> filter = tsEmbeddedPictureFilter(pixelLimit, budget);
+        inflatedLength = ZipUtils::tsInflateMemoryCharged(
+            decoded, static_cast<unsigned int>(decodedLength), &inflated,
+            static_cast<unsigned int>(std::min<size_t>(tsImageDataLimit(pixelLimit), UINT_MAX)), budget,
+            filter.get());
+    }
     delete[] decoded;
     if (!inflated || inflatedLength == 0) {
         delete[] inflated;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,17 +91,37 @@ protected:
         return madeOf(embeddedRoutePicture(stream, recordAfter));
     }
 
-    /** The file embedded (gzip at `level`, base64) in a particle description: the texture it makes, read back. */
-    Made embedded(const std::string& file, int level = Z_BEST_COMPRESSION)
+    /** A particle description that embeds `stream` (a zlib or gzip stream) as its picture; its path. */
+    std::string describe(const std::string& stream, const std::string& name = "embedded.plist")
     {
         Description description = gravityDescription();
         description["textureFileName"] = "";
-        description["textureImageData"] = base64Encode(gzipBytes(file, level));
-        m_files.folder.write("res/embedded.plist", plistText(description));
+        description["textureImageData"] = base64Encode(stream);
+        m_files.folder.write("res/" + name, plistText(description));
+        return m_files.folder.path() + "res/" + name;
+    }
+
+    /** The file embedded (gzip at `level`, base64) in a particle description: the texture it makes, read back. */
+    Made embedded(const std::string& file, int level = Z_BEST_COMPRESSION)
+    {
+        return load(describe(gzipBytes(file, level)));
+    }
+
+    /**
+     * The texture the particle description at `path` makes, read back; with
+     * `peak`, the most heap bytes the making of the system held at once.
+     */
+    static Made load(const std::string& path, size_t* peak = nullptr)
+    {
         Made made;
         AutoreleasePoolManager::sharedPoolManager()->push();
-        TSParticleSystemQuad* system =
-            TSParticleSystemQuad::create((m_files.folder.path() + "res/embedded.plist").c_str());
+        std::optional<AllocationMeter> meter;
+        if (peak)
+            meter.emplace();
+        TSParticleSystemQuad* system = TSParticleSystemQuad::create(path.c_str());
+        if (peak)
+            *peak = meter->peakBytes();
+        meter.reset();
         if (system && system->getTexture()) {
             TSTexture2D* texture = system->getTexture();
             made.width = texture->getPixelsWide();
@@ -196,6 +217,18 @@ std::string repeatedOffsets(int repeats, bool tiled)
         file += le16(f.tag) + le16(f.type) + le64(f.count) + le64(f.value);
     return file + le64(0);
 }
+
+/** The GPU's largest texture side taken as `side` while it lasts: the decoders' pixel limit follows it. */
+class TextureSide {
+public:
+    explicit TextureSide(int side) : m_was(tsImageMaxTextureSize()) { tsImageSetMaxTextureSize(side); }
+    ~TextureSide() { tsImageSetMaxTextureSize(m_was); }
+    TextureSide(const TextureSide&) = delete;
+    TextureSide& operator=(const TextureSide&) = delete;
+
+private:
+    int m_was;
+};
 
 /** A 97 x 61 PNG of the test picture whose chunks between its header and its end are `chunks`, given its image data. */
 std::string pngOfChunks(const std::function<std::string(const std::string& data)>& chunks)
@@ -425,25 +458,8 @@ TEST_F(EmbeddedTiff, LaterPagesAndTheirProfilesAreNotCharged)
 /** What the embedded route costs: the bytes that arrive and are kept. */
 class EmbeddedPictureRoute : public EmbeddedPictures {
 protected:
-    /** A particle description that embeds `stream` (a zlib stream) as its picture; its path. */
-    std::string describe(const std::string& stream, const std::string& name = "route.plist")
-    {
-        Description description = gravityDescription();
-        description["textureFileName"] = "";
-        description["textureImageData"] = base64Encode(stream);
-        m_files.folder.write("res/" + name, plistText(description));
-        return m_files.folder.path() + "res/" + name;
-    }
-
     /** Whether the description at `path` makes a system with a texture. */
-    static bool made(const std::string& path)
-    {
-        AutoreleasePoolManager::sharedPoolManager()->push();
-        TSParticleSystemQuad* system = TSParticleSystemQuad::create(path.c_str());
-        const bool textured = system && system->getTexture();
-        AutoreleasePoolManager::sharedPoolManager()->pop();
-        return textured;
-    }
+    static bool made(const std::string& path) { return load(path).made(); }
 };
 
 TEST_F(EmbeddedPictureRoute, MemoryForTheMapIsGivenAsItsBytesArrive)
@@ -628,6 +644,51 @@ TEST_F(EmbeddedPictures, WhatAFileCarriesBesideItsPictureAtItsOwnSizeIsPassedOve
     }
 }
 
+TEST_F(EmbeddedPictures, WhatAPictureMayPassOverIsTheSameOnEveryGpu)
+{
+    // What a file carries beside its picture does not shrink with the GPU:
+    // where the largest texture side is 2048 or 1024 (a picture's data
+    // within the pixel limit then comes to 21.4 or 5.4 MiB), 128 x 96
+    // pictures whose XMP holds a document-ancestors list of 27 MB, and an
+    // animated PNG of 90 frames of 256 x 256 (23 MB), are made through a
+    // particle file with the plain decode's pixels; the animated PNG's
+    // particle file makes its texture.
+    const std::string xmp = ancestorsXmp(480000);
+    ASSERT_GT(xmp.size(), 25u * 1000 * 1000);
+    ASSERT_LT(xmp.size(), 28u * 1000 * 1000);
+    const std::string animated = animatedPng(256, 256, 90);
+    ASSERT_GT(animated.size(), 20u * 1000 * 1000);
+    ASSERT_LT(animated.size(), 25u * 1000 * 1000);
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"TIFF with XMP among its values before its strip",
+         pictureTiff(128, 96, false, {{700, 1, static_cast<uint32_t>(xmp.size()), xmp}}, {true})},
+        {"PNG with XMP before its image data", rgbaPng(128, 96, pictureSamples(128, 96, 4), xmpChunk(xmp))},
+        {"JPEG with extended XMP", withSegments(jpegPicture(128, 96, JCS_RGB, false), extendedXmpSegments(xmp))},
+        {"animated PNG", animated},
+    };
+    std::vector<std::string> streams;
+    for (const auto& c : cases)
+        streams.push_back(deflateBytes(c.file, false, Z_NO_COMPRESSION));
+    for (const int side : {2048, 1024}) {
+        const TextureSide gpu(side);
+        for (size_t i = 0; i < streams.size(); ++i) {
+            SCOPED_TRACE(std::string(cases[i].what) + ", textures of at most " + std::to_string(side));
+            const Made alone = plain(cases[i].file);
+            ASSERT_TRUE(alone.made());
+            const Made through = filtered(streams[i]);
+            EXPECT_TRUE(through.made());
+            EXPECT_EQ("", otherwise(through, alone));
+        }
+    }
+    const TextureSide gpu(2048);
+    const Made through = embedded(animated, Z_BEST_SPEED);
+    EXPECT_TRUE(through.made());
+    EXPECT_EQ("", otherwise(through, plain(animated)));
+}
+
 TEST_F(EmbeddedPictureRoute, AnAnimatedPngsParticleFileMakesItsTexture)
 {
     // An animated PNG as PIL writes it: 140 frames of 256 x 256, 37 MB of
@@ -653,14 +714,14 @@ TEST_F(EmbeddedPictureRoute, WhatAPicturePassesOverIsInflatedOnceAndNeverHeld)
     // MiB, more than a picture's data may be, it is refused once that much
     // has passed. The streams are of some hundreds of KB.
     TESSERA_REQUIRE_ALLOCATION_METER();
-    const uint64_t dataLimit = tsImageDataLimit(tsImagePixelLimit());
+    const uint64_t passLimit = kEmbeddedPicturePassLimit;
     const struct {
         uint64_t xmpBytes;
         bool valueAfter;
     } cases[] = {{uint64_t(256) << 20, false}, {uint64_t(256) << 20, true}, {uint64_t(512) << 20, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.xmpBytes >> 20) + " MiB of XMP" + (c.valueAfter ? " before a value" : ""));
-        const bool fits = c.xmpBytes < dataLimit;
+        const bool fits = c.xmpBytes < passLimit;
         const auto file = aroundXmp(c.xmpBytes, c.valueAfter);
         const std::string stream = zlibWithZeros(file.first, c.xmpBytes, file.second);
         const uint64_t fileBytes = file.first.size() + c.xmpBytes + file.second.size();
@@ -679,9 +740,66 @@ TEST_F(EmbeddedPictureRoute, WhatAPicturePassesOverIsInflatedOnceAndNeverHeld)
             const auto small = aroundXmp(8, c.valueAfter);
             EXPECT_EQ("", otherwise(through, plain(small.first + std::string(8, ' ') + small.second)));
         } else {
-            EXPECT_LT(kept.taken, dataLimit + (size_t(1) << 20));
-            EXPECT_NE(std::string::npos, log.find("passes over more than the " + std::to_string(dataLimit)))
+            EXPECT_LT(kept.taken, passLimit + (size_t(1) << 20));
+            EXPECT_NE(std::string::npos, log.find("passes over more than the " + std::to_string(passLimit)))
                 << log;
         }
+    }
+}
+
+TEST_F(EmbeddedPictureRoute, WhatIsKeptAfterMoreThanThePictureCanNeedIsHeldWithinItsBudget)
+{
+    // Pictures whose data follow more than the picture can need: a 1024 x
+    // 1024 PNG's (stored blocks, 4.2 MB) after a private chunk of 5 MiB, a
+    // 640 x 640 RGB TIFF's strip (1.2 MB) after 8 MiB of XMP. The
+    // inflation records what it keeps after that within the picture's
+    // budget, beside the output (with textures of at most 2048, a budget of
+    // 21.6 MiB), or drops the record and inflates again where the two may
+    // not fit (1024: 5.6 MiB): it holds no more than the budget, and the
+    // picture is made with the plain decode's pixels. The PNG's particle
+    // file makes it at the peak of the same picture after 1 MiB, which
+    // nothing records: the record is let go once given.
+    TESSERA_REQUIRE_ALLOCATION_METER();
+    const std::string rgba = pictureSamples(1024, 1024, 4);
+    const uint64_t chunkBytes = uint64_t(5) << 20;
+    const auto png = aroundPrivateChunk(1024, 1024, rgba, chunkBytes);
+    const std::string xmp(size_t(8) << 20, '\0');
+    const std::string tiff =
+        pictureTiff(640, 640, false, {{700, 1, static_cast<uint32_t>(xmp.size()), xmp}}, {true});
+    const struct {
+        const char* what;
+        std::string file;
+        std::string stream;
+    } cases[] = {
+        {"PNG", png.first + std::string(chunkBytes, '\0') + png.second,
+         zlibWithZeros(png.first, chunkBytes, png.second)},
+        {"TIFF", tiff, deflateBytes(tiff, false, Z_BEST_SPEED)},
+    };
+    const auto shorter = aroundPrivateChunk(1024, 1024, rgba, uint64_t(1) << 20);
+    const std::string unrecorded = describe(zlibWithZeros(shorter.first, uint64_t(1) << 20, shorter.second));
+    const std::string recorded = describe(cases[0].stream, "recorded.plist");
+    for (const int side : {2048, 1024}) {
+        const TextureSide gpu(side);
+        const uint64_t budget = tsImageDataLimit(tsImagePixelLimit()) + ZipUtils::kInflateRoom;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", textures of at most " + std::to_string(side));
+            AllocationMeter meter;
+            const EmbeddedBytes kept = embeddedRouteBytes(c.stream);
+            EXPECT_LE(meter.peakBytes(), budget);
+            const Made through = decoded(kept.bytes.get(), kept.length);
+            EXPECT_TRUE(through.made());
+            EXPECT_EQ("", otherwise(through, plain(c.file)));
+        }
+        SCOPED_TRACE("PNG's particle file, textures of at most " + std::to_string(side));
+        // The first making of a system compiles its shaders.
+        ASSERT_TRUE(load(unrecorded).made());
+        size_t unrecordedPeak = 0;
+        ASSERT_TRUE(load(unrecorded, &unrecordedPeak).made());
+        size_t peak = 0;
+        const Made through = load(recorded, &peak);
+        EXPECT_TRUE(through.made());
+        EXPECT_EQ("", otherwise(through, plain(cases[0].file)));
+        EXPECT_LT(peak, unrecordedPeak + (size_t(2) << 20))
+            << "the same picture after 1 MiB peaks at " << unrecordedPeak;
     }
 }

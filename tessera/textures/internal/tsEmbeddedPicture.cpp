@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include "core/TSCostBudget.h"
 #include "textures/TSImage.h"
 #include "textures/internal/TSJpegMarkerReader.h"
 #include "textures/internal/tsTiffReading.h"
@@ -272,18 +273,35 @@ private:
 /**
  * Kept bytes in order, in blocks that never move as it grows: what a pass
  * keeps past where it began to record them, which the next pass gives in
- * place of inflating what they come from.
+ * place of inflating what they come from; and, until a TIFF file is
+ * planned, the stream's bytes that are to be recorded as they are kept.
+ * What it holds is charged to the inflation's budget as it grows, while
+ * the room it must leave beside it (what the output may come to, and what
+ * the record may still grow by) stays within the budget's limit; past that
+ * the record is dropped: its kept bytes are let go of at once, and it keeps
+ * nothing more until it is cleared.
  */
 class KeptRecord {
 public:
+    explicit KeptRecord(TSCostBudget& budget) : m_budget(budget) {}
+    ~KeptRecord() { clear(); }
+    KeptRecord(const KeptRecord&) = delete;
+    KeptRecord& operator=(const KeptRecord&) = delete;
+
+    /** The bytes the budget must keep room for beside the record. */
+    void leaveRoom(uint64_t bytes) { m_room = bytes; }
+
     void keep(const unsigned char* bytes, size_t count)
     {
-        while (count > 0) {
+        while (count > 0 && !m_dropped) {
             if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
                 // Blocks grow with what is held, up to a size that wastes little.
+                const uint64_t size = std::min<uint64_t>(std::max<uint64_t>(m_bytes, 4096), kBlockBytes);
+                if (!charge(size)) {
+                    return;
+                }
                 m_blocks.emplace_back();
-                m_blocks.back().reserve(
-                    static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(m_bytes, 4096), kBlockBytes)));
+                m_blocks.back().reserve(static_cast<size_t>(size));
             }
             std::vector<unsigned char>& block = m_blocks.back();
             const size_t run = std::min(count, block.capacity() - block.size());
@@ -294,7 +312,28 @@ public:
         }
     }
 
-    /** Gives every byte held to `kept`, in order. */
+    /** Holds `count` of the stream's bytes at `at`, to record once the file is planned. */
+    void holdStream(uint64_t at, const unsigned char* bytes, size_t count)
+    {
+        if (!m_dropped && charge(count)) {
+            m_stream.append(at, bytes, count);
+            m_streamBytes += count;
+        }
+    }
+
+    /** The stream's bytes held. */
+    const TSHeldBytes& stream() const { return m_stream; }
+
+    /** Lets go of the stream's bytes held. */
+    void letGoOfStream()
+    {
+        m_stream.clear();
+        m_budget.releaseBytes(m_streamBytes);
+        m_charged -= m_streamBytes;
+        m_streamBytes = 0;
+    }
+
+    /** Gives every byte kept to `kept`, in order. */
     void giveTo(TSInflatedBytes& kept) const
     {
         for (const std::vector<unsigned char>& block : m_blocks) {
@@ -303,18 +342,49 @@ public:
     }
 
     uint64_t bytes() const { return m_bytes; }
+    /** The record passed what the budget has room for: it holds no kept bytes and keeps nothing more. */
+    bool dropped() const { return m_dropped; }
 
     void clear()
     {
+        letGoOfStream();
         m_blocks = std::vector<std::vector<unsigned char>>();
         m_bytes = 0;
+        m_budget.releaseBytes(m_charged);
+        m_charged = 0;
+        m_dropped = false;
     }
 
 private:
     static constexpr uint64_t kBlockBytes = 256 * 1024;
 
+    /** Charges `bytes` more held where they and the room fit the budget; else drops the record. */
+    bool charge(uint64_t bytes)
+    {
+        if (!m_budget.refused() &&
+            saturatedSum(saturatedSum(m_budget.bytesHeld(), bytes), m_room) <= m_budget.byteLimit() &&
+            m_budget.chargeBytes(bytes, "kept bytes recorded")) {
+            m_charged += bytes;
+            return true;
+        }
+        // The stream's bytes may be being read: they go with clear().
+        m_blocks = std::vector<std::vector<unsigned char>>();
+        m_bytes = 0;
+        m_budget.releaseBytes(m_charged - m_streamBytes);
+        m_charged = m_streamBytes;
+        m_dropped = true;
+        return false;
+    }
+
+    TSCostBudget& m_budget;
+    uint64_t m_room = 0;
     std::vector<std::vector<unsigned char>> m_blocks;
     uint64_t m_bytes = 0;
+    TSHeldBytes m_stream;
+    uint64_t m_streamBytes = 0;
+    /** The bytes charged to the budget: the blocks' and the stream's. */
+    uint64_t m_charged = 0;
+    bool m_dropped = false;
 };
 
 /**
@@ -322,8 +392,7 @@ private:
  * inflates, and how much it may come to: what its decoder reads, within
  * what the picture its header announces can need as stored. What it
  * passes over on the way to the last byte its decoder reads may come to
- * the most data a picture within the pixel limit may have
- * (tsImageDataLimit, as any inflation for one picture); once that byte has
+ * kEmbeddedPicturePassLimit, whatever the pixel limit; once that byte has
  * come, the rest of the stream is not inflated (finished()).
  *
  * The inflation makes two passes over the stream, one that counts what is
@@ -332,7 +401,12 @@ private:
  * given), it records what it keeps from there on, and the keeping pass stops
  * inflating there and gives the record: what is passed over past that point
  * is inflated once and never held, and the record holds kept bytes alone
- * (within the limit).
+ * (within the limit). The record is charged to the inflation's budget as it
+ * grows, room left beside it for the most the output may come to (which
+ * the keeping pass allocates while the record is held) and, once the
+ * picture's size is known, for the most the record may still grow by; one
+ * that would pass that is dropped, and the keeping pass inflates the whole
+ * stream again, as without a record. It is let go as soon as it is given.
  *
  * A PNG keeps its signature and the chunks the decoder reads (the critical
  * ones and the transparency), within its rows as stored, up to its end
@@ -375,8 +449,8 @@ private:
  */
 class EmbeddedPictureFilter : public TSInflateFilter, private TSJpegMarkerReader::Listener {
 public:
-    EmbeddedPictureFilter(size_t pixelLimit, uint64_t recordAfter)
-        : m_pixelLimit(pixelLimit), m_passLimit(tsImageDataLimit(pixelLimit)), m_recordAfter(recordAfter)
+    EmbeddedPictureFilter(size_t pixelLimit, TSCostBudget& budget, uint64_t recordAfter)
+        : m_pixelLimit(pixelLimit), m_recordAfter(recordAfter), m_record(budget)
     {
         restart();
     }
@@ -385,13 +459,14 @@ public:
     {
         // A pass that went to its end recording hands the record on: the
         // next one gives it where it began.
-        m_replaying = (m_recording || m_replaying) && m_ended && m_limit != 0;
+        m_replaying = m_recording && m_ended && m_limit != 0;
         m_recording = false;
+        m_recordDropped = false;
         if (!m_replaying) {
             m_record.clear();
             m_recordFrom = UINT64_MAX;
         }
-        m_recordedStream.clear();
+        m_record.letGoOfStream();
         m_offset = 0;
         m_passedOver = 0;
         m_finished = false;
@@ -444,9 +519,10 @@ public:
                 m_record.giveTo(kept);
                 finish();
             }
+            m_record.clear();
         } else {
             takeStream(bytes, count);
-            if (!m_replaying && !m_recording && !kept.buffer && !m_finished && m_limit != 0 &&
+            if (!m_replaying && !m_recording && !m_recordDropped && !kept.buffer && !m_finished && m_limit != 0 &&
                 m_passedOver > recordAfter()) {
                 m_recording = true;
                 m_recordFrom = taken();
@@ -490,7 +566,7 @@ private:
         m_finished = true;
         m_ended = true;
         m_held.clear();
-        m_recordedStream.clear();
+        m_record.letGoOfStream();
     }
 
     /** Where kept bytes go: the pass's output, and the record while the pass records. */
@@ -531,7 +607,32 @@ private:
     {
         m_out->keep(bytes, count);
         if (m_recording) {
+            m_record.leaveRoom(recordRoom());
             m_record.keep(bytes, count);
+            endDroppedRecord();
+        }
+    }
+
+    /**
+     * What the budget must have room for beside the record: the most the
+     * output may come to (the keeping pass allocates it while the record is
+     * held) and, once the picture's size is known, what the record may
+     * still grow by, so that a record that may not fit is dropped as it
+     * begins rather than once it has grown.
+     */
+    uint64_t recordRoom() const
+    {
+        const uint64_t output = std::min<uint64_t>(m_limit, tsImageDataLimit(m_pixelLimit));
+        return m_sized ? saturatedSum(output, output - std::min(output, m_out->length)) : output;
+    }
+
+    /** A record dropped for want of room ends recording for the pass: the keeping pass inflates it all. */
+    void endDroppedRecord()
+    {
+        if (m_record.dropped()) {
+            m_recording = false;
+            m_recordDropped = true;
+            m_record.clear();
         }
     }
 
@@ -539,9 +640,9 @@ private:
     void passOver(uint64_t count)
     {
         m_passedOver = saturatedSum(m_passedOver, count);
-        if (m_passedOver > m_passLimit && m_limit != 0) {
-            refuseAll("it passes over more than the " + std::to_string(m_passLimit) +
-                      " bytes a picture within the pixel limit may have");
+        if (m_passedOver > kEmbeddedPicturePassLimit && m_limit != 0) {
+            refuseAll("it passes over more than the " + std::to_string(kEmbeddedPicturePassLimit) +
+                      " bytes a picture within the engine's pixel budget may have");
         }
     }
 
@@ -789,7 +890,9 @@ private:
         uint64_t counted = position;
         auto countTo = [&](uint64_t to) {
             if (m_recording && to > counted) {
-                m_recordedStream.append(counted, bytes + (counted - position), static_cast<size_t>(to - counted));
+                m_record.leaveRoom(recordRoom());
+                m_record.holdStream(counted, bytes + (counted - position), static_cast<size_t>(to - counted));
+                endDroppedRecord();
             }
         };
         for (const TSByteRun& metadata : m_metadata) {
@@ -1115,11 +1218,14 @@ private:
             // What streamed past since the record began, as it is kept; a
             // kept byte not held (one of a value passed over) ends the record.
             const uint64_t recorded = m_record.bytes();
-            for (const TSHeldBytes::Piece& piece : m_recordedStream.pieces()) {
+            m_record.leaveRoom(recordRoom());
+            for (const TSHeldBytes::Piece& piece : m_record.stream().pieces()) {
                 m_rewrite.keepFrom(piece.bytes.data(), piece.bytes.size(), piece.start, m_record);
             }
-            m_recordedStream.clear();
-            if (m_record.bytes() - recorded != m_rewrite.counted(position) - m_rewrite.counted(m_recordFrom)) {
+            m_record.letGoOfStream();
+            endDroppedRecord();
+            if (m_recording &&
+                m_record.bytes() - recorded != m_rewrite.counted(position) - m_rewrite.counted(m_recordFrom)) {
                 m_recording = false;
                 m_record.clear();
             }
@@ -1309,8 +1415,6 @@ private:
     }
 
     size_t m_pixelLimit;
-    /** The most a picture may pass over: the most data a picture within the pixel limit may have. */
-    uint64_t m_passLimit;
     uint64_t m_recordAfter;
     Kind m_kind = Kind::Unknown;
     uint64_t m_offset = 0;
@@ -1369,21 +1473,23 @@ private:
     /**
      * The pass records what it keeps from m_recordFrom (a byte of the
      * stream) on; a TIFF's bytes that stream past before its plan are held
-     * until then, those of the values passed over left out. The pass
-     * replays the record of the one before.
+     * in the record until then, those of the values passed over left out.
+     * The pass replays the record of the one before. A record dropped for
+     * want of room is not begun again in the pass.
      */
     bool m_recording = false;
     bool m_replaying = false;
+    bool m_recordDropped = false;
     uint64_t m_recordFrom = UINT64_MAX;
     KeptRecord m_record;
-    TSHeldBytes m_recordedStream;
 };
 
 } // namespace
 
-std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit, uint64_t recordAfter)
+std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit, TSCostBudget& budget,
+                                                         uint64_t recordAfter)
 {
-    return std::make_unique<EmbeddedPictureFilter>(pixelLimit, recordAfter);
+    return std::make_unique<EmbeddedPictureFilter>(pixelLimit, budget, recordAfter);
 }
 
 } // namespace tessera

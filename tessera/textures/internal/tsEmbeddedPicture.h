@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/tsLoadCeiling.h"
 #include "files/ZipUtils.h"
 
 namespace tessera {
@@ -13,17 +14,33 @@ namespace tessera {
 constexpr uint64_t kRecordAfterPictureNeed = UINT64_MAX;
 
 /**
+ * The most an embedded picture may pass over on the way to the last byte
+ * its decoder reads, on every device: the most data a picture within the
+ * engine's pixel budget may have (tsImageDataLimit of kImagePixelBudget,
+ * some 341 MiB), whatever the GPU's largest texture side. What a picture
+ * carries beside its pixels does not shrink with the GPU: a particle
+ * description that loads on one GPU loads on every GPU that can hold its
+ * texture.
+ */
+constexpr uint64_t kEmbeddedPicturePassLimit = tsLoadPictureBytes(kLoadPixelBudget);
+
+/**
  * The filter an embedded picture inflates through (the picture data of a
- * particle description): it keeps what the picture's decoder reads, within
- * what the picture its head announces can need at `pixelLimit`, so that the
- * decoder makes of it what it makes of the whole file. What the picture
- * passes over on the way to the last byte its decoder reads may come to the
- * most data a picture within `pixelLimit` may have; it is never held, and
- * inflated once past `recordAfter` bytes: the kept bytes that follow are
- * recorded for the inflation's second pass, which gives them rather than
- * inflate again what they come from. By default (kRecordAfterPictureNeed)
- * that is once it passes over more than the picture can need, and at least
- * 4 MiB. What follows the last byte read is not inflated.
+ * particle description), whose inflation is charged to `budget` (which
+ * outlives it): it keeps what the picture's decoder reads, within what the
+ * picture its head announces can need at `pixelLimit`, so that the decoder
+ * makes of it what it makes of the whole file. What the picture passes
+ * over on the way to the last byte its decoder reads may come to
+ * kEmbeddedPicturePassLimit; it is never held, and inflated once past
+ * `recordAfter` bytes: the kept bytes that follow are recorded for the
+ * inflation's second pass, which gives them rather than inflate again what
+ * they come from. By default (kRecordAfterPictureNeed) that is once it
+ * passes over more than the picture can need, and at least 4 MiB. The
+ * record is charged to `budget` as it grows, while the most the output may
+ * come to, and the most the record may still grow by, fit beside it (else
+ * it is dropped, and the second pass inflates the stream again), and let
+ * go as soon as it is given. What follows the last byte read is not
+ * inflated.
  *
  * A PNG keeps its signature and the chunks the decoder reads, never the
  * metadata it passes over (one empty chunk stands for each run of them past
@@ -40,7 +57,7 @@ constexpr uint64_t kRecordAfterPictureNeed = UINT64_MAX;
  * allowance for the values it keeps beside them; bytes that begin no
  * picture are refused from their head.
  */
-std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit,
+std::unique_ptr<TSInflateFilter> tsEmbeddedPictureFilter(size_t pixelLimit, TSCostBudget& budget,
                                                          uint64_t recordAfter = kRecordAfterPictureNeed);
 
 } // namespace tessera
