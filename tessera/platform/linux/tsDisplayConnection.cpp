@@ -270,7 +270,6 @@ DisplaySilence tsDisplaySilence()
     const std::lock_guard<std::mutex> lock(s_heldMutex);
     if (!s_heldProbe)
         return silence;
-    silence.held = true;
     silence.ended = s_heldProbe->ended.load();
     if (const Clock::rep since = s_heldProbe->askedSince.load(); since != 0 && !silence.ended)
         silence.unanswered =

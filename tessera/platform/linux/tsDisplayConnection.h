@@ -41,10 +41,12 @@ DisplayAnswer tsAwaitDisplayAnswer(std::chrono::steady_clock::time_point deadlin
 /** Lets the connection of the last answered tsAwaitDisplayAnswer go (closed on its thread); main thread. */
 void tsLetGoOfDisplayAnswer();
 
-/** What the connection of the last answered handshake has found of its display, while it is held. */
+/**
+ * What the connection of the last answered handshake has found of its
+ * display, while it is held; without one nothing is known of the display's
+ * answers (all false and zero).
+ */
 struct DisplaySilence {
-    /** A handshake's connection is held: without one nothing is known of the display's answers. */
-    bool held = false;
     /** Its connection ended: the display is gone. */
     bool ended = false;
     /** How long its question has stood unanswered (zero: none stands, or it ended). */
